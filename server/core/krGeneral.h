@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// Message levels of the trace.
+constexpr int32_t dbmDefault = -1; // filtered as dbmNormal
+constexpr int32_t dbmNormal = 5;
+constexpr int32_t dbmVerbose = 10;
+
+// Indent actions of a trace line.
+constexpr int32_t krNoIndent = 0;
+constexpr int32_t krIndent = 1;      // after the line
+constexpr int32_t krOutdent = 2;     // before the line, never below 0
+constexpr int32_t krResetIndent = 3; // to 0 before the line
+
+void DebugLog(const std::string& text, int32_t level = dbmDefault, int32_t indentAction = krNoIndent);
+void InitialiseDebugLevel();
+
+std::string ReportProblem(const std::string& what, const std::string& description, bool bSilent);
+std::string ReportError(const std::string& what, int32_t errNumber, bool bSilent);
+
+// Reserves a new empty file in the folder (a private temporary folder when empty) whose name ends in "." and
+// the extension, and returns its path; "" on failure.
+std::string GetTempFile(const std::string& folder, const std::string& extension);
+
+std::string GetParameterValue(std::string text, std::string name, const std::string& separator = "=",
+                              bool bPostProcess = true, const std::string& delimiter = " ");
+// As GetParameterValue, but the delimiter put in front of text and name stays on the caller's strings.
+std::string ExtractParameterValue(std::string& text, std::string& name, const std::string& separator = "=",
+                                  bool bPostProcess = true, const std::string& delimiter = " ");
+
+void CopyStringToBytes(std::span<uint8_t> bytes, const std::string& text);
+void GetProcessMemory(int32_t& workingSet, int32_t& pagefileUsage);
+void CloseFind(int32_t& handle);
+
+// The error being handled, for ReportError's fallback description; set where an error is caught.
+struct ErrorInfo {
+    int32_t Number = 0;
+    std::string Description;
+    std::string Source;
+};
+ErrorInfo& Err();
+
+// Writes "Start <name>" now and, unless exit() was called, "End <name>" when it goes out of scope.
+class RoutineTrace {
+public:
+    explicit RoutineTrace(std::string name);
+    ~RoutineTrace();
+    RoutineTrace(const RoutineTrace&) = delete;
+    RoutineTrace& operator=(const RoutineTrace&) = delete;
+    // Writes "Exit <name> (<reason>)"; later calls and the End line are dropped.
+    void exit(const std::string& reason);
+
+private:
+    std::string m_name;
+    bool m_closed = false;
+};
+
+// Trace state of the process, for tests.
+int32_t traceIndent();
+void resetTraceState();

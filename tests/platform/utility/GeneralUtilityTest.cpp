@@ -1,0 +1,123 @@
+#include "AnsiText.h"
+#include "MessageBoxes.h"
+#include "TempFolder.h"
+#include "cGeneralUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(GeneralUtility, ClampsAndPads) {
+    EXPECT_EQ(GeneralUtility.Limit(5, 1, 3), 3);
+    EXPECT_EQ(GeneralUtility.Limit(-5, 1, 3), 1);
+    EXPECT_EQ(GeneralUtility.LimitDouble(0.5, 0.0, 1.0), 0.5);
+    EXPECT_EQ(GeneralUtility.PadText("42", 5, " "), "   42");
+    EXPECT_EQ(GeneralUtility.PadText("123456", 3, " "), "123456");
+    EXPECT_EQ(GeneralUtility.MinLong(2, -3), -3);
+    EXPECT_EQ(GeneralUtility.MaxDouble(2.5, -3), 2.5);
+}
+
+TEST(GeneralUtility, KeyAndTextFilters) {
+    struct Case {
+        int32_t key;
+        int32_t mode;
+        int32_t kept;
+    } cases[] = {{'7', 1, '7'}, {'a', 1, 0}, {8, 1, 8}, {'-', 1, 0}, {'a', 4, 'a'}, {' ', 4, ' '},
+                 {'/', 4, 0},   {'Z', 2, 'Z'}, {'.', 2, 0}, {22, 4, 22}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GeneralUtility.FilterKeyAscii(c.key, c.mode), c.kept) << c.key << " mode " << c.mode;
+    }
+    EXPECT_EQ(GeneralUtility.FilterText("My Studio-1!", 2), "MyStudio1");
+    EXPECT_EQ(GeneralUtility.FilterText("!!", 2), "");
+}
+
+TEST(GeneralUtility, ColourParts) {
+    int16_t r = 0, g = 0, b = 0;
+    GeneralUtility.SplitColour(0x123456, r, g, b);
+    EXPECT_EQ(r, 0x56);
+    EXPECT_EQ(g, 0x34);
+    EXPECT_EQ(b, 0x12);
+    EXPECT_EQ(GeneralUtility.TranslateColour(0x00ABCDEF), 0x00ABCDEF);
+    EXPECT_EQ(GeneralUtility.TranslateColour(static_cast<int32_t>(0x8000000F)), 0xF0F0F0); // button face
+}
+
+TEST(GeneralUtility, FormatsSizes) {
+    EXPECT_EQ(GeneralUtility.FormatSize(512, 5, 1), "512 bytes");
+    EXPECT_EQ(GeneralUtility.FormatSize(1536, 5, 1), "1.5 KB");
+    EXPECT_EQ(GeneralUtility.FormatSize(3.0 * 1024 * 1024 * 1024, 5, 1), "3.0 GB");
+}
+
+TEST(GeneralUtility, AppendToLogFileAddsLinesAndCreatesTheFile) {
+    TempFolder dir;
+    const std::string path = dir.file("sub/history.log");
+    EXPECT_TRUE(GeneralUtility.AppendToLogFile(path, true, "one"));
+    EXPECT_TRUE(GeneralUtility.AppendToLogFile(path, true, "two"));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "one\r\ntwo\r\n");
+}
+
+TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {
+    TempFolder dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    // The answer is decided once per process, so each side of the test asks in a process of its own.
+    const pid_t alone = ::fork();
+    if (alone == 0) {
+        ::_exit(GeneralUtility.PreviousInstance() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(alone, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no other instance runs";
+
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const bool first = !GeneralUtility.PreviousInstance();
+        char c = first ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    EXPECT_TRUE(GeneralUtility.PreviousInstance());
+    (void)!::write(release[1], &c, 1);
+    ::waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(AnsiText, WindowsCodePageRoundTrip) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        all += static_cast<char>(b);
+    }
+    EXPECT_EQ(AnsiText::fromUtf8(AnsiText::toUtf8(all)), all);
+    EXPECT_EQ(AnsiText::toUtf8("\xE9\x80"), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(AnsiText::fromUtf8("\xE4\xB8\xAD"), "?");
+}
+
+TEST(MessageBoxes, HeadlessBoxesAnswerWithTheDefaultButton) {
+    std::string seen;
+    setHeadlessMessageSink([&](const std::string& prompt, int32_t) { seen = prompt; });
+    EXPECT_EQ(MsgBox("Delete it?", MsgBoxStyle::vbYesNo | MsgBoxStyle::vbQuestion | MsgBoxStyle::vbDefaultButton2),
+              MsgBoxResult::vbNo);
+    EXPECT_EQ(seen, "Delete it?");
+    EXPECT_EQ(MsgBox("Done", MsgBoxStyle::vbInformation), MsgBoxResult::vbOK);
+    setHeadlessMessageSink(nullptr);
+}
+
+} // namespace

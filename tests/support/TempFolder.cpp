@@ -1,0 +1,21 @@
+#include "TempFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+TempFolder::TempFolder() {
+    std::string templ = (std::filesystem::temp_directory_path() / "tavona-test-XXXXXX").string();
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    m_path = buffer.data();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
