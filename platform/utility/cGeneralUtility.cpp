@@ -137,6 +137,29 @@ std::string cGeneralUtility::AddParameterLine(const std::string& list, const std
     return list.empty() ? item : list + " \r\n " + item;
 }
 
+std::string cGeneralUtility::readParameter(std::string& text, std::string& name, const std::string& separator,
+                                           const std::string& delimiter) {
+    if (!delimiter.empty()) {
+        if (!AnsiText::startsWithNoCase(text, delimiter)) {
+            text = delimiter + text;
+        }
+        if (!AnsiText::startsWithNoCase(name, delimiter)) {
+            name = delimiter + name;
+        }
+    }
+    const size_t at = AnsiText::findNoCase(text, name + separator);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const size_t sep = AnsiText::findNoCase(text, separator, at);
+    const size_t valueStart = sep + separator.size();
+    int32_t found = 0;
+    if (valueStart < text.size() && text[valueStart] == '"') {
+        return GeneralUtility.ExtractText(text, static_cast<int32_t>(valueStart + 2), "\"", found);
+    }
+    return GeneralUtility.ExtractText(text, static_cast<int32_t>(valueStart + 1), delimiter, found);
+}
+
 std::string cGeneralUtility::ProcessValue(const std::string& text) {
     return unescapeQuoted(text);
 }

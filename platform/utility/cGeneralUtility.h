@@ -36,6 +36,10 @@ public:
     // every item and no plain value takes in the line end.
     std::string AddParameterLine(const std::string& list, const std::string& key, const std::string& value,
                                  const std::string& separator = "=", bool quote = false);
+    // The reading rule of parameter text (docs/protocol.md), without the decoding post-step: a delimiter is put
+    // in front of text and name, the first " name=" counts, a quoted value runs to the next quote.
+    static std::string readParameter(std::string& text, std::string& name, const std::string& separator,
+                                     const std::string& delimiter);
     std::string ProcessValue(const std::string& text);
     std::string Unquote(const std::string& text);
     static std::string escapeQuoted(const std::string& value);

@@ -74,27 +74,7 @@ std::string standardErrorText(int32_t number) {
 
 std::string readParameter(std::string& text, std::string& name, const std::string& separator, bool bPostProcess,
                           const std::string& delimiter, bool unquote) {
-    if (!delimiter.empty()) {
-        if (!AnsiText::startsWithNoCase(text, delimiter)) {
-            text = delimiter + text;
-        }
-        if (!AnsiText::startsWithNoCase(name, delimiter)) {
-            name = delimiter + name;
-        }
-    }
-    const size_t at = AnsiText::findNoCase(text, name + separator);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const size_t sep = AnsiText::findNoCase(text, separator, at);
-    const size_t valueStart = sep + separator.size();
-    int32_t found = 0;
-    std::string value;
-    if (valueStart < text.size() && text[valueStart] == '"') {
-        value = GeneralUtility.ExtractText(text, static_cast<int32_t>(valueStart + 2), "\"", found);
-    } else {
-        value = GeneralUtility.ExtractText(text, static_cast<int32_t>(valueStart + 1), delimiter, found);
-    }
+    const std::string value = cGeneralUtility::readParameter(text, name, separator, delimiter);
     if (!bPostProcess) {
         return value;
     }
