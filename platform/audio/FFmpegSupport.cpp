@@ -29,7 +29,7 @@ SwrPtr makeResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, i
 
 void quietLogs() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
 } // namespace ffmpeg

@@ -63,7 +63,7 @@ inline std::string errorText(int code) {
 SwrPtr makeResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate, int outChannels,
                      AVSampleFormat outFormat, int outRate);
 
-// FFmpeg's own log would print to stderr from inside the programs; only real errors go through.
+// FFmpeg's own log would print to stderr from inside the programs; failures travel as AudioError.
 void quietLogs();
 
 } // namespace ffmpeg
