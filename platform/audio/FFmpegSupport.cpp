@@ -20,7 +20,12 @@ SwrPtr makeResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, i
     if (rc < 0 || !swr) {
         throw AudioError(aeUnsupported, "Cannot convert between these audio formats: " + errorText(rc));
     }
-    // More than two source channels fold down with the standard matrix; mono to stereo copies the channel.
+    // Mono into stereo copies the channel to both sides at full level (the default matrix lowers it by
+    // 3 dB); other layouts fold with the standard matrix, normalised so that nothing clips.
+    if (inLayout.nb_channels == 1 && outChannels == 2) {
+        const double matrix[2] = {1.0, 1.0};
+        swr_set_matrix(swr.get(), matrix, 1);
+    }
     if ((rc = swr_init(swr.get())) < 0) {
         throw AudioError(aeUnsupported, "Cannot convert between these audio formats: " + errorText(rc));
     }

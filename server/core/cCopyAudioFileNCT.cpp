@@ -514,7 +514,8 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
             float peak = 0;
             while (position < frames || toEnd) {
                 const int16_t p = percentage();
-                if (p != lastPercentage) {
+                // Reading on past the estimated length raises no further progress: 100 closes the phase.
+                if (p != lastPercentage && position < frames) {
                     lastPercentage = p;
                     if (ScanAudioProgress) {
                         ScanAudioProgress(p, Cancel);
@@ -632,7 +633,7 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
         bool writeFailed = false;
         while (position < frames || toEnd) {
             const int16_t p = percentage();
-            if (p != lastPercentage) {
+            if (p != lastPercentage && position < frames) {
                 lastPercentage = p;
                 if (AddAudioProgress) {
                     AddAudioProgress(p, Cancel);
