@@ -55,12 +55,15 @@ void writeSource(const std::string& path, int secondsLong) {
     std::vector<int16_t> block;
     for (int64_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double l = 0.3 * std::sin(2 * std::numbers::pi * 440 * t) + 0.15 * std::sin(2 * std::numbers::pi * 660 * t);
-        const double r = 0.3 * std::sin(2 * std::numbers::pi * 550 * t) + 0.15 * std::sin(2 * std::numbers::pi * 330 * t);
+        const double l =
+            0.3 * std::sin(2 * std::numbers::pi * 440 * t) + 0.15 * std::sin(2 * std::numbers::pi * 660 * t);
+        const double r =
+            0.3 * std::sin(2 * std::numbers::pi * 550 * t) + 0.15 * std::sin(2 * std::numbers::pi * 330 * t);
         block.push_back(static_cast<int16_t>(std::lrint((l + noise(random)) * 32767)));
         block.push_back(static_cast<int16_t>(std::lrint((r + noise(random)) * 32767)));
         if (block.size() >= 65536) {
-            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 2));
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size() * 2));
             block.clear();
         }
     }
@@ -100,14 +103,16 @@ int main() {
     cAudioCompress compressor;
     compressor.WMAPrxFile = prx;
     auto start = std::chrono::steady_clock::now();
-    const bool ok = compressor.CompressFile(source.string(), (dir / "ours/item.wma").string(), 2, true, intro, extro);
+    const bool ok =
+        compressor.CompressFile(source.string(), (dir / "ours/item.wma").string(), 2, true, intro, extro);
     const double oursCompress = seconds(start);
     const std::string kbits = std::to_string(download.BitRate()) + "k";
     start = std::chrono::steady_clock::now();
-    const bool ffOk = run("ffmpeg -v error -nostdin -y -i " + q(source) + " -c:a wmav2 -b:a " + kbits + " " +
-                          q(dir / "ffmpeg/item.wma") + " -t " + std::to_string(intro + 20) + " -c:a wmav2 -b:a " +
-                          kbits + " " + q(dir / "ffmpeg/item_intro.wma") + " -ss " + std::to_string(extro - 20) +
-                          " -c:a wmav2 -b:a " + kbits + " " + q(dir / "ffmpeg/item_extro.wma"));
+    const bool ffOk =
+        run("ffmpeg -v error -nostdin -y -i " + q(source) + " -c:a wmav2 -b:a " + kbits + " " +
+            q(dir / "ffmpeg/item.wma") + " -t " + std::to_string(intro + 20) + " -c:a wmav2 -b:a " + kbits +
+            " " + q(dir / "ffmpeg/item_intro.wma") + " -ss " + std::to_string(extro - 20) +
+            " -c:a wmav2 -b:a " + kbits + " " + q(dir / "ffmpeg/item_extro.wma"));
     const double ffCompress = seconds(start);
 
     // Upload: normalised to 75 % into the upload format; the ffmpeg command measures the peak, then converts.
@@ -117,10 +122,12 @@ int main() {
     auto format = upload.Clone();
     float from = -1, to = -1;
     start = std::chrono::steady_clock::now();
-    const int32_t code = copier.CopyAudioFile(source.string(), (dir / "ours/upload.wma").string(), format, from, to, false);
+    const int32_t code =
+        copier.CopyAudioFile(source.string(), (dir / "ours/upload.wma").string(), format, from, to, false);
     const double oursUpload = seconds(start);
     start = std::chrono::steady_clock::now();
-    const std::string probe = "ffmpeg -v info -nostdin -i " + q(source) + " -af volumedetect -f null - 2>&1 | "
+    const std::string probe = "ffmpeg -v info -nostdin -i " + q(source) +
+                              " -af volumedetect -f null - 2>&1 | "
                               "sed -n 's/.*max_volume: \\(.*\\) dB/\\1/p'";
     std::string peakDb;
     if (FILE* p = popen(probe.c_str(), "r")) {
@@ -131,16 +138,17 @@ int main() {
         pclose(p);
     }
     const double gainDb = 20 * std::log10(0.75) - std::atof(peakDb.c_str());
-    const bool ffUpload = run("ffmpeg -v error -nostdin -y -i " + q(source) + " -af volume=" + std::to_string(gainDb) +
-                              "dB -c:a wmav2 -b:a " + std::to_string(upload.BitRate()) + "k " +
-                              q(dir / "ffmpeg/upload.wma"));
+    const bool ffUpload =
+        run("ffmpeg -v error -nostdin -y -i " + q(source) + " -af volume=" + std::to_string(gainDb) +
+            "dB -c:a wmav2 -b:a " + std::to_string(upload.BitRate()) + "k " + q(dir / "ffmpeg/upload.wma"));
     const double ffUploadTime = seconds(start);
 
     std::printf("4-minute 44.1 kHz stereo WAV\n");
     std::printf("download (whole + intro + extro, profile 2): ours %.3f s, ffmpeg %.3f s, ratio %.2f%s\n",
                 oursCompress, ffCompress, oursCompress / ffCompress, ok && ffOk ? "" : "  (a run failed)");
-    std::printf("upload (normalised to 75 %%, profile 8):      ours %.3f s, ffmpeg %.3f s, ratio %.2f%s\n", oursUpload,
-                ffUploadTime, oursUpload / ffUploadTime, code == 0 && ffUpload ? "" : "  (a run failed)");
+    std::printf("upload (normalised to 75 %%, profile 8):      ours %.3f s, ffmpeg %.3f s, ratio %.2f%s\n",
+                oursUpload, ffUploadTime, oursUpload / ffUploadTime,
+                code == 0 && ffUpload ? "" : "  (a run failed)");
     fs::remove_all(dir);
     return ok && ffOk && code == 0 && ffUpload ? 0 : 1;
 }

@@ -54,7 +54,8 @@ void AudioDecoder::open() {
     }
     state->codec->pkt_timebase = st->time_base;
     if ((rc = avcodec_open2(state->codec.get(), decoder, nullptr)) < 0) {
-        throw AudioError(aeOpenFailed, "Cannot open the decoder for " + m_path + ": " + ffmpeg::errorText(rc));
+        throw AudioError(aeOpenFailed,
+                         "Cannot open the decoder for " + m_path + ": " + ffmpeg::errorText(rc));
     }
     m_fileRate = state->codec->sample_rate;
     m_fileChannels = state->codec->ch_layout.nb_channels;
@@ -103,7 +104,8 @@ void AudioDecoder::buildResampler() {
     if (f->ch_layout.nb_channels > 0 && f->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_copy(&in, &f->ch_layout);
     } else {
-        av_channel_layout_default(&in, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : m_fileChannels);
+        av_channel_layout_default(&in,
+                                  f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : m_fileChannels);
     }
     m_state->swr = ffmpeg::makeResampler(in, static_cast<AVSampleFormat>(f->format), f->sample_rate,
                                          m_outChannels, AV_SAMPLE_FMT_S16, m_outRate);
@@ -133,8 +135,9 @@ void AudioDecoder::takeFrame() {
     const size_t used = s.pending.size();
     s.pending.resize(used + static_cast<size_t>(room) * m_outChannels);
     uint8_t* out = reinterpret_cast<uint8_t*>(s.pending.data() + used);
-    const int got = swr_convert(s.swr.get(), &out, static_cast<int>(room),
-                                flushing ? nullptr : const_cast<const uint8_t**>(f->extended_data), inSamples);
+    const int got =
+        swr_convert(s.swr.get(), &out, static_cast<int>(room),
+                    flushing ? nullptr : const_cast<const uint8_t**>(f->extended_data), inSamples);
     if (got < 0) {
         s.pending.resize(used);
         throw AudioError(aeReadFailed, "Cannot convert the audio of " + m_path);

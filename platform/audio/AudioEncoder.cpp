@@ -66,7 +66,8 @@ AudioEncoder::AudioEncoder(const std::string& path, const EncoderSpec& spec, int
     if (rc < 0) {
         fail(aeUnsupported,
              "The " + spec.codec + " encoder refuses " + std::to_string(spec.sampleRate) + " Hz, " +
-                 std::to_string(spec.channels) + " channels, " + std::to_string(spec.bitRate / 1000) + " kbit/s",
+                 std::to_string(spec.channels) + " channels, " + std::to_string(spec.bitRate / 1000) +
+                 " kbit/s",
              rc);
     }
     s.frameSize = (c->frame_size > 0 && !(encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
@@ -107,8 +108,8 @@ void AudioEncoder::setInputFormat(int rate, int channels) {
     }
     AVChannelLayout in{};
     av_channel_layout_default(&in, channels);
-    m_state->swr = ffmpeg::makeResampler(in, AV_SAMPLE_FMT_S16, rate, m_spec.channels, m_state->codec->sample_fmt,
-                                         m_spec.sampleRate);
+    m_state->swr = ffmpeg::makeResampler(in, AV_SAMPLE_FMT_S16, rate, m_spec.channels,
+                                         m_state->codec->sample_fmt, m_spec.sampleRate);
     av_channel_layout_uninit(&in);
     m_inRate = rate;
     m_inChannels = channels;
@@ -124,8 +125,8 @@ void AudioEncoder::convert(const int16_t* samples, int frames) {
     const int lineSize = av_samples_get_buffer_size(nullptr, m_spec.channels, room, s.codec->sample_fmt, 1);
     s.scratch.resize(static_cast<size_t>(lineSize));
     s.planes.assign(static_cast<size_t>(planes), nullptr);
-    av_samples_fill_arrays(s.planes.data(), nullptr, s.scratch.data(), m_spec.channels, room, s.codec->sample_fmt,
-                           1);
+    av_samples_fill_arrays(s.planes.data(), nullptr, s.scratch.data(), m_spec.channels, room,
+                           s.codec->sample_fmt, 1);
     const uint8_t* in = reinterpret_cast<const uint8_t*>(samples);
     const int got = swr_convert(s.swr.get(), s.planes.data(), room, samples ? &in : nullptr, frames);
     if (got < 0) {

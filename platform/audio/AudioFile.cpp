@@ -17,22 +17,32 @@ namespace {
 
 const char* pcmCodec(int32_t bits) {
     switch (bits) {
-    case 8: return "pcm_u8";
-    case 16: return "pcm_s16le";
-    case 24: return "pcm_s24le";
-    case 32: return "pcm_s32le";
-    default: return nullptr;
+    case 8:
+        return "pcm_u8";
+    case 16:
+        return "pcm_s16le";
+    case 24:
+        return "pcm_s24le";
+    case 32:
+        return "pcm_s32le";
+    default:
+        return nullptr;
     }
 }
 
 const char* containerOf(int32_t fileType) {
     switch (fileType) {
     case aftcDefault:
-    case aftcWAV: return "wav";
-    case aftcMP3: return "mp3";
-    case aftcOGG: return "ogg";
-    case aftcMP2: return "mp2";
-    default: return nullptr;
+    case aftcWAV:
+        return "wav";
+    case aftcMP3:
+        return "mp3";
+    case aftcOGG:
+        return "ogg";
+    case aftcMP2:
+        return "mp2";
+    default:
+        return nullptr;
     }
 }
 
@@ -186,7 +196,8 @@ void AudioFile::SetFormatFromWAVFile(const std::string& path) {
     } else if (f->FormatTag == 1 && pcmCodec(f->BitsPerSample)) {
         t.codec = pcmCodec(f->BitsPerSample);
     } else {
-        throw AudioError(aeUnsupported, "WAV format tag " + std::to_string(f->FormatTag) + " cannot be written");
+        throw AudioError(aeUnsupported,
+                         "WAV format tag " + std::to_string(f->FormatTag) + " cannot be written");
     }
     m_target = t;
 }
@@ -200,7 +211,8 @@ void AudioFile::SetPCMFormat(int32_t sampleRate, int32_t channels, int32_t bitsP
 }
 
 void AudioFile::SetMP3Encoder(const MP3EncoderSettings& settings) {
-    m_target = Target{"mp3", "libmp3lame", settings.SampleRate(), settings.Channels(), settings.BitRate(), 0, true};
+    m_target =
+        Target{"mp3", "libmp3lame", settings.SampleRate(), settings.Channels(), settings.BitRate(), 0, true};
 }
 
 void AudioFile::SetOGGFormat(int32_t sampleRate, int32_t channels, int32_t bitRate, int32_t, int32_t, bool) {

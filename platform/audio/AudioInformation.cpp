@@ -112,8 +112,8 @@ void AudioInformation::Open(const std::string& path) {
     }
     m_samples = static_cast<int32_t>(std::llround(seconds * m_sampleRate) * m_channels);
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
-    m_description = std::string(desc ? desc->long_name : "audio") + ", " + std::to_string(m_sampleRate) + " Hz, " +
-                    channelText(m_channels);
+    m_description = std::string(desc ? desc->long_name : "audio") + ", " + std::to_string(m_sampleRate) +
+                    " Hz, " + channelText(m_channels);
     if (m_bitRate > 0) {
         m_description += ", " + std::to_string((m_bitRate + 500) / 1000) + " kbit/s";
     }

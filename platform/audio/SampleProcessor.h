@@ -23,8 +23,8 @@ public:
     void ApplyGain(std::vector<int16_t>& samples, double gainPercent) const;
     // samples at volume mixed with the beginning of other at its volume (percent); as many samples as the
     // first argument has, clipping at full scale.
-    std::vector<int16_t> Mix(const std::vector<int16_t>& samples, double volume, const std::vector<int16_t>& other,
-                             double otherVolume) const;
+    std::vector<int16_t> Mix(const std::vector<int16_t>& samples, double volume,
+                             const std::vector<int16_t>& other, double otherVolume) const;
     // The samples to retain at the end of a source for mixing under the next: the tail as it is.
     std::vector<int16_t> ProcessTail(const std::vector<int16_t>& samples) const;
 

@@ -30,7 +30,8 @@ void SampleRateConverter::Start(int32_t, int32_t& value) {
     }
     AVChannelLayout in{};
     av_channel_layout_default(&in, m_srcChannels);
-    auto swr = ffmpeg::makeResampler(in, AV_SAMPLE_FMT_S16, m_srcRate, m_dstChannels, AV_SAMPLE_FMT_S16, m_dstRate);
+    auto swr =
+        ffmpeg::makeResampler(in, AV_SAMPLE_FMT_S16, m_srcRate, m_dstChannels, AV_SAMPLE_FMT_S16, m_dstRate);
     av_channel_layout_uninit(&in);
     m_swr.reset(swr.release());
 }

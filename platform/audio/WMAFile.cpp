@@ -68,7 +68,8 @@ void WMAFile::Create(const std::string& path) {
     }
     int32_t bitRate = 0, sampleRate = 0, channels = 0;
     if (!resolveProfile(bitRate, sampleRate, channels)) {
-        throw AudioError(aeInvalidCall, "No WMA profile " + std::to_string(m_profileNumber) + " in " + m_profile);
+        throw AudioError(aeInvalidCall,
+                         "No WMA profile " + std::to_string(m_profileNumber) + " in " + m_profile);
     }
     EncoderSpec spec{"asf", "wmav2", sampleRate, channels, static_cast<int64_t>(bitRate) * 1000, 0};
     m_encoder = std::make_unique<AudioEncoder>(path, spec, m_inRate > 0 ? m_inRate : sampleRate,
@@ -83,7 +84,8 @@ void WMAFile::Open(const std::string& path) {
         throw AudioError(aeFileNotFound, "File not found: " + path);
     }
     auto decoder = std::make_unique<AudioDecoder>(path);
-    if (std::string(decoder->format()->iformat->name) != "asf" || !isWMACodec(decoder->codecParameters()->codec_id)) {
+    if (std::string(decoder->format()->iformat->name) != "asf" ||
+        !isWMACodec(decoder->codecParameters()->codec_id)) {
         throw AudioError(aeUnsupported, "Not a WMA file: " + path);
     }
     m_decoder = std::move(decoder);

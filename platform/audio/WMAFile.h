@@ -9,9 +9,9 @@ class AudioDecoder;
 class AudioEncoder;
 
 // Reads or writes a WMA file (FFmpeg's wmav2 in ASF). Samples are 16-bit, interleaved by channel.
-// A writer takes its format from Profile: either the path of a profiles file ("hub.prx", the profile chosen by
-// ProfileNumber) or a profile text "bitrate=<kbit/s> samplerate=<Hz> channels=<n>". It takes samples in the
-// input format (the profile's unless SetInputFormat chose another) and converts them. A reader gives the
+// A writer takes its format from Profile: either the path of a profiles file ("hub.prx", the profile chosen
+// by ProfileNumber) or a profile text "bitrate=<kbit/s> samplerate=<Hz> channels=<n>". It takes samples in
+// the input format (the profile's unless SetInputFormat chose another) and converts them. A reader gives the
 // file's own format. Errors are thrown as AudioError.
 class WMAFile {
 public:

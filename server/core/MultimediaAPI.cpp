@@ -46,9 +46,12 @@ void writeHead(std::vector<uint8_t>& b, const WaveFormat& f) {
 // The largest format structure of a tag; nothing for a tag no converter here handles.
 std::optional<uint32_t> maxFormatSize(int32_t tag) {
     switch (tag) {
-    case 1: return 16;  // PCM: the head without its extra size
-    case 17: return 20; // IMA ADPCM: the head and the samples per block
-    default: return std::nullopt;
+    case 1:
+        return 16; // PCM: the head without its extra size
+    case 17:
+        return 20; // IMA ADPCM: the head and the samples per block
+    default:
+        return std::nullopt;
     }
 }
 
@@ -110,7 +113,9 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& format, uint
     number(0);
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (out && out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) &&
+        if (out &&
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size())) &&
             out.flush()) {
             return true;
         }
@@ -175,11 +180,17 @@ bool CreateAudioFile(const std::string& path, int32_t sampleRate, int16_t channe
 
 std::string GetAudioFormatExtension(int32_t formatType) {
     switch (formatType) {
-    case 2: return "wav";
-    case 4: return "mp3";
-    case 8: return "ogg";
-    case 16: return "wma";
-    case 32: return "mp2";
-    default: return "";
+    case 2:
+        return "wav";
+    case 4:
+        return "mp3";
+    case 8:
+        return "ogg";
+    case 16:
+        return "wma";
+    case 32:
+        return "mp2";
+    default:
+        return "";
     }
 }

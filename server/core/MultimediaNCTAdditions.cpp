@@ -13,8 +13,7 @@
 namespace {
 
 // Runs one call into the outside objects; an error is remembered and the work goes on.
-template <typename F>
-void absorb(std::optional<std::string>& error, F&& call) {
+template <typename F> void absorb(std::optional<std::string>& error, F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
@@ -26,7 +25,8 @@ void absorb(std::optional<std::string>& error, F&& call) {
 
 } // namespace
 
-std::shared_ptr<AudioFormat> GetAudioFileFormatNCT(const std::string& file, int32_t& samples, bool detailedWMA) {
+std::shared_ptr<AudioFormat> GetAudioFileFormatNCT(const std::string& file, int32_t& samples,
+                                                   bool detailedWMA) {
     DebugLog("Started GetAudioFileFormatNCT " + file, dbmNormal, krIndent);
     if (FileUtility.FileLength(file) <= 0) {
         DebugLog("Finish GetAudioFileFormatNCT (Filelength <=0)", dbmNormal, krOutdent);
@@ -47,12 +47,14 @@ std::shared_ptr<AudioFormat> GetAudioFileFormatNCT(const std::string& file, int3
     format->Channels(info.Channels());
     format->SampleRate(info.SampleRate());
     // Bit rate in kbit/s, halves to the even neighbour.
-    const auto setBitRate = [&] { format->BitRate(static_cast<int32_t>(std::lrint(info.BitRate() / 1000.0))); };
+    const auto setBitRate = [&] {
+        format->BitRate(static_cast<int32_t>(std::lrint(info.BitRate() / 1000.0)));
+    };
     const auto setWMA = [&] {
         if (detailedWMA) {
             int32_t spare = 0;
-            format->SetWMAParameters(static_cast<int32_t>(std::lrint(info.BitRate() / 1000.0)), info.SampleRate(),
-                                     info.Channels(), spare);
+            format->SetWMAParameters(static_cast<int32_t>(std::lrint(info.BitRate() / 1000.0)),
+                                     info.SampleRate(), info.Channels(), spare);
         } else {
             format->WMAProfileNumber(-1);
             format->FormatType(aftWMA);
@@ -85,9 +87,15 @@ std::shared_ptr<AudioFormat> GetAudioFileFormatNCT(const std::string& file, int3
         setBitRate();
         break;
     }
-    case afkOGG: typed(aftOGG); break;
-    case afkMP3: typed(aftMP3); break;
-    case afkWMA: setWMA(); break;
+    case afkOGG:
+        typed(aftOGG);
+        break;
+    case afkMP3:
+        typed(aftMP3);
+        break;
+    case afkWMA:
+        setWMA();
+        break;
     default:
         if (info.IsWMAFile(file)) {
             setWMA();

@@ -59,7 +59,9 @@ void pumpEvents() {
 
 std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) {
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    }
     return out;
 }
 
@@ -329,9 +331,9 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
                     }
                     pos += roundEven(static_cast<double>(samples.size()) / width);
                     int32_t r1 = 0, r2 = 0;
-                    peak = std::max(peak, AudioScanBufferForMaxLevel(samples.data(),
-                                                                     static_cast<int32_t>(2 * samples.size()),
-                                                                     static_cast<int16_t>(readerChannels), r1, r2, 24));
+                    peak = std::max(peak, AudioScanBufferForMaxLevel(
+                                              samples.data(), static_cast<int32_t>(2 * samples.size()),
+                                              static_cast<int16_t>(readerChannels), r1, r2, 24));
                 }
                 // The audio itself is read from its start again.
                 reader.Seek(0, 3, spare);

@@ -31,8 +31,8 @@ public:
 
     // Times in seconds. With parts, also writes "<dst without extension>_intro.<ext>" (the blocks that start
     // before intro + 20 s) and "_extro.<ext>" (the blocks that start after extro - 20 s).
-    bool CompressFile(const std::string& strSrcFilename, const std::string& strDstFilename, int32_t iProfileNum,
-                      bool bWriteParts, double dIntro, double dExtro);
+    bool CompressFile(const std::string& strSrcFilename, const std::string& strDstFilename,
+                      int32_t iProfileNum, bool bWriteParts, double dIntro, double dExtro);
     // eFileAudioPart: -1 whole item, 1 intro part, 4 extro part. A part shorter than dRequiredLength is
     // filled with NoAudioClip (before an extro part, after an intro part).
     bool DeCompressFile(const std::string& strSrcFilename, const std::string& strDstFilename,

@@ -40,8 +40,7 @@ void removeQuietly(const std::string& path) {
     }
 }
 
-template <typename F>
-void remember(std::optional<std::string>& error, F&& call) {
+template <typename F> void remember(std::optional<std::string>& error, F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
@@ -54,7 +53,8 @@ void remember(std::optional<std::string>& error, F&& call) {
 } // namespace
 
 cCopyAudioFileNCT::cCopyAudioFileNCT()
-    : m_processor(std::make_unique<SampleProcessor>()), m_rateConverter(std::make_unique<SampleRateConverter>()) {
+    : m_processor(std::make_unique<SampleProcessor>()),
+      m_rateConverter(std::make_unique<SampleRateConverter>()) {
     m_processor->OptionC(0);
     m_processor->OptionA(0);
     m_processor->OptionB(0);
@@ -82,21 +82,36 @@ void cCopyAudioFileNCT::MixVolume(float value) {
 
 std::string cCopyAudioFileNCT::GetLastErrorDescription() const {
     switch (m_lastErrorCode) {
-    case 0: return "No problem";
-    case -1: return "The source file was invalid";
-    case -2: return "The destination file was invalid";
-    case -3: return "The sample rate was invalid";
-    case -4: return "The number of channels was invalid";
-    case -5: return "The source file could not be opened";
-    case -6: return "The Start Position in the source file was invalid";
-    case -7: return "The End Position in the source file was invalid";
-    case -8: return "The Start Position was after the End Position";
-    case -9: return "Glidepack could not load";
-    case -10: return "The destination file could not be created";
-    case -11: return "No Destination Audio Format was supplied";
-    case -12: return "The Destination Audio Format Type was invalid";
-    case -13: return "The amount of audio to retain was invalid";
-    default: return "Unknown problem, the code was " + std::to_string(m_lastErrorCode);
+    case 0:
+        return "No problem";
+    case -1:
+        return "The source file was invalid";
+    case -2:
+        return "The destination file was invalid";
+    case -3:
+        return "The sample rate was invalid";
+    case -4:
+        return "The number of channels was invalid";
+    case -5:
+        return "The source file could not be opened";
+    case -6:
+        return "The Start Position in the source file was invalid";
+    case -7:
+        return "The End Position in the source file was invalid";
+    case -8:
+        return "The Start Position was after the End Position";
+    case -9:
+        return "Glidepack could not load";
+    case -10:
+        return "The destination file could not be created";
+    case -11:
+        return "No Destination Audio Format was supplied";
+    case -12:
+        return "The Destination Audio Format Type was invalid";
+    case -13:
+        return "The amount of audio to retain was invalid";
+    default:
+        return "Unknown problem, the code was " + std::to_string(m_lastErrorCode);
     }
 }
 
@@ -109,8 +124,10 @@ bool cCopyAudioFileNCT::IsValidSampleRate(int32_t rate) {
     case 33075:
     case 44100:
     case 48000:
-    case 96000: return true;
-    default: return false;
+    case 96000:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -123,7 +140,8 @@ int32_t cCopyAudioFileNCT::CreateDestinationFile(const std::string& DestFileName
     return CreateDestFile(DestFileName, clsDestinationFormat);
 }
 
-int32_t cCopyAudioFileNCT::CreateDestFile(const std::string& name, const std::shared_ptr<AudioFormat>& format) {
+int32_t cCopyAudioFileNCT::CreateDestFile(const std::string& name,
+                                          const std::shared_ptr<AudioFormat>& format) {
     if (name.empty()) {
         return setCode(-2);
     }
@@ -189,8 +207,8 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
         case aftWAV:
             fileType = aftcWAV;
             if (format.FormatTag() == wftIMAADPCM) {
-                if (!CreateAudioFile(templateName, format.SampleRate(), static_cast<int16_t>(format.Channels()),
-                                     wftIMAADPCM)) {
+                if (!CreateAudioFile(templateName, format.SampleRate(),
+                                     static_cast<int16_t>(format.Channels()), wftIMAADPCM)) {
                     ok = false;
                 } else {
                     remember(error, [&] { file.SetFormatFromWAVFile(templateName); });
@@ -212,13 +230,17 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
         }
         case aftOGG:
             fileType = aftcOGG;
-            remember(error, [&] { file.SetOGGFormat(format.SampleRate(), format.Channels(), format.BitRate(), 0, 0, true); });
+            remember(error, [&] {
+                file.SetOGGFormat(format.SampleRate(), format.Channels(), format.BitRate(), 0, 0, true);
+            });
             break;
         case aftMP2:
             fileType = aftcMP2;
-            remember(error, [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
+            remember(error,
+                     [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
             break;
-        default: break;
+        default:
+            break;
         }
         removeQuietly(templateName);
         if (ok) {
@@ -458,16 +480,16 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
     const int32_t frames = endFrame - startFrame;
     int32_t retainFrom = -1;
     if (RetainLastSecs > 0) {
-        retainFrom = roundEven(GeneralUtility.LimitDouble(frames - static_cast<double>(RetainLastSecs) * srcRate, 0,
-                                                          frames));
+        retainFrom = roundEven(
+            GeneralUtility.LimitDouble(frames - static_cast<double>(RetainLastSecs) * srcRate, 0, frames));
     }
 
     // Positions count frames of the source's own channel count.
     const int16_t srcChannels = static_cast<int16_t>(std::max(1, source.File->Channels()));
     const int16_t dstChannels = static_cast<int16_t>(std::max(1, dstFormat.Channels()));
     const bool converting = srcFormat.SampleRate() != dstFormat.SampleRate() ||
-                            srcFormat.Channels() != dstFormat.Channels() || srcRate != dstFormat.SampleRate() ||
-                            srcChannels != dstChannels;
+                            srcFormat.Channels() != dstFormat.Channels() ||
+                            srcRate != dstFormat.SampleRate() || srcChannels != dstChannels;
     m_processor->Channels(dstChannels);
     m_processor->SampleRate(dstFormat.SampleRate());
     try {
@@ -485,7 +507,8 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
         if (frames <= 0) {
             return 100;
         }
-        return static_cast<int16_t>(GeneralUtility.Limit(roundEven(static_cast<double>(position) / frames * 100), 0, 100));
+        return static_cast<int16_t>(
+            GeneralUtility.Limit(roundEven(static_cast<double>(position) / frames * 100), 0, 100));
     };
     const auto readChunk = [&](int32_t n) -> std::vector<int16_t> {
         try {
@@ -537,8 +560,8 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
                 }
                 position += roundEven(static_cast<double>(samples.size()) / srcChannels);
                 int32_t r1 = 0, r2 = 0;
-                const float level = AudioScanBufferForMaxLevel(samples.data(), static_cast<int32_t>(samples.size() * 2),
-                                                               srcChannels, r1, r2, 24);
+                const float level = AudioScanBufferForMaxLevel(
+                    samples.data(), static_cast<int32_t>(samples.size() * 2), srcChannels, r1, r2, 24);
                 peak = std::max(peak, level);
             }
             if (Cancel) {
@@ -597,8 +620,10 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
                 } else {
                     const size_t used = std::min(samples.size(), m_pendingMixSamples.size());
                     m_pendingMixSamples.erase(m_pendingMixSamples.begin(),
-                                              m_pendingMixSamples.begin() + static_cast<std::ptrdiff_t>(used));
-                    m_pendingMixFrames = roundEven(static_cast<double>(m_pendingMixSamples.size()) / dstChannels);
+                                              m_pendingMixSamples.begin() +
+                                                  static_cast<std::ptrdiff_t>(used));
+                    m_pendingMixFrames =
+                        roundEven(static_cast<double>(m_pendingMixSamples.size()) / dstChannels);
                 }
             }
             if (retaining) {
@@ -626,7 +651,9 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
         };
         const auto toSamples = [](const std::vector<uint8_t>& bytes) {
             std::vector<int16_t> out(bytes.size() / 2);
-            std::memcpy(out.data(), bytes.data(), out.size() * 2);
+            if (!out.empty()) {
+                std::memcpy(out.data(), bytes.data(), out.size() * 2);
+            }
             return out;
         };
 

@@ -31,8 +31,8 @@ public:
     void AbandonDestAudioFile();
     // A StartTime or EndTime of -1 is the start or end of the source; the actual value is written back.
     int32_t CopyAudioFile(const std::string& SourceFile, const std::string& DestFile,
-                          std::shared_ptr<AudioFormat>& clsDestinationFormat, float& StartTime, float& EndTime,
-                          bool CopyTags);
+                          std::shared_ptr<AudioFormat>& clsDestinationFormat, float& StartTime,
+                          float& EndTime, bool CopyTags);
     std::string GetLastErrorDescription() const;
 
     const std::string& SourceFilename() const { return m_sourceFilename; }

@@ -1,5 +1,5 @@
-#include "AudioError.h"
 #include "AudioFile.h"
+#include "AudioError.h"
 #include "AudioInformation.h"
 #include "AudioScanBufferForMaxLevel.h"
 #include "AudioTestTools.h"
@@ -209,9 +209,14 @@ TEST(AudioFileRefusal, EncodersRefuseRatesTheyCannotWriteWithoutLeavingAFile) {
         };
     };
     const Case cases[] = {
-        {"mp3 33075", 33075, mp3(33075)}, {"mp3 96000", 96000, mp3(96000)}, {"mp2 8000", 8000, mp2(8000)},
-        {"mp2 11025", 11025, mp2(11025)}, {"mp2 33075", 33075, mp2(33075)}, {"mp2 96000", 96000, mp2(96000)},
-        {"wma 96000", 96000, [](const std::string& path) {
+        {"mp3 33075", 33075, mp3(33075)},
+        {"mp3 96000", 96000, mp3(96000)},
+        {"mp2 8000", 8000, mp2(8000)},
+        {"mp2 11025", 11025, mp2(11025)},
+        {"mp2 33075", 33075, mp2(33075)},
+        {"mp2 96000", 96000, mp2(96000)},
+        {"wma 96000", 96000,
+         [](const std::string& path) {
              WMAFile f;
              f.Profile("bitrate=128 samplerate=96000 channels=2");
              f.Create(path);
@@ -260,16 +265,17 @@ TEST(AudioFileAppend, AppendingKeepsTheAudioAndReplacesTheFileOnlyAtClose) {
         f.Close();
     }
     EXPECT_EQ(decode(path, 1).frames(), 44100 + 22050);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1)
+        << "no temporary file left";
 }
 
 TEST(AudioInformationTest, KnowsEachKindOfFile) {
     TempFolder dir;
     writeToneWav(dir.file("t.wav"), {44100, 2, 0.5, 50.0});
     ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(dir.file("t.wav")) +
-                    " -c:a libmp3lame -b:a 128k -metadata title=Tune " + quote(dir.file("t.mp3")) + " -c:a mp2 " +
-                    quote(dir.file("t.mp2")) + " -c:a libvorbis " + quote(dir.file("t.ogg")) + " -c:a wmav2 " +
-                    quote(dir.file("t.wma"))));
+                    " -c:a libmp3lame -b:a 128k -metadata title=Tune " + quote(dir.file("t.mp3")) +
+                    " -c:a mp2 " + quote(dir.file("t.mp2")) + " -c:a libvorbis " + quote(dir.file("t.ogg")) +
+                    " -c:a wmav2 " + quote(dir.file("t.wma"))));
     std::ofstream(dir.file("t.txt")) << "not audio at all";
     struct Case {
         const char* file;
@@ -313,8 +319,8 @@ TEST(AudioInformationTest, WritesTheTagsOfOneFileIntoAnother) {
     TempFolder dir;
     writeToneWav(dir.file("t.wav"), {44100, 2, 0.5, 50.0});
     ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(dir.file("t.wav")) +
-                    " -c:a libmp3lame -metadata title=Morning " + quote(dir.file("src.mp3")) + " -c:a libmp3lame " +
-                    quote(dir.file("dst.mp3"))));
+                    " -c:a libmp3lame -metadata title=Morning " + quote(dir.file("src.mp3")) +
+                    " -c:a libmp3lame " + quote(dir.file("dst.mp3"))));
     AudioInformation info;
     info.Open(dir.file("src.mp3"));
     info.WriteTagsTo(dir.file("dst.mp3"));
@@ -348,7 +354,8 @@ TEST(SampleProcessing, LevelsGainTrimMixAndTail) {
 TEST(SampleProcessing, PeakScanGivesPercentOfFullScale) {
     const auto samples = toneSamples({44100, 2, 0.1, 50.0});
     int32_t a = 7, b = 7;
-    const float peak = AudioScanBufferForMaxLevel(samples.data(), static_cast<int32_t>(samples.size() * 2), 2, a, b, 24);
+    const float peak =
+        AudioScanBufferForMaxLevel(samples.data(), static_cast<int32_t>(samples.size() * 2), 2, a, b, 24);
     EXPECT_NEAR(peak, 50.0, 0.01);
     EXPECT_EQ(AudioScanBufferForMaxLevel(nullptr, 0, 2, a, b, 24), 0.0f);
     const int16_t loud[] = {-32768, 0};
@@ -365,7 +372,8 @@ TEST(SampleRateConversion, ConvertsRateAndChannelsWithoutLosingTheEnd) {
     size_t bytes = 0;
     for (size_t at = 0; at < tone.size(); at += 5000) {
         std::vector<int16_t> block(tone.begin() + static_cast<std::ptrdiff_t>(at),
-                                   tone.begin() + static_cast<std::ptrdiff_t>(std::min(at + 5000, tone.size())));
+                                   tone.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(at + 5000, tone.size())));
         bytes += c.Convert(block).size();
     }
     bytes += c.Flush().size();

@@ -1,10 +1,10 @@
 #include "AudioTestTools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -119,10 +119,13 @@ double Decoded::peakPercent() const {
 Decoded decode(const std::string& path, int channels) {
     Decoded d;
     d.channels = channels;
-    const std::string text = capture("ffmpeg -v error -nostdin -i " + quote(path) + " -f s16le -acodec pcm_s16le -ac " +
-                                     std::to_string(channels) + " - 2>/dev/null");
+    const std::string text =
+        capture("ffmpeg -v error -nostdin -i " + quote(path) + " -f s16le -acodec pcm_s16le -ac " +
+                std::to_string(channels) + " - 2>/dev/null");
     d.samples.resize(text.size() / 2);
-    std::memcpy(d.samples.data(), text.data(), d.samples.size() * 2);
+    if (!d.samples.empty()) {
+        std::memcpy(d.samples.data(), text.data(), d.samples.size() * 2);
+    }
     d.ok = !text.empty();
     return d;
 }

@@ -16,7 +16,8 @@ namespace {
 class Compressor : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(m_dir.file("hub.prx")) << "2 64 44100 2 Preview\n8 128 44100 2 Link\n1 32 22050 1 Voice\n";
+        std::ofstream(m_dir.file("hub.prx"))
+            << "2 64 44100 2 Preview\n8 128 44100 2 Link\n1 32 22050 1 Voice\n";
         m_compress.WMAPrxFile = m_dir.file("hub.prx");
         m_compress.CompressStarted = [this] { m_events.push_back("started"); };
         m_compress.CompressProgress = [this](int32_t p, bool& cancel) {
@@ -45,8 +46,8 @@ protected:
     // A WMA file of a tone made by the ffmpeg command.
     void makeWma(const std::string& name, int rate, int channels, double length, double peak = 50.0) {
         writeToneWav(m_dir.file("wma-src.wav"), {rate, channels, length, peak});
-        ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(m_dir.file("wma-src.wav")) + " -c:a wmav2 -b:a 64k " +
-                        quote(m_dir.file(name))));
+        ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(m_dir.file("wma-src.wav")) +
+                        " -c:a wmav2 -b:a 64k " + quote(m_dir.file(name))));
     }
 
     TempRegistry m_registry;
@@ -67,7 +68,8 @@ TEST_F(Compressor, WritesTheWholeItemAndItsPartsForStereoAndMono) {
         int outRate;
         int outChannels;
     };
-    const Case cases[] = {{"stereo", 44100, 2, 2, 44100, 2}, {"mono", 22050, 1, 1, 22050, 1},
+    const Case cases[] = {{"stereo", 44100, 2, 2, 44100, 2},
+                          {"mono", 22050, 1, 1, 22050, 1},
                           {"mono into stereo", 22050, 1, 2, 44100, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,8 +78,8 @@ TEST_F(Compressor, WritesTheWholeItemAndItsPartsForStereoAndMono) {
         m_progress.clear();
         // Intro 0 and extro 23: the intro part holds the blocks that start before 20 s, the extro part those
         // after 3 s.
-        ASSERT_TRUE(m_compress.CompressFile(m_dir.file("item.wav"), m_dir.file("cache/item.wma"), c.profile, true, 0,
-                                            23));
+        ASSERT_TRUE(m_compress.CompressFile(m_dir.file("item.wav"), m_dir.file("cache/item.wma"), c.profile,
+                                            true, 0, 23));
         EXPECT_EQ(m_events, (std::vector<std::string>{"started", "finished"}));
         // One progress per block of 44100 frames.
         ASSERT_EQ(m_progress.size(), static_cast<size_t>((5 * c.outRate + 44099) / 44100));
@@ -119,7 +121,8 @@ TEST_F(Compressor, CancelInTheFirstProgressLeavesNoFilesAndKeepsOlderOnes) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "older cache file");
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("old_intro.wma")));
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("old_extro.wma")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 3) << "hub.prx, item, old";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 3)
+        << "hub.prx, item, old";
 }
 
 TEST_F(Compressor, RefusesWithoutEventsWhatItCannotStart) {
@@ -173,13 +176,15 @@ TEST_F(Compressor, FillsAPartToTheRequiredLengthWithTheNoAudioClip) {
     m_compress.NoAudioClip = m_dir.file("filler.wav");
     ASSERT_TRUE(m_compress.DeCompressFile(m_dir.file("extro.wma"), m_dir.file("extro.wav"), 4, 5.5));
     const Decoded d = decode(m_dir.file("extro.wav"), 2);
-    // Filler first, in whole blocks of the clip (0.5 s here) until the missing time is covered, then the part.
+    // Filler first, in whole blocks of the clip (0.5 s here) until the missing time is covered, then the
+    // part.
     const double total = static_cast<double>(d.frames()) / 44100;
     EXPECT_GT(total, 5.4);
     EXPECT_LT(total, 6.1);
     const auto peakOf = [&](double from, double to) {
         int peak = 0;
-        const auto end = std::min<int64_t>(static_cast<int64_t>(to * 44100) * 2, static_cast<int64_t>(d.samples.size()));
+        const auto end =
+            std::min<int64_t>(static_cast<int64_t>(to * 44100) * 2, static_cast<int64_t>(d.samples.size()));
         for (auto i = static_cast<int64_t>(from * 44100) * 2; i < end; ++i) {
             peak = std::max(peak, std::abs(static_cast<int>(d.samples[static_cast<size_t>(i)])));
         }
@@ -245,11 +250,13 @@ TEST_F(Compressor, PadsTheStartAndTheEndWithSilence) {
         const Decoded d = decode(m_dir.file("p.wav"), c.channels);
         ASSERT_EQ(d.frames(), 10 * c.rate);
         const size_t half = static_cast<size_t>(c.rate / 2 * c.channels);
-        const auto silentPart = c.atStart ? std::vector<int16_t>(d.samples.begin(), d.samples.begin() + half - 2)
-                                          : std::vector<int16_t>(d.samples.end() - half + 2, d.samples.end());
+        const auto silentPart = c.atStart
+                                    ? std::vector<int16_t>(d.samples.begin(), d.samples.begin() + half - 2)
+                                    : std::vector<int16_t>(d.samples.end() - half + 2, d.samples.end());
         EXPECT_TRUE(std::all_of(silentPart.begin(), silentPart.end(), [](int16_t s) { return s == 0; }));
         EXPECT_EQ(probe(m_dir.file("p.wav")).rate, c.rate);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 2) << "no temporary file";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 2)
+            << "no temporary file";
     }
     m_compress.PadEnd(m_dir.file("missing.wav"), 10);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("missing.wav")));

@@ -40,7 +40,8 @@ protected:
     void SetUp() override {
         writeToneWav(m_dir.file("stereo.wav"), {44100, 2, 2.0, 50.0});
         writeToneWav(m_dir.file("mono.wav"), {22050, 1, 2.0, 50.0});
-        std::ofstream(m_dir.file("hub.prx")) << "2 64 44100 2 Preview\n8 128 44100 2 Link\n1 32 22050 1 Voice\n";
+        std::ofstream(m_dir.file("hub.prx"))
+            << "2 64 44100 2 Preview\n8 128 44100 2 Link\n1 32 22050 1 Voice\n";
     }
     int32_t copy(const std::string& src, const std::string& dst, std::shared_ptr<AudioFormat> format) {
         float start = -1, end = -1;
@@ -62,9 +63,10 @@ TEST_F(CopyEngine, CopiesIntoEveryFormatAtTheRateAndChannelsAsked) {
     };
     const Case cases[] = {
         {"wav pcm", "stereo.wav", [](auto&) { return wavFormat(44100, 2); }, "pcm_s16le", 44100, 2},
-        {"wav pcm mono to stereo", "mono.wav", [](auto&) { return wavFormat(48000, 2); }, "pcm_s16le", 48000, 2},
-        {"wav ima adpcm", "stereo.wav", [](auto&) { return wavFormat(22050, 1, wftIMAADPCM); }, "adpcm_ima_wav",
-         22050, 1},
+        {"wav pcm mono to stereo", "mono.wav", [](auto&) { return wavFormat(48000, 2); }, "pcm_s16le", 48000,
+         2},
+        {"wav ima adpcm", "stereo.wav", [](auto&) { return wavFormat(22050, 1, wftIMAADPCM); },
+         "adpcm_ima_wav", 22050, 1},
         {"mp3", "mono.wav", [](auto&) { return codedFormat(aftMP3, 44100, 2, 128); }, "mp3", 44100, 2},
         {"mp2", "stereo.wav", [](auto&) { return codedFormat(aftMP2, 48000, 2, 192); }, "mp2", 48000, 2},
         {"ogg", "stereo.wav", [](auto&) { return codedFormat(aftOGG, 44100, 1, 96); }, "vorbis", 44100, 1},
@@ -120,13 +122,15 @@ TEST_F(CopyEngine, RefusesWhatItCannotWriteWithItsCodeAndText) {
     };
     std::ofstream(m_dir.file("text.wav")) << "not audio";
     // Audio that can be read but is none of the six kinds.
-    ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(m_dir.file("mono.wav")) + " " + quote(m_dir.file("t.flac"))));
+    ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(m_dir.file("mono.wav")) + " " +
+                    quote(m_dir.file("t.flac"))));
     const Case cases[] = {
         {"missing source", "missing.wav", wavFormat(44100, 2), -1, "The source file was invalid"},
         {"unreadable source", "text.wav", wavFormat(44100, 2), -5, "The source file could not be opened"},
         {"unrecognised source", "t.flac", wavFormat(44100, 2), -1, "The source file was invalid"},
         {"no format", "t.flac", nullptr, -11, "No Destination Audio Format was supplied"},
-        {"type 0", "stereo.wav", codedFormat(0, 44100, 2, 0), -12, "The Destination Audio Format Type was invalid"},
+        {"type 0", "stereo.wav", codedFormat(0, 44100, 2, 0), -12,
+         "The Destination Audio Format Type was invalid"},
         {"33000 Hz", "stereo.wav", wavFormat(33000, 2), -3, "The sample rate was invalid"},
         {"3 channels", "stereo.wav", wavFormat(44100, 3), -4, "The number of channels was invalid"},
         {"mp3 at 33075 Hz", "stereo.wav", codedFormat(aftMP3, 33075, 2, 128), -10,
@@ -151,7 +155,9 @@ TEST_F(CopyEngine, RefusesWhatItCannotWriteWithItsCodeAndText) {
     for (const auto& c : cases) {
         auto format = c.format;
         float start = -1, end = -1;
-        EXPECT_EQ(m_engine.CopyAudioFile(m_dir.file(c.source), m_dir.file("out.bin"), format, start, end, false), c.code)
+        EXPECT_EQ(
+            m_engine.CopyAudioFile(m_dir.file(c.source), m_dir.file("out.bin"), format, start, end, false),
+            c.code)
             << c.name;
         EXPECT_EQ(m_engine.LastErrorCode(), c.code) << c.name;
         EXPECT_EQ(m_engine.GetLastErrorDescription(), c.text) << c.name;
@@ -173,7 +179,8 @@ TEST_F(CopyEngine, CompletesACopyOfTheCallersFormatAndHandsBackAClonedSourceForm
 
     std::shared_ptr<AudioFormat> none;
     float start = -1, end = -1;
-    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("mono.wav"), m_dir.file("b.wav"), none, start, end, false), 0);
+    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("mono.wav"), m_dir.file("b.wav"), none, start, end, false),
+              0);
     ASSERT_TRUE(none);
     EXPECT_EQ(none->FormatType(), aftWAV);
     EXPECT_EQ(none->SampleRate(), 22050);
@@ -184,7 +191,8 @@ TEST_F(CopyEngine, CompletesACopyOfTheCallersFormatAndHandsBackAClonedSourceForm
 TEST_F(CopyEngine, CopiesBetweenStartAndEndTimesAndChecksThem) {
     auto f = wavFormat(44100, 2);
     float start = 0.5f, end = 1.5f;
-    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("stereo.wav"), m_dir.file("part.wav"), f, start, end, false), 0);
+    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("stereo.wav"), m_dir.file("part.wav"), f, start, end, false),
+              0);
     EXPECT_EQ(decode(m_dir.file("part.wav"), 2).frames(), 44100);
 
     struct Case {
@@ -194,7 +202,8 @@ TEST_F(CopyEngine, CopiesBetweenStartAndEndTimesAndChecksThem) {
     const Case cases[] = {{10, 5, -6}, {-0.5f, 1, -6}, {1, 5, -7}, {1.5f, 1.0f, -8}, {2, 2, 0}};
     for (const auto& c : cases) {
         float s = c.start, e = c.end;
-        EXPECT_EQ(m_engine.CopyAudioFile(m_dir.file("stereo.wav"), m_dir.file("t.wav"), f, s, e, false), c.code)
+        EXPECT_EQ(m_engine.CopyAudioFile(m_dir.file("stereo.wav"), m_dir.file("t.wav"), f, s, e, false),
+                  c.code)
             << c.start << " " << c.end;
     }
     EXPECT_EQ(decode(m_dir.file("t.wav"), 2).frames(), 0) << "start = end copies nothing";
@@ -211,8 +220,8 @@ TEST_F(CopyEngine, RaisesEachPercentageOnceAndCancelLeavesTheOlderFile) {
     m_engine.AddAudioProgress = [&](int16_t p, bool&) { events.push_back("add " + std::to_string(p)); };
     m_engine.AddAudioEnd = [&] { events.push_back("add end"); };
     ASSERT_EQ(copy("stereo.wav", "n.wav", wavFormat(44100, 2)), 0);
-    const std::vector<std::string> expected = {"scan start", "scan 0",   "scan 50", "scan 100", "scan end",
-                                               "add start",  "add 0",    "add 50",  "add 100",  "add end"};
+    const std::vector<std::string> expected = {"scan start", "scan 0", "scan 50", "scan 100", "scan end",
+                                               "add start",  "add 0",  "add 50",  "add 100",  "add end"};
     EXPECT_EQ(events, expected);
 
     writeToneWav(m_dir.file("old.wav"), {8000, 1, 0.25, 10.0});
@@ -273,7 +282,8 @@ TEST_F(CopyEngine, JoinsSourcesMixingTheRetainedTailUnderTheNext) {
     ASSERT_EQ(m_engine.AddFile(m_dir.file("stereo.wav"), s, e, retain), 0);
     m_engine.FinishDestAudioFile();
     const Decoded tail = decode(m_dir.file("tail.wav"), 2);
-    EXPECT_NEAR(static_cast<double>(tail.frames()), 2.0 * 44100, 50) << "the retained tail is written at the end";
+    EXPECT_NEAR(static_cast<double>(tail.frames()), 2.0 * 44100, 50)
+        << "the retained tail is written at the end";
     EXPECT_NEAR(tail.peakPercent(), 50.0, 1.0);
 
     ASSERT_EQ(m_engine.CreateDestinationFile(m_dir.file("next.wav"), f), 0);
@@ -290,6 +300,18 @@ TEST_F(CopyEngine, JoinsSourcesMixingTheRetainedTailUnderTheNext) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("dropped.wav")));
 }
 
+TEST_F(CopyEngine, CopiesTagsOnRequest) {
+    ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(m_dir.file("stereo.wav")) +
+                    " -c:a libmp3lame -metadata title=Evening " + quote(m_dir.file("tagged.mp3"))));
+    float start = -1, end = -1;
+    auto format = codedFormat(aftOGG, 44100, 2, 128);
+    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("tagged.mp3"), m_dir.file("t.ogg"), format, start, end, true), 0);
+    EXPECT_EQ(probe(m_dir.file("t.ogg")).title, "Evening");
+    start = -1, end = -1;
+    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("tagged.mp3"), m_dir.file("u.ogg"), format, start, end, false), 0);
+    EXPECT_EQ(probe(m_dir.file("u.ogg")).title, "");
+}
+
 TEST_F(CopyEngine, LimitsItsLevels) {
     m_engine.NormalisePercentage(1000);
     EXPECT_EQ(m_engine.NormalisePercentage(), 500.0f);
@@ -304,14 +326,17 @@ TEST_F(CopyEngine, LimitsItsLevels) {
 TEST_F(CopyEngine, ReadsToTheRealEndWhenTheHeaderUnderstatesTheLength) {
     // A VBR MP3 without a Xing header: the length is estimated from its loud first frames, at about half the
     // real length.
-    ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -f lavfi -i anoisesrc=d=1:a=0.9 -f lavfi -i "
-                    "anullsrc=r=44100:cl=stereo:d=3 -filter_complex '[0][1]concat=n=2:v=0:a=1' -ar 44100 -ac 2 "
-                    "-c:a libmp3lame -q:a 0 -write_xing 0 " +
-                    quote(m_dir.file("vbr.mp3"))));
+    ASSERT_TRUE(
+        run("ffmpeg -v error -nostdin -y -f lavfi -i anoisesrc=d=1:a=0.9 -f lavfi -i "
+            "anullsrc=r=44100:cl=stereo:d=3 -filter_complex '[0][1]concat=n=2:v=0:a=1' -ar 44100 -ac 2 "
+            "-c:a libmp3lame -q:a 0 -write_xing 0 " +
+            quote(m_dir.file("vbr.mp3"))));
     const int64_t real = decode(m_dir.file("vbr.mp3"), 2).frames();
-    ASSERT_LT(probe(m_dir.file("vbr.mp3")).duration * 44100, real * 0.75) << "the header understates the length";
+    ASSERT_LT(probe(m_dir.file("vbr.mp3")).duration * 44100, real * 0.75)
+        << "the header understates the length";
     ASSERT_EQ(copy("vbr.mp3", "whole.wav", wavFormat(44100, 2)), 0);
-    EXPECT_NEAR(static_cast<double>(decode(m_dir.file("whole.wav"), 2).frames()), static_cast<double>(real), 2);
+    EXPECT_NEAR(static_cast<double>(decode(m_dir.file("whole.wav"), 2).frames()), static_cast<double>(real),
+                2);
 }
 
 } // namespace

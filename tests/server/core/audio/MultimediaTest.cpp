@@ -33,17 +33,16 @@ TEST(CreateAudioFileTest, WritesTheImaAdpcmFormatOf22050HzMonoIn48Bytes) {
     const std::string path = dir.file("ima.wav");
     ASSERT_TRUE(CreateAudioFile(path, 22050, 1, 17));
     const auto b = bytesOf(path);
-    const std::vector<uint8_t> expected = {
-        'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 20, 0, 0, 0,
-        17, 0,                 // IMA ADPCM
-        1, 0,                  // mono
-        0x22, 0x56, 0, 0,      // 22050 Hz
-        0x5C, 0x2B, 0, 0,      // 11100 bytes per second
-        0, 2,                  // blocks of 512 bytes
-        4, 0,                  // 4 bits per sample
-        2, 0,                  // two extra bytes:
-        0xF9, 0x03,            // 1017 samples per block
-        'd', 'a', 't', 'a', 0, 0, 0, 0};
+    const std::vector<uint8_t> expected = {'R',  'I',  'F', 'F', 40,  0,  0, 0, 'W', 'A', 'V',
+                                           'E',  'f',  'm', 't', ' ', 20, 0, 0, 0,   17,  0, // IMA ADPCM
+                                           1,    0,                                          // mono
+                                           0x22, 0x56, 0,   0,                               // 22050 Hz
+                                           0x5C, 0x2B, 0,   0, // 11100 bytes per second
+                                           0,    2,            // blocks of 512 bytes
+                                           4,    0,            // 4 bits per sample
+                                           2,    0,            // two extra bytes:
+                                           0xF9, 0x03,         // 1017 samples per block
+                                           'd',  'a',  't', 'a', 0,   0,  0, 0};
     EXPECT_EQ(b, expected);
 }
 
@@ -81,9 +80,12 @@ TEST(CreateAudioFileTest, EveryFailingStepGivesFalseAndNoFile) {
         {"no name", "", 22050, 1, 17, "Exit CreateAudioFile (Filename = \"\")"},
         {"rate 0", dir.file("a.wav"), 0, 1, 17, "Exit CreateAudioFile (SampleRate = 0)"},
         {"channels 0", dir.file("b.wav"), 22050, 0, 17, "Exit CreateAudioFile (Channels = 0)"},
-        {"three channels", dir.file("c.wav"), 22050, 3, 17, "Exit CreateAudioFile (acmFormatSuggestFailed. rc = 512)"},
-        {"unknown tag", dir.file("d.wav"), 22050, 1, 85, "Exit CreateAudioFile (acmFormatTagDetails failed. rc = 512)"},
-        {"IMA at 4000 Hz", dir.file("e.wav"), 4000, 1, 17, "Exit CreateAudioFile (acmFormatSuggest failed. rc = 512)"},
+        {"three channels", dir.file("c.wav"), 22050, 3, 17,
+         "Exit CreateAudioFile (acmFormatSuggestFailed. rc = 512)"},
+        {"unknown tag", dir.file("d.wav"), 22050, 1, 85,
+         "Exit CreateAudioFile (acmFormatTagDetails failed. rc = 512)"},
+        {"IMA at 4000 Hz", dir.file("e.wav"), 4000, 1, 17,
+         "Exit CreateAudioFile (acmFormatSuggest failed. rc = 512)"},
         {"missing folder", dir.file("none/f.wav"), 22050, 1, 17, "Exit CreateAudioFile (writing"},
     };
     for (const auto& c : cases) {
@@ -109,8 +111,8 @@ TEST(CreateAudioFileTest, EveryFailingStepGivesFalseAndNoFile) {
 }
 
 TEST(AudioFormatExtension, MapsTheFiveTypesAndNothingElse) {
-    const std::pair<int32_t, const char*> cases[] = {{2, "wav"}, {4, "mp3"}, {8, "ogg"}, {16, "wma"}, {32, "mp2"},
-                                                     {1, ""},    {64, ""},   {0, ""},   {-1, ""}};
+    const std::pair<int32_t, const char*> cases[] = {
+        {2, "wav"}, {4, "mp3"}, {8, "ogg"}, {16, "wma"}, {32, "mp2"}, {1, ""}, {64, ""}, {0, ""}, {-1, ""}};
     for (const auto& [type, ext] : cases) {
         EXPECT_EQ(GetAudioFormatExtension(type), ext) << type;
     }
@@ -121,10 +123,11 @@ protected:
     static void SetUpTestSuite() {
         s_dir = new TempFolder;
         writeToneWav(s_dir->file("t.wav"), {22050, 1, 0.5, 50.0});
-        ASSERT_TRUE(run("cd " + quote(s_dir->path()) +
-                        " && ffmpeg -v error -nostdin -y -i t.wav -c:a libmp3lame -b:a 64k t.mp3 -c:a mp2 -b:a 64k "
-                        "-ar 32000 t.mp2 -c:a libvorbis -b:a 64k t.ogg -c:a wmav2 -b:a 32k t.wma"
-                        " -c:a adpcm_ima_wav t_ima.wav"));
+        ASSERT_TRUE(
+            run("cd " + quote(s_dir->path()) +
+                " && ffmpeg -v error -nostdin -y -i t.wav -c:a libmp3lame -b:a 64k t.mp3 -c:a mp2 -b:a 64k "
+                "-ar 32000 t.mp2 -c:a libvorbis -b:a 64k t.ogg -c:a wmav2 -b:a 32k t.wma"
+                " -c:a adpcm_ima_wav t_ima.wav"));
         std::filesystem::copy_file(s_dir->file("t.mp2"), s_dir->file("T.MP2"));
         std::filesystem::copy_file(s_dir->file("t.mp2"), s_dir->file("mp2.mp3"));
         std::filesystem::copy_file(s_dir->file("t.mp2"), s_dir->file("mp2.audio"));
@@ -144,9 +147,9 @@ TEST_F(FileFormat, DescribesEachKindOfFile) {
         int32_t tag;
     };
     const Case cases[] = {
-        {"t.wav", aftWAV, 22050, 1},   {"t_ima.wav", aftWAV, 22050, 17}, {"t.mp3", aftMP3, 22050, -1},
-        {"t.mp2", aftMP2, 32000, -1},  {"T.MP2", aftMP2, 32000, -1},     {"mp2.mp3", aftMP3, 32000, -1},
-        {"mp2.audio", aftMP2, 32000, -1}, {"t.ogg", aftOGG, 22050, -1},  {"t.wma", aftWMA, 22050, -1},
+        {"t.wav", aftWAV, 22050, 1},      {"t_ima.wav", aftWAV, 22050, 17}, {"t.mp3", aftMP3, 22050, -1},
+        {"t.mp2", aftMP2, 32000, -1},     {"T.MP2", aftMP2, 32000, -1},     {"mp2.mp3", aftMP3, 32000, -1},
+        {"mp2.audio", aftMP2, 32000, -1}, {"t.ogg", aftOGG, 22050, -1},     {"t.wma", aftWMA, 22050, -1},
     };
     for (const auto& c : cases) {
         int32_t samples = -5;
