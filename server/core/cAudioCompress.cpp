@@ -109,6 +109,11 @@ cAudioCompress::cAudioCompress()
 
 cAudioCompress::~cAudioCompress() = default;
 
+cAudioCompressEvents& cAudioCompress::events() {
+    static cAudioCompressEvents none;
+    return m_events ? *m_events : none;
+}
+
 bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::string& strDstFilename,
                                   int32_t iProfileNum, bool bWriteParts, double dIntro, double dExtro) {
     if (!FileUtility.FileExists(strSrcFilename) || !replaceable(strDstFilename)) {
@@ -125,9 +130,7 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
     if (!folder.empty() && !FileUtility.FolderExists(folder)) {
         FileUtility.CreateFolder(folder, 0);
     }
-    if (CompressStarted) {
-        CompressStarted();
-    }
+    events().CompressStarted();
 
     bool result = false;
     bool bCancel = false;
@@ -195,9 +198,7 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
             pos += roundEven(static_cast<double>(block.size()) / channels);
             pumpEvents();
             const int32_t iPrg = length > 0 ? roundEven(static_cast<double>(pos) / length * 100) : 0;
-            if (CompressProgress) {
-                CompressProgress(iPrg, bCancel);
-            }
+            events().CompressProgress(iPrg, bCancel);
         } while (!bCancel);
         result = !failed && !bCancel;
     }
@@ -220,9 +221,7 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
     for (auto& w : writers) {
         removeQuietly(w.temp);
     }
-    if (CompressFinished) {
-        CompressFinished();
-    }
+    events().CompressFinished();
     return result;
 }
 
@@ -239,9 +238,7 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
     if (pad && !info.IsWAVFile(NoAudioClip)) {
         pad = false;
     }
-    if (DeCompressStarted) {
-        DeCompressStarted();
-    }
+    events().DeCompressStarted();
 
     bool result = false;
     bool bCancel = false;
@@ -395,9 +392,7 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
                 }
                 const int32_t iPrg =
                     length > 0 ? roundEven(static_cast<double>(pos) / length * share + base) : base;
-                if (DeCompressProgress) {
-                    DeCompressProgress(iPrg, bCancel);
-                }
+                events().DeCompressProgress(iPrg, bCancel);
             } while (!bCancel);
             if (convert && !failed && !bCancel) {
                 try {
@@ -429,9 +424,7 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
         result = false;
     }
     removeQuietly(temp);
-    if (DeCompressFinished) {
-        DeCompressFinished();
-    }
+    events().DeCompressFinished();
     return result;
 }
 
@@ -479,9 +472,7 @@ bool cAudioCompress::AppendNoAudioClip(AudioFile* writer, double seconds, int32_
         }
         const int32_t iPrg =
             GeneralUtility.Limit(progressStart + roundEven(written / rate / seconds * progressSpan), 0, 100);
-        if (DeCompressProgress) {
-            DeCompressProgress(iPrg, bCancel);
-        }
+        events().DeCompressProgress(iPrg, bCancel);
     }
     clip.Close();
     return !bCancel;

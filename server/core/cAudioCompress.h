@@ -10,6 +10,19 @@ class AudioFormat;
 class SampleProcessor;
 class SampleRateConverter;
 
+// What the compressor tells its owner, raised synchronously on the caller's thread. iPrg is a percentage;
+// a progress handler that sets bCancel cancels, and may pump the event loop.
+class cAudioCompressEvents {
+public:
+    virtual ~cAudioCompressEvents() = default;
+    virtual void CompressStarted() {}
+    virtual void CompressProgress(int32_t /*iPrg*/, bool& /*bCancel*/) {}
+    virtual void CompressFinished() {}
+    virtual void DeCompressStarted() {}
+    virtual void DeCompressProgress(int32_t /*iPrg*/, bool& /*bCancel*/) {}
+    virtual void DeCompressFinished() {}
+};
+
 // Turns an audio item's file into the WMA files of the audio cache (whole, intro and extro parts) and such
 // a WMA file back into a file of the audio store's record format; pads files with silence. Outputs are
 // written under temporary names beside them and renamed into place only when complete: a failed or
@@ -40,14 +53,7 @@ public:
     void PadStart(const std::string& strFilename, double dRequiredLength);
     void PadEnd(const std::string& strFilename, double dRequiredLength);
 
-    // Events; iPrg is a percentage, and a handler that sets bCancel cancels. The progress handlers may pump
-    // the event loop.
-    std::function<void()> CompressStarted;
-    std::function<void(int32_t iPrg, bool& bCancel)> CompressProgress;
-    std::function<void()> CompressFinished;
-    std::function<void()> DeCompressStarted;
-    std::function<void(int32_t iPrg, bool& bCancel)> DeCompressProgress;
-    std::function<void()> DeCompressFinished;
+    void setEvents(cAudioCompressEvents* events) { m_events = events; }
 
     // Where DeCompressFile finds the record format of the audio store (the audio settings' upload format);
     // the program sets it at start-up. Without one DeCompressFile fails in its set-up.
@@ -56,6 +62,9 @@ public:
 
 private:
     bool AppendNoAudioClip(AudioFile* writer, double seconds, int32_t progressStart, int32_t progressSpan);
+    cAudioCompressEvents& events();
+
+    cAudioCompressEvents* m_events = nullptr;
 
     std::unique_ptr<SampleRateConverter> m_converter;
     std::unique_ptr<SampleProcessor> m_processor;

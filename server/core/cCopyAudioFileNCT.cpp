@@ -68,6 +68,11 @@ cCopyAudioFileNCT::~cCopyAudioFileNCT() {
     m_pendingMixFrames = 0;
 }
 
+cCopyAudioFileNCTEvents& cCopyAudioFileNCT::events() {
+    static cCopyAudioFileNCTEvents none;
+    return m_events ? *m_events : none;
+}
+
 void cCopyAudioFileNCT::NormalisePercentage(float sNewValue) {
     m_normalisePercentage = static_cast<float>(GeneralUtility.LimitDouble(sNewValue, 0.00001, 500));
 }
@@ -522,9 +527,7 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
 
     do {
         if (m_normalise) {
-            if (ScanAudioStart) {
-                ScanAudioStart(Cancel);
-            }
+            events().ScanAudioStart(Cancel);
             if (Cancel) {
                 break;
             }
@@ -540,9 +543,7 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
                 // Reading on past the estimated length raises no further progress: 100 closes the phase.
                 if (p != lastPercentage && position < frames) {
                     lastPercentage = p;
-                    if (ScanAudioProgress) {
-                        ScanAudioProgress(p, Cancel);
-                    }
+                    events().ScanAudioProgress(p, Cancel);
                     if (Cancel) {
                         break;
                     }
@@ -568,20 +569,14 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
                 break;
             }
             gain = peak > 0 ? m_normalisePercentage / peak * 100.0f : 0.0f;
-            if (ScanAudioProgress) {
-                ScanAudioProgress(100, Cancel);
-            }
-            if (ScanAudioEnd) {
-                ScanAudioEnd();
-            }
+            events().ScanAudioProgress(100, Cancel);
+            events().ScanAudioEnd();
             if (Cancel) {
                 break;
             }
         }
 
-        if (AddAudioStart) {
-            AddAudioStart(Cancel);
-        }
+        events().AddAudioStart(Cancel);
         if (Cancel) {
             break;
         }
@@ -662,9 +657,7 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
             const int16_t p = percentage();
             if (p != lastPercentage && position < frames) {
                 lastPercentage = p;
-                if (AddAudioProgress) {
-                    AddAudioProgress(p, Cancel);
-                }
+                events().AddAudioProgress(p, Cancel);
                 if (Cancel) {
                     break;
                 }
@@ -728,12 +721,8 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
     } while (false);
 
     if (result == 0 && !Cancel) {
-        if (AddAudioProgress) {
-            AddAudioProgress(100, Cancel);
-        }
-        if (AddAudioEnd) {
-            AddAudioEnd();
-        }
+        events().AddAudioProgress(100, Cancel);
+        events().AddAudioEnd();
     }
     if (result == 0 && Cancel) {
         result = -14;

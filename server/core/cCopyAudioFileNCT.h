@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +10,19 @@ class AudioFormat;
 class SampleProcessor;
 class SampleRateConverter;
 class WMAFile;
+
+// What the copy engine tells its owner, raised synchronously from inside the running copy; a handler that
+// sets Cancel stops it (code -14).
+class cCopyAudioFileNCTEvents {
+public:
+    virtual ~cCopyAudioFileNCTEvents() = default;
+    virtual void ScanAudioStart(bool& /*Cancel*/) {}
+    virtual void ScanAudioProgress(int16_t /*PercentComplete*/, bool& /*Cancel*/) {}
+    virtual void ScanAudioEnd() {}
+    virtual void AddAudioStart(bool& /*Cancel*/) {}
+    virtual void AddAudioProgress(int16_t /*PercentComplete*/, bool& /*Cancel*/) {}
+    virtual void AddAudioEnd() {}
+};
 
 // The server's audio copy engine: copies the audio of one file, or joins several, into a new file of a
 // given format, converting rate and channels, optionally normalising, dropping leading quiet audio and
@@ -52,13 +64,7 @@ public:
     int32_t LastErrorCode() const { return m_lastErrorCode; }
     float DestinationDuration() const { return m_dest.Duration; }
 
-    // Events, raised synchronously from inside the running copy; a handler that sets Cancel stops it (-14).
-    std::function<void(bool& Cancel)> ScanAudioStart;
-    std::function<void(int16_t PercentComplete, bool& Cancel)> ScanAudioProgress;
-    std::function<void()> ScanAudioEnd;
-    std::function<void(bool& Cancel)> AddAudioStart;
-    std::function<void(int16_t PercentComplete, bool& Cancel)> AddAudioProgress;
-    std::function<void()> AddAudioEnd;
+    void setEvents(cCopyAudioFileNCTEvents* events) { m_events = events; }
 
 private:
     struct AudioFileSlot {
@@ -83,6 +89,9 @@ private:
     static bool IsValidSampleRate(int32_t rate);
     static bool IsValidChannelCount(int16_t channels);
     int32_t setCode(int32_t code) { return m_lastErrorCode = code; }
+    cCopyAudioFileNCTEvents& events();
+
+    cCopyAudioFileNCTEvents* m_events = nullptr;
 
     std::string m_sourceFilename;
     std::string m_destFileName;

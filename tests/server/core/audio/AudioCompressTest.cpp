@@ -15,22 +15,30 @@ namespace {
 
 class Compressor : public ::testing::Test {
 protected:
+    // Records the events; cancels in the progress event after cancelAt earlier ones (never when negative).
+    struct Recorder : cAudioCompressEvents {
+        std::vector<std::string>& events;
+        std::vector<int32_t>& progress;
+        int& cancelAt;
+        Recorder(std::vector<std::string>& e, std::vector<int32_t>& p, int& c)
+            : events(e), progress(p), cancelAt(c) {}
+        void CompressStarted() override { events.push_back("started"); }
+        void CompressProgress(int32_t p, bool& cancel) override { record(p, cancel); }
+        void CompressFinished() override { events.push_back("finished"); }
+        void DeCompressStarted() override { events.push_back("de started"); }
+        void DeCompressProgress(int32_t p, bool& cancel) override { record(p, cancel); }
+        void DeCompressFinished() override { events.push_back("de finished"); }
+        void record(int32_t p, bool& cancel) {
+            progress.push_back(p);
+            cancel = cancelAt >= 0 && static_cast<int>(progress.size()) > cancelAt;
+        }
+    };
+
     void SetUp() override {
         std::ofstream(m_dir.file("hub.prx"))
             << "2 64 44100 2 Preview\n8 128 44100 2 Link\n1 32 22050 1 Voice\n";
         m_compress.WMAPrxFile = m_dir.file("hub.prx");
-        m_compress.CompressStarted = [this] { m_events.push_back("started"); };
-        m_compress.CompressProgress = [this](int32_t p, bool& cancel) {
-            m_progress.push_back(p);
-            cancel = m_cancelAt >= 0 && static_cast<int>(m_progress.size()) > m_cancelAt;
-        };
-        m_compress.CompressFinished = [this] { m_events.push_back("finished"); };
-        m_compress.DeCompressStarted = [this] { m_events.push_back("de started"); };
-        m_compress.DeCompressProgress = [this](int32_t p, bool& cancel) {
-            m_progress.push_back(p);
-            cancel = m_cancelAt >= 0 && static_cast<int>(m_progress.size()) > m_cancelAt;
-        };
-        m_compress.DeCompressFinished = [this] { m_events.push_back("de finished"); };
+        m_compress.setEvents(&m_recorder);
         cAudioCompress::setRecordFormatSource([this] { return m_record; });
         m_record = std::make_shared<AudioFormat>();
         m_record->FormatType(aftWAV);
@@ -57,6 +65,7 @@ protected:
     std::vector<std::string> m_events;
     std::vector<int32_t> m_progress;
     int m_cancelAt = -1;
+    Recorder m_recorder{m_events, m_progress, m_cancelAt};
 };
 
 TEST_F(Compressor, WritesTheWholeItemAndItsPartsForStereoAndMono) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace audiotest;
 
@@ -210,15 +211,23 @@ TEST_F(CopyEngine, CopiesBetweenStartAndEndTimesAndChecksThem) {
 }
 
 TEST_F(CopyEngine, RaisesEachPercentageOnceAndCancelLeavesTheOlderFile) {
-    std::vector<std::string> events;
+    struct Recorder : cCopyAudioFileNCTEvents {
+        std::vector<std::string> events;
+        std::function<bool(int16_t)> cancelAt = [](int16_t) { return false; };
+        void ScanAudioStart(bool&) override { events.push_back("scan start"); }
+        void ScanAudioProgress(int16_t p, bool&) override { events.push_back("scan " + std::to_string(p)); }
+        void ScanAudioEnd() override { events.push_back("scan end"); }
+        void AddAudioStart(bool&) override { events.push_back("add start"); }
+        void AddAudioProgress(int16_t p, bool& cancel) override {
+            events.push_back("add " + std::to_string(p));
+            cancel = cancelAt(p);
+        }
+        void AddAudioEnd() override { events.push_back("add end"); }
+    } recorder;
+    auto& events = recorder.events;
+    m_engine.setEvents(&recorder);
     m_engine.Normalise(true);
     m_engine.NormalisePercentage(75);
-    m_engine.ScanAudioStart = [&](bool&) { events.push_back("scan start"); };
-    m_engine.ScanAudioProgress = [&](int16_t p, bool&) { events.push_back("scan " + std::to_string(p)); };
-    m_engine.ScanAudioEnd = [&] { events.push_back("scan end"); };
-    m_engine.AddAudioStart = [&](bool&) { events.push_back("add start"); };
-    m_engine.AddAudioProgress = [&](int16_t p, bool&) { events.push_back("add " + std::to_string(p)); };
-    m_engine.AddAudioEnd = [&] { events.push_back("add end"); };
     ASSERT_EQ(copy("stereo.wav", "n.wav", wavFormat(44100, 2)), 0);
     const std::vector<std::string> expected = {"scan start", "scan 0", "scan 50", "scan 100", "scan end",
                                                "add start",  "add 0",  "add 50",  "add 100",  "add end"};
@@ -226,7 +235,7 @@ TEST_F(CopyEngine, RaisesEachPercentageOnceAndCancelLeavesTheOlderFile) {
 
     writeToneWav(m_dir.file("old.wav"), {8000, 1, 0.25, 10.0});
     const auto before = decode(m_dir.file("old.wav"), 1).samples;
-    m_engine.AddAudioProgress = [](int16_t, bool& cancel) { cancel = true; };
+    recorder.cancelAt = [](int16_t) { return true; };
     EXPECT_EQ(copy("stereo.wav", "old.wav", wavFormat(44100, 2)), -14);
     EXPECT_EQ(m_engine.GetLastErrorDescription(), "Unknown problem, the code was -14");
     EXPECT_EQ(decode(m_dir.file("old.wav"), 1).samples, before) << "the older file is kept";
@@ -235,7 +244,7 @@ TEST_F(CopyEngine, RaisesEachPercentageOnceAndCancelLeavesTheOlderFile) {
     EXPECT_EQ(filesIn(m_dir.path()), 5u) << "no temporary file left";
 
     // Cancel in the closing event turns a complete copy into -14.
-    m_engine.AddAudioProgress = [](int16_t p, bool& cancel) { cancel = p == 100; };
+    recorder.cancelAt = [](int16_t p) { return p == 100; };
     EXPECT_EQ(copy("stereo.wav", "late.wav", wavFormat(44100, 2)), -14);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("late.wav")));
 }
@@ -305,10 +314,12 @@ TEST_F(CopyEngine, CopiesTagsOnRequest) {
                     " -c:a libmp3lame -metadata title=Evening " + quote(m_dir.file("tagged.mp3"))));
     float start = -1, end = -1;
     auto format = codedFormat(aftOGG, 44100, 2, 128);
-    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("tagged.mp3"), m_dir.file("t.ogg"), format, start, end, true), 0);
+    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("tagged.mp3"), m_dir.file("t.ogg"), format, start, end, true),
+              0);
     EXPECT_EQ(probe(m_dir.file("t.ogg")).title, "Evening");
     start = -1, end = -1;
-    ASSERT_EQ(m_engine.CopyAudioFile(m_dir.file("tagged.mp3"), m_dir.file("u.ogg"), format, start, end, false), 0);
+    ASSERT_EQ(
+        m_engine.CopyAudioFile(m_dir.file("tagged.mp3"), m_dir.file("u.ogg"), format, start, end, false), 0);
     EXPECT_EQ(probe(m_dir.file("u.ogg")).title, "");
 }
 
