@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kRetryMs = 10;
 constexpr int64_t kRootKeyId = 0;
 // Registry type codes, so the file reads naturally to anyone who knows the Windows ones.
 constexpr int kTypeString = 1;
@@ -247,6 +248,24 @@ bool createSchema(sqlite3* db) {
     return created && tx.commit();
 }
 
+// Switching a new file to WAL fails at once, without the busy handler, while another connection is doing
+// the same; retry for as long as the busy timeout would have waited.
+bool enableWal(sqlite3* db) {
+    for (int waited = 0;; waited += kRetryMs) {
+        {
+            Statement wal(db, "PRAGMA journal_mode = WAL");
+            const int rc = wal.step();
+            if (rc == SQLITE_ROW) {
+                return fold(wal.bytes(0)) == "wal";
+            }
+            if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) {
+                return false;
+            }
+        }
+        sqlite3_sleep(kRetryMs);
+    }
+}
+
 DbPtr openHive(const std::string& file) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
@@ -256,7 +275,7 @@ DbPtr openHive(const std::string& file) {
         return nullptr;
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    if (fold(singleText(db.get(), "PRAGMA journal_mode = WAL")) != "wal") {
+    if (!enableWal(db.get())) {
         return nullptr;
     }
     if (!createSchema(db.get())) {
