@@ -123,10 +123,10 @@ int openLockFile(const std::string& path) {
 // Rebuilds what can be read of a damaged database: the schema, then each table's rows in order until the
 // first one that cannot be read; indexes last, and only those the salvaged rows allow.
 void salvageInto(const std::string& source, const std::string& target) {
+    Connection in = openConnection(source, SQLITE_OPEN_READONLY);
     Connection out = openConnection(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    run(out.get(), "ATTACH DATABASE ? AS src", {std::string(source)}, 0);
-    const auto schema = run(out.get(),
-                            "SELECT type, name, sql FROM src.sqlite_master WHERE sql IS NOT NULL "
+    const auto schema = run(in.get(),
+                            "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL "
                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type <> 'table'",
                             {}, 0);
     run(out.get(), "BEGIN", {}, 0);
@@ -140,14 +140,14 @@ void salvageInto(const std::string& source, const std::string& target) {
             continue;
         }
         run(out.get(), sql, {}, 0);
-        Statement read = prepare(out.get(), "SELECT * FROM src." + Database::quoteIdentifier(name));
+        Statement read = prepare(in.get(), "SELECT * FROM " + Database::quoteIdentifier(name));
         const int columns = sqlite3_column_count(read.get());
         std::string marks;
         for (int c = 0; c < columns; ++c) {
             marks += c ? ", ?" : "?";
         }
         Statement write =
-            prepare(out.get(), "INSERT INTO main." + Database::quoteIdentifier(name) + " VALUES (" + marks + ")");
+            prepare(out.get(), "INSERT INTO " + Database::quoteIdentifier(name) + " VALUES (" + marks + ")");
         while (sqlite3_step(read.get()) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
                 sqlite3_bind_value(write.get(), c + 1, sqlite3_column_value(read.get(), c));
@@ -160,7 +160,6 @@ void salvageInto(const std::string& source, const std::string& target) {
         }
     }
     run(out.get(), "COMMIT", {}, 0);
-    run(out.get(), "DETACH DATABASE src", {}, 0);
 }
 
 } // namespace
