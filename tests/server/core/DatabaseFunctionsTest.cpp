@@ -127,8 +127,8 @@ TEST_F(DatabaseFunctions, DecliningTheCreationCreatesNothing) {
     std::string description = "Studio";
     EXPECT_EQ(PrepareDatabase(m_folder.file("sub/Studio"), 14, false, description, ""), -1);
     ASSERT_EQ(boxes->prompts.size(), 1u);
-    EXPECT_EQ(boxes->prompts[0],
-              "The database " + m_folder.file("sub/Studio.mdb") + " does not exist. Would you like to create it?");
+    EXPECT_EQ(boxes->prompts[0], "The database " + m_folder.file("sub/Studio.mdb") +
+                                     " does not exist. Would you like to create it?");
     EXPECT_FALSE(fs::exists(m_folder.file("sub")));
 }
 
@@ -175,8 +175,8 @@ TEST_F(DatabaseFunctions, PrepareAddsMissingFieldsAndTheIndexWithoutChangingTheR
     ASSERT_EQ(PrepareDatabase(path, 14, true, description, ""), 0);
 
     auto db = SqliteDatabase::open(path);
-    for (const char* field : {"Description", "Version", "Type", "LastAccessed", "LastAccessedSoftware",
-                              "LastBackup"}) {
+    for (const char* field :
+         {"Description", "Version", "Type", "LastAccessed", "LastAccessedSoftware", "LastBackup"}) {
         EXPECT_NO_THROW(db->field("Description", field)) << field;
     }
     EXPECT_EQ(db->field("Description", "LastBackup").Size, 200);
@@ -203,9 +203,7 @@ TEST_F(DatabaseFunctions, ReadDatabaseInfoOfFilesThatCannotBeRead) {
     station::make(m_folder.file("Damaged.mdb"), 14, 2.7);
     station::damage(m_folder.file("Damaged.mdb"));
     station::writeForeign(m_folder.file("Foreign.mdb"));
-    {
-        auto db = SqliteDatabase::create(m_folder.file("NoTable.mdb"));
-    }
+    { auto db = SqliteDatabase::create(m_folder.file("NoTable.mdb")); }
     struct Case {
         const char* name;
         int16_t result;
@@ -342,7 +340,8 @@ TEST_F(DatabaseFunctions, CompactionFailuresLeaveTheFileAsItWas) {
     EXPECT_TRUE(m_boxes.empty()) << "silent failures show nothing";
     EXPECT_NE(trace().find("There was a problem Compacting/Repairing the database: " + foreign),
               std::string::npos);
-    EXPECT_NE(trace().find("There was a problem Compacting/Repairing the database: " + open), std::string::npos);
+    EXPECT_NE(trace().find("There was a problem Compacting/Repairing the database: " + open),
+              std::string::npos);
     EXPECT_EQ(station::contents(open), openBefore);
     EXPECT_EQ(filesIn(m_folder.path()), (std::vector<std::string>{"Foreign.mdb", "Open.mdb"}))
         << "no backup and no temporary file left";

@@ -124,8 +124,9 @@ TEST_F(ServerSettings, AnEmptyKeyReadsNothing) {
 }
 
 TEST_F(ServerSettings, BooleansReadByTheirOwnRule) {
-    for (const char* name : {"IdleAllowTimeout", "MinimiseToTray", "NormaliseUploads", "AllowServerToCacheCarts",
-                             "AllowClientToClearCache", "AllowBlankPasswordLogins"}) {
+    for (const char* name :
+         {"IdleAllowTimeout", "MinimiseToTray", "NormaliseUploads", "AllowServerToCacheCarts",
+          "AllowClientToClearCache", "AllowBlankPasswordLogins"}) {
         writeNumber(name, 2);
     }
     cHUBServerSettings s;
@@ -255,8 +256,8 @@ TEST_F(ServerSettings, MissingFormatTextsLeaveTheFormatsAsTheyWere) {
 TEST_F(ServerSettings, ClearCacheDeletesOnlyTheCachesOwnFiles) {
     TempFolder cache;
     TempFolder outside;
-    const std::vector<std::string> ours = {"Song.wma", "Song_intro.wma", "Song_extro.WMA", "Temp_Upload.mp3",
-                                           "TAVab12cd.TMP", "Link.wav"};
+    const std::vector<std::string> ours = {"Song.wma",        "Song_intro.wma", "Song_extro.WMA",
+                                           "Temp_Upload.mp3", "TAVab12cd.TMP",  "Link.wav"};
     const std::vector<std::string> foreign = {"notes.txt", "Station.mdb", "README"};
     for (const auto& n : ours) {
         touch(cache.file(n));
