@@ -1,5 +1,7 @@
 #include "DAO_DatabaseFunctions.h"
 #include "MessageBoxes.h"
+#include "OdbcConnectString.h"
+#include "OdbcDatabase.h"
 #include "SqliteDatabase.h"
 #include "StationFixture.h"
 #include "TempFolder.h"
@@ -413,6 +415,24 @@ TEST_F(DatabaseFunctions, OdbcFailuresReachTheCaller) {
     EXPECT_EQ(PrepareDatabase("Studio", 14, true, description, "ODBC;DSN=x;LoadExt=/tmp/evil.so"),
               dbErrInvalidArgument);
     EXPECT_TRUE(m_boxes.empty()) << "the creation step on a server shows no message";
+}
+
+TEST_F(DatabaseFunctions, ServerStepsThatNeedSqlServerFailWithTheEnginesNumber) {
+    const std::string connect = "ODBC;Driver=SQLite3;NoCreat=0;Database=" + m_folder.file("server.db");
+    try {
+        OdbcDatabase::connect(OdbcConnectString(connect));
+    } catch (const DbError&) {
+        GTEST_SKIP() << "the SQLite ODBC driver is not registered";
+    }
+    // The SQLite driver has no server catalog and no CREATE DATABASE: the steps fail as on a server that
+    // refuses them.
+    std::string first = "stale";
+    EXPECT_THROW(FindDatabases(connect, 14, first, 0), DbError);
+    DatabaseInfo info;
+    EXPECT_EQ(ReadDatabaseInfo("Studio", info, true, connect), -1);
+    std::string description = "Studio";
+    EXPECT_EQ(PrepareDatabase("Studio", 14, true, description, connect), dbErrOdbcCallFailed);
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 } // namespace
