@@ -50,19 +50,28 @@ void stretch(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh
     const int32_t x1 = std::min(ax.targetLength, target.Width() - ax.targetStart);
     const int32_t y0 = std::max(0, -ay.targetStart);
     const int32_t y1 = std::min(ay.targetLength, target.Height() - ay.targetStart);
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    // Work out each column's source once; -1 where it falls outside the source.
+    std::vector<int32_t> columns(static_cast<size_t>(x1 - x0));
+    for (int32_t i = x0; i < x1; ++i) {
+        const int32_t srcX = ax.sourceAt(i);
+        columns[static_cast<size_t>(i - x0)] = (srcX < 0 || srcX >= source->Width()) ? -1 : srcX;
+    }
+    const uint32_t* sourceBits = source->Bits();
     for (int32_t j = y0; j < y1; ++j) {
         const int32_t srcY = ay.sourceAt(j);
         if (srcY < 0 || srcY >= source->Height()) {
             continue;
         }
+        const uint32_t* sourceRow = sourceBits + static_cast<size_t>(srcY) * source->Width();
+        const int32_t ty = ay.targetStart + j;
         for (int32_t i = x0; i < x1; ++i) {
-            const int32_t srcX = ax.sourceAt(i);
-            if (srcX < 0 || srcX >= source->Width()) {
-                continue;
+            const int32_t srcX = columns[static_cast<size_t>(i - x0)];
+            if (srcX >= 0) {
+                blend(ax.targetStart + i, ty, static_cast<int32_t>(sourceRow[srcX] & 0xFFFFFFu));
             }
-            const int32_t tx = ax.targetStart + i;
-            const int32_t ty = ay.targetStart + j;
-            blend(tx, ty, source->Pixel(srcX, srcY));
         }
     }
 }
@@ -80,10 +89,13 @@ tyRECT clipToImage(const tyRECT& rect, const RasterImage& image) {
 
 void FillRect(RasterImage& target, const tyRECT& rect, int32_t colour) {
     const tyRECT r = clipToImage(rect, target);
+    if (r.Right <= r.Left) {
+        return;
+    }
+    const uint32_t value = static_cast<uint32_t>(colour) & 0xFFFFFFu;
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
-        for (int32_t x = r.Left; x < r.Right; ++x) {
-            target.SetPixel(x, y, colour);
-        }
+        uint32_t* row = target.Bits() + static_cast<size_t>(y) * target.Width();
+        std::fill(row + r.Left, row + r.Right, value);
     }
 }
 
@@ -97,8 +109,12 @@ void Copy(RasterImage& target, int32_t dx, int32_t dy, int32_t w, int32_t h, con
 
 void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
                  int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
-            [&target](int32_t x, int32_t y, int32_t colour) { target.SetPixel(x, y, colour); });
+    // The stretch hands over only places inside the target.
+    uint32_t* bits = target.Bits();
+    const size_t width = static_cast<size_t>(target.Width());
+    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh, [bits, width](int32_t x, int32_t y, int32_t colour) {
+        bits[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = static_cast<uint32_t>(colour);
+    });
 }
 
 void KeyedCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
@@ -122,18 +138,38 @@ int32_t FloodFillSurface(RasterImage& target, int32_t x, int32_t y, int32_t surf
     if (!inside(x, y) || target.Pixel(x, y) != surface || surface == fill) {
         return 0;
     }
+    // Scanline fill: fill the run of surface pixels through a seed, then seed the runs above and below it.
     int32_t filled = 0;
     std::vector<std::pair<int32_t, int32_t>> pending{{x, y}};
-    target.SetPixel(x, y, fill);
     while (!pending.empty()) {
-        const auto [px, py] = pending.back();
+        const auto [seedX, row] = pending.back();
         pending.pop_back();
-        ++filled;
-        const std::pair<int32_t, int32_t> next[] = {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}};
-        for (const auto& [nx, ny] : next) {
-            if (inside(nx, ny) && target.Pixel(nx, ny) == surface) {
-                target.SetPixel(nx, ny, fill);
-                pending.emplace_back(nx, ny);
+        if (target.Pixel(seedX, row) != surface) {
+            continue;
+        }
+        int32_t left = seedX;
+        while (left > r.Left && target.Pixel(left - 1, row) == surface) {
+            --left;
+        }
+        int32_t right = seedX;
+        while (right + 1 < r.Right && target.Pixel(right + 1, row) == surface) {
+            ++right;
+        }
+        for (int32_t px = left; px <= right; ++px) {
+            target.SetPixel(px, row, fill);
+        }
+        filled += right - left + 1;
+        for (const int32_t next : {row - 1, row + 1}) {
+            if (next < r.Top || next >= r.Bottom) {
+                continue;
+            }
+            bool inRun = false;
+            for (int32_t px = left; px <= right; ++px) {
+                const bool isSurface = target.Pixel(px, next) == surface;
+                if (isSurface && !inRun) {
+                    pending.emplace_back(px, next);
+                }
+                inRun = isSurface;
             }
         }
     }

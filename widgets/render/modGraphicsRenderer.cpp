@@ -5,6 +5,7 @@
 #include "cGeneralUtility.h"
 #include "frmGraphicsHolder.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -44,10 +45,18 @@ void RecolourPicture(const RasterImage* SourceDC, RasterImage* DestDC, int32_t W
     }
     RasterImage memory(Width, Height);
     Raster::Copy(memory, 0, 0, Width, Height, *SourceDC, 0, 0);
+    // Each channel has 256 values, so a table per channel gives every pixel exactly what AdjustColour gives.
+    std::array<uint32_t, 256> red{}, green{}, blue{};
+    for (int16_t c = 0; c < 256; ++c) {
+        red[c] = static_cast<uint32_t>(tint(c, factors.Red));
+        green[c] = static_cast<uint32_t>(tint(c, factors.Green)) << 8;
+        blue[c] = static_cast<uint32_t>(tint(c, factors.Blue)) << 16;
+    }
     uint32_t* bits = memory.Bits();
     const size_t count = static_cast<size_t>(Width) * static_cast<size_t>(Height);
     for (size_t i = 0; i < count; ++i) {
-        bits[i] = static_cast<uint32_t>(AdjustColour(static_cast<int32_t>(bits[i] & 0xFFFFFFu), factors));
+        const uint32_t p = bits[i];
+        bits[i] = red[p & 0xFF] | green[(p >> 8) & 0xFF] | blue[(p >> 16) & 0xFF];
     }
     Raster::Copy(*DestDC, 0, 0, Width, Height, memory, 0, 0);
 }
