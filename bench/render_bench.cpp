@@ -21,11 +21,21 @@ void BM_DrawBox(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     for (auto _ : state) {
         switch (kind) {
-        case 0: renderer->DrawLargeOuterBox(surface, rect, 0xFFFFFF); break;
-        case 1: renderer->DrawLargeInnerBox(surface, rect, 0xFFFFFF); break;
-        case 2: renderer->DrawCurvedOuterBox(surface, rect, 0xFFFFFF); break;
-        case 3: renderer->DrawSmallInnerBox(surface, rect, 0xFFFFFF); break;
-        default: renderer->DrawTabBox(surface, {0, 0, 120, 30}); break;
+        case 0:
+            renderer->DrawLargeOuterBox(surface, rect, 0xFFFFFF);
+            break;
+        case 1:
+            renderer->DrawLargeInnerBox(surface, rect, 0xFFFFFF);
+            break;
+        case 2:
+            renderer->DrawCurvedOuterBox(surface, rect, 0xFFFFFF);
+            break;
+        case 3:
+            renderer->DrawSmallInnerBox(surface, rect, 0xFFFFFF);
+            break;
+        default:
+            renderer->DrawTabBox(surface, {0, 0, 120, 30});
+            break;
         }
         benchmark::DoNotOptimize(surface.Bits());
     }

@@ -39,8 +39,7 @@ private:
 // disconnects (itself or another) during a raise is not called afterwards; one connected during a raise
 // waits for the next. Raise lets a handler's exception travel to the raiser; RaiseGuarded ignores it, for
 // events whose design says the host's errors are ignored.
-template <typename... Args>
-class ControlEvent {
+template <typename... Args> class ControlEvent {
 public:
     using Handler = std::function<void(Args...)>;
 

@@ -4,9 +4,9 @@
 #include <cctype>
 
 bool cPropertyBag::NoCase::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) < std::tolower(y);
-    });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](unsigned char x, unsigned char y) { return std::tolower(x) < std::tolower(y); });
 }
 
 PropertyValue cPropertyBag::ReadProperty(const std::string& name, const PropertyValue& defaultValue) const {
@@ -15,7 +15,8 @@ PropertyValue cPropertyBag::ReadProperty(const std::string& name, const Property
         return defaultValue;
     }
     // A default of no kind takes whatever is stored; otherwise a stored value of another kind is not ours.
-    if (std::holds_alternative<std::monostate>(defaultValue) || found->second.index() == defaultValue.index()) {
+    if (std::holds_alternative<std::monostate>(defaultValue) ||
+        found->second.index() == defaultValue.index()) {
         return found->second;
     }
     return defaultValue;

@@ -44,10 +44,20 @@ void FakeTextEngine::Draw(RasterImage& target, int32_t x, int32_t y, const TextF
     auto plot = [&](int32_t px, int32_t py) {
         int32_t tx = x + px, ty = y + py;
         switch (turns) {
-        case 1: tx = x + py; ty = y - 1 - px; break;
-        case 2: tx = x - 1 - px; ty = y - 1 - py; break;
-        case 3: tx = x - 1 - py; ty = y + px; break;
-        default: break;
+        case 1:
+            tx = x + py;
+            ty = y - 1 - px;
+            break;
+        case 2:
+            tx = x - 1 - px;
+            ty = y - 1 - py;
+            break;
+        case 3:
+            tx = x - 1 - py;
+            ty = y + px;
+            break;
+        default:
+            break;
         }
         if (clip && (tx < clip->Left || tx >= clip->Right || ty < clip->Top || ty >= clip->Bottom)) {
             return;

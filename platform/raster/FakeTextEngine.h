@@ -2,8 +2,8 @@
 
 #include "TextEngine.h"
 
-// Every character is a cell PixelHeight() high and half as wide (at least 1); a drawn glyph fills its cell but
-// the last column and the first row, so neighbouring glyphs stay apart; blanks draw nothing. Underlined
+// Every character is a cell PixelHeight() high and half as wide (at least 1); a drawn glyph fills its cell
+// but the last column and the first row, so neighbouring glyphs stay apart; blanks draw nothing. Underlined
 // characters also fill their cell's last row. Escapements other than 0, 900, 1800 and 2700 draw as 0.
 class FakeTextEngine : public TextEngine {
 public:

@@ -59,6 +59,7 @@ void QtTextEngine::Draw(RasterImage& target, int32_t x, int32_t y, const TextFon
         const QString mark = QString::fromStdU32String(line.toStdU32String().substr(marked, 1));
         const int left = fm.horizontalAdvance(before);
         const int under = fm.ascent() + std::max(fm.underlinePos(), 1);
-        painter.fillRect(left, under, std::max(fm.horizontalAdvance(mark), 1), std::max(fm.lineWidth(), 1), pen);
+        painter.fillRect(left, under, std::max(fm.horizontalAdvance(mark), 1), std::max(fm.lineWidth(), 1),
+                         pen);
     }
 }

@@ -91,7 +91,8 @@ RasterImage RasterImage::FromQImage(const QImage& image) {
 }
 
 bool RasterImage::SavePng(const std::string& path) const {
-    return !IsEmpty() && ToQImage().convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(path), "PNG");
+    return !IsEmpty() &&
+           ToQImage().convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(path), "PNG");
 }
 
 RasterImage RasterImage::LoadPng(const std::string& path) {

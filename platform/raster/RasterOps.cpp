@@ -20,12 +20,13 @@ struct Axis {
     bool reversed;
 
     Axis(int32_t d, int32_t dn, int32_t s, int32_t sn)
-        : targetStart(dn < 0 ? d + dn + 1 : d), targetLength(std::abs(dn)), sourceStart(sn < 0 ? s + sn + 1 : s),
-          sourceLength(std::abs(sn)), reversed((dn < 0) != (sn < 0)) {}
+        : targetStart(dn < 0 ? d + dn + 1 : d), targetLength(std::abs(dn)),
+          sourceStart(sn < 0 ? s + sn + 1 : s), sourceLength(std::abs(sn)), reversed((dn < 0) != (sn < 0)) {}
 
     // Source index for target offset i, or -1 when the source run is empty.
     int32_t sourceAt(int32_t i) const {
-        const int64_t offset = (2 * static_cast<int64_t>(i) + 1) * sourceLength / (2 * static_cast<int64_t>(targetLength));
+        const int64_t offset =
+            (2 * static_cast<int64_t>(i) + 1) * sourceLength / (2 * static_cast<int64_t>(targetLength));
         const auto o = static_cast<int32_t>(offset);
         return sourceStart + (reversed ? sourceLength - 1 - o : o);
     }
@@ -107,24 +108,26 @@ void Copy(RasterImage& target, int32_t dx, int32_t dy, int32_t w, int32_t h, con
     StretchCopy(target, dx, dy, w, h, source, sx, sy, w, h);
 }
 
-void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
-                 int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                 const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
     // The stretch hands over only places inside the target.
     uint32_t* bits = target.Bits();
     const size_t width = static_cast<size_t>(target.Width());
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh, [bits, width](int32_t x, int32_t y, int32_t colour) {
-        bits[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = static_cast<uint32_t>(colour);
-    });
+    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+            [bits, width](int32_t x, int32_t y, int32_t colour) {
+                bits[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = static_cast<uint32_t>(colour);
+            });
 }
 
 void KeyedCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
                int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t keyColour) {
     const int32_t key = keyColour & 0xFFFFFF;
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh, [&target, key](int32_t x, int32_t y, int32_t colour) {
-        if (colour != key) {
-            target.SetPixel(x, y, colour);
-        }
-    });
+    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+            [&target, key](int32_t x, int32_t y, int32_t colour) {
+                if (colour != key) {
+                    target.SetPixel(x, y, colour);
+                }
+            });
 }
 
 int32_t FloodFillSurface(RasterImage& target, int32_t x, int32_t y, int32_t surfaceColour, int32_t fillColour,
@@ -183,21 +186,22 @@ void Mirror(RasterImage& target, const tyRECT& rect, bool horizontal, bool verti
     if (w <= 0 || h <= 0 || (!horizontal && !vertical)) {
         return;
     }
-    StretchCopy(target, horizontal ? r.Right - 1 : r.Left, vertical ? r.Bottom - 1 : r.Top, horizontal ? -w : w,
-                vertical ? -h : h, target, r.Left, r.Top, w, h);
+    StretchCopy(target, horizontal ? r.Right - 1 : r.Left, vertical ? r.Bottom - 1 : r.Top,
+                horizontal ? -w : w, vertical ? -h : h, target, r.Left, r.Top, w, h);
 }
 
-void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
-                int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t alpha) {
+void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t alpha) {
     const int32_t a = std::clamp(alpha, 0, 255);
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh, [&target, a](int32_t x, int32_t y, int32_t colour) {
-        const int32_t under = target.Pixel(x, y);
-        int32_t result = 0;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            result |= blendChannel((colour >> shift) & 0xFF, (under >> shift) & 0xFF, a) << shift;
-        }
-        target.SetPixel(x, y, result);
-    });
+    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+            [&target, a](int32_t x, int32_t y, int32_t colour) {
+                const int32_t under = target.Pixel(x, y);
+                int32_t result = 0;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    result |= blendChannel((colour >> shift) & 0xFF, (under >> shift) & 0xFF, a) << shift;
+                }
+                target.SetPixel(x, y, result);
+            });
 }
 
 void PaintMask(RasterImage& target, const RasterMask& mask, int32_t x, int32_t y, int32_t colour) {

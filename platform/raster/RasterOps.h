@@ -19,19 +19,19 @@ void Copy(RasterImage& target, int32_t dx, int32_t dy, int32_t w, int32_t h, con
           int32_t sx, int32_t sy);
 
 // Stretched copy. Sampling is the one fixed rule of the library: target pixel i of n takes source pixel
-// floor((2i + 1) * m / (2n)) of m, along each direction, so results never depend on a stretch mode. A negative
-// width or height mirrors: a source rectangle (sx, sw < 0) covers the columns sx + sw + 1 to sx read right to
-// left, and a target rectangle likewise. A zero size draws nothing.
-void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
-                 int32_t sx, int32_t sy, int32_t sw, int32_t sh);
+// floor((2i + 1) * m / (2n)) of m, along each direction, so results never depend on a stretch mode. A
+// negative width or height mirrors: a source rectangle (sx, sw < 0) covers the columns sx + sw + 1 to sx read
+// right to left, and a target rectangle likewise. A zero size draws nothing.
+void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                 const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 
 // As StretchCopy, but source pixels of exactly the key colour are not drawn.
 void KeyedCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
                int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t keyColour);
 
-// Surface fill: every pixel 4-connected to (x, y) that has exactly the surface colour becomes the fill colour.
-// The fill never leaves bounds (nor the image). Nothing happens when (x, y) is not of the surface colour.
-// Returns the number of pixels filled.
+// Surface fill: every pixel 4-connected to (x, y) that has exactly the surface colour becomes the fill
+// colour. The fill never leaves bounds (nor the image). Nothing happens when (x, y) is not of the surface
+// colour. Returns the number of pixels filled.
 int32_t FloodFillSurface(RasterImage& target, int32_t x, int32_t y, int32_t surfaceColour, int32_t fillColour,
                          const tyRECT& bounds);
 
@@ -40,8 +40,8 @@ void Mirror(RasterImage& target, const tyRECT& rect, bool horizontal, bool verti
 
 // Source-over blend with one constant source alpha (0 keeps the target, 255 copies the source), stretched as
 // StretchCopy. Each channel: (source * alpha + target * (255 - alpha) + 127) / 255.
-void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
-                int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t alpha);
+void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t alpha);
 
 // Draws the colour wherever the mask is set, the mask's (0, 0) at (x, y).
 void PaintMask(RasterImage& target, const RasterMask& mask, int32_t x, int32_t y, int32_t colour);

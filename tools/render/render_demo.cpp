@@ -19,8 +19,9 @@
 
 namespace {
 
-const char* const kPresetNames[] = {"Custom", "Grey", "Blue", "Strawberries", "Banana", "Green leaf",
-                                    "Oatmeal", "Chocolate", "Marine", "Gun metal", "Tavona v2"};
+const char* const kPresetNames[] = {"Custom", "Grey",       "Blue",     "Strawberries",
+                                    "Banana", "Green leaf", "Oatmeal",  "Chocolate",
+                                    "Marine", "Gun metal",  "Tavona v2"};
 
 // A drawn control that shows one box kind of the shared renderer.
 class BoxDemoControl : public cDrawnControl {
@@ -42,11 +43,26 @@ public:
         const int32_t fill = m_renderer->MainColour();
         std::string caption;
         switch (m_kind) {
-        case 0: m_renderer->DrawLargeOuterBox(surface, all, fill); caption = "Large outer"; break;
-        case 1: m_renderer->DrawLargeInnerBox(surface, all, 0xFFFFFF); caption = "Large inner"; break;
-        case 2: m_renderer->DrawCurvedOuterBox(surface, all, fill); caption = "Curved outer"; break;
-        case 3: m_renderer->DrawSmallInnerBox(surface, all, 0xFFFFFF); caption = "Small inner"; break;
-        case 4: m_renderer->DrawTabBox(surface, all); caption = "Tab box"; break;
+        case 0:
+            m_renderer->DrawLargeOuterBox(surface, all, fill);
+            caption = "Large outer";
+            break;
+        case 1:
+            m_renderer->DrawLargeInnerBox(surface, all, 0xFFFFFF);
+            caption = "Large inner";
+            break;
+        case 2:
+            m_renderer->DrawCurvedOuterBox(surface, all, fill);
+            caption = "Curved outer";
+            break;
+        case 3:
+            m_renderer->DrawSmallInnerBox(surface, all, 0xFFFFFF);
+            caption = "Small inner";
+            break;
+        case 4:
+            m_renderer->DrawTabBox(surface, all);
+            caption = "Tab box";
+            break;
         default: {
             m_renderer->DrawLargeOuterBox(surface, all, fill);
             const auto holder = m_renderer->HolderForm();
@@ -62,8 +78,8 @@ public:
             const bool inner = m_kind == 1 || m_kind == 3;
             const int32_t colour = inner ? 0x000000 : m_renderer->TextColour();
             const TextSize size = Site()->Text().Measure(font, caption);
-            Site()->Text().Draw(surface, (ScaleWidth() - size.Width) / 2, ScaleHeight() - size.Height - 10, font,
-                                colour, caption);
+            Site()->Text().Draw(surface, (ScaleWidth() - size.Width) / 2, ScaleHeight() - size.Height - 10,
+                                font, colour, caption);
         }
     }
 

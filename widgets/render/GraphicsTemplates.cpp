@@ -41,8 +41,8 @@ int32_t largeInner(int32_t x, int32_t y) {
     return GraphicsTemplates::kInnerGrey;
 }
 
-// Depth of a pixel's centre inside a 30 x 30 rounded square of corner radius 8 (negative outside), and whether
-// the nearest rim faces up or left (the lit side).
+// Depth of a pixel's centre inside a 30 x 30 rounded square of corner radius 8 (negative outside), and
+// whether the nearest rim faces up or left (the lit side).
 struct RimPlace {
     double depth;
     bool lit;
@@ -109,11 +109,12 @@ TabRow tabRow(int32_t row) {
         Band band;
         bool selected;
     };
-    // Row 72 is both the last body row and the first tail row of an unselected tab; body and tail agree there.
-    static constexpr Span spans[] = {{0, Band::Head, true},    {9, Band::Body, true},     {18, Band::Tail, true},
-                                     {27, Band::Head, true},   {36, Band::Body, true},    {54, Band::Head, false},
-                                     {64, Band::Body, false},  {72, Band::Tail, false},   {100, Band::Tail, true},
-                                     {109, Band::Head, false}, {118, Band::Tail, false}};
+    // Row 72 is both the last body row and the first tail row of an unselected tab; body and tail agree
+    // there.
+    static constexpr Span spans[] = {
+        {0, Band::Head, true},   {9, Band::Body, true},    {18, Band::Tail, true},  {27, Band::Head, true},
+        {36, Band::Body, true},  {54, Band::Head, false},  {64, Band::Body, false}, {72, Band::Tail, false},
+        {100, Band::Tail, true}, {109, Band::Head, false}, {118, Band::Tail, false}};
     for (const Span& span : spans) {
         if (row >= span.start && row < span.start + 9) {
             return {span.band, span.selected, row - span.start};

@@ -8,9 +8,11 @@
 // or tab stretches is uniform along its stretch, so boxes look the same whatever sampling a copy uses.
 class GraphicsTemplates {
 public:
-    // Box sheet, 60 x 60: large outer (0, 0), curved outer (30, 0), large inner (0, 30), small inner (30, 30).
+    // Box sheet, 60 x 60: large outer (0, 0), curved outer (30, 0), large inner (0, 30), small inner (30,
+    // 30).
     RasterImage Panels;
-    // Tab sheets: (0) 68 x 127 for strips on the left or right edge, (1) 127 x 68, its rows and columns exchanged.
+    // Tab sheets: (0) 68 x 127 for strips on the left or right edge, (1) 127 x 68, its rows and columns
+    // exchanged.
     std::array<RasterImage, 2> Tabs;
     // Diagonal wave, 47 x 28.
     RasterImage Wave;

@@ -98,24 +98,34 @@ void cGraphicsRenderer::DrawCurvedOuterBox(RasterImage& hdc, const tyRECT& rct, 
 
 void cGraphicsRenderer::DrawSmallInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) {
     drawBox(hdc, rct, m_innerColour, 30, 30, 8, 8, 8);
-    // The inside, and the inner-grey pixels of the rounded corners joined to it, take the fill colour. The fill
-    // stays inside the box, so a background of the inner colour around a small box is never flooded.
+    // The inside, and the inner-grey pixels of the rounded corners joined to it, take the fill colour. The
+    // fill stays inside the box, so a background of the inner colour around a small box is never flooded.
     Raster::FloodFillSurface(hdc, rct.Left + 8, rct.Top + 8, m_innerColour, FillColour, rct);
 }
 
 void cGraphicsRenderer::DrawOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) {
     switch (m_boxType) {
-    case grbtNormal: DrawLargeOuterBox(hdc, rct, FillColour); break;
-    case grbtCurvedSmall: DrawCurvedOuterBox(hdc, rct, FillColour); break;
-    default: break;
+    case grbtNormal:
+        DrawLargeOuterBox(hdc, rct, FillColour);
+        break;
+    case grbtCurvedSmall:
+        DrawCurvedOuterBox(hdc, rct, FillColour);
+        break;
+    default:
+        break;
     }
 }
 
 void cGraphicsRenderer::DrawInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) {
     switch (m_boxType) {
-    case grbtNormal: DrawLargeInnerBox(hdc, rct, FillColour); break;
-    case grbtCurvedSmall: DrawSmallInnerBox(hdc, rct, FillColour); break;
-    default: break;
+    case grbtNormal:
+        DrawLargeInnerBox(hdc, rct, FillColour);
+        break;
+    case grbtCurvedSmall:
+        DrawSmallInnerBox(hdc, rct, FillColour);
+        break;
+    default:
+        break;
     }
 }
 
@@ -212,7 +222,6 @@ void cGraphicsRenderer::ProcessPicture(const RasterImage* SourceDC, RasterImage*
                                        int32_t Height) {
     RecolourPicture(SourceDC, DestDC, Width, Height, m_factors);
 }
-
 
 std::shared_ptr<cGraphicsRenderer> cGraphicsRenderer::DefaultGraphicsRenderer() const {
     return CurrentGlobalRenderer();

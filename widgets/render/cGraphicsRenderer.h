@@ -91,8 +91,8 @@ public:
     int32_t InnerTextColour() const { return m_innerTextColour; }
     void InnerTextColour(int32_t value);
 
-    // Raised after a factor, preset or text-colour change, once the colours and templates hold their new values;
-    // a handler's error is ignored.
+    // Raised after a factor, preset or text-colour change, once the colours and templates hold their new
+    // values; a handler's error is ignored.
     ControlEvent<> FactorsChanged;
 
     // Library-internal: the template holder the controls copy from.

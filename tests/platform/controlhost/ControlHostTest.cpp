@@ -100,7 +100,8 @@ TEST(ManualTimers, TickInOrderOfDueTimeOnlyWhileEnabledWithAnInterval) {
     idle->SetEnabled(false);
     idle->SetInterval(10);
     timers.Advance(1000);
-    EXPECT_EQ(ticks, (std::vector<std::string>{"clock@250", "clock@500", "slow@600", "clock@750", "clock@1000"}));
+    EXPECT_EQ(ticks,
+              (std::vector<std::string>{"clock@250", "clock@500", "slow@600", "clock@750", "clock@1000"}));
     EXPECT_EQ(timers.ActiveTimers(), 2u);
 
     ticks.clear();
@@ -221,7 +222,8 @@ TEST_F(HostWidget, ShowsTheSurfaceAndPassesMouseClicksAndSizes) {
     EXPECT_EQ(host->grab().toImage().pixelColor(5, 5), QColor(0xFF, 0, 0));
 
     std::vector<QString> changed;
-    QObject::connect(host, &cControlHostWidget::propertyChanged, [&](const QString& name) { changed.push_back(name); });
+    QObject::connect(host, &cControlHostWidget::propertyChanged,
+                     [&](const QString& name) { changed.push_back(name); });
     QTest::mouseClick(host, Qt::LeftButton, Qt::ShiftModifier, QPoint(7, 9));
     EXPECT_EQ(control.clicks, 1);
     EXPECT_EQ(control.lastButton, vbLeftButton);

@@ -1,8 +1,8 @@
+#include "RasterOps.h"
 #include "FakeTextEngine.h"
 #include "QtTextEngine.h"
 #include "RasterImage.h"
 #include "RasterMask.h"
-#include "RasterOps.h"
 #include "TempFolder.h"
 
 #include <QGuiApplication>
@@ -108,13 +108,7 @@ TEST(RasterCopy, KeyedCopyLeavesKeyColouredPixelsOut) {
 TEST(RasterFloodFill, FillsTheConnectedSurfaceWithinItsBoundsOnly) {
     // A ring of 1s with an inside of 0s, on a background of 0s that runs past the bounds.
     const char* rows[] = {
-        "0000000000",
-        "0111110000",
-        "0100010000",
-        "0101010000",
-        "0100010000",
-        "0111110000",
-        "0000000000",
+        "0000000000", "0111110000", "0100010000", "0101010000", "0100010000", "0111110000", "0000000000",
     };
     auto build = [&] {
         RasterImage image(10, 7);
@@ -147,7 +141,8 @@ TEST(RasterFloodFill, FillsTheConnectedSurfaceWithinItsBoundsOnly) {
             for (int32_t x = 0; x < 10; ++x) {
                 green += image.Pixel(x, y) == 0x00FF00 ? 1 : 0;
                 if (image.Pixel(x, y) == 0x00FF00) {
-                    EXPECT_TRUE(x >= c.bounds.Left && x < c.bounds.Right && y >= c.bounds.Top && y < c.bounds.Bottom)
+                    EXPECT_TRUE(x >= c.bounds.Left && x < c.bounds.Right && y >= c.bounds.Top &&
+                                y < c.bounds.Bottom)
                         << c.name << " leaked to " << x << "," << y;
                 }
             }
@@ -236,8 +231,8 @@ TEST(FakeText, EscapementTurnsTheLineAboutItsCorner) {
     RasterImage target(20, 20, 0xFFFFFF);
     text.Draw(target, 5, 15, font, 0, "ab");
     // Running upwards from (5, 15): the line's first row becomes column 5, its first column row 14.
-    const PixelInk cases[] = {{5, 14, false}, {6, 14, true},  {6, 12, true},  {6, 11, false}, {6, 10, true},
-                              {6, 8, true},   {6, 7, false},  {12, 14, true}, {13, 14, false}, {6, 15, false}};
+    const PixelInk cases[] = {{5, 14, false}, {6, 14, true}, {6, 12, true},  {6, 11, false},  {6, 10, true},
+                              {6, 8, true},   {6, 7, false}, {12, 14, true}, {13, 14, false}, {6, 15, false}};
     for (const PixelInk& c : cases) {
         EXPECT_EQ(target.Pixel(c.x, c.y) == 0, c.ink) << c.x << "," << c.y;
     }
@@ -275,7 +270,8 @@ TEST_F(QtText, DrawsRealTextOnlyInsideItsMeasuredCell) {
                 ++ink;
                 // Drawn without smoothing: every pixel is the text colour.
                 EXPECT_EQ(p, 0x0000FF);
-                EXPECT_TRUE(x >= 10 && x < 10 + size.Width + 1 && y >= 5 && y < 5 + size.Height) << x << "," << y;
+                EXPECT_TRUE(x >= 10 && x < 10 + size.Width + 1 && y >= 5 && y < 5 + size.Height)
+                    << x << "," << y;
             }
         }
     }

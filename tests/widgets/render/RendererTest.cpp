@@ -101,10 +101,10 @@ TEST(GraphicsRendererColours, EveryPresetGivesItsFactorsTextAndDerivedColours) {
 }
 
 TEST(GraphicsRendererColours, TintingRoundsHalvesToEvenAndCapsAt255) {
-    EXPECT_EQ(AdjustColour(0x000077, {1.5f, 1, 1}), 178);        // 178.5
-    EXPECT_EQ(AdjustColour(0x000079, {1.5f, 1, 1}), 182);        // 181.5
-    EXPECT_EQ(AdjustColour(0x0000AA, {1.5f, 1, 1}), 255);        // 255 exactly
-    EXPECT_EQ(AdjustColour(0xFF0000, {1, 1, 2}), 0xFF0000);      // capped
+    EXPECT_EQ(AdjustColour(0x000077, {1.5f, 1, 1}), 178);   // 178.5
+    EXPECT_EQ(AdjustColour(0x000079, {1.5f, 1, 1}), 182);   // 181.5
+    EXPECT_EQ(AdjustColour(0x0000AA, {1.5f, 1, 1}), 255);   // 255 exactly
+    EXPECT_EQ(AdjustColour(0xFF0000, {1, 1, 2}), 0xFF0000); // capped
     EXPECT_EQ(AdjustColour(0x808080, {0, 0, 0}), 0x000000);
 }
 
@@ -173,14 +173,20 @@ TEST(GraphicsRendererEvents, EachOperationRaisesAsDesigned) {
     };
     const Case cases[] = {
         {"preset", [](cGraphicsRenderer& r) { r.UsePresetFactors(gcpMarine); }, 1},
-        {"same preset again", [](cGraphicsRenderer& r) { r.UsePresetFactors(gcpCustom); r.UsePresetFactors(gcpCustom); }, 2},
+        {"same preset again",
+         [](cGraphicsRenderer& r) {
+             r.UsePresetFactors(gcpCustom);
+             r.UsePresetFactors(gcpCustom);
+         },
+         2},
         {"preset 11", [](cGraphicsRenderer& r) { r.UsePresetFactors(11); }, 0},
         {"preset -1", [](cGraphicsRenderer& r) { r.UsePresetFactors(-1); }, 0},
         {"same custom factors", [](cGraphicsRenderer& r) { r.SetCustomFactors(0.94f, 0.99f, 1.23f); }, 1},
         {"set to colour", [](cGraphicsRenderer& r) { r.SetToColour(0x102030); }, 1},
         {"new text colour", [](cGraphicsRenderer& r) { r.TextColour(0x123456); }, 1},
         {"same text colour", [](cGraphicsRenderer& r) { r.TextColour(0x793D00); }, 0},
-        {"new inner text colour", [](cGraphicsRenderer& r) { r.InnerTextColour(static_cast<int32_t>(0x80000005)); }, 1},
+        {"new inner text colour",
+         [](cGraphicsRenderer& r) { r.InnerTextColour(static_cast<int32_t>(0x80000005)); }, 1},
         {"same inner text colour", [](cGraphicsRenderer& r) { r.InnerTextColour(0xFFFFFF); }, 0},
         {"box type", [](cGraphicsRenderer& r) { r.BoxType(grbtCurvedSmall); }, 0},
     };
@@ -253,7 +259,8 @@ TEST(GraphicsRendererRecolour, EverySheetPixelIsItsTemplatePixelTintedAndTheLogo
         ASSERT_EQ(original->Width(), render->Width());
         for (int32_t y = 0; y < original->Height(); ++y) {
             for (int32_t x = 0; x < original->Width(); ++x) {
-                ASSERT_EQ(render->Pixel(x, y), AdjustColour(original->Pixel(x, y), r->Factors())) << x << "," << y;
+                ASSERT_EQ(render->Pixel(x, y), AdjustColour(original->Pixel(x, y), r->Factors()))
+                    << x << "," << y;
             }
         }
     }
@@ -264,8 +271,10 @@ TEST(GraphicsRendererRecolour, EverySheetPixelIsItsTemplatePixelTintedAndTheLogo
 TEST(GraphicsRendererRecolour, TemplatesKeepTheirSizesAndMeaningfulGreys) {
     const auto h = privateRenderer()->HolderForm();
     const std::tuple<const char*, const RasterImage*, int32_t, int32_t> sizes[] = {
-        {"panels", &h->picOriginalPanels, 60, 60}, {"tabs 0", &h->picOriginalTabs[0], 68, 127},
-        {"tabs 1", &h->picOriginalTabs[1], 127, 68}, {"wave", &h->picOriginalWave, 47, 28},
+        {"panels", &h->picOriginalPanels, 60, 60},
+        {"tabs 0", &h->picOriginalTabs[0], 68, 127},
+        {"tabs 1", &h->picOriginalTabs[1], 127, 68},
+        {"wave", &h->picOriginalWave, 47, 28},
         {"logo", &h->picLogo, 39, 38}};
     for (const auto& [name, image, w, h2] : sizes) {
         EXPECT_EQ(image->Width(), w) << name;
@@ -297,11 +306,13 @@ TEST(GraphicsRendererRecolour, ProcessPictureTintsAHostPictureAndNeedsBothPictur
     EXPECT_TRUE(dest == RasterImage(6, 5, kUntouched));
     r->ProcessPicture(&source, nullptr, 4, 3);
     r->ProcessPicture(&source, &dest, 4, 3);
-    expectPixels(dest, {{"tinted", 3, 2, AdjustColour(0x646464, r->Factors())}, {"beyond", 4, 0, kUntouched}});
+    expectPixels(dest,
+                 {{"tinted", 3, 2, AdjustColour(0x646464, r->Factors())}, {"beyond", 4, 0, kUntouched}});
     EXPECT_EQ(dest.Pixel(0, 0), 0x008787);
 }
 
-// ---- Boxes: which template pixel lands where. The box sheet is swapped for one whose pixels name their place.
+// ---- Boxes: which template pixel lands where. The box sheet is swapped for one whose pixels name their
+// place.
 
 class BoxGeometry : public ::testing::Test {
 protected:
@@ -378,7 +389,8 @@ TEST_F(BoxGeometry, TinyBoxGetsItsFillAndFourOverlappingCorners) {
     RasterImage one(3, 3, kUntouched);
     renderer->DrawCurvedOuterBox(one, {1, 1, 2, 2}, kFill);
     // Corners of 8 on a one-pixel box reach beyond it; the bottom-right one, copied last, ends on the box.
-    expectPixels(one, {{"bottom-right corner", 1, 1, at(59, 29)}, {"bottom-left corner beyond", 2, 1, at(31, 29)}});
+    expectPixels(
+        one, {{"bottom-right corner", 1, 1, at(59, 29)}, {"bottom-left corner beyond", 2, 1, at(31, 29)}});
 }
 
 TEST_F(BoxGeometry, DispatchersFollowTheBoxType) {
