@@ -4,7 +4,8 @@
 
 class QFont;
 
-// Real fonts through Qt, drawn without anti-aliasing so that text keeps the colours it is given.
+// Real fonts through Qt, drawn without anti-aliasing so that text keeps the colours it is given. Needs a
+// QGuiApplication.
 class QtTextEngine : public TextEngine {
 public:
     TextMetrics Metrics(const TextFont& font) override;

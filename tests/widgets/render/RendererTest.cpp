@@ -376,6 +376,19 @@ TEST_F(BoxGeometry, CurvedOuterBoxLeavesOutEdgesWithoutRoom) {
                         {"bottom-left", 0, 299, at(30, 29)}});
 }
 
+TEST_F(BoxGeometry, SmallInnerBoxFloodsOnlyWhatIsStillTheInnerColour) {
+    renderer->DrawSmallInnerBox(target, {0, 0, 60, 40}, kFill);
+    // The position sheet has no inner-colour pixel, so the flood covers exactly the area between the edges.
+    expectPixels(target, {{"top-left", 0, 0, at(30, 30)},
+                          {"bottom-right", 59, 39, at(59, 59)},
+                          {"top edge", 30, 0, at(42, 30)},
+                          {"left edge", 7, 8, at(37, 38)},
+                          {"flood seed", 8, 8, kFill},
+                          {"inside", 30, 20, kFill},
+                          {"last inside pixel", 51, 31, kFill},
+                          {"right edge", 52, 31, at(52, 45)}});
+}
+
 TEST_F(BoxGeometry, TinyBoxGetsItsFillAndFourOverlappingCorners) {
     renderer->DrawLargeOuterBox(target, {0, 0, 5, 5}, kFill);
     expectPixels(target, {{"top-left", 0, 0, at(0, 0)},
