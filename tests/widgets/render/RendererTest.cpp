@@ -474,7 +474,7 @@ TEST(GraphicsRendererBoxes, SmallInnerBoxFloodsItsInsideAndInnerCornerPixels) {
     EXPECT_EQ(innerLeft, 0);
 }
 
-TEST(GraphicsRendererBoxes, SampleFromTheSpecLeavesTheCentreBlueAndTheCornerFromTheSheet) {
+TEST(GraphicsRendererBoxes, LargeOuterBoxLeavesTheCentreInTheFillAndTheCornerFromTheSheet) {
     const auto r = privateRenderer();
     RasterImage target(100, 50);
     r->DrawLargeOuterBox(target, {0, 0, 100, 50}, 0xFF0000);
