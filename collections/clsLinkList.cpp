@@ -4,26 +4,43 @@
 #include "clsLinkListNode.h"
 
 #include <limits>
+#include <utility>
 
 namespace krCollections {
 
 clsLinkList::clsLinkList() : m_life(this, [](clsLinkList*) {}) {}
 
+namespace {
+
+void markUnlinked(const ComPtr<_clsLinkListNode>& node) {
+    if (auto* own = dynamic_cast<clsLinkListNode*>(node.get())) {
+        own->SetLinked(false);
+    }
+}
+
+} // namespace
+
 // Breaks the links between the nodes (they hold each other) so that each node ends once nothing else holds
 // it; nodes the host still holds are left with no links and no list.
 clsLinkList::~clsLinkList() {
     m_life.reset();
-    m_start = nullptr;
+    const ComPtr<_clsLinkListNode> start = std::exchange(m_start, nullptr);
     while (m_end) {
         const ComPtr<_clsLinkListNode> old = m_end;
         m_end = old->PrevNode();
-        if (auto* node = dynamic_cast<clsLinkListNode*>(old.get())) {
-            node->SetLinked(false);
-        }
+        markUnlinked(old);
         if (m_end) {
             old->SetPrevNode(nullptr);
             m_end->SetNextNode(nullptr);
         }
+    }
+    // Nodes the walk from the end did not reach, because a host rewired the links.
+    for (ComPtr<_clsLinkListNode> node = start; node;) {
+        ComPtr<_clsLinkListNode> next = node->NextNode();
+        node->SetNextNode(nullptr);
+        node->SetPrevNode(nullptr);
+        markUnlinked(node);
+        node = std::move(next);
     }
 }
 
