@@ -11,7 +11,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -124,6 +127,25 @@ TEST_F(ComHostTest, LibraryUnloadsOnlyWhenNoObjectOfItLives) {
 
     // Loaded again on demand.
     EXPECT_EQ(CreateObject<_cEcho>(progId)->Echo(Variant("again")), Variant("again"));
+}
+
+TEST_F(ComHostTest, ThreadsCreateAndUseTheirOwnObjectsAtTheSameTime) {
+    std::vector<std::thread> threads;
+    std::atomic<int> echoed{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&echoed, t] {
+            for (int32_t i = 0; i < 50; ++i) {
+                const auto echo = CreateObject<_cEcho>(progId);
+                if (echo->Echo(Variant(t * 1000 + i)) == Variant(t * 1000 + i)) {
+                    ++echoed;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(echoed, 200);
 }
 
 TEST_F(ComHostTest, HandlersOfTheHostMayChangeArgumentsOfTheLibrarysEvent) {
