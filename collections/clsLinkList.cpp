@@ -44,7 +44,9 @@ clsLinkList::~clsLinkList() {
     }
 }
 
-void clsLinkList::Add(const Variant& vData) { InsertBetween(vData, m_end, nullptr); }
+void clsLinkList::Add(const Variant& vData) {
+    InsertBetween(vData, m_end, nullptr);
+}
 
 void clsLinkList::InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
                                 ComPtr<_clsLinkListNode> next) {

@@ -22,7 +22,8 @@ public:
     __clsLinkList& Events() override { return m_events; }
 
     // Used by the nodes. Either neighbour may be none for the list's end.
-    void InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous, ComPtr<_clsLinkListNode> next);
+    void InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
+                       ComPtr<_clsLinkListNode> next);
     void UnlinkNode(clsLinkListNode& node);
 
 private:

@@ -25,7 +25,8 @@ void clsQueue::LetQueueSize(int32_t size) {
         const bool inPlace = m_write < size && (m_count == 0 || m_read < m_write);
         if (inPlace) {
             if (newSize < m_slots.size()) {
-                old.assign(std::make_move_iterator(m_slots.begin() + size), std::make_move_iterator(m_slots.end()));
+                old.assign(std::make_move_iterator(m_slots.begin() + size),
+                           std::make_move_iterator(m_slots.end()));
             }
             m_slots.resize(newSize);
         } else {

@@ -10,8 +10,7 @@ namespace {
 
 using namespace krCollections;
 
-template <typename T>
-ComModule::Class creatable(const char* name) {
+template <typename T> ComModule::Class creatable(const char* name) {
     return {name, [] { return ComPtr<IUnknown>(MakeObject<T>()); }};
 }
 
@@ -27,9 +26,15 @@ const ComModule& module() {
 
 } // namespace
 
-COM_EXPORT HRESULT DllRegisterServer() { return module().RegisterServer(); }
-COM_EXPORT HRESULT DllUnregisterServer() { return module().UnregisterServer(); }
+COM_EXPORT HRESULT DllRegisterServer() {
+    return module().RegisterServer();
+}
+COM_EXPORT HRESULT DllUnregisterServer() {
+    return module().UnregisterServer();
+}
 COM_EXPORT HRESULT DllGetClassObject(const char* progId, const char* iid, void** out) {
     return module().GetClassObject(progId, iid, out);
 }
-COM_EXPORT HRESULT DllCanUnloadNow() { return module().CanUnloadNow(); }
+COM_EXPORT HRESULT DllCanUnloadNow() {
+    return module().CanUnloadNow();
+}

@@ -49,13 +49,11 @@ void* loadLibrary(const std::string& givenPath, std::string& error) {
     return handle;
 }
 
-template <typename Func>
-Func entryPoint(void* handle, const char* name) {
+template <typename Func> Func entryPoint(void* handle, const char* name) {
     return reinterpret_cast<Func>(dlsym(handle, name));
 }
 
-template <typename Func>
-HRESULT runEntryPoint(const std::string& path, const char* name) {
+template <typename Func> HRESULT runEntryPoint(const std::string& path, const char* name) {
     std::string error;
     void* handle = loadLibrary(path, error);
     const auto function = handle ? entryPoint<Func>(handle, name) : nullptr;

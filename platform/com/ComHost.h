@@ -23,8 +23,7 @@ public:
 };
 
 // CreateObject seen through interface T; ceTypeMismatch when the object does not offer it.
-template <typename T>
-ComPtr<T> CreateObject(const std::string& progId) {
+template <typename T> ComPtr<T> CreateObject(const std::string& progId) {
     ComPtr<T> object = ComHost::CreateObject(progId).template query<T>();
     if (!object) {
         throw ComError::Standard(ceTypeMismatch, progId);

@@ -99,7 +99,9 @@ HRESULT ComModule::GetClassObject(const char* progId, const char* iid, void** ou
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT ComModule::CanUnloadNow() const noexcept { return ModuleObjectCount() == 0 ? S_OK : S_FALSE; }
+HRESULT ComModule::CanUnloadNow() const noexcept {
+    return ModuleObjectCount() == 0 ? S_OK : S_FALSE;
+}
 
 std::string ComModule::ModulePath() {
     Dl_info info{};

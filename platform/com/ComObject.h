@@ -14,8 +14,7 @@ std::atomic<int32_t>& ModuleObjectCount();
 
 // The reference counting and QueryInterface of an object that offers the given interfaces.
 // The count starts at 0; make objects with MakeObject, which hands out the first reference.
-template <typename... Interfaces>
-class ComObject : public Interfaces... {
+template <typename... Interfaces> class ComObject : public Interfaces... {
     static_assert(sizeof...(Interfaces) > 0, "an object offers at least one interface");
 
 public:
@@ -41,7 +40,8 @@ public:
         }
         const std::string_view wanted(iid);
         if (wanted == IUnknown::IID) {
-            *out = static_cast<IUnknown*>(static_cast<std::tuple_element_t<0, std::tuple<Interfaces...>>*>(this));
+            *out = static_cast<IUnknown*>(
+                static_cast<std::tuple_element_t<0, std::tuple<Interfaces...>>*>(this));
         } else {
             ((wanted == Interfaces::IID ? (*out = static_cast<Interfaces*>(this), true) : false) || ...);
         }
@@ -59,7 +59,6 @@ private:
     std::atomic<uint32_t> m_references{0};
 };
 
-template <typename T, typename... Args>
-ComPtr<T> MakeObject(Args&&... args) {
+template <typename T, typename... Args> ComPtr<T> MakeObject(Args&&... args) {
     return ComPtr<T>(new T(std::forward<Args>(args)...));
 }

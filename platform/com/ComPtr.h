@@ -7,8 +7,7 @@
 #include <utility>
 
 // A counted reference to an object of the object model.
-template <typename T>
-class ComPtr {
+template <typename T> class ComPtr {
 public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
@@ -55,8 +54,7 @@ public:
     explicit operator bool() const { return m_p != nullptr; }
 
     // The same object seen through another interface; empty when it does not offer it.
-    template <typename U>
-    ComPtr<U> query() const {
+    template <typename U> ComPtr<U> query() const {
         void* out = nullptr;
         if (m_p && m_p->QueryInterface(U::IID, &out) == S_OK) {
             return ComPtr<U>::attach(static_cast<U*>(out));
@@ -72,7 +70,6 @@ private:
 };
 
 // True when both refer to the same object, whichever interfaces they hold.
-template <typename A, typename B>
-bool SameObject(const ComPtr<A>& a, const ComPtr<B>& b) {
+template <typename A, typename B> bool SameObject(const ComPtr<A>& a, const ComPtr<B>& b) {
     return a.template query<IUnknown>().get() == b.template query<IUnknown>().get();
 }

@@ -11,7 +11,9 @@ inline constexpr const char* ServerValue = "InprocServer";
 inline constexpr const char* ThreadingModelValue = "ThreadingModel";
 inline constexpr const char* ApartmentModel = "Apartment";
 
-inline std::string ClassKey(const std::string& progId) { return std::string(ClassesKey) + "\\" + progId; }
+inline std::string ClassKey(const std::string& progId) {
+    return std::string(ClassesKey) + "\\" + progId;
+}
 
 } // namespace ComRegistration
 

@@ -11,8 +11,7 @@
 // each handler sees, and may change, what the handlers before it left, and the raiser reads them after.
 // Handlers run in the order they connected. A handler connected during a raise first runs at the next
 // raise; one disconnected during a raise is not called any more.
-template <typename... Args>
-class Event {
+template <typename... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 

@@ -14,7 +14,9 @@ inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 inline constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111);
 inline constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201);
 
-inline constexpr bool Failed(HRESULT hr) { return hr < 0; }
+inline constexpr bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 // The base of every interface. Interface identities are texts: each interface declares
 // `static constexpr const char* IID`. Objects are reference counted and end on their last Release.

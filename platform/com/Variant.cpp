@@ -1,8 +1,8 @@
 #include "Variant.h"
 
 VarType Variant::Type() const {
-    static constexpr VarType kinds[] = {VarType::Empty,  VarType::Null,   VarType::Boolean, VarType::Integer,
-                                        VarType::Long,   VarType::Double, VarType::String,  VarType::Object};
+    static constexpr VarType kinds[] = {VarType::Empty, VarType::Null,   VarType::Boolean, VarType::Integer,
+                                        VarType::Long,  VarType::Double, VarType::String,  VarType::Object};
     return kinds[m_value.index()];
 }
 

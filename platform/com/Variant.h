@@ -47,10 +47,7 @@ public:
     ComPtr<IUnknown> Object() const;
 
     // The value when it is of type T, else nullptr.
-    template <typename T>
-    const T* Get() const {
-        return std::get_if<T>(&m_value);
-    }
+    template <typename T> const T* Get() const { return std::get_if<T>(&m_value); }
 
     // Same kind and value; objects compare by the reference held.
     friend bool operator==(const Variant& a, const Variant& b) { return a.m_value == b.m_value; }

@@ -174,16 +174,16 @@ class Walker {
 public:
     Walker(const ComPtr<_clsLinkList>& list, WalkRecord& record,
            std::function<void(int32_t, NodePtr&, bool&)> onNode = {}) {
-        m_walk = list->Events().ListWalk.Connect([&record, onNode](int32_t number, NodePtr& node, bool& cancel,
-                                                                    int16_t userData) {
-            EXPECT_EQ(userData, 77);
-            record.walked.emplace_back(number, CollectionsTest::ValueOf(node));
-            if (onNode) {
-                onNode(number, node, cancel);
-            }
-        });
-        m_complete =
-            list->Events().ListWalkComplete.Connect([&record](int16_t userData) { record.completed.push_back(userData); });
+        m_walk = list->Events().ListWalk.Connect(
+            [&record, onNode](int32_t number, NodePtr& node, bool& cancel, int16_t userData) {
+                EXPECT_EQ(userData, 77);
+                record.walked.emplace_back(number, CollectionsTest::ValueOf(node));
+                if (onNode) {
+                    onNode(number, node, cancel);
+                }
+            });
+        m_complete = list->Events().ListWalkComplete.Connect(
+            [&record](int16_t userData) { record.completed.push_back(userData); });
     }
 
 private:

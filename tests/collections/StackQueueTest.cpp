@@ -76,8 +76,8 @@ TEST_F(StackQueueTest, NewQueueIsEmptyAndWrapsAroundInOrder) {
 TEST_F(StackQueueTest, ResizedQueueKeepsItsItemsInOrder) {
     const struct {
         const char* name;
-        int32_t pushed;  // 1..pushed
-        int32_t popped;  // then this many popped
+        int32_t pushed; // 1..pushed
+        int32_t popped; // then this many popped
         int32_t pushedAgain;
         int32_t newSize;
     } cases[] = {

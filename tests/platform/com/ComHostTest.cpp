@@ -13,10 +13,10 @@
 
 #include <atomic>
 #include <filesystem>
-#include <thread>
-#include <vector>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,8 +84,8 @@ TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
     // Our library, asked for a class it does not have.
     registerAs("comTestServer.cOther", serverPath);
 
-    for (const std::string id : {"", "never.Registered", "missing.File", "broken.File", "foreign.Library",
-                                 "comTestServer.cOther"}) {
+    for (const std::string id :
+         {"", "never.Registered", "missing.File", "broken.File", "foreign.Library", "comTestServer.cOther"}) {
         const ComError error = creationError(id);
         EXPECT_EQ(error.Number(), ceCannotCreateObject) << id;
         EXPECT_EQ(error.Source(), id);
@@ -156,9 +156,11 @@ TEST_F(ComHostTest, HandlersOfTheHostMayChangeArgumentsOfTheLibrarysEvent) {
     auto cancelling = echo->Changed().Connect([](int32_t&, bool& cancel) { cancel = true; });
     EXPECT_EQ(echo->RaiseChanged(21, true), -1);
 
-    auto failing = echo->Changed().Connect([](int32_t&, bool&) { throw ComError(5, "host", "handler failed"); });
+    auto failing =
+        echo->Changed().Connect([](int32_t&, bool&) { throw ComError(5, "host", "handler failed"); });
     EXPECT_EQ(echo->RaiseChanged(1, true), -1) << "guarded: the handler's error is ignored";
-    EXPECT_THROW(echo->RaiseChanged(1, false), ComError) << "unguarded: the error reaches the raiser's caller";
+    EXPECT_THROW(echo->RaiseChanged(1, false), ComError)
+        << "unguarded: the error reaches the raiser's caller";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "ComError.h"
 #include "ComObject.h"
+#include "ComError.h"
 #include "Probe.h"
 #include "Variant.h"
 

@@ -61,9 +61,7 @@ TEST(EventTest, DisconnectedHandlersAreNotCalled) {
     event.Raise();
     EXPECT_EQ(trace, "acl");
     trace.clear();
-    {
-        EventConnection gone = std::move(a);
-    }
+    { EventConnection gone = std::move(a); }
     event.Raise();
     EXPECT_EQ(trace, "cl");
 }

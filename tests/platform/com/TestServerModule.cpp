@@ -27,15 +27,22 @@ private:
 };
 
 const ComModule& module() {
-    static const ComModule instance("comTestServer", {{"cEcho", [] { return ComPtr<IUnknown>(MakeObject<cEcho>()); }}});
+    static const ComModule instance("comTestServer",
+                                    {{"cEcho", [] { return ComPtr<IUnknown>(MakeObject<cEcho>()); }}});
     return instance;
 }
 
 } // namespace
 
-COM_EXPORT HRESULT DllRegisterServer() { return module().RegisterServer(); }
-COM_EXPORT HRESULT DllUnregisterServer() { return module().UnregisterServer(); }
+COM_EXPORT HRESULT DllRegisterServer() {
+    return module().RegisterServer();
+}
+COM_EXPORT HRESULT DllUnregisterServer() {
+    return module().UnregisterServer();
+}
 COM_EXPORT HRESULT DllGetClassObject(const char* progId, const char* iid, void** out) {
     return module().GetClassObject(progId, iid, out);
 }
-COM_EXPORT HRESULT DllCanUnloadNow() { return module().CanUnloadNow(); }
+COM_EXPORT HRESULT DllCanUnloadNow() {
+    return module().CanUnloadNow();
+}
