@@ -12,9 +12,11 @@
 namespace {
 
 // Loaded libraries by path. The handles are closed only by FreeUnusedLibraries, never at exit: objects of a
-// library may still be released by other static destructors then.
+// library may still be released by other static destructors then. The lock is held from loading a library
+// until its object exists, so that no other thread unloads it in between; it is recursive because a
+// library's constructor may create objects itself.
 struct LoadedLibraries {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
     std::map<std::string, void*> handles;
 };
 
@@ -23,6 +25,7 @@ LoadedLibraries& loaded() {
     return libraries;
 }
 
+// The caller holds the lock.
 void* loadLibrary(const std::string& givenPath, std::string& error) {
     // An empty name would hand back the program itself.
     if (givenPath.empty()) {
@@ -35,7 +38,6 @@ void* loadLibrary(const std::string& givenPath, std::string& error) {
         path = givenPath;
     }
     auto& libraries = loaded();
-    std::lock_guard lock(libraries.mutex);
     if (auto found = libraries.handles.find(path); found != libraries.handles.end()) {
         return found->second;
     }
@@ -54,6 +56,7 @@ template <typename Func> Func entryPoint(void* handle, const char* name) {
 }
 
 template <typename Func> HRESULT runEntryPoint(const std::string& path, const char* name) {
+    std::lock_guard lock(loaded().mutex);
     std::string error;
     void* handle = loadLibrary(path, error);
     const auto function = handle ? entryPoint<Func>(handle, name) : nullptr;
@@ -80,6 +83,7 @@ ComPtr<IUnknown> ComHost::CreateObject(const std::string& progId) {
     if (progId.empty() || path.empty()) {
         cannotCreate(progId, "the class is not registered");
     }
+    std::lock_guard lock(loaded().mutex);
     std::string error;
     void* handle = loadLibrary(path, error);
     if (!handle) {

@@ -18,7 +18,8 @@ public:
     // Throws ComError ceCannotCreateObject (source: the ProgID) when any step fails.
     static ComPtr<IUnknown> CreateObject(const std::string& progId);
 
-    // Unloads every loaded library whose DllCanUnloadNow answers S_OK; returns how many.
+    // Unloads every loaded library whose DllCanUnloadNow answers S_OK; returns how many. Call it while no
+    // other thread releases objects: a last Release still runs the library's code after its count is 0.
     static int FreeUnusedLibraries();
 };
 
