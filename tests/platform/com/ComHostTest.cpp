@@ -84,6 +84,9 @@ TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
     // Our library, asked for a class it does not have.
     registerAs("comTestServer.cOther", serverPath);
 
+    EXPECT_EQ(ComHost::RegisterServer(folder.path() + "/gone.so"), E_FAIL);
+    EXPECT_EQ(ComHost::RegisterServer(notALibrary), E_FAIL);
+
     for (const std::string id :
          {"", "never.Registered", "missing.File", "broken.File", "foreign.Library", "comTestServer.cOther"}) {
         const ComError error = creationError(id);
