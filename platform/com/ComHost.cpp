@@ -78,9 +78,13 @@ HRESULT ComHost::UnregisterServer(const std::string& libraryPath) {
 }
 
 ComPtr<IUnknown> ComHost::CreateObject(const std::string& progId) {
+    // A ProgID names one key below the classes key, never a path to another key.
+    if (progId.empty() || progId.find('\\') != std::string::npos) {
+        cannotCreate(progId, "the name is not a ProgID");
+    }
     const std::string path = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, ComRegistration::ClassKey(progId),
                                                         ComRegistration::ServerValue, "");
-    if (progId.empty() || path.empty()) {
+    if (path.empty()) {
         cannotCreate(progId, "the class is not registered");
     }
     std::lock_guard lock(loaded().mutex);

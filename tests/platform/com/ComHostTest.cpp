@@ -87,8 +87,11 @@ TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
     EXPECT_EQ(ComHost::RegisterServer(folder.path() + "/gone.so"), E_FAIL);
     EXPECT_EQ(ComHost::RegisterServer(notALibrary), E_FAIL);
 
-    for (const std::string id :
-         {"", "never.Registered", "missing.File", "broken.File", "foreign.Library", "comTestServer.cOther"}) {
+    // Only a name of its own below the classes key counts.
+    registerAs("nested\\comTestServer.cEcho", serverPath);
+
+    for (const std::string id : {"", "nested\\comTestServer.cEcho", "never.Registered", "missing.File",
+                                 "broken.File", "foreign.Library", "comTestServer.cOther"}) {
         const ComError error = creationError(id);
         EXPECT_EQ(error.Number(), ceCannotCreateObject) << id;
         EXPECT_EQ(error.Source(), id);
