@@ -66,8 +66,6 @@ TEST_F(ComHostTest, UnregisteredClassCannotBeCreated) {
     EXPECT_EQ(error.Number(), ceCannotCreateObject);
     EXPECT_EQ(error.Source(), progId);
     EXPECT_NE(error.Description().find("not registered"), std::string::npos) << error.Description();
-    EXPECT_NE(creationError("nested\\comTestServer.cEcho").Description().find("not a ProgID"),
-              std::string::npos);
 }
 
 TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
@@ -98,6 +96,8 @@ TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
         EXPECT_EQ(error.Number(), ceCannotCreateObject) << id;
         EXPECT_EQ(error.Source(), id);
     }
+    EXPECT_NE(creationError("nested\\comTestServer.cEcho").Description().find("not a ProgID"),
+              std::string::npos);
 }
 
 TEST_F(ComHostTest, OtherInterfaceThanOfferedIsTypeMismatch) {
