@@ -61,15 +61,15 @@ std::string channelText(int channels) {
     return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
 }
 
-// The muxer that writes what a demuxer read.
-const char* muxerFor(const std::string& demuxer, AVCodecID codec) {
+// The muxer that writes what a demuxer read; "" for none.
+std::string muxerFor(const std::string& demuxer, AVCodecID codec) {
     if (demuxer == "wav" || demuxer == "ogg" || demuxer == "asf") {
-        return demuxer.c_str();
+        return demuxer;
     }
     if (demuxer == "mp3") {
         return codec == AV_CODEC_ID_MP3 ? "mp3" : "mp2";
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
@@ -167,8 +167,8 @@ void AudioInformation::WriteTagsTo(const std::string& path) {
 
     int stream = -1;
     auto input = openInput(path, stream);
-    const char* muxer = muxerFor(input->iformat->name, input->streams[stream]->codecpar->codec_id);
-    if (!muxer) {
+    const std::string muxer = muxerFor(input->iformat->name, input->streams[stream]->codecpar->codec_id);
+    if (muxer.empty()) {
         av_dict_free(&tags);
         throw AudioError(aeUnsupported, "Cannot write tags into " + path);
     }
@@ -180,7 +180,7 @@ void AudioInformation::WriteTagsTo(const std::string& path) {
     int rc = 0;
     try {
         AVFormatContext* raw = nullptr;
-        rc = avformat_alloc_output_context2(&raw, nullptr, muxer, temp.c_str());
+        rc = avformat_alloc_output_context2(&raw, nullptr, muxer.c_str(), temp.c_str());
         if (rc < 0 || !raw) {
             throw AudioError(aeCreateFailed, "Cannot rewrite " + path);
         }
