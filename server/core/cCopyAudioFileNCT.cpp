@@ -162,6 +162,10 @@ int32_t cCopyAudioFileNCT::CreateDestFile(const std::string& name,
     if (!IsValidChannelCount(static_cast<int16_t>(format->Channels()))) {
         return setCode(-4);
     }
+    // A destination still open would lose its writer here; it is abandoned so that its file goes too.
+    if (m_dest.File || m_dest.WMAFile) {
+        AbandonDestAudioFile();
+    }
     m_dest.Format = format;
     if (!OpenDestFile(name, m_dest)) {
         return setCode(-10);

@@ -302,11 +302,14 @@ TEST_F(CopyEngine, JoinsSourcesMixingTheRetainedTailUnderTheNext) {
     EXPECT_NEAR(static_cast<double>(decode(m_dir.file("next.wav"), 2).frames()), 2.0 * 44100, 50)
         << "nothing pending from the destination before";
 
+    ASSERT_EQ(m_engine.CreateDestinationFile(m_dir.file("forgotten.wav"), f), 0);
     ASSERT_EQ(m_engine.CreateDestinationFile(m_dir.file("dropped.wav"), f), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("forgotten.wav"))) << "an unfinished destination goes";
     s = -1, e = -1;
     ASSERT_EQ(m_engine.AddFile(m_dir.file("mono.wav"), s, e, retain), 0);
     m_engine.AbandonDestAudioFile();
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("dropped.wav")));
+    EXPECT_EQ(filesIn(m_dir.path()), 6u) << "no temporary file left";
 }
 
 TEST_F(CopyEngine, CopiesTagsOnRequest) {
