@@ -1,5 +1,7 @@
 #include "RegistryStore.h"
 
+#include "AnsiText.h"
+
 #include <sqlite3.h>
 
 #include <array>
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kRetryMs = 10;
 constexpr int64_t kRootKeyId = 0;
 // Registry type codes, so the file reads naturally to anyone who knows the Windows ones.
 constexpr int kTypeString = 1;
@@ -96,7 +99,9 @@ private:
     bool m_ok = false;
 };
 
-bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // The first column of the first row as text ("" on failure); the statement ends before returning, so it
 // holds no lock past the call.
@@ -131,19 +136,9 @@ private:
     bool m_open;
 };
 
-unsigned char foldByte(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) {
-        return static_cast<unsigned char>(c + 0x20);
-    }
-    return c;
-}
-
+// Texts are UTF-8: folding only ASCII letters keeps multi-byte sequences intact.
 std::string fold(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
-    }
-    return out;
+    return AnsiText::lower(text);
 }
 
 std::vector<std::string> segments(std::string_view path) {
@@ -218,7 +213,7 @@ bool makeFolders(const std::string& path) {
             return false;
         }
     }
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -247,16 +242,34 @@ bool createSchema(sqlite3* db) {
     return created && tx.commit();
 }
 
+// Switching a new file to WAL fails at once, without the busy handler, while another connection is doing
+// the same; retry for as long as the busy timeout would have waited.
+bool enableWal(sqlite3* db) {
+    for (int waited = 0;; waited += kRetryMs) {
+        {
+            Statement wal(db, "PRAGMA journal_mode = WAL");
+            const int rc = wal.step();
+            if (rc == SQLITE_ROW) {
+                return fold(wal.bytes(0)) == "wal";
+            }
+            if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) {
+                return false;
+            }
+        }
+        sqlite3_sleep(kRetryMs);
+    }
+}
+
 DbPtr openHive(const std::string& file) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                   SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbPtr db(raw, DbCloser{getpid()});
     if (rc != SQLITE_OK || !db) {
         return nullptr;
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    if (fold(singleText(db.get(), "PRAGMA journal_mode = WAL")) != "wal") {
+    if (!enableWal(db.get())) {
         return nullptr;
     }
     if (!createSchema(db.get())) {
@@ -322,7 +335,8 @@ std::optional<Value> readValue(RegistryStore::Hive hive, const std::string& key,
 
 // Returns the key's id, creating it and its missing parents; inside the caller's transaction.
 std::optional<int64_t> ensureKey(sqlite3* db, const std::vector<std::string>& parts) {
-    Statement insert(db, "INSERT INTO keys(parent, path, name) VALUES(?1, ?2, ?3) ON CONFLICT(path) DO NOTHING");
+    Statement insert(db,
+                     "INSERT INTO keys(parent, path, name) VALUES(?1, ?2, ?3) ON CONFLICT(path) DO NOTHING");
     Statement lookup(db, "SELECT id FROM keys WHERE path = ?1");
     int64_t id = kRootKeyId;
     std::string path;

@@ -7,7 +7,7 @@
 
 // Two hives, each a SQLite file ("machine.db", "user.db") in folder(), shared safely by several processes.
 // Key paths use "\" as separator (empty segments ignored); key paths and value names compare without regard
-// to case (ASCII and Windows-1252 letters) and keep the spelling first used. Texts are raw bytes.
+// to case (ASCII letters only: texts are UTF-8) and keep the spelling first used. Texts are raw bytes.
 // Values written as one type and read as the other are converted: a string reads as a DWORD when it is
 // whole decimal text in int32 range (optional sign), a DWORD reads as its decimal text.
 // Sub-keys are listed in order of creation. No function throws; failures give nullopt, {} or false.
@@ -19,7 +19,8 @@ public:
     static std::optional<std::string> readString(Hive hive, const std::string& key, const std::string& name);
     // Both create the key and every missing parent.
     static bool writeDWORD(Hive hive, const std::string& key, const std::string& name, int32_t value);
-    static bool writeString(Hive hive, const std::string& key, const std::string& name, const std::string& text);
+    static bool writeString(Hive hive, const std::string& key, const std::string& name,
+                            const std::string& text);
     // Removes the key, its values and all below it; a missing key is no error, the empty path is refused.
     static bool deleteKey(Hive hive, const std::string& key);
     // Direct sub-key names, in order of creation; empty when none or the key is missing.

@@ -279,6 +279,13 @@ void RoutineTrace::exit(const std::string& reason) {
     }
 }
 
+void RoutineTrace::exitLine(const std::string& line) {
+    if (!m_closed) {
+        m_closed = true;
+        DebugLog(line, dbmNormal, krOutdent);
+    }
+}
+
 int32_t traceIndent() {
     return g_traceIndent;
 }

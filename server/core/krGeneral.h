@@ -52,6 +52,8 @@ public:
     RoutineTrace& operator=(const RoutineTrace&) = delete;
     // Writes "Exit <name> (<reason>)"; later calls and the End line are dropped.
     void exit(const std::string& reason);
+    // The same with a line of the caller's own wording, for the few routines whose Exit text differs.
+    void exitLine(const std::string& line);
 
 private:
     std::string m_name;

@@ -175,7 +175,8 @@ TEST_F(RegistryStoreTest, ValuesRoundTripThroughTheFile) {
             EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, highKey, "n\xE9" + std::to_string(i), 77), numbers[i]);
         }
         for (size_t i = 0; i < texts.size(); ++i) {
-            EXPECT_EQ(RegistryUtility.ReadString(HKCU, highKey, "t\xFF" + std::to_string(i), "dflt"), texts[i]);
+            EXPECT_EQ(RegistryUtility.ReadString(HKCU, highKey, "t\xFF" + std::to_string(i), "dflt"),
+                      texts[i]);
         }
         EXPECT_EQ(RegistryUtility.EnumSubKeys(HKCU, "Caf\xE9"), "\xC4\x80\xFF");
         RegistryStore::reset();
@@ -184,8 +185,11 @@ TEST_F(RegistryStoreTest, ValuesRoundTripThroughTheFile) {
 
 TEST_F(RegistryStoreTest, MissingKeysAndValuesGiveTheDefault) {
     ASSERT_TRUE(RegistryUtility.WriteDWORD(HKCU, "Present\\Child", "Value", 5));
-    for (const auto& [key, name] : std::vector<std::pair<std::string, std::string>>{
-             {"Absent", "Value"}, {"Present\\Child", "Other"}, {"Present", "Value"}, {"Present\\Chil", "Value"}}) {
+    for (const auto& [key, name] :
+         std::vector<std::pair<std::string, std::string>>{{"Absent", "Value"},
+                                                          {"Present\\Child", "Other"},
+                                                          {"Present", "Value"},
+                                                          {"Present\\Chil", "Value"}}) {
         SCOPED_TRACE(key + " / " + name);
         EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, key, name, -3), -3);
         EXPECT_EQ(RegistryUtility.ReadString(HKCU, key, name, "dflt"), "dflt");
@@ -194,14 +198,17 @@ TEST_F(RegistryStoreTest, MissingKeysAndValuesGiveTheDefault) {
 }
 
 TEST_F(RegistryStoreTest, ValuesConvertBetweenTypes) {
-    const std::vector<std::pair<std::string, int32_t>> cases = {
-        {"42", 42}, {"-7", -7}, {"+5", 5}, {"007", 7}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"2147483648", 99}, {"-2147483649", 99}, {"", 99}, {" 5", 99}, {"5 ", 99}, {"5x", 99}, {"-", 99},
-        {"+", 99}, {"+-1", 99}, {"--1", 99}, {"0x10", 99}, {"1.5", 99}};
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE("\"" + text + "\"");
+    const std::vector<std::pair<std::string, int32_t>> parsed = {
+        {"42", 42}, {"-7", -7}, {"+5", 5}, {"007", 7}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}};
+    const std::vector<std::string> rejected = {"2147483648", "-2147483649", "",    " 5",  "5 ",   "5x",
+                                               "-",          "+",           "+-1", "--1", "0x10", "1.5"};
+    for (const auto& [text, expected] : parsed) {
         ASSERT_TRUE(RegistryUtility.WriteString(HKCU, "Conv", "V", text));
-        EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, "Conv", "V", 99), expected);
+        EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, "Conv", "V", 99), expected) << '"' << text << '"';
+    }
+    for (const auto& text : rejected) {
+        ASSERT_TRUE(RegistryUtility.WriteString(HKCU, "Conv", "V", text));
+        EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, "Conv", "V", 99), 99) << '"' << text << '"';
     }
 
     for (const int32_t number : {-12, 0, INT32_MIN}) {
@@ -219,10 +226,12 @@ TEST_F(RegistryStoreTest, NamesCompareWithoutCase) {
         std::string written, looked;
         bool same;
     };
-    const std::vector<Case> cases = {
-        {"Volume", "vOLUME", true},   {"\xC0X", "\xE0x", true}, {"\xDE", "\xFE", true},
-        {"\xC4rger", "\xE4RGER", true}, {"\xD7", "\xF7", false}, {"\xDF", "\xFF", false},
-        {"[", "{", false},             {"@", "`", false},        {"\x8A", "\x9A", false}};
+    // ASCII letters fold; bytes of UTF-8 sequences never do, so "\xC3\xA9" (e acute) and "\xE3\xA9" stay apart.
+    const std::vector<Case> cases = {{"Volume", "vOLUME", true}, {"\xC0X", "\xC0x", true},
+                                     {"\xC3\xA9", "\xE3\xA9", false}, {"\xC3\x84rger", "\xC3\x84RGER", true},
+                                     {"\xD7", "\xF7", false},    {"\xDF", "\xFF", false},
+                                     {"[", "{", false},          {"@", "`", false},
+                                     {"\x8A", "\x9A", false}};
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(i);

@@ -1,0 +1,365 @@
+#include "cNetServerCmdChannel.h"
+
+#include "AnsiText.h"
+#include "cApplication.h"
+#include "cDateTimeUtility.h"
+#include "cGeneralUtility.h"
+#include "frmSocket.h"
+#include "krGeneral.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+const char* const kClass = "cNetServerCmdChannel::";
+
+// "%" followed by any number of "25" and then the two hex digits of code: one character at some escape depth.
+size_t escapedLength(const std::string& text, size_t pos, const char* code) {
+    if (pos >= text.size() || text[pos] != '%') {
+        return 0;
+    }
+    size_t i = pos + 1;
+    while (i + 2 <= text.size()) {
+        const std::string two = AnsiText::upper(text.substr(i, 2));
+        if (two == code) {
+            return i + 2 - pos;
+        }
+        if (two != "25") {
+            return 0;
+        }
+        i += 2;
+    }
+    return 0;
+}
+
+size_t separatorLength(const std::string& text, size_t pos) {
+    if (pos < text.size() && (text[pos] == '=' || text[pos] == '"')) {
+        return 1;
+    }
+    if (const size_t n = escapedLength(text, pos, "3D")) {
+        return n;
+    }
+    return escapedLength(text, pos, "22");
+}
+
+size_t terminatorLength(const std::string& text, size_t pos) {
+    const char c = text[pos];
+    if (c == ' ' || c == '"' || c == '\r' || c == '\n') {
+        return 1;
+    }
+    for (const char* code : {"20", "22", "0D", "0A"}) {
+        if (const size_t n = escapedLength(text, pos, code)) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
+    std::string out = text;
+    size_t from = 0;
+    while (true) {
+        const size_t at = AnsiText::findNoCase(out, "password", from);
+        if (at == std::string::npos) {
+            return out;
+        }
+        size_t pos = at + 8;
+        size_t separators = 0;
+        while (const size_t n = separatorLength(out, pos)) {
+            pos += n;
+            ++separators;
+        }
+        from = pos;
+        if (separators == 0) {
+            continue;
+        }
+        size_t end = pos;
+        while (end < out.size() && terminatorLength(out, end) == 0) {
+            ++end;
+        }
+        if (end > pos) {
+            out.replace(pos, end - pos, std::string(end - pos, '*'));
+        }
+        from = end;
+    }
+}
+
+cNetServerCmdChannel::cNetServerCmdChannel() {
+    RoutineTrace trace(std::string(kClass) + "Initialise");
+    m_listen = std::make_unique<frmSocket>();
+    m_refusals.resize(1);
+    m_connection = std::make_unique<frmSocket>();
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this, &cNetServerCmdChannel::onConnectionRequest);
+    connect(m_connection.get(), &frmSocket::DataArrival, this, &cNetServerCmdChannel::onDataArrival);
+    connect(m_connection.get(), &frmSocket::Close, this, &cNetServerCmdChannel::onClose);
+    connect(m_connection.get(), &frmSocket::Error, this, &cNetServerCmdChannel::onError);
+}
+
+cNetServerCmdChannel::~cNetServerCmdChannel() {
+    RoutineTrace trace(std::string(kClass) + "Terminate");
+    if (m_connection && m_connection->State() != frmSocket::sckClosed) {
+        m_connection->close();
+        dropConnectionState();
+    }
+    m_listen->close();
+    m_refusals.clear();
+}
+
+cNetServerCmdChannelEvents& cNetServerCmdChannel::events() {
+    static cNetServerCmdChannelEvents none;
+    return m_events ? *m_events : none;
+}
+
+std::string cNetServerCmdChannel::RemoteIP() const {
+    return m_connection ? m_connection->RemoteHostIP() : std::string();
+}
+
+int32_t cNetServerCmdChannel::RemotePort() const {
+    return m_connection ? m_connection->RemotePort() : 0;
+}
+
+std::string cNetServerCmdChannel::ConnectStatus() const {
+    if (!m_listen || !m_connection) {
+        return "ERROR instantiating Socket";
+    }
+    switch (m_connection->State()) {
+    case frmSocket::sckClosed:
+        return m_listen->State() == frmSocket::sckListening ? "Listening" : "Disconnected";
+    case frmSocket::sckOpen: return "Open";
+    case frmSocket::sckListening: return "Listening";
+    case frmSocket::sckConnectionPending: return "Connection Pending";
+    case frmSocket::sckResolvingHost: return "Resolving Host";
+    case frmSocket::sckHostResolved: return "Host Resolved";
+    case frmSocket::sckConnecting: return "Connecting...";
+    case frmSocket::sckConnected: return "Connected";
+    case frmSocket::sckClosing: return "Closing...";
+    case frmSocket::sckError: return "ERROR";
+    default: return "";
+    }
+}
+
+int32_t cNetServerCmdChannel::LocalPort() const {
+    if (!m_connection) {
+        return 0;
+    }
+    if (m_listen->State() == frmSocket::sckListening && m_connection->State() == frmSocket::sckClosed) {
+        return m_listen->LocalPort();
+    }
+    return m_connection->LocalPort();
+}
+
+bool cNetServerCmdChannel::listen(int32_t iPort) {
+    RoutineTrace trace(std::string(kClass) + "Listen");
+    DebugLog("iPort = " + std::to_string(iPort));
+    if (iPort <= 0) {
+        trace.exit("iPort <= 0");
+        return false;
+    }
+    if (m_connection->State() != frmSocket::sckClosed) {
+        m_connection->close();
+        dropConnectionState();
+    }
+    m_listen->close();
+    if (!m_listen->listen(iPort)) {
+        trace.exit("Opening the listen port");
+        return false;
+    }
+    m_connected = false;
+    return true;
+}
+
+void cNetServerCmdChannel::dropConnectionState() {
+    ++m_generation;
+    m_receiveBuffer.clear();
+    m_connected = false;
+    m_loggedIn = false;
+    releaseAllLocks();
+}
+
+void cNetServerCmdChannel::releaseAllLocks() {
+}
+
+void cNetServerCmdChannel::onConnectionRequest() {
+    while (QTcpSocket* request = m_listen->nextPending()) {
+        RoutineTrace trace(std::string(kClass) + "clsListen_ConnectionRequest");
+        if (m_connection->State() == frmSocket::sckClosed) {
+            if (!m_connection->accept(request)) {
+                continue;
+            }
+            ++m_generation;
+            m_receiveBuffer.clear();
+            const auto& app = App();
+            const std::string greeting = "+Connected AppName=\"" + app.EXEName + "\" Version=\"" +
+                                         std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
+                                         std::to_string(app.Revision) + "\"";
+            SendData(greeting, "", "", 0);
+            m_connected = true;
+            m_loggedIn = false;
+            DebugLog("RaiseEvent Connected");
+            events().Connected();
+        } else {
+            refuse(request);
+        }
+    }
+}
+
+void cNetServerCmdChannel::refuse(QTcpSocket* request) {
+    size_t busy = 0;
+    for (const auto& slot : m_refusals) {
+        busy += slot ? 1 : 0;
+    }
+    if (busy >= kMaxRefusals) {
+        request->abort();
+        request->deleteLater();
+        return;
+    }
+    size_t index = 1;
+    while (index < m_refusals.size() && m_refusals[index]) {
+        ++index;
+    }
+    if (index == m_refusals.size()) {
+        m_refusals.emplace_back();
+    }
+    m_refusals[index] = std::make_unique<frmSocket>();
+    frmSocket& window = *m_refusals[index];
+    if (window.accept(request)) {
+        window.SendComplete = false;
+        tyDateTime last;
+        DateTimeUtility.DateToDateTime(m_lastActive, last);
+        SendData("+ConnectRefused Another user is already connected!  They were last active at " +
+                     DateTimeUtility.FormatTime(last.Seconds, 4),
+                 "", "", static_cast<int32_t>(index));
+    }
+    // The refused client gets its line and is closed; no loop waits here, so the connected client and the
+    // running request go on undisturbed.
+    window.close();
+    m_refusals[index].reset();
+    while (m_refusals.size() > 1 && !m_refusals.back()) {
+        m_refusals.pop_back();
+    }
+}
+
+bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string& strParams,
+                                    const std::string& strMsgID, int32_t index) {
+    RoutineTrace trace(std::string(kClass) + "SendData");
+    DebugLog("strMsg = " + strMsg);
+    DebugLog("strParams = " + maskPasswords(strParams));
+    DebugLog("strMsgID = " + strMsgID);
+    if (index < 0 || static_cast<size_t>(index) >= m_refusals.size()) {
+        trace.exitLine("Exit cNetServerCmdChannel:SendData (index out of range)");
+        return false;
+    }
+    frmSocket* socket = index == 0 ? m_connection.get() : m_refusals[static_cast<size_t>(index)].get();
+    // A reply of a request whose client has gone never reaches the next client.
+    if (!socket || (index == 0 && m_inRequest && m_requestGeneration != m_generation)) {
+        trace.exit("clsSocket is nothing");
+        return false;
+    }
+    std::string line = strMsg;
+    if (!strMsgID.empty()) {
+        line = GeneralUtility.AddParameter(line, "messageid", strMsgID, "=", true, " ");
+    }
+    if (!strParams.empty()) {
+        line = GeneralUtility.AddParameter(line, "params", ZipString(strParams), "=", true, " ");
+    }
+    if (!socket->send(AnsiText::fromUtf8(line) + "\r\n")) {
+        DebugLog("Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
+                 "for the requested transaction or request");
+        return false;
+    }
+    return true;
+}
+
+void cNetServerCmdChannel::onDataArrival() {
+    RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
+    const std::string data = AnsiText::toUtf8(m_connection->readAll());
+    m_receiveBuffer += data;
+    DebugLog("strData = " + maskPasswords(data));
+    if (m_inDataArrival) {
+        trace.exit("Already in sub");
+        return;
+    }
+    m_inDataArrival = true;
+    const uint64_t generation = m_generation;
+    size_t eol;
+    while (generation == m_generation && (eol = m_receiveBuffer.find("\r\n")) != std::string::npos) {
+        std::string line = m_receiveBuffer.substr(0, eol);
+        m_receiveBuffer.erase(0, eol + 2);
+        const std::string word = line.substr(0, line.find(' '));
+        std::string text = line;
+        std::string name = "msgid";
+        const std::string msgid = ExtractParameterValue(text, name, "=", true, " ");
+        text = line;
+        name = "params";
+        const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
+        m_requestGeneration = generation;
+        m_inRequest = true;
+        try {
+            ProcessCommand(word, params, msgid);
+        } catch (const std::exception& e) {
+            DebugLog(std::string("Request failed: ") + e.what());
+        } catch (...) {
+            DebugLog("Request failed");
+        }
+        m_inRequest = false;
+    }
+    m_inDataArrival = false;
+    if (generation == m_generation && m_receiveBuffer.size() > kMaxLineLength) {
+        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        CloseSocket(true);
+        events().ConnectionFail("Request line too long");
+    }
+}
+
+void cNetServerCmdChannel::onClose() {
+    CloseSocket(false);
+}
+
+void cNetServerCmdChannel::onError(const QString& description) {
+    CloseSocket(true);
+    events().ConnectionFail(description.toStdString());
+}
+
+void cNetServerCmdChannel::CloseSocket(bool bError) {
+    RoutineTrace trace(std::string(kClass) + "CloseSocket");
+    GeneralUtility.DebugOutput(std::string("bError = ") + (bError ? "True" : "False"));
+    m_connection->close();
+    if (!bError) {
+        events().ConnectionClose();
+    }
+    dropConnectionState();
+}
+
+void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::string& strParam,
+                                          const std::string& strMsgID) {
+    RoutineTrace trace(std::string(kClass) + "ProcessCommand");
+    DebugLog("strCmd = " + strCmd);
+    DebugLog("strParam = " + maskPasswords(strParam));
+    DebugLog("strMsgID = " + strMsgID);
+    m_lastActive = DateTimeUtility.Now();
+    if (!PlayoutSys) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsPlayoutSys is nothing)");
+        return;
+    }
+    if (!Settings) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsSettings is nothing)");
+        return;
+    }
+    if (!Tavona) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsTavona  is nothing)");
+        return;
+    }
+    if (!ContactsDirectory) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsDirctory is nothing)");
+        return;
+    }
+    if (!m_loggedIn && strCmd != "HUBC_CONNECT" && strCmd != "HUBC_LOGIN") {
+        return;
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "tyDateTime.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class cHUBServerSettings;
+class DirectoryInterface;
+class PlayoutAudio;
+class TavonaLibraries;
+class frmSocket;
+
+// What the channel tells its host, raised synchronously on the server's thread.
+class cNetServerCmdChannelEvents {
+public:
+    virtual ~cNetServerCmdChannelEvents() = default;
+    virtual void Connected() {}
+    virtual void ConnectionFail(const std::string& /*strReason*/) {}
+    virtual void ConnectionClose() {}
+    virtual void UserLoginAttempt(const std::string& /*strUsername*/, int32_t /*eReason*/) {}
+    virtual void DatabaseOpened(const std::string& /*strDBID*/) {}
+    virtual void DatabaseOpenFail(const std::string& /*strDBID*/, const std::string& /*strReason*/) {}
+    virtual void CacheCleared() {}
+    virtual void LogOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& /*strDescription*/) {}
+    virtual void ClipdeckOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& /*strDescription*/) {}
+};
+
+// The server's end of the command protocol: one client at a time, request lines in, reply lines out.
+class cNetServerCmdChannel : public QObject {
+    Q_OBJECT
+public:
+    cNetServerCmdChannel();
+    ~cNetServerCmdChannel() override;
+
+    Date LastActive() const { return m_lastActive; }
+    std::shared_ptr<cHUBServerSettings> Settings;
+    std::shared_ptr<PlayoutAudio> PlayoutSys;
+    std::shared_ptr<DirectoryInterface> ContactsDirectory;
+    std::shared_ptr<TavonaLibraries> Tavona;
+    bool Connected() const { return m_connected; }
+    std::string RemoteIP() const;
+    int32_t RemotePort() const;
+    std::string ConnectStatus() const;
+    bool listen(int32_t iPort);
+    int32_t LocalPort() const;
+    std::string ZipString(const std::string& str) const { return str; }
+    std::string UnZipString(const std::string& str) const { return str; }
+
+    void setEvents(cNetServerCmdChannelEvents* events) { m_events = events; }
+
+    // Longest request line taken; a client that sends more without CR LF is dropped.
+    static constexpr size_t kMaxLineLength = 1 << 20;
+    // Refusals under way at once; further connection requests are closed without a line.
+    static constexpr size_t kMaxRefusals = 4;
+
+    // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
+    static std::string maskPasswords(const std::string& text);
+
+private:
+    void onConnectionRequest();
+    void onDataArrival();
+    void onClose();
+    void onError(const QString& description);
+
+    bool SendData(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID,
+                  int32_t index);
+    void CloseSocket(bool bError);
+    void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
+    void refuse(class QTcpSocket* connection);
+    void releaseAllLocks();
+    void dropConnectionState();
+    cNetServerCmdChannelEvents& events();
+
+    std::unique_ptr<frmSocket> m_listen;
+    std::unique_ptr<frmSocket> m_connection;
+    std::vector<std::unique_ptr<frmSocket>> m_refusals; // slot 0 is never used
+    cNetServerCmdChannelEvents* m_events = nullptr;
+
+    Date m_lastActive = 0;
+    bool m_connected = false;
+    bool m_loggedIn = false;
+    std::string m_receiveBuffer;
+    bool m_inDataArrival = false;
+    // Counts accepted and ended connections: a reply is delivered only to the connection its request came on.
+    uint64_t m_generation = 0;
+    uint64_t m_requestGeneration = 0;
+    bool m_inRequest = false;
+};

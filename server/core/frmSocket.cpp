@@ -1,0 +1,139 @@
+#include "frmSocket.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+frmSocket::frmSocket() {
+    tmr.setSingleShot(false);
+}
+
+frmSocket::~frmSocket() {
+    close();
+}
+
+int32_t frmSocket::State() const {
+    if (m_server && m_server->isListening()) {
+        return sckListening;
+    }
+    if (!m_socket) {
+        return sckClosed;
+    }
+    if (m_errored) {
+        return sckError;
+    }
+    switch (m_socket->state()) {
+    case QAbstractSocket::UnconnectedState: return sckClosed;
+    case QAbstractSocket::HostLookupState: return sckResolvingHost;
+    case QAbstractSocket::ConnectingState: return sckConnecting;
+    case QAbstractSocket::ConnectedState: return sckConnected;
+    case QAbstractSocket::BoundState: return sckOpen;
+    case QAbstractSocket::ListeningState: return sckListening;
+    case QAbstractSocket::ClosingState: return sckClosing;
+    }
+    return sckError;
+}
+
+bool frmSocket::listen(int32_t port) {
+    close();
+    m_server = std::make_unique<QTcpServer>();
+    connect(m_server.get(), &QTcpServer::newConnection, this, &frmSocket::ConnectionRequest);
+    if (!m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+        m_server.reset();
+        return false;
+    }
+    return true;
+}
+
+QTcpSocket* frmSocket::nextPending() {
+    return m_server ? m_server->nextPendingConnection() : nullptr;
+}
+
+bool frmSocket::accept(QTcpSocket* connection) {
+    if (!connection) {
+        return false;
+    }
+    close();
+    m_socket = connection;
+    m_socket->setParent(this);
+    m_errored = false;
+    connect(m_socket, &QTcpSocket::readyRead, this, &frmSocket::DataArrival);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_errored) {
+            emit Close();
+        }
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A close by the peer arrives as "remote host closed" first; that is a close, not an error.
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            return;
+        }
+        m_errored = true;
+        emit Error(m_socket ? m_socket->errorString() : QString());
+    });
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        SendComplete = m_socket && m_socket->bytesToWrite() == 0;
+    });
+    return true;
+}
+
+bool frmSocket::send(const std::string& bytes) {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        return false;
+    }
+    SendComplete = false;
+    return m_socket->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+std::string frmSocket::readAll() {
+    if (!m_socket) {
+        return {};
+    }
+    const QByteArray data = m_socket->readAll();
+    return std::string(data.constData(), static_cast<size_t>(data.size()));
+}
+
+void frmSocket::close() {
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+    if (m_socket) {
+        QTcpSocket* socket = m_socket;
+        m_socket = nullptr;
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+        // Let what was written reach the peer, then the socket removes itself; a peer that never takes the
+        // rest is cut off after a while.
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+            socket->disconnectFromHost();
+        } else {
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+    m_errored = false;
+}
+
+int32_t frmSocket::LocalPort() const {
+    if (m_server && m_server->isListening()) {
+        return m_server->serverPort();
+    }
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+std::string frmSocket::RemoteHostIP() const {
+    if (!m_socket) {
+        return {};
+    }
+    const QHostAddress address = m_socket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return (isV4 ? QHostAddress(v4) : address).toString().toStdString();
+}
+
+int32_t frmSocket::RemotePort() const {
+    return m_socket ? m_socket->peerPort() : 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A hidden holder of one TCP socket and one timer. The socket either listens (and reports connection
+// requests) or carries one connection (and reports data, close and errors). Bytes go in and out as they are.
+class frmSocket : public QObject {
+    Q_OBJECT
+public:
+    enum : int32_t {
+        sckClosed = 0,
+        sckOpen = 1,
+        sckListening = 2,
+        sckConnectionPending = 3,
+        sckResolvingHost = 4,
+        sckHostResolved = 5,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9,
+    };
+
+    frmSocket();
+    ~frmSocket() override;
+
+    QTimer tmr;
+    // False after a send until the bytes have been written to the network.
+    bool SendComplete = false;
+
+    int32_t State() const;
+    bool listen(int32_t port);
+    // Takes the oldest waiting connection of a listening socket; nullptr when none waits.
+    QTcpSocket* nextPending();
+    // Carries the given connection from now on.
+    bool accept(QTcpSocket* connection);
+    bool send(const std::string& bytes);
+    std::string readAll();
+    void close();
+
+    int32_t LocalPort() const;
+    std::string RemoteHostIP() const;
+    int32_t RemotePort() const;
+
+signals:
+    void ConnectionRequest();
+    void DataArrival();
+    void Close();
+    void Error(const QString& description);
+
+private:
+    std::unique_ptr<QTcpServer> m_server;
+    QTcpSocket* m_socket = nullptr; // owned through Qt parentage
+    bool m_errored = false;
+};

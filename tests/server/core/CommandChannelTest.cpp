@@ -1,0 +1,144 @@
+#include "ProtocolClient.h"
+#include "QtTestApp.h"
+#include "TempRegistry.h"
+#include "cNetServerCmdChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct RecordedEvents : cNetServerCmdChannelEvents {
+    std::vector<std::string> seen;
+    void Connected() override { seen.push_back("Connected"); }
+    void ConnectionFail(const std::string& reason) override { seen.push_back("ConnectionFail " + reason); }
+    void ConnectionClose() override { seen.push_back("ConnectionClose"); }
+};
+
+class ChannelFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp();
+        m_channel = std::make_unique<cNetServerCmdChannel>();
+        m_channel->setEvents(&m_events);
+        // Port 0 is refused, so a free port is found by listening on a throwaway server first.
+        ASSERT_TRUE(listenOnFreePort());
+    }
+    bool listenOnFreePort() {
+        for (int port = 20000 + (::getpid() % 20000); port < 65000; port += 7) {
+            if (m_channel->listen(port)) {
+                m_port = static_cast<uint16_t>(port);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    TempRegistry m_registry;
+    RecordedEvents m_events;
+    std::unique_ptr<cNetServerCmdChannel> m_channel;
+    uint16_t m_port = 0;
+};
+
+TEST_F(ChannelFrame, GreetsTheFirstClientAndRefusesTheNext) {
+    EXPECT_EQ(m_channel->ConnectStatus(), "Listening");
+    EXPECT_EQ(m_channel->LocalPort(), m_port);
+    ProtocolClient first;
+    ASSERT_TRUE(first.connect(m_port));
+    const auto greeting = first.readLine();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->rfind("+Connected AppName=\"", 0), 0u) << *greeting;
+    EXPECT_NE(greeting->find(" Version=\""), std::string::npos);
+    EXPECT_TRUE(m_channel->Connected());
+    EXPECT_EQ(m_channel->ConnectStatus(), "Connected");
+    EXPECT_EQ(m_channel->RemoteIP(), "127.0.0.1");
+    EXPECT_GT(m_channel->RemotePort(), 0);
+
+    ProtocolClient second;
+    ASSERT_TRUE(second.connect(m_port));
+    const auto refusal = second.readLine();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(*refusal, "+ConnectRefused Another user is already connected!  They were last active at 00:00");
+    EXPECT_TRUE(second.waitClosed());
+
+    // The first client notices nothing.
+    EXPECT_TRUE(m_channel->Connected());
+    EXPECT_FALSE(first.readLine(100));
+    EXPECT_TRUE(first.isOpen());
+    EXPECT_EQ(m_events.seen, (std::vector<std::string>{"Connected"}));
+}
+
+TEST_F(ChannelFrame, ClientCloseEndsTheConnection) {
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    ASSERT_TRUE(client.readLine());
+    client.close();
+    for (int i = 0; i < 200 && m_channel->Connected(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    EXPECT_FALSE(m_channel->Connected());
+    EXPECT_EQ(m_channel->ConnectStatus(), "Listening");
+    EXPECT_EQ(m_events.seen, (std::vector<std::string>{"Connected", "ConnectionClose"}));
+
+    // The next client is served.
+    ProtocolClient next;
+    ASSERT_TRUE(next.connect(m_port));
+    const auto greeting = next.readLine();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->rfind("+Connected", 0), 0u);
+}
+
+TEST_F(ChannelFrame, ListenDropsTheClientWithoutCloseEvent) {
+    EXPECT_FALSE(m_channel->listen(0));
+    EXPECT_EQ(m_channel->ConnectStatus(), "Listening");
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    ASSERT_TRUE(client.readLine());
+    ASSERT_TRUE(m_channel->listen(m_port));
+    EXPECT_FALSE(m_channel->Connected());
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_EQ(m_events.seen, (std::vector<std::string>{"Connected"}));
+}
+
+TEST_F(ChannelFrame, DropsClientOnOverlongLine) {
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    ASSERT_TRUE(client.readLine());
+    client.sendRaw(std::string(cNetServerCmdChannel::kMaxLineLength + 10, 'x'));
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_FALSE(m_channel->Connected());
+    ASSERT_EQ(m_events.seen.size(), 2u);
+    EXPECT_EQ(m_events.seen[1], "ConnectionFail Request line too long");
+}
+
+TEST_F(ChannelFrame, UpdatesLastActiveForEveryLineEvenUnanswered) {
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    ASSERT_TRUE(client.readLine());
+    EXPECT_EQ(m_channel->LastActive(), 0.0);
+    client.sendRaw("\r\n");
+    EXPECT_FALSE(client.readLine(100));
+    EXPECT_GT(m_channel->LastActive(), 40000.0);
+}
+
+TEST(PasswordMask, HidesPasswordsAtAnyDepth) {
+    struct Case {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"username=\"jo\" password=\"abc123\"", "username=\"jo\" password=\"******\""},
+        {"password=abc user=x", "password=*** user=x"},
+        {"params=\"username%3D%22jo%22%20password%3D%22abc123%22\"",
+         "params=\"username%3D%22jo%22%20password%3D%22******%22\""},
+        {"x=\"a%3D%2522%2520password%253D%2522secret%2522\"", "x=\"a%3D%2522%2520password%253D%2522******%2522\""},
+        {"PASSWORD=\"Abc\"", "PASSWORD=\"***\""},
+        {"no secret here", "no secret here"},
+        {"passwordless=1", "passwordless=1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cNetServerCmdChannel::maskPasswords(c.text), c.masked) << c.text;
+    }
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A scripted client of the command protocol for tests. It speaks Windows-1252 on the wire and UTF-8 to the
+// test, and while it waits it lets the Qt event loop of the test's thread run, so a server living on that
+// loop answers.
+class ProtocolClient {
+public:
+    ProtocolClient() = default;
+    ~ProtocolClient();
+    ProtocolClient(const ProtocolClient&) = delete;
+    ProtocolClient& operator=(const ProtocolClient&) = delete;
+
+    bool connect(uint16_t port, int timeoutMs = 5000);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Sends raw bytes as they are.
+    bool sendRaw(const std::string& bytes);
+    // Sends "<word> msgid="<id>" params="<params>"" and CR LF, quoting as the protocol does; an empty msgid or
+    // params leaves that item out.
+    bool send(const std::string& word, const std::string& params = "", const std::string& msgid = "");
+
+    // The next line without its CR LF, converted to UTF-8; nothing when none arrives in time.
+    std::optional<std::string> readLine(int timeoutMs = 5000);
+    // True when the server closed the connection within the time (after any lines still unread).
+    bool waitClosed(int timeoutMs = 5000);
+
+    struct Reply {
+        std::string word;
+        std::string messageId;
+        std::string params;
+        // The value of an item of params, decoded.
+        std::string value(const std::string& name) const;
+    };
+    static Reply parse(const std::string& line);
+    // Reads lines until one whose word is not "HUBS_KEEPALIVE"; keep-alive lines are collected.
+    std::optional<Reply> readReply(int timeoutMs = 5000, std::vector<Reply>* keepAlives = nullptr);
+
+    // Pumps the Qt event loop of this thread for a while.
+    static void pump(int ms);
+
+private:
+    bool fill(int timeoutMs);
+
+    int m_fd = -1;
+    std::string m_buffer;
+    bool m_eof = false;
+};
