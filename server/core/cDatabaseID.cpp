@@ -1,0 +1,41 @@
+#include "cDatabaseID.h"
+
+#include "DAO_DatabaseFunctions.h"
+#include "cDateTimeUtility.h"
+#include "cFileUtility.h"
+#include "cGeneralUtility.h"
+#include "krGeneral.h"
+
+namespace {
+
+// The oldest description a client can work with, compared as the stored 32-bit value.
+constexpr float kMinimumVersion = 2.605f;
+
+} // namespace
+
+void cDatabaseID::LoadFromFile(const std::string& strFilename) {
+    DatabaseInfo info;
+    if (ReadDatabaseInfo(strFilename, info, false, "") != 0 || info.Type != StationDatabaseType ||
+        !(info.Version >= kMinimumVersion)) {
+        return;
+    }
+    Name = info.Description;
+    id = FileUtility.FileTitleOf(info.FullPath);
+    DateTimeUtility.DateToDateTime(info.LastAccessed, m_lastAccess);
+}
+
+std::string cDatabaseID::Serialisation() const {
+    std::string text;
+    text = GeneralUtility.SetParameter(text, "name", Name, "=", true, " ");
+    text = GeneralUtility.SetParameter(text, "id", id, "=", true, " ");
+    text = GeneralUtility.SetParameter(
+        text, "lastaccess", GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(m_lastAccess)), "=", true, " ");
+    return text;
+}
+
+void cDatabaseID::Serialisation(const std::string& text) {
+    Name = GetParameterValue(text, "name", "=", true, " ");
+    id = GetParameterValue(text, "id", "=", true, " ");
+    DateTimeUtility.DateToDateTime(GeneralUtility.TextToDate(GetParameterValue(text, "lastaccess", "=", true, " ")),
+                                   m_lastAccess);
+}

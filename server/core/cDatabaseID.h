@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tyDateTime.h"
+
+#include <string>
+
+// The identity of one station database as a client sees it.
+class cDatabaseID {
+public:
+    std::string id;   // file title of the database file
+    std::string Name; // the database's description
+
+    // Fills the object from a database file when it is a station database of an accepted version; otherwise
+    // leaves it as it was. Never shows anything and never changes the file.
+    void LoadFromFile(const std::string& strFilename);
+
+    tyDateTime LastAccess() const { return m_lastAccess; }
+    void LastAccess(const tyDateTime& value) { m_lastAccess = value; }
+
+    std::string Serialisation() const;
+    void Serialisation(const std::string& text);
+
+private:
+    tyDateTime m_lastAccess;
+};

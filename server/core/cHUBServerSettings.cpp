@@ -1,0 +1,279 @@
+#include "cHUBServerSettings.h"
+
+#include "AnsiText.h"
+#include "AudioFormat.h"
+#include "LinuxFolders.h"
+#include "MessageBoxes.h"
+#include "cApplication.h"
+#include "cFileUtility.h"
+#include "cGeneralUtility.h"
+#include "cRegistryUtility.h"
+#include "krGeneral.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::function<std::string()> g_dataLocation;
+cHUBServerSettings::Dialog g_dialog;
+
+constexpr int32_t kDefaultCommandPort = 6940;
+constexpr int32_t kDefaultDataPort = 6941;
+constexpr int32_t kDefaultIdleTimeoutSecs = 300;
+constexpr int32_t kDefaultNormalisePercent = 75;
+constexpr int32_t kDownloadProfile = 2;
+constexpr int32_t kUploadProfile = 8;
+
+std::string profileFile() {
+    return App().Path + "/hub.prx";
+}
+
+// The mapped default folder ("C:\Voice Hub"): "Voice Hub" in the user's data directory.
+std::string defaultBase() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') {
+        return std::string(xdg) + "/Voice Hub";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share/Voice Hub";
+}
+
+int32_t readNumber(const std::string& key, const char* name, int32_t defaultValue) {
+    return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, name, defaultValue);
+}
+
+// A stored number outside the 16-bit range gives the default.
+int16_t readShort(const std::string& key, const char* name, int32_t defaultValue) {
+    const int32_t value = readNumber(key, name, defaultValue);
+    if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
+        return static_cast<int16_t>(defaultValue);
+    }
+    return static_cast<int16_t>(value);
+}
+
+// The download format must name a WMA profile that the profiles file has, or the cache cannot be written.
+bool isProfileFormat(const AudioFormat& format) {
+    return format.FormatType() == aftWMA && format.profile().has_value();
+}
+
+// Where the two sides are the same folder, or child lies inside parent. Both are resolved first.
+bool sameOrInside(const fs::path& child, const fs::path& parent, bool inside) {
+    auto c = child.begin();
+    auto p = parent.begin();
+    for (; p != parent.end() && !p->empty(); ++p, ++c) {
+        if (c == child.end() || *c != *p) {
+            return false;
+        }
+    }
+    const bool same = c == child.end() || c->empty();
+    return same || inside;
+}
+
+fs::path resolved(const std::string& folder) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::path(folder), ec);
+    if (ec) {
+        p = fs::path(folder).lexically_normal();
+    }
+    return p;
+}
+
+// Names the audio cache makes: whole items and their parts, uploads and their copies, and temporary files.
+bool isCacheFileName(const fs::path& name) {
+    static const std::array<const char*, 6> kExtensions = {".wma", ".mp3", ".mp2", ".ogg", ".wav", ".tmp"};
+    const std::string ext = AnsiText::lower(name.extension().string());
+    for (const char* e : kExtensions) {
+        if (ext == e) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+cHUBServerSettings::cHUBServerSettings()
+    : m_songFormat(std::make_shared<AudioFormat>()), m_linkFormat(std::make_shared<AudioFormat>()) {}
+
+cHUBServerSettings::~cHUBServerSettings() = default;
+
+void cHUBServerSettings::setDataLocationProvider(std::function<std::string()> provider) {
+    g_dataLocation = std::move(provider);
+}
+
+void cHUBServerSettings::setDialog(Dialog dialog) {
+    g_dialog = std::move(dialog);
+}
+
+std::string cHUBServerSettings::baseFolder() {
+    const std::string location = g_dataLocation ? g_dataLocation() : std::string();
+    if (location.empty()) {
+        return defaultBase();
+    }
+    std::string base = location;
+    while (base.size() > 1 && base.back() == '/') {
+        base.pop_back();
+    }
+    return base + "/Voice Hub";
+}
+
+std::shared_ptr<AudioFormat> cHUBServerSettings::defaultDownloadFormat() {
+    auto format = std::make_shared<AudioFormat>();
+    format->FormatType(aftWMA);
+    format->ProfileFile(profileFile());
+    format->WMAProfileNumber(kDownloadProfile);
+    return format;
+}
+
+std::shared_ptr<AudioFormat> cHUBServerSettings::defaultUploadFormat() {
+    auto format = std::make_shared<AudioFormat>();
+    format->FormatType(aftWMA);
+    format->ProfileFile(profileFile());
+    format->WMAProfileNumber(kUploadProfile);
+    return format;
+}
+
+bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSilent*/) {
+    if (strRegKey.empty()) {
+        return false;
+    }
+    const std::string& key = strRegKey;
+    ListenPort = readNumber(key, "CommandPort", kDefaultCommandPort);
+    DataPort = readNumber(key, "DataPort", kDefaultDataPort);
+    IdleAllowTimeout = readNumber(key, "IdleAllowTimeout", 1) == 1;
+    IdleTimeoutSecs = readShort(key, "IdleTimeoutSecs", kDefaultIdleTimeoutSecs);
+    MinimiseToTray = readNumber(key, "MinimiseToTray", 1) == 1;
+
+    const std::string base = baseFolder();
+    LogsFolder = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "LogsFolder", base + "/Logs");
+    CacheFolder = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "CacheFolder", base + "/Cache");
+
+    AllowServerToCacheCarts = readNumber(key, "AllowServerToCacheCarts", 1) != 0;
+    AllowClientToClearCache = readNumber(key, "AllowClientToClearCache", 1) != 0;
+    AllowBlankPasswordLogins = readNumber(key, "AllowBlankPasswordLogins", 1) != 0;
+
+    const auto download = defaultDownloadFormat();
+    std::string defaultSongs = GeneralUtility.AddParameter("", "count", "1", "=", false, " ");
+    defaultSongs = GeneralUtility.AddParameter(defaultSongs, "default", "1", "=", false, " ");
+    defaultSongs = GeneralUtility.AddParameter(defaultSongs, "format1", download->Serialise(), "=", true, " ");
+    std::string songs = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "AllowedSongFormats", defaultSongs);
+    std::string name = "format1";
+    const std::string stored = ExtractParameterValue(songs, name, "=", true, " ");
+    if (!stored.empty()) {
+        auto format = std::make_shared<AudioFormat>();
+        format->ProfileFile(profileFile());
+        format->Deserialise(stored);
+        m_songFormat = isProfileFormat(*format) ? format : download;
+    }
+
+    const auto upload = defaultUploadFormat();
+    const std::string link = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "LinkFormat", upload->Serialise());
+    if (!link.empty()) {
+        auto format = std::make_shared<AudioFormat>();
+        format->ProfileFile(profileFile());
+        format->Deserialise(link);
+        m_linkFormat = format;
+    }
+
+    NormaliseUploads = readNumber(key, "NormaliseUploads", 1) == 1;
+    NormaliseUploadsPercent = readShort(key, "NormaliseUploadsPercent", kDefaultNormalisePercent);
+    m_segueLinkFirstCart = readNumber(key, "SegueLinkFirstCart", 0);
+    m_segueLinkLastCart = readNumber(key, "SegueLinkLastCart", 0);
+
+    m_loadedKey = strRegKey;
+    return FileUtility.FolderExists(LogsFolder) && FileUtility.FolderExists(CacheFolder);
+}
+
+bool cHUBServerSettings::SaveSettings(const std::string& strRegKey) {
+    const std::string& key = strRegKey;
+    const std::string base = baseFolder();
+    bool ok = true;
+    const auto number = [&](const char* name, int32_t value, int32_t defaultValue) {
+        ok = RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, name, value, defaultValue) && ok;
+    };
+    const auto text = [&](const char* name, const std::string& value, const std::string& defaultValue) {
+        ok = RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, key, name, value, defaultValue) && ok;
+    };
+    number("CommandPort", ListenPort, kDefaultCommandPort);
+    number("DataPort", DataPort, kDefaultDataPort);
+    number("IdleAllowTimeout", IdleAllowTimeout ? 1 : 0, 1);
+    number("IdleTimeoutSecs", IdleTimeoutSecs, kDefaultIdleTimeoutSecs);
+    number("MinimiseToTray", MinimiseToTray ? 1 : 0, 1);
+    text("LogsFolder", LogsFolder, base + "/Logs");
+    text("CacheFolder", CacheFolder, base + "/Cache");
+    number("AllowServerToCacheCarts", AllowServerToCacheCarts ? 1 : 0, 1);
+    number("AllowClientToClearCache", AllowClientToClearCache ? 1 : 0, 1);
+    number("AllowBlankPasswordLogins", AllowBlankPasswordLogins ? 1 : 0, 1);
+
+    std::string songs = GeneralUtility.AddParameter("", "count", "1", "=", true, " ");
+    songs = GeneralUtility.AddParameter(songs, "default", "1", "=", true, " ");
+    songs = GeneralUtility.AddParameter(songs, "format" + std::to_string(1), m_songFormat->Serialise(), "=", true,
+                                        " ");
+    text("AllowedSongFormats", songs, "");
+    text("LinkFormat", m_linkFormat->Serialise(), "");
+    number("SegueLinkFirstCart", m_segueLinkFirstCart, 0);
+    number("SegueLinkLastCart", m_segueLinkLastCart, 0);
+    number("NormaliseUploads", NormaliseUploads ? 1 : 0, 1);
+    number("NormaliseUploadsPercent", NormaliseUploadsPercent, kDefaultNormalisePercent);
+    return ok;
+}
+
+void cHUBServerSettings::ClearCache() {
+    const auto refuse = [this](const std::string& why) {
+        DebugLog("The cache was not cleared: the cache folder \"" + CacheFolder + "\" " + why, dbmNormal,
+                 krNoIndent);
+    };
+    if (CacheFolder.empty()) {
+        refuse("is not set");
+        return;
+    }
+    if (!fs::path(CacheFolder).is_absolute()) {
+        refuse("is not an absolute path");
+        return;
+    }
+    const fs::path cache = resolved(CacheFolder);
+    if (cache == cache.root_path()) {
+        refuse("is the root of the file system");
+        return;
+    }
+    if (!LogsFolder.empty() && sameOrInside(cache, resolved(LogsFolder), true)) {
+        refuse("is or lies inside the logs folder");
+        return;
+    }
+    if (sameOrInside(cache, resolved(LinuxFolders::dataFolder()), true)) {
+        refuse("is or lies inside the program's data folder");
+        return;
+    }
+    const std::string location = g_dataLocation ? g_dataLocation() : std::string();
+    if (!location.empty() && sameOrInside(cache, resolved(location), false)) {
+        refuse("is the playout data folder");
+        return;
+    }
+
+    std::error_code ec;
+    for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        // Links and sub-folders stay; only the cache's own plain files go, each failure ignored.
+        if (it->symlink_status(fileError).type() == fs::file_type::regular && isCacheFileName(it->path().filename())) {
+            fs::remove(it->path(), fileError);
+        }
+    }
+}
+
+bool cHUBServerSettings::DisplaySettings(bool bEnableOK) {
+    const Dialog dialog = g_dialog;
+    const bool accepted = dialog ? dialog(*this, bEnableOK) : false;
+    if (!accepted || m_loadedKey.empty()) {
+        return accepted;
+    }
+    if (SaveSettings(m_loadedKey)) {
+        return LoadSettings(m_loadedKey, true);
+    }
+    MsgBox("There was a problem storing your settings changes!", MsgBoxStyle::vbExclamation, App().Title);
+    return false;
+}
