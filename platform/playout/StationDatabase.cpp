@@ -12,6 +12,9 @@
 #include "cGeneralUtility.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 
@@ -61,6 +64,12 @@ std::optional<Date> between(Date low, Date high) {
 
 StationDatabase::StationDatabase() = default;
 
+StationDatabase::FileLock::~FileLock() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
 StationDatabase::~StationDatabase() = default;
 
 Date StationDatabase::hourReference(int64_t day, int32_t hour) {
@@ -76,6 +85,13 @@ int32_t StationDatabase::Open(const std::string& path, const std::string& connec
     if (!std::filesystem::is_regular_file(path, ec)) {
         return kFileNotFound;
     }
+    auto lock = std::make_unique<FileLock>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (lock->fd < 0) {
+        return kNotADatabase;
+    }
+    if (::flock(lock->fd, LOCK_SH | LOCK_NB) != 0) {
+        return kInUse;
+    }
     try {
         auto db = std::make_unique<PlayoutDatabase>(path, false);
         db->exec("CREATE TABLE IF NOT EXISTS LogItems (Reference REAL PRIMARY KEY, ItemType INTEGER NOT NULL, "
@@ -90,16 +106,18 @@ int32_t StationDatabase::Open(const std::string& path, const std::string& connec
     } catch (const PlayoutError&) {
         return kNotADatabase;
     }
+    m_lock = std::move(lock);
     return 0;
 }
 
 void StationDatabase::Close(int32_t& result) {
-    m_db.reset();
+    Close();
     result = 0;
 }
 
 void StationDatabase::Close() {
     m_db.reset();
+    m_lock.reset();
 }
 
 void StationDatabase::ShowSettingsDialog(int32_t& result) {
@@ -517,7 +535,9 @@ bool StationDatabase::SaveSetting(const std::string& item, const std::string& va
         return false;
     }
     PlayoutDatabase::Transaction tx(*m_db);
-    m_db->exec("CREATE TABLE IF NOT EXISTS \"Settings\" (\"Item\" TEXT NOT NULL UNIQUE, \"Value\" TEXT)");
+    // Laid out as the station-database functions read it: "Item" by its index "Main".
+    m_db->exec("CREATE TABLE IF NOT EXISTS \"Settings\" (\"Item\" VARCHAR(250) NOT NULL, \"Value\" VARCHAR(255));"
+               "CREATE UNIQUE INDEX IF NOT EXISTS \"Settings_Main\" ON \"Settings\" (\"Item\")");
     m_db->prepare("UPDATE \"Settings\" SET \"Value\" = ?2 WHERE \"Item\" = ?1").bind(1, item).bind(2, value).run();
     if (m_db->changes() == 0) {
         m_db->prepare("INSERT INTO \"Settings\" (\"Item\", \"Value\") VALUES (?1, ?2)").bind(1, item).bind(2, value).run();

@@ -21,12 +21,12 @@ class TavonaLibraries;
 // made when missing. While no database is open, look-ups give nothing and changes give false (0 for a move).
 class StationDatabase {
 public:
-    static inline const std::string kFileExtension = ".mdb";
-
     // Open results besides 0.
     static constexpr int32_t kFileNotFound = 3024;
     static constexpr int32_t kNotADatabase = 3343;
     static constexpr int32_t kConnectNotSupported = 3151;
+    // The file is being compacted (or otherwise held exclusively).
+    static constexpr int32_t kInUse = 3045;
 
     StationDatabase();
     ~StationDatabase();
@@ -41,7 +41,8 @@ public:
     void PlayoutAudio(std::shared_ptr<PlayoutInterface> playout) { m_playout = std::move(playout); }
 
     // 0 when opened (an existing file only; a connect text is not supported), else kFileNotFound,
-    // kNotADatabase or kConnectNotSupported. Closes what was open first.
+    // kNotADatabase, kInUse or kConnectNotSupported. Closes what was open first. While open, the file carries
+    // a shared lock, so that the station-database functions never compact it under the log.
     int32_t Open(const std::string& path, const std::string& connect);
     void Close(int32_t& result);
     void Close();
@@ -111,6 +112,16 @@ private:
     std::optional<Date> placeBefore(Date reference, Date exclude);
     std::optional<Date> placeAfter(Date reference);
 
+    struct FileLock {
+        explicit FileLock(int fd) : fd(fd) {}
+        ~FileLock();
+        FileLock(const FileLock&) = delete;
+        FileLock& operator=(const FileLock&) = delete;
+        int fd;
+    };
+
+    // The lock outlives the connection: it is taken first and given up last.
+    std::unique_ptr<FileLock> m_lock;
     std::unique_ptr<PlayoutDatabase> m_db;
     std::shared_ptr<TavonaLibraries> m_library;
     std::shared_ptr<PlayoutInterface> m_playout;

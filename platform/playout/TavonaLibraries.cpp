@@ -5,7 +5,7 @@
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
 #include "PlayoutDialogs.h"
-#include "StationDatabase.h"
+#include "Database.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
 
@@ -51,13 +51,13 @@ void TavonaLibraries::ShowSettingsDialog(bool& confirmed) {
 
 std::string TavonaLibraries::ChooseDatabase(const std::string& folder, int32_t, bool, QWidget* owner,
                                             std::nullptr_t) {
+    const std::string extension = kDatabaseExtension;
     std::vector<std::string> files;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (it->is_regular_file(ec) && name.size() > StationDatabase::kFileExtension.size() &&
-            AnsiText::equalNoCase(name.substr(name.size() - StationDatabase::kFileExtension.size()),
-                                  StationDatabase::kFileExtension)) {
+        if (it->is_regular_file(ec) && name.size() > extension.size() &&
+            AnsiText::equalNoCase(name.substr(name.size() - extension.size()), extension)) {
             files.push_back(name);
         }
     }
