@@ -423,3 +423,26 @@ TEST_F(StationLogTest, NotifyRecordsTheChange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LogItemListTest, CountsEntriesFromOneAndStopsAtItsBound) {
+    LogItemList list;
+    EXPECT_EQ(list.Count(), 0);
+    auto item = std::make_shared<LogItem>();
+    list.Add(item);
+    list.Add(nullptr);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Item(1), item);
+    EXPECT_FALSE(list.Item(2)) << "an entry that holds nothing";
+    EXPECT_FALSE(list.Item(0));
+    EXPECT_FALSE(list.Item(3));
+    for (int i = 2; i < 32767; ++i) {
+        list.Add(item);
+    }
+    EXPECT_EQ(list.Count(), 32767);
+    EXPECT_THROW(list.Add(item), PlayoutError);
+    EXPECT_EQ(list.Count(), 32767);
+}
+
+} // namespace
