@@ -84,16 +84,19 @@ void putLE(std::ofstream& out, uint32_t value, int bytes) {
     }
 }
 
-bool existingStation(const DemoStationOptions& options) {
+// The station database of the profile when it is there already (wherever the profile's data lives).
+std::string existingStation(const DemoStationOptions& options) {
     if (TavonaProfiles::find(options.profile).empty()) {
-        return false;
+        return "";
     }
     TavonaSettings settings;
     bool ok = false;
     settings.LoadProfile(options.profile, ok);
+    const std::string path = settings.DataLocation + "/" + settings.DatabaseName;
     std::error_code ec;
-    return ok && !settings.DataLocation.empty() && !settings.DatabaseName.empty() &&
-           fs::is_regular_file(settings.DataLocation + "/" + settings.DatabaseName, ec);
+    return ok && !settings.DataLocation.empty() && !settings.DatabaseName.empty() && fs::is_regular_file(path, ec)
+               ? path
+               : "";
 }
 
 void saveProfile(const DemoStationOptions& options, const DemoStationResult& result) {
@@ -327,8 +330,12 @@ DemoStationResult buildDemoStation(const DemoStationOptions& options) {
     result.clipdeckFolder = root + "/Clipdeck";
     result.databasePath = result.dataFolder + "/" + kDatabaseFile;
     result.databaseId = fs::path(kDatabaseFile).stem().string();
-    if (existingStation(options)) {
-        return result;
+    if (const std::string existing = existingStation(options); !existing.empty()) {
+        DemoStationResult found;
+        found.databasePath = existing;
+        found.dataFolder = fs::path(existing).parent_path().string();
+        found.databaseId = fs::path(existing).stem().string();
+        return found;
     }
     for (const auto& folder : {result.dataFolder, result.directoryFolder, result.clipdeckFolder}) {
         fs::create_directories(folder);

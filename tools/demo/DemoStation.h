@@ -27,7 +27,8 @@ struct DemoStationOptions {
 };
 
 struct DemoStationResult {
-    // False when a station was there already and was left alone.
+    // False when a station was there already and was left alone; then only the data folder, the database's
+    // path and its identity are filled, from the profile.
     bool built = false;
     // The demo user's password, when it was set now.
     std::string password;

@@ -71,6 +71,13 @@ TEST(DemoStationTest, ASecondRunLeavesTheStationAlone) {
     EXPECT_FALSE(result.built);
     EXPECT_EQ(result.password, "");
     EXPECT_EQ(std::filesystem::last_write_time(station.station().databasePath), before);
+    // Another folder with the same registry store still finds the profile's station.
+    TempFolder elsewhere;
+    again.root = elsewhere.path();
+    const auto other = buildDemoStation(again);
+    EXPECT_FALSE(other.built);
+    EXPECT_EQ(other.databasePath, station.station().databasePath);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     auto o = station.open();
     EXPECT_TRUE(o.directory->FindContact("demo")->CheckPassword(MD5Hex(station.password())));
 }
