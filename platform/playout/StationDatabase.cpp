@@ -517,15 +517,22 @@ bool StationDatabase::AddHDOrDBItem(Date reference, const std::shared_ptr<HDItem
     return AddHDItem(reference, item, 2, false, replace);
 }
 
-std::shared_ptr<StationSettings> StationDatabase::GetSettings() {
-    auto settings = std::make_shared<StationSettings>();
+std::vector<std::pair<std::string, std::string>> StationDatabase::settingRows() {
+    std::vector<std::pair<std::string, std::string>> rows;
     if (!m_db || !m_db->hasTable("Settings")) {
-        return settings;
+        return rows;
     }
     auto stmt = m_db->prepare("SELECT \"Item\", \"Value\" FROM \"Settings\" ORDER BY \"Item\"");
     while (stmt.step()) {
-        settings->SettingsText =
-            GeneralUtility.AddParameterLine(settings->SettingsText, stmt.text(0), stmt.text(1), "=", true);
+        rows.emplace_back(stmt.text(0), stmt.text(1));
+    }
+    return rows;
+}
+
+std::shared_ptr<StationSettings> StationDatabase::GetSettings() {
+    auto settings = std::make_shared<StationSettings>();
+    for (const auto& [item, value] : settingRows()) {
+        settings->SettingsText = GeneralUtility.AddParameterLine(settings->SettingsText, item, value, "=", true);
     }
     return settings;
 }

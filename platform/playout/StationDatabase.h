@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class DirectoryContact;
 class HDItem;
@@ -94,6 +96,8 @@ public:
     bool AddHDOrDBItem(Date reference, const std::shared_ptr<HDItem>& item, bool replace);
 
     std::shared_ptr<StationSettings> GetSettings();
+    // The rows of the "Settings" table as (item, value), sorted by item; empty without the table.
+    std::vector<std::pair<std::string, std::string>> settingRows();
     // Writes one row of the "Settings" table (made when missing); false when no database is open.
     bool SaveSetting(const std::string& item, const std::string& value);
 
