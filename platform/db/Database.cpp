@@ -37,7 +37,8 @@ std::string Database::quoteIdentifier(const std::string& name) {
     size_t start = 0;
     while (true) {
         const size_t dot = name.find('.', start);
-        const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part =
+            name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (!quoted.empty()) {
             quoted += '.';
         }
@@ -81,8 +82,8 @@ bool Database::indexExists(const std::string& table, const std::string& index) {
 }
 
 void Database::createTable(const std::string& table, const DbField& first) {
-    execute("CREATE TABLE " + quoteIdentifier(table) + " (" + quoteIdentifier(first.Name) + " " + sqlType(first) +
-            ")");
+    execute("CREATE TABLE " + quoteIdentifier(table) + " (" + quoteIdentifier(first.Name) + " " +
+            sqlType(first) + ")");
 }
 
 void Database::appendField(const std::string& table, const DbField& field) {
@@ -100,8 +101,8 @@ std::vector<DbRow> Database::rows(const std::string& table, size_t maxRows) {
     return query("SELECT * FROM " + quoteIdentifier(table), {}, maxRows);
 }
 
-std::vector<DbRow> Database::rowsWhere(const std::string& table, const std::string& field, const DbValue& value,
-                                       size_t maxRows) {
+std::vector<DbRow> Database::rowsWhere(const std::string& table, const std::string& field,
+                                       const DbValue& value, size_t maxRows) {
     return query("SELECT * FROM " + quoteIdentifier(table) + " WHERE " + quoteIdentifier(field) + " = ?" +
                      noCaseSuffix(),
                  {value}, maxRows);

@@ -8,10 +8,24 @@
 namespace {
 
 // SQL Server attributes, plus the few the SQLite ODBC driver needs for local tests (never its LoadExt).
-constexpr std::array kAllowed = {"DSN",     "DRIVER",  "SERVER",  "ADDRESS",  "ADDR",     "NETWORK",
-                                 "PORT",    "UID",     "PWD",     "DATABASE", "APP",      "WSID",
-                                 "LANGUAGE", "ENCRYPT", "TRUSTED_CONNECTION", "TRUSTSERVERCERTIFICATE",
-                                 "TIMEOUT", "NOCREAT"};
+constexpr std::array kAllowed = {"DSN",
+                                 "DRIVER",
+                                 "SERVER",
+                                 "ADDRESS",
+                                 "ADDR",
+                                 "NETWORK",
+                                 "PORT",
+                                 "UID",
+                                 "PWD",
+                                 "DATABASE",
+                                 "APP",
+                                 "WSID",
+                                 "LANGUAGE",
+                                 "ENCRYPT",
+                                 "TRUSTED_CONNECTION",
+                                 "TRUSTSERVERCERTIFICATE",
+                                 "TIMEOUT",
+                                 "NOCREAT"};
 
 bool allowedKey(const std::string& key) {
     for (const char* k : kAllowed) {

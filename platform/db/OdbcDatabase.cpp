@@ -213,7 +213,8 @@ std::vector<DbRow> OdbcDatabase::catalog(int which, const std::string& table, co
     if (which == SQL_API_SQLTABLES) {
         rc = SQLTables(s.get(), nullptr, 0, ownerArg, ownerLength, chars(name), SQL_NTS, nullptr, 0);
     } else if (which == SQL_API_SQLCOLUMNS) {
-        rc = SQLColumns(s.get(), nullptr, 0, ownerArg, ownerLength, chars(name), SQL_NTS, chars(col), SQL_NTS);
+        rc =
+            SQLColumns(s.get(), nullptr, 0, ownerArg, ownerLength, chars(name), SQL_NTS, chars(col), SQL_NTS);
     } else {
         rc = SQLStatistics(s.get(), nullptr, 0, ownerArg, ownerLength, chars(name), SQL_NTS, SQL_INDEX_ALL,
                            SQL_QUICK);
@@ -286,13 +287,13 @@ std::vector<DbRow> OdbcDatabase::query(const std::string& sql, const std::vector
         if (const auto* n = std::get_if<int64_t>(&v)) {
             numbers[i] = *n;
             indicators[i] = 0;
-            rc = SQLBindParameter(s.get(), index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &numbers[i], 0,
-                                  &indicators[i]);
+            rc = SQLBindParameter(s.get(), index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                  &numbers[i], 0, &indicators[i]);
         } else if (const auto* d = std::get_if<double>(&v)) {
             reals[i] = *d;
             indicators[i] = 0;
-            rc = SQLBindParameter(s.get(), index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reals[i], 0,
-                                  &indicators[i]);
+            rc = SQLBindParameter(s.get(), index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reals[i],
+                                  0, &indicators[i]);
         } else {
             const bool null = isNull(v);
             texts[i] = null ? std::string() : std::get<std::string>(v);

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +73,8 @@ DbValue columnValue(sqlite3_stmt* s, int column) {
     }
 }
 
-std::vector<DbRow> run(sqlite3* db, const std::string& sql, const std::vector<DbValue>& params, size_t maxRows) {
+std::vector<DbRow> run(sqlite3* db, const std::string& sql, const std::vector<DbValue>& params,
+                       size_t maxRows) {
     Statement s = prepare(db, sql);
     bind(db, s.get(), params);
     std::vector<DbRow> result;
@@ -135,7 +136,8 @@ void salvageInto(const std::string& source, const std::string& target) {
         const std::string name = valueText(entry[1].second);
         const std::string sql = valueText(entry[2].second);
         if (type != "table") {
-            // Indexes that the salvaged rows break, views and triggers are left out rather than failing it all.
+            // Indexes that the salvaged rows break, views and triggers are left out rather than failing it
+            // all.
             sqlite3_exec(out.get(), sql.c_str(), nullptr, nullptr, nullptr);
             continue;
         }
@@ -283,9 +285,10 @@ DbField SqliteDatabase::field(const std::string& table, const std::string& name)
 }
 
 std::string SqliteDatabase::indexField(const std::string& table, const std::string& index) {
-    const auto found = query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
-                             "AND name = ? COLLATE NOCASE",
-                             {table, storedIndexName(table, index)}, 1);
+    const auto found =
+        query("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? COLLATE NOCASE "
+              "AND name = ? COLLATE NOCASE",
+              {table, storedIndexName(table, index)}, 1);
     if (!found.empty()) {
         const auto fields =
             query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", {valueText(found[0][0].second)}, 1);

@@ -242,17 +242,18 @@ bool createSchema(sqlite3* db) {
     return created && tx.commit();
 }
 
-// Switching a new file to WAL fails at once, without the busy handler, while another connection is doing
-// the same; retry for as long as the busy timeout would have waited.
+// Switching a new file to WAL fails at once, without the busy handler, while another connection holds a
+// lock on it; retry for as long as the busy timeout would have waited.
 bool enableWal(sqlite3* db) {
     for (int waited = 0;; waited += kRetryMs) {
         {
             Statement wal(db, "PRAGMA journal_mode = WAL");
             const int rc = wal.step();
-            if (rc == SQLITE_ROW) {
-                return fold(wal.bytes(0)) == "wal";
+            // A switch that loses to another connection's lock answers with the old mode instead of an error.
+            if (rc == SQLITE_ROW && fold(wal.bytes(0)) == "wal") {
+                return true;
             }
-            if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) {
+            if ((rc != SQLITE_ROW && (rc & 0xff) != SQLITE_BUSY) || waited >= kBusyTimeoutMs) {
                 return false;
             }
         }

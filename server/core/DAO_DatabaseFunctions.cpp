@@ -223,16 +223,16 @@ void setDatabaseDescriptionPrompt(std::function<std::string(const std::string& p
     g_descriptionPrompt = std::move(prompt);
 }
 
-int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSilent, std::string& strDescription,
-                        const std::string& strConnect) {
+int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSilent,
+                        std::string& strDescription, const std::string& strConnect) {
     std::string path = strDatabase;
     if (strConnect.empty()) {
         path = withExtension(strDatabase);
         const double length = FileUtility.FileLength(path);
         if (length <= 0) {
-            if (!bSilent && MsgBox("The database " + path + " does not exist. Would you like to create it?",
-                                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title) !=
-                                MsgBoxResult::vbYes) {
+            if (!bSilent &&
+                MsgBox("The database " + path + " does not exist. Would you like to create it?",
+                       MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title) != MsgBoxResult::vbYes) {
                 return -1;
             }
             FileUtility.CreateFolder(FileUtility.FolderOf(path, 0));
@@ -269,9 +269,9 @@ int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSil
         db = openDatabase(path, strConnect);
     } catch (const DbError& e) {
         const int32_t n = caught(e);
-        const std::string what = strConnect.empty()
-                                     ? "opening the database " + strDatabase
-                                     : "opening the database " + strDatabase + ", " + connectForMessage(strConnect);
+        const std::string what =
+            strConnect.empty() ? "opening the database " + strDatabase
+                               : "opening the database " + strDatabase + ", " + connectForMessage(strConnect);
         ReportError(what, n, false);
         return static_cast<int16_t>(n);
     }
@@ -299,7 +299,8 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
     } catch (const DbError& e) {
         const int32_t n = caught(e);
         if (n == dbErrDamaged) {
-            DebugLog("The database " + path + " is damaged and was not read; it needs to be compacted and repaired",
+            DebugLog("The database " + path +
+                         " is damaged and was not read; it needs to be compacted and repaired",
                      dbmNormal, krNoIndent);
         }
         if (bShowErrors) {
@@ -349,7 +350,8 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
     } catch (const DbError& e) {
         const int32_t n = caught(e);
         if (n == dbErrDamaged) {
-            DebugLog("The database " + path + " is damaged and was not read; it needs to be compacted and repaired",
+            DebugLog("The database " + path +
+                         " is damaged and was not read; it needs to be compacted and repaired",
                      dbmNormal, krNoIndent);
         }
         if (bShowErrors) {
@@ -463,7 +465,8 @@ bool CompactRepairDatabase(std::string strName, cCommonDialog* dlgOpen, const st
         if (ec) {
             std::error_code back;
             fs::rename(backup, strName, back);
-            throw DbError(errPathFileAccess, "The compacted database could not be put in place: " + ec.message());
+            throw DbError(errPathFileAccess,
+                          "The compacted database could not be put in place: " + ec.message());
         }
     } catch (const DbError& e) {
         fs::remove(target, ec);
@@ -471,9 +474,10 @@ bool CompactRepairDatabase(std::string strName, cCommonDialog* dlgOpen, const st
         return false;
     }
     if (!bSilent) {
-        MsgBox("Your Database has been successfully Compacted/Repaired and the old version saved in a new file "
-               "with a '.BAK' extension",
-               MsgBoxStyle::vbInformation, App().Title);
+        MsgBox(
+            "Your Database has been successfully Compacted/Repaired and the old version saved in a new file "
+            "with a '.BAK' extension",
+            MsgBoxStyle::vbInformation, App().Title);
     }
     return true;
 }

@@ -30,8 +30,8 @@ struct DatabaseInfo {
 
 // 0 = ready, -1 = no such database and creation declined, else the number of the failed step. With strConnect
 // empty strDatabase is a file path (".mdb" appended when missing), otherwise a database name on the server.
-int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSilent, std::string& strDescription,
-                        const std::string& strConnect);
+int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSilent,
+                        std::string& strDescription, const std::string& strConnect);
 
 // 0 = info filled, -1 = no such file or database (or no connection), else the error number. A damaged file
 // is not read and not repaired here (CompactRepairDatabase does that when an operator asks).
@@ -57,7 +57,8 @@ public:
     virtual int32_t ShowOpen() = 0;
 };
 
-// Compacts (and rebuilds what can be read of a damaged) database file into a new file and keeps the old one as
+// Compacts (and rebuilds what can be read of a damaged) database file into a new file and keeps the old one
+// as
 // "<name>-nnnn.BAK". Refused while the file is open anywhere.
 bool CompactRepairDatabase(std::string strName, cCommonDialog* dlgOpen, const std::string& strInitDir,
                            bool bSilent);

@@ -29,13 +29,14 @@ std::string cDatabaseID::Serialisation() const {
     text = GeneralUtility.SetParameter(text, "name", Name, "=", true, " ");
     text = GeneralUtility.SetParameter(text, "id", id, "=", true, " ");
     text = GeneralUtility.SetParameter(
-        text, "lastaccess", GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(m_lastAccess)), "=", true, " ");
+        text, "lastaccess", GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(m_lastAccess)), "=",
+        true, " ");
     return text;
 }
 
 void cDatabaseID::Serialisation(const std::string& text) {
     Name = GetParameterValue(text, "name", "=", true, " ");
     id = GetParameterValue(text, "id", "=", true, " ");
-    DateTimeUtility.DateToDateTime(GeneralUtility.TextToDate(GetParameterValue(text, "lastaccess", "=", true, " ")),
-                                   m_lastAccess);
+    DateTimeUtility.DateToDateTime(
+        GeneralUtility.TextToDate(GetParameterValue(text, "lastaccess", "=", true, " ")), m_lastAccess);
 }

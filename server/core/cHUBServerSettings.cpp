@@ -160,8 +160,10 @@ bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSile
     const auto download = defaultDownloadFormat();
     std::string defaultSongs = GeneralUtility.AddParameter("", "count", "1", "=", false, " ");
     defaultSongs = GeneralUtility.AddParameter(defaultSongs, "default", "1", "=", false, " ");
-    defaultSongs = GeneralUtility.AddParameter(defaultSongs, "format1", download->Serialise(), "=", true, " ");
-    std::string songs = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "AllowedSongFormats", defaultSongs);
+    defaultSongs =
+        GeneralUtility.AddParameter(defaultSongs, "format1", download->Serialise(), "=", true, " ");
+    std::string songs =
+        RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "AllowedSongFormats", defaultSongs);
     std::string name = "format1";
     const std::string stored = ExtractParameterValue(songs, name, "=", true, " ");
     if (!stored.empty()) {
@@ -172,7 +174,8 @@ bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSile
     }
 
     const auto upload = defaultUploadFormat();
-    const std::string link = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "LinkFormat", upload->Serialise());
+    const std::string link =
+        RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, "LinkFormat", upload->Serialise());
     if (!link.empty()) {
         auto format = std::make_shared<AudioFormat>();
         format->ProfileFile(profileFile());
@@ -212,8 +215,8 @@ bool cHUBServerSettings::SaveSettings(const std::string& strRegKey) {
 
     std::string songs = GeneralUtility.AddParameter("", "count", "1", "=", true, " ");
     songs = GeneralUtility.AddParameter(songs, "default", "1", "=", true, " ");
-    songs = GeneralUtility.AddParameter(songs, "format" + std::to_string(1), m_songFormat->Serialise(), "=", true,
-                                        " ");
+    songs = GeneralUtility.AddParameter(songs, "format" + std::to_string(1), m_songFormat->Serialise(), "=",
+                                        true, " ");
     text("AllowedSongFormats", songs, "");
     text("LinkFormat", m_linkFormat->Serialise(), "");
     number("SegueLinkFirstCart", m_segueLinkFirstCart, 0);
@@ -259,7 +262,8 @@ void cHUBServerSettings::ClearCache() {
     for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code fileError;
         // Links and sub-folders stay; only the cache's own plain files go, each failure ignored.
-        if (it->symlink_status(fileError).type() == fs::file_type::regular && isCacheFileName(it->path().filename())) {
+        if (it->symlink_status(fileError).type() == fs::file_type::regular &&
+            isCacheFileName(it->path().filename())) {
             fs::remove(it->path(), fileError);
         }
     }

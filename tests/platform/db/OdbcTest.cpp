@@ -30,8 +30,8 @@ bool haveSqliteDriver() {
     SQLSMALLINT nameLength = 0, attributesLength = 0;
     bool found = false;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDrivers(env, direction, name, sizeof name, &nameLength, attributes, sizeof attributes,
-                                    &attributesLength))) {
+    while (SQL_SUCCEEDED(SQLDrivers(env, direction, name, sizeof name, &nameLength, attributes,
+                                    sizeof attributes, &attributesLength))) {
         found = found || std::string(reinterpret_cast<char*>(name)) == "SQLite3";
         direction = SQL_FETCH_NEXT;
     }

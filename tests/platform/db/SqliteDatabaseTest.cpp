@@ -21,7 +21,8 @@ void damageTable(const std::string& path, const std::string& table) {
     int64_t page = 0;
     {
         auto db = SqliteDatabase::open(path);
-        page = std::get<int64_t>(db->query("SELECT rootpage FROM sqlite_master WHERE name = ?", {table})[0][0].second);
+        page = std::get<int64_t>(
+            db->query("SELECT rootpage FROM sqlite_master WHERE name = ?", {table})[0][0].second);
     }
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp((page - 1) * 4096);
@@ -35,7 +36,8 @@ protected:
 };
 
 TEST_F(SqliteDatabaseTest, MapsOpenFailuresToTheEngineNumbers) {
-    std::ofstream(m_folder.file("text.mdb")) << "Not a database, just some text that is long enough to look at.";
+    std::ofstream(m_folder.file("text.mdb"))
+        << "Not a database, just some text that is long enough to look at.";
     std::ofstream(m_folder.file("empty.mdb"));
     EXPECT_EQ(errorOf([&] { SqliteDatabase::open(m_folder.file("missing.mdb")); }), dbErrCannotOpen);
     EXPECT_EQ(errorOf([&] { SqliteDatabase::open(m_folder.file("text.mdb")); }), dbErrNotADatabase);

@@ -1,0 +1,361 @@
+#include "AudioFormat.h"
+#include "TempFolder.h"
+#include "TempRegistry.h"
+#include "cApplication.h"
+#include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
+#include "cRegistryUtility.h"
+#include "krGeneral.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKey = "Software\\Korrin\\Tavona v3\\Tools\\Voice Hubs\\Voice Hub\\Profiles\\Studio";
+
+void touch(const std::string& path) {
+    std::ofstream(path) << "x";
+}
+
+class ServerSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_hadXdg = old != nullptr;
+        m_oldXdg = old ? old : "";
+        ::setenv("XDG_DATA_HOME", m_userData.path().c_str(), 1);
+        ASSERT_TRUE(fs::exists(App().Path + "/hub.prx")) << "the profiles file is copied beside the programs";
+    }
+    void TearDown() override {
+        cHUBServerSettings::setDataLocationProvider(nullptr);
+        cHUBServerSettings::setDialog(nullptr);
+        GeneralUtility.DebugLevel = 0;
+        cGeneralUtility::LogPath.clear();
+        resetTraceState();
+        if (m_hadXdg) {
+            ::setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+    void writeNumber(const char* name, int32_t value) {
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, kKey, name, value);
+    }
+    void writeText(const char* name, const std::string& value) {
+        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, kKey, name, value);
+    }
+    std::string readText(const char* name) {
+        return RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, kKey, name, "<missing>");
+    }
+    std::string base() const { return m_userData.path() + "/Voice Hub"; }
+    std::string trace() {
+        std::string all;
+        for (const auto& e : fs::directory_iterator(m_traceFolder.path())) {
+            std::ifstream in(e.path());
+            std::stringstream s;
+            s << in.rdbuf();
+            all += s.str();
+        }
+        return all;
+    }
+    void startTrace() {
+        cGeneralUtility::LogPath = m_traceFolder.path() + "/";
+        GeneralUtility.DebugLevel = -1;
+        resetTraceState();
+    }
+
+    TempRegistry m_registry;
+    TempFolder m_userData;
+    TempFolder m_traceFolder;
+    bool m_hadXdg = false;
+    std::string m_oldXdg;
+};
+
+TEST_F(ServerSettings, AnEmptyKeyGivesTheDefaults) {
+    cHUBServerSettings s;
+    EXPECT_FALSE(s.LoadSettings(kKey, false)) << "the default folders do not exist yet";
+    EXPECT_EQ(s.ListenPort, 6940);
+    EXPECT_EQ(s.DataPort, 6941);
+    EXPECT_TRUE(s.IdleAllowTimeout);
+    EXPECT_EQ(s.IdleTimeoutSecs, 300);
+    EXPECT_TRUE(s.MinimiseToTray);
+    EXPECT_EQ(s.LogsFolder, base() + "/Logs");
+    EXPECT_EQ(s.CacheFolder, base() + "/Cache");
+    EXPECT_TRUE(s.AllowServerToCacheCarts);
+    EXPECT_TRUE(s.AllowClientToClearCache);
+    EXPECT_TRUE(s.AllowBlankPasswordLogins);
+    EXPECT_TRUE(s.NormaliseUploads);
+    EXPECT_EQ(s.NormaliseUploadsPercent, 75);
+    EXPECT_EQ(s.SegueLinkFirstCart(), 0);
+    EXPECT_EQ(s.SegueLinkLastCart(), 0);
+    EXPECT_EQ(s.SelectedDatabase(), "");
+    EXPECT_EQ(s.SongFormat()->FormatType(), aftWMA);
+    EXPECT_EQ(s.SongFormat()->WMAProfileNumber(), 2);
+    EXPECT_EQ(s.SongFormat()->SampleRate(), 44100);
+    EXPECT_EQ(s.LinkFormat()->WMAProfileNumber(), 8);
+    EXPECT_EQ(s.LinkFormat()->ProfileFile(), App().Path + "/hub.prx");
+
+    fs::create_directories(s.LogsFolder);
+    fs::create_directories(s.CacheFolder);
+    EXPECT_TRUE(s.LoadSettings(kKey, true));
+}
+
+TEST_F(ServerSettings, TheBaseFolderFollowsTheLibraryDataLocation) {
+    EXPECT_EQ(cHUBServerSettings::baseFolder(), base());
+    cHUBServerSettings::setDataLocationProvider([] { return std::string("/srv/playout/"); });
+    EXPECT_EQ(cHUBServerSettings::baseFolder(), "/srv/playout/Voice Hub");
+    cHUBServerSettings::setDataLocationProvider([] { return std::string(); });
+    EXPECT_EQ(cHUBServerSettings::baseFolder(), base()) << "an empty location means no library";
+}
+
+TEST_F(ServerSettings, AnEmptyKeyReadsNothing) {
+    writeNumber("CommandPort", 1234);
+    cHUBServerSettings s;
+    EXPECT_FALSE(s.LoadSettings("", false));
+    EXPECT_EQ(s.ListenPort, 0);
+    EXPECT_EQ(s.LogsFolder, "");
+}
+
+TEST_F(ServerSettings, BooleansReadByTheirOwnRule) {
+    for (const char* name :
+         {"IdleAllowTimeout", "MinimiseToTray", "NormaliseUploads", "AllowServerToCacheCarts",
+          "AllowClientToClearCache", "AllowBlankPasswordLogins"}) {
+        writeNumber(name, 2);
+    }
+    cHUBServerSettings s;
+    s.LoadSettings(kKey, false);
+    EXPECT_FALSE(s.IdleAllowTimeout) << "only 1 counts";
+    EXPECT_FALSE(s.MinimiseToTray);
+    EXPECT_FALSE(s.NormaliseUploads);
+    EXPECT_TRUE(s.AllowServerToCacheCarts) << "anything but 0 counts";
+    EXPECT_TRUE(s.AllowClientToClearCache);
+    EXPECT_TRUE(s.AllowBlankPasswordLogins);
+}
+
+TEST_F(ServerSettings, NumbersOutsideSixteenBitsGiveTheDefault) {
+    writeNumber("IdleTimeoutSecs", 40000);
+    writeNumber("NormaliseUploadsPercent", -40000);
+    cHUBServerSettings s;
+    s.LoadSettings(kKey, false);
+    EXPECT_EQ(s.IdleTimeoutSecs, 300);
+    EXPECT_EQ(s.NormaliseUploadsPercent, 75);
+}
+
+TEST_F(ServerSettings, SaveAndLoadGiveTheSameSettings) {
+    cHUBServerSettings s;
+    s.LoadSettings(kKey, false);
+    s.ListenPort = 7000;
+    s.DataPort = 7001;
+    s.MinimiseToTray = false;
+    s.LogsFolder = "/data/hub logs";
+    s.CacheFolder = "/data/hub cache";
+    s.AllowServerToCacheCarts = false;
+    s.AllowClientToClearCache = false;
+    s.AllowBlankPasswordLogins = false;
+    s.IdleAllowTimeout = false;
+    s.IdleTimeoutSecs = 120;
+    s.NormaliseUploads = true;
+    s.NormaliseUploadsPercent = 90;
+    s.SegueLinkFirstCart(5000);
+    s.SegueLinkLastCart(5999);
+    auto song = cHUBServerSettings::defaultDownloadFormat();
+    song->WMAProfileNumber(4);
+    s.SongFormat(song);
+    auto link = std::make_shared<AudioFormat>();
+    link->FormatType(aftMP3);
+    link->SampleRate(32000);
+    link->BitRate(128);
+    link->Description("Link \"quoted\" format");
+    s.LinkFormat(link);
+    ASSERT_TRUE(s.SaveSettings(kKey));
+
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "NormaliseUploads", -1), 1);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "MinimiseToTray", -1), 0);
+    const std::string songs = readText("AllowedSongFormats");
+    EXPECT_EQ(songs.rfind("count=\"1\" default=\"1\" format1=\"", 0), 0u) << songs;
+
+    cHUBServerSettings t;
+    t.LoadSettings(kKey, false);
+    EXPECT_EQ(t.ListenPort, 7000);
+    EXPECT_EQ(t.DataPort, 7001);
+    EXPECT_FALSE(t.MinimiseToTray);
+    EXPECT_EQ(t.LogsFolder, "/data/hub logs");
+    EXPECT_EQ(t.CacheFolder, "/data/hub cache");
+    EXPECT_FALSE(t.AllowServerToCacheCarts);
+    EXPECT_FALSE(t.AllowClientToClearCache);
+    EXPECT_FALSE(t.AllowBlankPasswordLogins);
+    EXPECT_FALSE(t.IdleAllowTimeout);
+    EXPECT_EQ(t.IdleTimeoutSecs, 120);
+    EXPECT_TRUE(t.NormaliseUploads);
+    EXPECT_EQ(t.NormaliseUploadsPercent, 90);
+    EXPECT_EQ(t.SegueLinkFirstCart(), 5000);
+    EXPECT_EQ(t.SegueLinkLastCart(), 5999);
+    EXPECT_EQ(t.SongFormat()->Serialise(), song->Serialise());
+    EXPECT_EQ(t.SongFormat()->SampleRate(), 44100) << "the stored sample rate is kept";
+    EXPECT_EQ(t.LinkFormat()->Serialise(), link->Serialise());
+}
+
+TEST_F(ServerSettings, TheDefaultAndTheSavedSongFormatsReadTheSame) {
+    cHUBServerSettings s;
+    s.LoadSettings(kKey, false);
+    const std::string fromDefault = s.SongFormat()->Serialise();
+    ASSERT_TRUE(s.SaveSettings(kKey));
+    cHUBServerSettings t;
+    t.LoadSettings(kKey, false);
+    EXPECT_EQ(t.SongFormat()->Serialise(), fromDefault);
+}
+
+TEST_F(ServerSettings, ADownloadFormatWithoutAWmaProfileFallsBackToTheDefault) {
+    struct Case {
+        const char* name;
+        std::function<void(AudioFormat&)> make;
+    };
+    const Case cases[] = {
+        {"MP3", [](AudioFormat& f) { f.FormatType(aftMP3); }},
+        {"WMA with its own values",
+         [](AudioFormat& f) {
+             int32_t v = 0;
+             f.SetWMAParameters(96, 44100, 2, v);
+         }},
+        {"WMA naming a missing profile",
+         [](AudioFormat& f) {
+             f.FormatType(aftWMA);
+             f.WMAProfileNumber(99);
+         }},
+    };
+    for (const auto& c : cases) {
+        AudioFormat stored;
+        c.make(stored);
+        writeText("AllowedSongFormats",
+                  GeneralUtility.AddParameter("", "format1", stored.Serialise(), "=", true, " "));
+        cHUBServerSettings s;
+        s.LoadSettings(kKey, false);
+        EXPECT_EQ(s.SongFormat()->FormatType(), aftWMA) << c.name;
+        EXPECT_EQ(s.SongFormat()->WMAProfileNumber(), 2) << c.name;
+    }
+}
+
+TEST_F(ServerSettings, MissingFormatTextsLeaveTheFormatsAsTheyWere) {
+    writeText("AllowedSongFormats", "count=\"1\" default=\"1\"");
+    writeText("LinkFormat", "");
+    cHUBServerSettings s;
+    const auto song = s.SongFormat();
+    const auto link = s.LinkFormat();
+    s.LoadSettings(kKey, false);
+    EXPECT_EQ(s.SongFormat(), song);
+    EXPECT_EQ(s.LinkFormat(), link);
+}
+
+TEST_F(ServerSettings, ClearCacheDeletesOnlyTheCachesOwnFiles) {
+    TempFolder cache;
+    TempFolder outside;
+    const std::vector<std::string> ours = {"Song.wma",        "Song_intro.wma", "Song_extro.WMA",
+                                           "Temp_Upload.mp3", "TAVab12cd.TMP",  "Link.wav"};
+    const std::vector<std::string> foreign = {"notes.txt", "Station.mdb", "README"};
+    for (const auto& n : ours) {
+        touch(cache.file(n));
+    }
+    for (const auto& n : foreign) {
+        touch(cache.file(n));
+    }
+    fs::create_directory(cache.file("sub"));
+    touch(cache.file("sub/Inner.wma"));
+    touch(outside.file("Precious.wma"));
+    fs::create_symlink(outside.file("Precious.wma"), cache.file("Link.wma"));
+
+    cHUBServerSettings s;
+    s.LogsFolder = m_traceFolder.path();
+    s.CacheFolder = cache.path();
+    s.ClearCache();
+    for (const auto& n : ours) {
+        EXPECT_FALSE(fs::exists(cache.file(n))) << n;
+    }
+    for (const auto& n : foreign) {
+        EXPECT_TRUE(fs::exists(cache.file(n))) << n;
+    }
+    EXPECT_TRUE(fs::exists(cache.file("sub/Inner.wma")));
+    EXPECT_TRUE(fs::is_symlink(cache.file("Link.wma")));
+    EXPECT_TRUE(fs::exists(outside.file("Precious.wma")));
+}
+
+TEST_F(ServerSettings, ClearCacheRefusesFoldersThatAreNotACache) {
+    TempFolder logs;
+    TempFolder playout;
+    fs::create_directory(logs.file("cache"));
+    fs::create_directory(m_registry.dataFolder() + "/cache");
+    cHUBServerSettings::setDataLocationProvider([&] { return playout.path(); });
+    struct Case {
+        const char* name;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"relative", "Cache"},
+        {"root", "/"},
+        {"logs folder", logs.path()},
+        {"inside the logs folder", logs.path() + "/cache/"},
+        {"program data folder", m_registry.dataFolder()},
+        {"inside the program data folder", m_registry.dataFolder() + "/cache"},
+        {"playout data folder", playout.path()},
+        {"logs folder by another spelling", logs.path() + "/cache/.."},
+    };
+    for (const auto& c : cases) {
+        startTrace();
+        const bool real = !c.folder.empty() && c.folder[0] == '/' && c.folder != "/";
+        if (real) {
+            touch(c.folder + "/Song.wma");
+        }
+        cHUBServerSettings s;
+        s.LogsFolder = logs.path();
+        s.CacheFolder = c.folder;
+        s.ClearCache();
+        if (real) {
+            EXPECT_TRUE(fs::exists(c.folder + "/Song.wma")) << c.name;
+        }
+        EXPECT_NE(trace().find("The cache was not cleared"), std::string::npos) << c.name;
+        for (const auto& e : fs::directory_iterator(m_traceFolder.path())) {
+            fs::remove(e.path());
+        }
+    }
+}
+
+TEST_F(ServerSettings, ClearCacheOfAMissingFolderDeletesNothing) {
+    cHUBServerSettings s;
+    s.CacheFolder = m_userData.path() + "/no such cache";
+    EXPECT_NO_THROW(s.ClearCache());
+}
+
+TEST_F(ServerSettings, DisplaySettingsSavesAndReloadsAfterOk) {
+    cHUBServerSettings s;
+    EXPECT_FALSE(s.DisplaySettings(true)) << "no dialog, nothing shown";
+
+    bool accept = true;
+    cHUBServerSettings::setDialog([&](cHUBServerSettings& edited, bool enableOK) {
+        EXPECT_TRUE(enableOK);
+        edited.ListenPort = 7100;
+        return accept;
+    });
+    EXPECT_TRUE(s.DisplaySettings(true)) << "before any load the dialog's answer is the result";
+    EXPECT_EQ(readText("CommandPort"), "<missing>");
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "CommandPort", -1), -1) << "nothing saved";
+
+    s.LoadSettings(kKey, false);
+    fs::create_directories(s.LogsFolder);
+    fs::create_directories(s.CacheFolder);
+    const auto oldSong = s.SongFormat();
+    EXPECT_TRUE(s.DisplaySettings(true));
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "CommandPort", -1), 7100);
+    EXPECT_NE(s.SongFormat(), oldSong) << "reloaded into fresh format objects";
+
+    accept = false;
+    EXPECT_FALSE(s.DisplaySettings(true));
+}
+
+} // namespace
