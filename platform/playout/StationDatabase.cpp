@@ -5,7 +5,7 @@
 #include "LogItem.h"
 #include "PlayoutDialogs.h"
 #include "PlayoutError.h"
-#include "PlayoutInterface.h"
+#include "PlayoutAudio.h"
 #include "PlayoutSqlite.h"
 #include "PlayoutText.h"
 #include "StationSettings.h"

@@ -14,7 +14,7 @@ class DirectoryContact;
 class HDItem;
 class LogItem;
 class PlayoutDatabase;
-class PlayoutInterface;
+class PlayoutAudio;
 class StationSettings;
 class TavonaLibraries;
 
@@ -40,7 +40,7 @@ public:
 
     void Library(std::shared_ptr<TavonaLibraries> library) { m_library = std::move(library); }
     // The audio store that AddHDItem and AddHDOrDBItem take their items from.
-    void PlayoutAudio(std::shared_ptr<PlayoutInterface> playout) { m_playout = std::move(playout); }
+    void PlayoutAudio(std::shared_ptr<::PlayoutAudio> playout) { m_playout = std::move(playout); }
 
     // 0 when opened (an existing file only; a connect text is not supported), else kFileNotFound,
     // kNotADatabase, kInUse or kConnectNotSupported. Closes what was open first. While open, the file carries
@@ -128,5 +128,5 @@ private:
     std::unique_ptr<FileLock> m_lock;
     std::unique_ptr<PlayoutDatabase> m_db;
     std::shared_ptr<TavonaLibraries> m_library;
-    std::shared_ptr<PlayoutInterface> m_playout;
+    std::shared_ptr<::PlayoutAudio> m_playout;
 };

@@ -87,7 +87,7 @@ TEST(ProgramObjectsTest, CreatedInStartUpOrderAndReleasedInReverse) {
 
     const std::weak_ptr<TavonaLibraries> library = gTavonaLibrary;
     const std::weak_ptr<DirectoryInterface> directory = gDirectory;
-    const std::weak_ptr<PlayoutInterface> playoutObject = gPlayoutAudio;
+    const std::weak_ptr<PlayoutAudio> playoutObject = gPlayoutAudio;
     const std::weak_ptr<StationDatabase> database = gStationDatabase;
 
     gStationDatabase->Close(result);

@@ -1,4 +1,4 @@
-#include "PlayoutInterface.h"
+#include "PlayoutAudio.h"
 
 #include "AnsiText.h"
 #include "AudioFormat.h"
@@ -31,16 +31,17 @@ float finiteOrZero(float v) {
 
 } // namespace
 
-PlayoutInterface::PlayoutInterface() : m_clipdeck(std::make_shared<ClipdeckInterface>()) {}
+PlayoutAudio::PlayoutAudio() : m_clipdeck(std::make_shared<ClipdeckInterface>()) {}
 
-PlayoutInterface::~PlayoutInterface() = default;
+PlayoutAudio::~PlayoutAudio() = default;
 
-void PlayoutInterface::Initialise(int32_t& result) {
+void PlayoutAudio::Initialise(int32_t& result) {
     result = 1;
-    if (!m_library) {
+    const auto lib = library();
+    if (!lib) {
         return;
     }
-    m_clipdeck->LoadProfile(m_library->Settings()->ProfileName());
+    m_clipdeck->LoadProfile(lib->Settings()->ProfileName());
     try {
         result = m_clipdeck->index() ? 0 : 1;
     } catch (const PlayoutError&) {
@@ -48,7 +49,7 @@ void PlayoutInterface::Initialise(int32_t& result) {
     }
 }
 
-std::optional<int64_t> PlayoutInterface::parseNumber(const std::string& text) const {
+std::optional<int64_t> PlayoutAudio::parseNumber(const std::string& text) const {
     const std::string t = AnsiText::trim(text);
     if (t.empty() || t.size() > 9) {
         return std::nullopt;
@@ -63,7 +64,7 @@ std::optional<int64_t> PlayoutInterface::parseNumber(const std::string& text) co
     return n;
 }
 
-std::optional<int32_t> PlayoutInterface::refNumber(const std::string& reference) const {
+std::optional<int32_t> PlayoutAudio::refNumber(const std::string& reference) const {
     const auto n = parseNumber(reference);
     if (!n || *n < 1 || *n > m_clipdeck->CartCount()) {
         return std::nullopt;
@@ -71,11 +72,11 @@ std::optional<int32_t> PlayoutInterface::refNumber(const std::string& reference)
     return static_cast<int32_t>(*n);
 }
 
-bool PlayoutInterface::IsValidHDRef(const std::string& reference) {
+bool PlayoutAudio::IsValidHDRef(const std::string& reference) {
     return refNumber(reference).has_value();
 }
 
-bool PlayoutInterface::IsValidHDRefInRange(const std::string& reference, const std::string& start,
+bool PlayoutAudio::IsValidHDRefInRange(const std::string& reference, const std::string& start,
                                            const std::string& end) {
     const auto r = refNumber(reference);
     const auto s = parseNumber(start);
@@ -83,7 +84,7 @@ bool PlayoutInterface::IsValidHDRefInRange(const std::string& reference, const s
     return r && s && e && *r >= *s && *r <= *e;
 }
 
-std::shared_ptr<HDItem> PlayoutInterface::GetHDItem(const std::string& reference, int32_t) {
+std::shared_ptr<HDItem> PlayoutAudio::GetHDItem(const std::string& reference, int32_t) {
     const auto ref = refNumber(reference);
     PlayoutDatabase* db = ref ? m_clipdeck->index() : nullptr;
     if (!db) {
@@ -105,7 +106,7 @@ std::shared_ptr<HDItem> PlayoutInterface::GetHDItem(const std::string& reference
     return item;
 }
 
-std::string PlayoutInterface::fileNameFor(int32_t ref) {
+std::string PlayoutAudio::fileNameFor(int32_t ref) {
     const std::string ext = "." + extensionOf(m_audioSettings ? m_audioSettings->UploadFormat() : nullptr);
     PlayoutDatabase* db = m_clipdeck->index();
     auto taken = db->prepare("SELECT 1 FROM Items WHERE FileName = ?1");
@@ -120,7 +121,7 @@ std::string PlayoutInterface::fileNameFor(int32_t ref) {
     }
 }
 
-int32_t PlayoutInterface::SaveHDItem(const std::string& reference, std::shared_ptr<HDItem>& item, int32_t, bool,
+int32_t PlayoutAudio::SaveHDItem(const std::string& reference, std::shared_ptr<HDItem>& item, int32_t, bool,
                                      bool) {
     const auto ref = refNumber(reference);
     if (!ref) {
@@ -162,7 +163,7 @@ int32_t PlayoutInterface::SaveHDItem(const std::string& reference, std::shared_p
     return 0;
 }
 
-bool PlayoutInterface::DeleteHDItem(const std::string& reference, bool deleteAudio, bool) {
+bool PlayoutAudio::DeleteHDItem(const std::string& reference, bool deleteAudio, bool) {
     const auto item = GetHDItem(reference, 1);
     if (!item) {
         return false;
@@ -176,12 +177,12 @@ bool PlayoutInterface::DeleteHDItem(const std::string& reference, bool deleteAud
     return true;
 }
 
-std::string PlayoutInterface::AudioFilePath(const std::string& reference, int32_t) {
+std::string PlayoutAudio::AudioFilePath(const std::string& reference, int32_t) {
     const auto item = GetHDItem(reference, 1);
     return item ? item->AudioFileName : std::string();
 }
 
-std::string PlayoutInterface::GetNotes(const std::string& reference) {
+std::string PlayoutAudio::GetNotes(const std::string& reference) {
     const auto ref = refNumber(reference);
     PlayoutDatabase* db = ref ? m_clipdeck->index() : nullptr;
     if (!db) {
@@ -192,7 +193,7 @@ std::string PlayoutInterface::GetNotes(const std::string& reference) {
     return stmt.step() ? stmt.text(0) : std::string();
 }
 
-bool PlayoutInterface::SetNotes(const std::string& reference, const std::string& notes) {
+bool PlayoutAudio::SetNotes(const std::string& reference, const std::string& notes) {
     const auto ref = refNumber(reference);
     PlayoutDatabase* db = ref ? m_clipdeck->index() : nullptr;
     if (!db) {
@@ -202,7 +203,7 @@ bool PlayoutInterface::SetNotes(const std::string& reference, const std::string&
     return db->changes() > 0;
 }
 
-std::string PlayoutInterface::FirstHDRef(const std::string& reference) {
+std::string PlayoutAudio::FirstHDRef(const std::string& reference) {
     if (AnsiText::trim(reference).empty()) {
         return "1";
     }
@@ -213,7 +214,7 @@ std::string PlayoutInterface::FirstHDRef(const std::string& reference) {
     return std::to_string(*n < 1 ? 1 : *n);
 }
 
-std::string PlayoutInterface::LastHDRef(const std::string& reference) {
+std::string PlayoutAudio::LastHDRef(const std::string& reference) {
     const int32_t last = m_clipdeck->CartCount();
     if (AnsiText::trim(reference).empty()) {
         return std::to_string(last);
@@ -225,17 +226,17 @@ std::string PlayoutInterface::LastHDRef(const std::string& reference) {
     return std::to_string(*n > last ? last : *n);
 }
 
-std::string PlayoutInterface::NextHDRef(const std::string& reference) {
+std::string PlayoutAudio::NextHDRef(const std::string& reference) {
     const auto ref = refNumber(reference);
     return ref && *ref < m_clipdeck->CartCount() ? std::to_string(*ref + 1) : std::string();
 }
 
-std::string PlayoutInterface::PreviousHDRef(const std::string& reference) {
+std::string PlayoutAudio::PreviousHDRef(const std::string& reference) {
     const auto ref = refNumber(reference);
     return ref && *ref > 1 ? std::to_string(*ref - 1) : std::string();
 }
 
-std::string PlayoutInterface::FirstUsedHDRef(const std::string& reference) {
+std::string PlayoutAudio::FirstUsedHDRef(const std::string& reference) {
     const std::string from = FirstHDRef(reference);
     PlayoutDatabase* db = from.empty() ? nullptr : m_clipdeck->index();
     if (!db) {
@@ -246,7 +247,7 @@ std::string PlayoutInterface::FirstUsedHDRef(const std::string& reference) {
     return stmt.step() ? std::to_string(stmt.integer(0)) : std::string();
 }
 
-std::string PlayoutInterface::FirstEmptyHDRef(const std::string& reference) {
+std::string PlayoutAudio::FirstEmptyHDRef(const std::string& reference) {
     const std::string from = FirstHDRef(reference);
     if (from.empty()) {
         return "";
