@@ -3,7 +3,6 @@
 #include "RegistryStore.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -11,8 +10,10 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: tavona-demo --root <folder> [--password <password>] [--profile <name>]\n"
-                 "The registry store is $TAVONA_REGISTRY_DIR, or <folder>/registry when that is not set.\n";
+    std::cerr << "usage: tavona-demo --root <folder> [--password <password>] [--profile <name>] "
+                 "[--registry <folder>]\n"
+                 "The profile goes into the registry store that the server uses too ($TAVONA_REGISTRY_DIR, else the\n"
+                 "per-user default); --registry names another one.\n";
     return 2;
 }
 
@@ -31,17 +32,15 @@ int main(int argc, char** argv) {
             options.password = argv[++i];
         } else if (arg == "--profile") {
             options.profile = argv[++i];
+        } else if (arg == "--registry") {
+            const std::string folder = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+            ::setenv("TAVONA_REGISTRY_DIR", folder.c_str(), 1);
         } else {
             return usage();
         }
     }
     if (options.root.empty()) {
         return usage();
-    }
-    const char* registry = std::getenv("TAVONA_REGISTRY_DIR");
-    if (!registry || !*registry) {
-        const std::string folder = std::filesystem::absolute(options.root).lexically_normal().string() + "/registry";
-        ::setenv("TAVONA_REGISTRY_DIR", folder.c_str(), 1);
     }
     try {
         const DemoStationResult result = buildDemoStation(options);
