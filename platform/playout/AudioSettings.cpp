@@ -35,9 +35,11 @@ void AudioSettings::LoadProfile(const std::string& name, bool& ok) {
         return;
     }
     const std::string key = TavonaProfiles::key(stored, "Audio");
-    const int32_t players = RegistryStore::readDWORD(Hive::LocalMachine, key, "NumberPlayers").value_or(kDefaultPlayers);
+    const int32_t players =
+        RegistryStore::readDWORD(Hive::LocalMachine, key, "NumberPlayers").value_or(kDefaultPlayers);
     NumberPlayers = static_cast<int16_t>(players > 0 && players <= 32767 ? players : kDefaultPlayers);
-    if (const auto text = RegistryStore::readString(Hive::LocalMachine, key, "UploadFormat"); text && !text->empty()) {
+    if (const auto text = RegistryStore::readString(Hive::LocalMachine, key, "UploadFormat");
+        text && !text->empty()) {
         m_uploadFormat->Deserialise(*text);
     }
 }

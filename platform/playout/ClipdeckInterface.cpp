@@ -35,7 +35,8 @@ void ClipdeckInterface::LoadProfile(const std::string& name) {
     m_locations.assign(static_cast<size_t>(count >= 1 && count <= kMaxLocations ? count : 1), "");
     for (size_t i = 0; i < m_locations.size(); ++i) {
         m_locations[i] =
-            RegistryStore::readString(Hive::LocalMachine, key, "Location" + std::to_string(i + 1)).value_or("");
+            RegistryStore::readString(Hive::LocalMachine, key, "Location" + std::to_string(i + 1))
+                .value_or("");
     }
     CartCount(RegistryStore::readDWORD(Hive::LocalMachine, key, "CartCount").value_or(kDefaultCartCount));
 }
@@ -48,7 +49,8 @@ void ClipdeckInterface::SaveProfile(const std::string& name) {
     const std::string key = TavonaProfiles::key(stored.empty() ? name : stored, "Clipdeck");
     RegistryStore::writeDWORD(Hive::LocalMachine, key, "LocationCount", LocationCount());
     for (size_t i = 0; i < m_locations.size(); ++i) {
-        RegistryStore::writeString(Hive::LocalMachine, key, "Location" + std::to_string(i + 1), m_locations[i]);
+        RegistryStore::writeString(Hive::LocalMachine, key, "Location" + std::to_string(i + 1),
+                                   m_locations[i]);
     }
     RegistryStore::writeDWORD(Hive::LocalMachine, key, "CartCount", m_cartCount);
     m_profileName = stored.empty() ? name : stored;
@@ -82,7 +84,8 @@ bool ClipdeckInterface::LocationsDialog() {
 }
 
 std::string ClipdeckInterface::Location(int32_t index) const {
-    return index >= 1 && index <= LocationCount() ? m_locations[static_cast<size_t>(index - 1)] : std::string();
+    return index >= 1 && index <= LocationCount() ? m_locations[static_cast<size_t>(index - 1)]
+                                                  : std::string();
 }
 
 void ClipdeckInterface::Location(int32_t index, const std::string& folder) {
@@ -140,9 +143,10 @@ PlayoutDatabase* ClipdeckInterface::index() {
         return nullptr;
     }
     auto db = std::make_unique<PlayoutDatabase>(primary + "/" + kIndexFileName, true);
-    db->exec("CREATE TABLE IF NOT EXISTS Items (Ref INTEGER PRIMARY KEY, Title TEXT NOT NULL DEFAULT '', "
-             "Artist TEXT NOT NULL DEFAULT '', FileName TEXT NOT NULL UNIQUE, Length REAL NOT NULL DEFAULT 0, "
-             "Intro REAL NOT NULL DEFAULT 0, Extro REAL NOT NULL DEFAULT 0, Notes TEXT NOT NULL DEFAULT '')");
+    db->exec(
+        "CREATE TABLE IF NOT EXISTS Items (Ref INTEGER PRIMARY KEY, Title TEXT NOT NULL DEFAULT '', "
+        "Artist TEXT NOT NULL DEFAULT '', FileName TEXT NOT NULL UNIQUE, Length REAL NOT NULL DEFAULT 0, "
+        "Intro REAL NOT NULL DEFAULT 0, Extro REAL NOT NULL DEFAULT 0, Notes TEXT NOT NULL DEFAULT '')");
     m_index = std::move(db);
     m_indexFolder = primary;
     return m_index.get();

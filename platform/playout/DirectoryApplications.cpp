@@ -5,7 +5,8 @@
 
 #include <unistd.h>
 
-void DirectoryApplications::Register(int32_t applicationType, const cApplication* application, int32_t& result) {
+void DirectoryApplications::Register(int32_t applicationType, const cApplication* application,
+                                     int32_t& result) {
     if (!m_db) {
         result = 2;
         return;

@@ -26,8 +26,9 @@ std::string newGuid() {
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
     char text[40];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
-                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                  b[14], b[15]);
     return text;
 }
 
@@ -35,8 +36,8 @@ std::string storedLocation(const std::string& profile) {
     if (!TavonaProfiles::isValidName(profile)) {
         return "";
     }
-    return RegistryStore::readString(RegistryStore::Hive::LocalMachine, TavonaProfiles::key(profile, "Directory"),
-                                     kLocationValue)
+    return RegistryStore::readString(RegistryStore::Hive::LocalMachine,
+                                     TavonaProfiles::key(profile, "Directory"), kLocationValue)
         .value_or("");
 }
 
@@ -84,8 +85,8 @@ void DirectoryInterface::OpenDirectory(const std::string& folder, const std::str
                                        bool& ok) {
     ok = open(folder, create);
     if (ok && TavonaProfiles::isValidName(Profile)) {
-        RegistryStore::writeString(RegistryStore::Hive::LocalMachine, TavonaProfiles::key(Profile, "Directory"),
-                                   kLocationValue, folder);
+        RegistryStore::writeString(RegistryStore::Hive::LocalMachine,
+                                   TavonaProfiles::key(Profile, "Directory"), kLocationValue, folder);
     }
 }
 
@@ -110,7 +111,8 @@ std::shared_ptr<DirectoryContact> DirectoryInterface::FindContact(const std::str
     return contact->reload() ? contact : nullptr;
 }
 
-int32_t DirectoryInterface::Login(const std::shared_ptr<DirectoryContact>& contact, int32_t, const std::string&) {
+int32_t DirectoryInterface::Login(const std::shared_ptr<DirectoryContact>& contact, int32_t,
+                                  const std::string&) {
     if (!m_db) {
         return 2;
     }
@@ -155,8 +157,9 @@ std::shared_ptr<DirectoryContact> DirectoryInterface::AddContact(const std::stri
         return nullptr;
     }
     const std::string guid = newGuid();
-    m_db->prepare("INSERT INTO Contacts (Guid, LoginName, VCard, LoginAllowed, EditAudio) VALUES (?1, ?2, ?3, ?4, "
-                  "?5)")
+    m_db->prepare(
+            "INSERT INTO Contacts (Guid, LoginName, VCard, LoginAllowed, EditAudio) VALUES (?1, ?2, ?3, ?4, "
+            "?5)")
         .bind(1, guid)
         .bind(2, loginName)
         .bind(3, vcard)

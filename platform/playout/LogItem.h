@@ -6,19 +6,19 @@
 #include <string>
 
 // Item types of the log.
-constexpr int32_t litAudio = 1;        // an audio item of the audio store (a cart)
-constexpr int32_t litSweeper = 3;      // an audio item played as a sweeper
-constexpr int32_t litVoiceLink = 9;    // a voice link, to be recorded by a presenter
-constexpr int32_t litHourMarker = 98;  // the first item of every hour
+constexpr int32_t litAudio = 1;       // an audio item of the audio store (a cart)
+constexpr int32_t litSweeper = 3;     // an audio item played as a sweeper
+constexpr int32_t litVoiceLink = 9;   // a voice link, to be recorded by a presenter
+constexpr int32_t litHourMarker = 98; // the first item of every hour
 
 // Flag bits.
-constexpr int32_t lifHeld = 0x1000;      // held for the server's connected client
+constexpr int32_t lifHeld = 0x1000; // held for the server's connected client
 constexpr int32_t lifZoltLocked = 0x2000;
-constexpr int32_t lifAutoFade = 0x8000;  // hour marker: automation hour with auto-fade
+constexpr int32_t lifAutoFade = 0x8000; // hour marker: automation hour with auto-fade
 
 // Status bits.
 constexpr int32_t lisSoftDeleted = 4;
-constexpr int32_t lisDeletedWithHour = 8;  // soft-deleted by its hour's deletion, restored with it
+constexpr int32_t lisDeletedWithHour = 8; // soft-deleted by its hour's deletion, restored with it
 
 // Hour modes kept on the marker.
 constexpr int32_t lhmStandby = 0;

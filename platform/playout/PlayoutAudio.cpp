@@ -17,11 +17,16 @@ namespace {
 
 std::string extensionOf(const std::shared_ptr<AudioFormat>& format) {
     switch (format ? format->FormatType() : aftWAV) {
-    case aftMP3: return "mp3";
-    case aftOGG: return "ogg";
-    case aftWMA: return "wma";
-    case aftMP2: return "mp2";
-    default: return "wav";
+    case aftMP3:
+        return "mp3";
+    case aftOGG:
+        return "ogg";
+    case aftWMA:
+        return "wma";
+    case aftMP2:
+        return "mp2";
+    default:
+        return "wav";
     }
 }
 
@@ -77,7 +82,7 @@ bool PlayoutAudio::IsValidHDRef(const std::string& reference) {
 }
 
 bool PlayoutAudio::IsValidHDRefInRange(const std::string& reference, const std::string& start,
-                                           const std::string& end) {
+                                       const std::string& end) {
     const auto r = refNumber(reference);
     const auto s = parseNumber(start);
     const auto e = parseNumber(end);
@@ -111,7 +116,7 @@ std::string PlayoutAudio::fileNameFor(int32_t ref) {
     PlayoutDatabase* db = m_clipdeck->index();
     auto taken = db->prepare("SELECT 1 FROM Items WHERE FileName = ?1");
     std::string name = std::to_string(ref) + ext;
-    for (int n = 2; ; ++n) {
+    for (int n = 2;; ++n) {
         taken.reset();
         taken.bind(1, name);
         if (!taken.step()) {
@@ -122,7 +127,7 @@ std::string PlayoutAudio::fileNameFor(int32_t ref) {
 }
 
 int32_t PlayoutAudio::SaveHDItem(const std::string& reference, std::shared_ptr<HDItem>& item, int32_t, bool,
-                                     bool) {
+                                 bool) {
     const auto ref = refNumber(reference);
     if (!ref) {
         return 1;
@@ -138,7 +143,8 @@ int32_t PlayoutAudio::SaveHDItem(const std::string& reference, std::shared_ptr<H
     auto existing = db->prepare("SELECT 1 FROM Items WHERE Ref = ?1");
     existing.bind(1, *ref);
     if (existing.step()) {
-        db->prepare("UPDATE Items SET Title = ?2, Artist = ?3, Length = ?4, Intro = ?5, Extro = ?6 WHERE Ref = ?1")
+        db->prepare(
+              "UPDATE Items SET Title = ?2, Artist = ?3, Length = ?4, Intro = ?5, Extro = ?6 WHERE Ref = ?1")
             .bind(1, *ref)
             .bind(2, item->Title)
             .bind(3, item->Artist)
@@ -147,7 +153,8 @@ int32_t PlayoutAudio::SaveHDItem(const std::string& reference, std::shared_ptr<H
             .bind(6, static_cast<double>(finiteOrZero(item->Extro)))
             .run();
     } else {
-        db->prepare("INSERT INTO Items (Ref, Title, Artist, FileName, Length, Intro, Extro) VALUES (?1, ?2, ?3, ?4, "
+        db->prepare("INSERT INTO Items (Ref, Title, Artist, FileName, Length, Intro, Extro) VALUES (?1, ?2, "
+                    "?3, ?4, "
                     "?5, ?6, ?7)")
             .bind(1, *ref)
             .bind(2, item->Title)

@@ -25,8 +25,8 @@ bool PlayoutDialogs::editClipdeckLocations(ClipdeckInterface&) {
 
 void PlayoutDialogs::showDirectorySettings(DirectoryInterface&) {}
 
-std::string PlayoutDialogs::chooseDatabase(const std::vector<std::string>& files, const std::string& preferred,
-                                           QWidget*) {
+std::string PlayoutDialogs::chooseDatabase(const std::vector<std::string>& files,
+                                           const std::string& preferred, QWidget*) {
     for (const auto& f : files) {
         if (!preferred.empty() && AnsiText::equalNoCase(f, preferred)) {
             return f;

@@ -17,5 +17,5 @@ public:
 };
 
 // Error numbers of PlayoutError.
-constexpr int32_t perStoreFailed = 3000;  // a SQLite call on one of the stand-in's files failed
-constexpr int32_t perOutOfRange = 9;      // an index or count outside its bound
+constexpr int32_t perStoreFailed = 3000; // a SQLite call on one of the stand-in's files failed
+constexpr int32_t perOutOfRange = 9;     // an index or count outside its bound

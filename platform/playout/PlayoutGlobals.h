@@ -12,8 +12,8 @@ class StationDatabase;
 class TavonaLibraries;
 
 // The program-wide playout objects of the server program. Start-up creates them in this order: library,
-// directory, audio settings, the one PlayoutInterface object (held as its three views), then the station database; shut-down
-// releases them in the reverse order (docs/playout.md). Empty when not created.
+// directory, audio settings, the one PlayoutInterface object (held as its three views), then the station
+// database; shut-down releases them in the reverse order (docs/playout.md). Empty when not created.
 inline std::shared_ptr<TavonaLibraries> gTavonaLibrary;
 inline std::shared_ptr<DirectoryInterface> gDirectory;
 inline std::shared_ptr<AudioSettings> gAudioSettings;

@@ -37,12 +37,14 @@ PlayoutStatement& PlayoutStatement::bind(int index, double value) {
 }
 
 PlayoutStatement& PlayoutStatement::bind(int index, const std::string& value) {
-    check(sqlite3_bind_text(m_stmt.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_text(m_stmt.get(), index, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
     return *this;
 }
 
 PlayoutStatement& PlayoutStatement::bindBlob(int index, const std::string& bytes) {
-    check(sqlite3_bind_blob(m_stmt.get(), index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_blob(m_stmt.get(), index, bytes.data(), static_cast<int>(bytes.size()),
+                            SQLITE_TRANSIENT));
     return *this;
 }
 

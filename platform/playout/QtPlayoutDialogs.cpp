@@ -63,7 +63,8 @@ std::string pick(const QString& title, const QString& label, const std::vector<s
 } // namespace
 
 std::string QtPlayoutDialogs::chooseProfile(const std::vector<std::string>& names) {
-    return pick(QObject::tr("Tavona Profiles"), QObject::tr("Choose the profile to use:"), names, "", nullptr);
+    return pick(QObject::tr("Tavona Profiles"), QObject::tr("Choose the profile to use:"), names, "",
+                nullptr);
 }
 
 bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
@@ -144,7 +145,8 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
     rowButtons->addWidget(remove);
     layout->addLayout(rowButtons);
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
-        const std::string folder = DialogUtility.BrowseForFolder(&dialog, "Select the Clipdeck Location folder", "");
+        const std::string folder =
+            DialogUtility.BrowseForFolder(&dialog, "Select the Clipdeck Location folder", "");
         if (!folder.empty()) {
             auto* row = new QListWidgetItem(qs(folder), list);
             row->setFlags(row->flags() | Qt::ItemIsEditable);
@@ -179,12 +181,13 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
 void QtPlayoutDialogs::showDirectorySettings(DirectoryInterface& directory) {
     const std::string location = directory.DirectoryLocation();
     QMessageBox::information(nullptr, QObject::tr("Korrin Directory Settings"),
-                             location.empty() ? QObject::tr("No directory is set up for this profile.")
-                                              : QObject::tr("The directory is kept in:\n%1").arg(qs(location)));
+                             location.empty()
+                                 ? QObject::tr("No directory is set up for this profile.")
+                                 : QObject::tr("The directory is kept in:\n%1").arg(qs(location)));
 }
 
-std::string QtPlayoutDialogs::chooseDatabase(const std::vector<std::string>& files, const std::string& preferred,
-                                             QWidget* owner) {
+std::string QtPlayoutDialogs::chooseDatabase(const std::vector<std::string>& files,
+                                             const std::string& preferred, QWidget* owner) {
     return pick(QObject::tr("Station Databases"), QObject::tr("Choose a station database:"), files, preferred,
                 owner);
 }

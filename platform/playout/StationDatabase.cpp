@@ -3,20 +3,20 @@
 #include "DirectoryContact.h"
 #include "HDItem.h"
 #include "LogItem.h"
+#include "PlayoutAudio.h"
 #include "PlayoutDialogs.h"
 #include "PlayoutError.h"
-#include "PlayoutAudio.h"
 #include "PlayoutSqlite.h"
 #include "PlayoutText.h"
 #include "StationSettings.h"
 #include "cGeneralUtility.h"
 
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
-#include <cmath>
-#include <filesystem>
 
 namespace {
 
@@ -94,14 +94,16 @@ int32_t StationDatabase::Open(const std::string& path, const std::string& connec
     }
     try {
         auto db = std::make_unique<PlayoutDatabase>(path, false);
-        db->exec("CREATE TABLE IF NOT EXISTS LogItems (Reference REAL PRIMARY KEY, ItemType INTEGER NOT NULL, "
-                 "Flags INTEGER NOT NULL DEFAULT 0, Status INTEGER NOT NULL DEFAULT 0, StartSeconds REAL NOT NULL "
-                 "DEFAULT 0, Length REAL NOT NULL DEFAULT 0, Title TEXT NOT NULL DEFAULT '', Artist TEXT NOT NULL "
-                 "DEFAULT '', HDRef TEXT NOT NULL DEFAULT '', Mode INTEGER NOT NULL DEFAULT 2, Contact TEXT NOT "
-                 "NULL DEFAULT '');"
-                 "CREATE INDEX IF NOT EXISTS LogItemsByType ON LogItems (ItemType, Reference);"
-                 "CREATE TABLE IF NOT EXISTS LogChanges (HourStart REAL NOT NULL, LogDay INTEGER NOT NULL, "
-                 "LogSeconds REAL NOT NULL, Flag1 INTEGER NOT NULL, Flag2 INTEGER NOT NULL, Written REAL NOT NULL)");
+        db->exec(
+            "CREATE TABLE IF NOT EXISTS LogItems (Reference REAL PRIMARY KEY, ItemType INTEGER NOT NULL, "
+            "Flags INTEGER NOT NULL DEFAULT 0, Status INTEGER NOT NULL DEFAULT 0, StartSeconds REAL NOT NULL "
+            "DEFAULT 0, Length REAL NOT NULL DEFAULT 0, Title TEXT NOT NULL DEFAULT '', Artist TEXT NOT NULL "
+            "DEFAULT '', HDRef TEXT NOT NULL DEFAULT '', Mode INTEGER NOT NULL DEFAULT 2, Contact TEXT NOT "
+            "NULL DEFAULT '');"
+            "CREATE INDEX IF NOT EXISTS LogItemsByType ON LogItems (ItemType, Reference);"
+            "CREATE TABLE IF NOT EXISTS LogChanges (HourStart REAL NOT NULL, LogDay INTEGER NOT NULL, "
+            "LogSeconds REAL NOT NULL, Flag1 INTEGER NOT NULL, Flag2 INTEGER NOT NULL, Written REAL NOT "
+            "NULL)");
         m_db = std::move(db);
     } catch (const PlayoutError&) {
         return kNotADatabase;
@@ -166,7 +168,8 @@ std::optional<StationDatabase::Hour> StationDatabase::hourOf(Date reference) {
         return std::nullopt;
     }
     const int64_t day = dayOf(marker->Reference);
-    const auto hour = static_cast<int32_t>(std::llround((marker->Reference - static_cast<double>(day)) * 24.0));
+    const auto hour =
+        static_cast<int32_t>(std::llround((marker->Reference - static_cast<double>(day)) * 24.0));
     const Date end = hourReference(day, hour + 1);
     if (!(reference < end)) {
         return std::nullopt;
@@ -221,7 +224,8 @@ std::shared_ptr<LogItem> StationDatabase::ParseItem(const std::string& text) {
             *field = *v;
         }
     }
-    for (const auto& [name, field] : {std::pair{"start", &item->StartSeconds}, std::pair{"length", &item->Length}}) {
+    for (const auto& [name, field] :
+         {std::pair{"start", &item->StartSeconds}, std::pair{"length", &item->Length}}) {
         if (PlayoutText::value(text, name)) {
             const auto v = PlayoutText::number(text, name);
             if (!v) {
@@ -259,13 +263,14 @@ void StationDatabase::retime(Date hourStart) {
     if (!hour) {
         return;
     }
-    auto select = m_db->prepare("SELECT Reference, ItemType, Status, Length, StartSeconds FROM LogItems WHERE "
-                                "Reference >= ?1 AND Reference < ?2 ORDER BY Reference");
+    auto select =
+        m_db->prepare("SELECT Reference, ItemType, Status, Length, StartSeconds FROM LogItems WHERE "
+                      "Reference >= ?1 AND Reference < ?2 ORDER BY Reference");
     select.bind(1, hour->start).bind(2, hour->end);
     auto update = m_db->prepare("UPDATE LogItems SET StartSeconds = ?2 WHERE Reference = ?1");
     // Whole seconds of the marker's time of day; the hour's items follow one after another.
-    double running = static_cast<double>(
-        std::llround((hour->start - static_cast<double>(dayOf(hour->start))) * 86400.0));
+    double running =
+        static_cast<double>(std::llround((hour->start - static_cast<double>(dayOf(hour->start))) * 86400.0));
     while (select.step()) {
         if (select.real(4) != running) {
             update.reset();
@@ -308,9 +313,11 @@ void StationDatabase::Notify(const LogChangeNotice& notice) {
     if (!m_db) {
         return;
     }
-    const auto now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    m_db->prepare("INSERT INTO LogChanges (HourStart, LogDay, LogSeconds, Flag1, Flag2, Written) VALUES (?1, ?2, "
-                  "?3, ?4, ?5, ?6)")
+    const auto now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    m_db->prepare(
+            "INSERT INTO LogChanges (HourStart, LogDay, LogSeconds, Flag1, Flag2, Written) VALUES (?1, ?2, "
+            "?3, ?4, ?5, ?6)")
         .bind(1, notice.HourStart)
         .bind(2, notice.LogTime.Day)
         .bind(3, static_cast<double>(notice.LogTime.Seconds))
@@ -351,8 +358,9 @@ bool StationDatabase::DeleteRestoreItem(Date reference, bool permanent, bool voi
 }
 
 std::optional<Date> StationDatabase::placeBefore(Date reference, Date exclude) {
-    auto stmt = m_db->prepare("SELECT Reference FROM LogItems WHERE Reference < ?1 AND Reference <> ?2 ORDER BY "
-                              "Reference DESC LIMIT 1");
+    auto stmt =
+        m_db->prepare("SELECT Reference FROM LogItems WHERE Reference < ?1 AND Reference <> ?2 ORDER BY "
+                      "Reference DESC LIMIT 1");
     stmt.bind(1, reference).bind(2, exclude);
     if (!stmt.step()) {
         return std::nullopt;
@@ -415,7 +423,8 @@ bool StationDatabase::SoftDeleteHour(Date hourStart) {
     if (!marker || !isMarker(*marker) || (marker->Status & lisSoftDeleted) || !hour) {
         return false;
     }
-    auto zolt = m_db->prepare("SELECT 1 FROM LogItems WHERE Reference >= ?1 AND Reference < ?2 AND (Flags & ?3) <> 0");
+    auto zolt = m_db->prepare(
+        "SELECT 1 FROM LogItems WHERE Reference >= ?1 AND Reference < ?2 AND (Flags & ?3) <> 0");
     zolt.bind(1, hour->start).bind(2, hour->end).bind(3, lifZoltLocked);
     if (zolt.step()) {
         return false;
@@ -475,8 +484,8 @@ bool StationDatabase::ChangeHourMode(Date hourStart, int32_t& mode, bool fade) {
     return true;
 }
 
-bool StationDatabase::AddHDItem(Date reference, const std::shared_ptr<HDItem>& item, int32_t position, bool sweeper,
-                                bool replace) {
+bool StationDatabase::AddHDItem(Date reference, const std::shared_ptr<HDItem>& item, int32_t position,
+                                bool sweeper, bool replace) {
     if (!m_db || !m_playout || !item) {
         return false;
     }
@@ -532,7 +541,8 @@ std::vector<std::pair<std::string, std::string>> StationDatabase::settingRows() 
 std::shared_ptr<StationSettings> StationDatabase::GetSettings() {
     auto settings = std::make_shared<StationSettings>();
     for (const auto& [item, value] : settingRows()) {
-        settings->SettingsText = GeneralUtility.AddParameterLine(settings->SettingsText, item, value, "=", true);
+        settings->SettingsText =
+            GeneralUtility.AddParameterLine(settings->SettingsText, item, value, "=", true);
     }
     return settings;
 }
@@ -543,11 +553,18 @@ bool StationDatabase::SaveSetting(const std::string& item, const std::string& va
     }
     PlayoutDatabase::Transaction tx(*m_db);
     // Laid out as the station-database functions read it: "Item" by its index "Main".
-    m_db->exec("CREATE TABLE IF NOT EXISTS \"Settings\" (\"Item\" VARCHAR(250) NOT NULL, \"Value\" VARCHAR(255));"
-               "CREATE UNIQUE INDEX IF NOT EXISTS \"Settings_Main\" ON \"Settings\" (\"Item\")");
-    m_db->prepare("UPDATE \"Settings\" SET \"Value\" = ?2 WHERE \"Item\" = ?1").bind(1, item).bind(2, value).run();
+    m_db->exec(
+        "CREATE TABLE IF NOT EXISTS \"Settings\" (\"Item\" VARCHAR(250) NOT NULL, \"Value\" VARCHAR(255));"
+        "CREATE UNIQUE INDEX IF NOT EXISTS \"Settings_Main\" ON \"Settings\" (\"Item\")");
+    m_db->prepare("UPDATE \"Settings\" SET \"Value\" = ?2 WHERE \"Item\" = ?1")
+        .bind(1, item)
+        .bind(2, value)
+        .run();
     if (m_db->changes() == 0) {
-        m_db->prepare("INSERT INTO \"Settings\" (\"Item\", \"Value\") VALUES (?1, ?2)").bind(1, item).bind(2, value).run();
+        m_db->prepare("INSERT INTO \"Settings\" (\"Item\", \"Value\") VALUES (?1, ?2)")
+            .bind(1, item)
+            .bind(2, value)
+            .run();
     }
     tx.commit();
     return true;

@@ -2,10 +2,10 @@
 
 #include "AnsiText.h"
 #include "ContactRights.h"
+#include "Database.h"
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
 #include "PlayoutDialogs.h"
-#include "Database.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
 

@@ -61,11 +61,13 @@ void TavonaSettings::SaveProfile(const std::string& name, bool& ok) {
     }
     const std::string stored = TavonaProfiles::find(name);
     const std::string key = TavonaProfiles::key(stored.empty() ? name : stored);
-    ok = RegistryStore::writeString(Hive::LocalMachine, key, "SettingsVersion", versionText(SettingsVersion)) &&
+    ok = RegistryStore::writeString(Hive::LocalMachine, key, "SettingsVersion",
+                                    versionText(SettingsVersion)) &&
          RegistryStore::writeString(Hive::LocalMachine, key, "DataLocation", DataLocation) &&
          RegistryStore::writeDWORD(Hive::LocalMachine, key, "StationMode", StationMode) &&
          RegistryStore::writeDWORD(Hive::LocalMachine, key, "OnAirMode", OnAirMode) &&
-         RegistryStore::writeDWORD(Hive::LocalMachine, key, "SegueEditorWarning", SegueEditorWarning ? 1 : 0) &&
+         RegistryStore::writeDWORD(Hive::LocalMachine, key, "SegueEditorWarning",
+                                   SegueEditorWarning ? 1 : 0) &&
          RegistryStore::writeDWORD(Hive::LocalMachine, key, "QuitNeedsLogin", QuitNeedsLogin ? 1 : 0) &&
          RegistryStore::writeDWORD(Hive::LocalMachine, key, "WindowsLogin", WindowsLogin ? 1 : 0) &&
          RegistryStore::writeString(Hive::LocalMachine, key, "DatabaseName", DatabaseName);

@@ -41,7 +41,7 @@ struct DemoAudio {
     const char* reference;
     const char* title;
     const char* artist;
-    double length;  // seconds at scale 1
+    double length; // seconds at scale 1
     double intro;
     double extro;
     const char* notes;
@@ -94,7 +94,8 @@ std::string existingStation(const DemoStationOptions& options) {
     settings.LoadProfile(options.profile, ok);
     const std::string path = settings.DataLocation + "/" + settings.DatabaseName;
     std::error_code ec;
-    return ok && !settings.DataLocation.empty() && !settings.DatabaseName.empty() && fs::is_regular_file(path, ec)
+    return ok && !settings.DataLocation.empty() && !settings.DatabaseName.empty() &&
+                   fs::is_regular_file(path, ec)
                ? path
                : "";
 }
@@ -149,8 +150,8 @@ std::string addUser(const DemoStationOptions& options, const DemoStationResult& 
         ContactRights rights;
         rights.LoginAllowed = true;
         rights.EditAudio = true;
-        contact = directory.AddContact(options.loginName,
-                                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Demo Presenter\r\nEND:VCARD\r\n", rights);
+        contact = directory.AddContact(
+            options.loginName, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Demo Presenter\r\nEND:VCARD\r\n", rights);
     }
     const std::string password = options.password.empty() ? generatePassword() : options.password;
     contact->SetPassword(MD5Hex(AnsiText::fromUtf8(password)), options.passwordIterations);
@@ -196,7 +197,8 @@ void addLog(const DemoStationOptions& options, StationDatabase& station) {
     const Date now = options.now != 0.0 ? options.now : DateTimeUtility.Now();
     const auto presentHour = static_cast<int64_t>(std::floor(now * 24.0));
     size_t song = 0;
-    for (int64_t index = presentHour - options.hoursBefore; index <= presentHour + options.hoursAfter; ++index) {
+    for (int64_t index = presentHour - options.hoursBefore; index <= presentHour + options.hoursAfter;
+         ++index) {
         const int64_t day = index >= 0 ? index / 24 : (index - 23) / 24;
         const auto hour = static_cast<int32_t>(index - day * 24);
         const Date start = StationDatabase::hourReference(day, hour);
@@ -242,7 +244,8 @@ void stampDescription(const std::string& path) {
     PlayoutDatabase db(path, false);
     tyDateTime now;
     DateTimeUtility.DateToDateTime(std::floor(DateTimeUtility.Now() * 86400.0) / 86400.0, now);
-    db.prepare("UPDATE \"Description\" SET \"Version\" = ?1, \"LastAccessed\" = ?2, \"LastAccessedSoftware\" = ?3")
+    db.prepare(
+          "UPDATE \"Description\" SET \"Version\" = ?1, \"LastAccessed\" = ?2, \"LastAccessedSoftware\" = ?3")
         .bind(1, 3.0)
         .bind(2, GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(now)))
         .bind(3, std::string("Tavona v3 Demo"))
@@ -257,7 +260,8 @@ std::string prepareStationDatabase(const std::string& path, const std::string& d
     return rc == 0 ? std::string() : "PrepareDatabase failed with " + std::to_string(rc);
 }
 
-void writeDemoAudio(const std::string& path, double seconds, int32_t sampleRate, int32_t channels, uint32_t seed) {
+void writeDemoAudio(const std::string& path, double seconds, int32_t sampleRate, int32_t channels,
+                    uint32_t seed) {
     const auto frames = static_cast<uint32_t>(std::llround(std::max(seconds, 0.0) * sampleRate));
     const uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * 2;
     const std::string temp = path + ".part";
@@ -360,7 +364,8 @@ DemoStationResult buildDemoStation(const DemoStationOptions& options) {
 
     // Built under another name and renamed when complete, so that a failed run never leaves a file that
     // the next run would take for a finished station.
-    const std::string building = result.dataFolder + "/" + result.databaseId + ".building" + kDatabaseExtension;
+    const std::string building =
+        result.dataFolder + "/" + result.databaseId + ".building" + kDatabaseExtension;
     std::error_code ec;
     fs::remove(building, ec);
     if (const std::string failure = prepareStationDatabase(building, kStationName); !failure.empty()) {

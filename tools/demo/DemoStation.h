@@ -48,4 +48,5 @@ DemoStationResult buildDemoStation(const DemoStationOptions& options);
 std::string prepareStationDatabase(const std::string& path, const std::string& description);
 
 // Writes a 16-bit PCM WAV file of generated music (a seeded melody), atomically.
-void writeDemoAudio(const std::string& path, double seconds, int32_t sampleRate, int32_t channels, uint32_t seed);
+void writeDemoAudio(const std::string& path, double seconds, int32_t sampleRate, int32_t channels,
+                    uint32_t seed);

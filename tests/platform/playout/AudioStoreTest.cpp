@@ -27,8 +27,16 @@ TEST_F(AudioStoreTest, ReferencesAreNumbersFromOneToTheCartCount) {
     const struct {
         const char* reference;
         bool valid;
-    } cases[] = {{"1", true}, {"9999", true}, {"0042", true}, {" 17 ", true}, {"0", false},
-                 {"10000", false}, {"", false}, {"-3", false}, {"12a", false}, {"1.5", false},
+    } cases[] = {{"1", true},
+                 {"9999", true},
+                 {"0042", true},
+                 {" 17 ", true},
+                 {"0", false},
+                 {"10000", false},
+                 {"", false},
+                 {"-3", false},
+                 {"12a", false},
+                 {"1.5", false},
                  {"99999999999999999999", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(p.IsValidHDRef(c.reference), c.valid) << c.reference;
@@ -93,7 +101,8 @@ TEST_F(AudioStoreTest, ItemsCarryTheirAudioFileAndNotes) {
 
 TEST_F(AudioStoreTest, SaveCreatesAnItemWithAFileNameOfItsOwn) {
     auto item = std::make_shared<HDItem>();
-    item->Deserialise("reference=\"1\" title=\"New link\" audiofile=\"../../etc/passwd\" length=30 intro=2 extro=25");
+    item->Deserialise(
+        "reference=\"1\" title=\"New link\" audiofile=\"../../etc/passwd\" length=30 intro=2 extro=25");
     ASSERT_EQ(p.SaveHDItem("3000", item, 1, true, false), 0);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->Reference, "3000");

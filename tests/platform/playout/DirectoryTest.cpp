@@ -31,9 +31,11 @@ TEST_F(DirectoryTest, LoginWithRightAndWrongDigests) {
         {"other password", MD5Hex("fixture-passwore")},
         {"empty password", MD5Hex("")},
         {"empty text", ""},
-        {"upper-case digest", [&] {
+        {"upper-case digest",
+         [&] {
              std::string s = MD5Hex(station.password());
-             for (auto& c : s) c = static_cast<char>(toupper(c));
+             for (auto& c : s)
+                 c = static_cast<char>(toupper(c));
              return s;
          }()},
         {"the digest with a blank", MD5Hex(station.password()) + " "},
@@ -82,7 +84,8 @@ TEST_F(DirectoryTest, TheDirectoryFileHoldsNeitherPasswordNorDigest) {
     int32_t result = -1;
     d.CloseDirectory(result);
     EXPECT_EQ(result, 0);
-    std::ifstream in(station.station().directoryFolder + "/" + DirectoryInterface::kFileName, std::ios::binary);
+    std::ifstream in(station.station().directoryFolder + "/" + DirectoryInterface::kFileName,
+                     std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find(digest), std::string::npos);

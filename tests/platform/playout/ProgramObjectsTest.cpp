@@ -75,8 +75,8 @@ TEST(ProgramObjectsTest, CreatedInStartUpOrderAndReleasedInReverse) {
     EXPECT_TRUE(gStationDatabase->HostedFlag);
     gStationDatabase->Library(gTavonaLibrary);
     gStationDatabase->PlayoutAudio(gPlayoutAudio);
-    const std::string path = gTavonaLibrary->Settings()->DatabaseLocation() + "/" + station.station().databaseId +
-                             ".mdb";
+    const std::string path =
+        gTavonaLibrary->Settings()->DatabaseLocation() + "/" + station.station().databaseId + ".mdb";
     ASSERT_EQ(gStationDatabase->Open(path, ""), 0);
     EXPECT_TRUE(compactionRefused(path));
 
@@ -132,7 +132,8 @@ TEST(ProgramObjectsTest, OpenRefusesWhatIsNotAStationFile) {
     TempFolder folder;
     StationDatabase db;
     EXPECT_EQ(db.Open(folder.file("missing.mdb"), ""), StationDatabase::kFileNotFound);
-    std::ofstream(folder.file("text.mdb")) << "this is not a database at all, just some text that is long enough";
+    std::ofstream(folder.file("text.mdb"))
+        << "this is not a database at all, just some text that is long enough";
     EXPECT_EQ(db.Open(folder.file("text.mdb"), ""), StationDatabase::kNotADatabase);
     EXPECT_EQ(db.Open(folder.file("x.mdb"), "ODBC;DSN=x"), StationDatabase::kConnectNotSupported);
     EXPECT_EQ(db.Open(folder.path(), ""), StationDatabase::kFileNotFound);

@@ -247,8 +247,12 @@ TEST_F(StationLogTest, HourModesAndAutoFade) {
         bool ok;
         int32_t flags;
     } cases[] = {
-        {lhmAutomation, true, true, lifAutoFade}, {lhmAutomation, false, true, 0}, {lhmLiveAssist, true, true, 0},
-        {lhmStandby, false, true, 0},             {5, false, false, 0},            {-1, true, false, 0},
+        {lhmAutomation, true, true, lifAutoFade},
+        {lhmAutomation, false, true, 0},
+        {lhmLiveAssist, true, true, 0},
+        {lhmStandby, false, true, 0},
+        {5, false, false, 0},
+        {-1, true, false, 0},
     };
     for (const auto& c : cases) {
         int32_t mode = c.mode;
