@@ -1,0 +1,355 @@
+#include "Tavona3_Common_FN.h"
+
+#include "AnsiText.h"
+#include "AudioSettings.h"
+#include "ClipdeckInterface.h"
+#include "DirectoryInterface.h"
+#include "LocalisationFN.h"
+#include "MessageBoxes.h"
+#include "PlayoutGlobals.h"
+#include "PlayoutInterface.h"
+#include "SetupWizardSeam.h"
+#include "StationDatabase.h"
+#include "TavonaLibraries.h"
+#include "TavonaProfiles.h"
+#include "TavonaSettings.h"
+#include "cApplication.h"
+#include "cDateTimeUtility.h"
+#include "cGeneralUtility.h"
+#include "cRegistryUtility.h"
+#include "krGeneral.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kDirectoryApplicationType = 4;
+constexpr int32_t kDirectoryOptions = 7;
+
+std::function<int32_t()> g_screenHeight;
+
+int32_t screenHeightPixels() {
+    if (g_screenHeight) {
+        return g_screenHeight();
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+// "Exits with" a line: traced with outdent, and the start-up fails.
+bool exitWith(const std::string& line) {
+    DebugLog(line, dbmNormal, krOutdent);
+    return false;
+}
+
+// The number of a parameter's text (its leading number, rounded halves to even); 0 when there is none.
+double numberOf(const std::string& text) {
+    size_t end = 0;
+    try {
+        const double value = std::stod(text, &end);
+        return std::isfinite(value) ? std::nearbyint(value) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void saveProfile(TavonaSettings& settings, const std::string& name) {
+    bool ok = false;
+    settings.SaveProfile(name, ok);
+}
+
+} // namespace
+
+void setScreenHeightSource(std::function<int32_t()> source) {
+    g_screenHeight = std::move(source);
+}
+
+bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey) {
+    if (heightPixels < 590) {
+        DebugLog("VERY Low Screen resolution", dbmNormal, krNoIndent);
+        MsgBox("You must have your display set to at least 800x600 to use " + ProductName +
+                   "\n\nYou can change this in 'Display' in your Windows Control Panel\n\n"
+                   "Korrin strongly recommend you use a resolution of 1024x768 or higher",
+               MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
+        return false;
+    }
+    if (heightPixels < 700 &&
+        RegistryUtility.ReadDWORD(HKEY_CURRENT_USER, strRegKey, "ResolutionRecommendation", 0) == 0) {
+        DebugLog("Low Screen resolution", dbmNormal, krNoIndent);
+        const int32_t answer =
+            MsgBox("Korrin strongly recommend you use a resolution of 1024x768 or higher\n\n"
+                   "You can change this in 'Display' in your Windows Control Panel\n\n"
+                   "Do you want to see this message next time you start " +
+                       ProductName + "?",
+                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title);
+        if (answer == MsgBoxResult::vbNo) {
+            RegistryUtility.WriteDWORD(HKEY_CURRENT_USER, strRegKey, "ResolutionRecommendation", 1);
+        }
+    }
+    return true;
+}
+
+bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const std::string& strRegKey) {
+    const auto caption = [&](const std::string& text) {
+        if (statusLabel) {
+            statusLabel(text);
+        }
+    };
+    const auto level = [] { return static_cast<int32_t>(cGeneralUtility::DebugLevel); };
+
+    DebugLog("Started InitialiseTavona", dbmNormal, krIndent);
+    InitialiseDebugLevel();
+
+    const std::string commandLine = App().Command;
+    GeneralUtility.StartupOptions = AnsiText::upper(commandLine) + " ";
+    DebugLog("Read StartupOptions " + GeneralUtility.StartupOptions, dbmNormal, krNoIndent);
+
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, strRegKey, "InstallationPath", App().Path);
+    DebugLog("Written InstallationPath " + App().Path, dbmNormal, krNoIndent);
+
+    InitLocalisation();
+
+    // A failed resolution check ends without the outdent, as the check's own trace line stands alone.
+    if (!CheckScreenResolution(screenHeightPixels(), strRegKey)) {
+        return false;
+    }
+
+    caption("Creating Tavona Libraries");
+    DebugLog("Creating Tavona Libraries", dbmNormal, krNoIndent);
+    gTavonaLibrary = std::make_shared<TavonaLibraries>();
+    gTavonaLibrary->DebugLevel = level();
+    gTavonaLibrary->LibraryFlag = false;
+
+    const std::string forced = GetParameterValue(commandLine, "/Profile", "=", false, " ");
+    DebugLog("Getting Profile Name" + (forced.empty() ? std::string() : " (Forcing '" + forced + "')"),
+             dbmNormal, krNoIndent);
+    // A forced name with "\" or a control character would address another registry key.
+    if (!forced.empty() && !TavonaProfiles::isValidName(forced)) {
+        return exitWith("Forced Profile name is not valid so finished");
+    }
+    gProfileName = gTavonaLibrary->ChooseProfile(forced, true);
+    if (gProfileName.empty()) {
+        return exitWith("No Profile chosen so finished");
+    }
+    if (!TavonaProfiles::isValidName(gProfileName)) {
+        gProfileName.clear();
+        return exitWith("Profile name is not valid so finished");
+    }
+    const std::string name = gProfileName;
+    DebugLog("Profile Chosen: '" + name + "'", dbmNormal, krNoIndent);
+
+    const std::shared_ptr<TavonaSettings> settings = gTavonaLibrary->Settings();
+    caption("Loading Profile '" + name + "'");
+    DebugLog("Loading Profile '" + name + "' into Tavona Library", dbmNormal, krNoIndent);
+    bool ok = false;
+    settings->LoadProfile(name, ok);
+    if (!ok && !bInteractive) {
+        return exitWith("Failed to load the Profile so finished");
+    }
+
+    if (bInteractive && (settings->SettingsVersion < 3.0f ||
+                         GeneralUtility.StartupOptions.find("/SETUPWIZARD") != std::string::npos)) {
+        if (!DisplaySetupWizard()) {
+            const int32_t answer = MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
+                                          MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNoCancel, App().Title);
+            if (answer == MsgBoxResult::vbCancel) {
+                return exitWith("Setup Wizard cancelled so finished");
+            }
+            if (answer == MsgBoxResult::vbNo) {
+                settings->SettingsVersion = 3.0f;
+                saveProfile(*settings, name);
+            }
+        }
+    }
+
+    caption("Checking Tavona Settings");
+    DebugLog("Tavona Library - CheckSettings", dbmNormal, krNoIndent);
+    int32_t result = 0;
+    gTavonaLibrary->CheckSettings(true, false, result);
+    switch (result) {
+    case 1: {
+        if (!bInteractive) {
+            return exitWith("Tavona Settings not usable so finished");
+        }
+        caption("Displaying Tavona Settings");
+        DebugLog("Failed - Displaying Settings", dbmNormal, krNoIndent);
+        bool confirmed = false;
+        gTavonaLibrary->ShowSettingsDialog(confirmed);
+        if (!confirmed) {
+            return exitWith("Cancelled so finished");
+        }
+        if (settings->DataLocation.empty()) {
+            return exitWith("No Data location so finished");
+        }
+        DebugLog("Saving Profile", dbmNormal, krNoIndent);
+        saveProfile(*settings, name);
+        break;
+    }
+    case 2:
+        DebugLog("Settings OK", dbmNormal, krNoIndent);
+        break;
+    case 3:
+        DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
+        saveProfile(*settings, name);
+        break;
+    default:
+        break;
+    }
+
+    caption("Creating Directory Interface");
+    DebugLog("Creating Korrin Directory Interface", dbmNormal, krNoIndent);
+    gDirectory = std::make_shared<DirectoryInterface>();
+    gDirectory->DebugLevel = level();
+    gDirectory->Profile = name;
+    gDirectory->ApplicationType = kDirectoryApplicationType;
+    gDirectory->ProductName = ProductName;
+    gDirectory->Options = kDirectoryOptions;
+    caption("Opening Korrin Directory");
+    DebugLog("Opening Default Directory", dbmNormal, krNoIndent);
+    bool failed = true;
+    gDirectory->OpenDefaultDirectory(true, failed);
+    if (failed) {
+        return exitWith("Failed so finished");
+    }
+    int32_t registered = 0;
+    gDirectory->Applications().Register(kDirectoryApplicationType, &App(), registered);
+    gTavonaLibrary->Directory(gDirectory);
+
+    caption("Creating Audio Settings Interface");
+    DebugLog("Creating Audio Settings Interface", dbmNormal, krNoIndent);
+    gAudioSettings = std::make_shared<AudioSettings>();
+    gAudioSettings->DebugLevel = level();
+    caption("Loading Audio Settings Profile");
+    DebugLog("Loading Profile '" + name + "' into Audio Settings Interface", dbmNormal, krNoIndent);
+    gAudioSettings->LoadProfile(name, ok);
+    if (!ok && !bInteractive) {
+        return exitWith("Failed to load the Audio Settings so finished");
+    }
+    const double players = numberOf(GetParameterValue(GeneralUtility.StartupOptions, "/PLAYERS", "=", false, " "));
+    // The number of players is 16-bit; a larger value is no override.
+    if (players > 0 && players <= 32767 && static_cast<int16_t>(players) != gAudioSettings->NumberPlayers) {
+        DebugLog("Overriding NumberPlayers to " + std::to_string(static_cast<int32_t>(players)), dbmNormal,
+                 krNoIndent);
+        gAudioSettings->NumberPlayers = static_cast<int16_t>(players);
+    }
+
+    {
+        caption("Creating Clipdeck Interface");
+        DebugLog("Creating Clipdeck Interface", dbmNormal, krNoIndent);
+        auto clipdeck = std::make_shared<ClipdeckInterface>();
+        clipdeck->LoadOption = 0;
+        caption("Loading Clipdeck Profile");
+        DebugLog("Loading Profile '" + name + "' into Clipdeck Interface", dbmNormal, krNoIndent);
+        clipdeck->LoadProfile(name);
+        caption("Checking Clipdeck Settings");
+        DebugLog("Clipdeck Library - CheckSettings", dbmNormal, krNoIndent);
+        int32_t check = 0;
+        clipdeck->CheckSettings(check);
+        switch (check) {
+        case 1:
+            if (!bInteractive) {
+                return exitWith("Clipdeck Settings not usable so finished");
+            }
+            caption("Displaying Clipdeck Locations");
+            DebugLog("Failed - Displaying Settings", dbmNormal, krNoIndent);
+            if (!clipdeck->LocationsDialog()) {
+                return exitWith("Cancelled so finished");
+            }
+            if (clipdeck->Location(1).empty()) {
+                return exitWith("No primary Audio location so finished");
+            }
+            DebugLog("Saving Profile", dbmNormal, krNoIndent);
+            clipdeck->SaveProfile(name);
+            break;
+        case 2:
+            DebugLog("Settings OK", dbmNormal, krNoIndent);
+            break;
+        case 3:
+            DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
+            clipdeck->SaveProfile(name);
+            break;
+        default:
+            break;
+        }
+    }
+
+    caption("Creating Playout Interfaces");
+    DebugLog("Creating Playout Interface", dbmNormal, krNoIndent);
+    const auto playout = std::make_shared<PlayoutInterface>();
+    caption("Creating Playout Interface (General)");
+    DebugLog("Creating Playout Interface (General)", dbmNormal, krNoIndent);
+    gPlayoutGeneral = playout;
+    gPlayoutGeneral->DebugLevel = level();
+    gPlayoutGeneral->Library(gTavonaLibrary);
+    caption("Creating Playout Interface (Audio)");
+    DebugLog("Creating Playout Interface (Audio)", dbmNormal, krNoIndent);
+    gPlayoutAudio = playout;
+    gPlayoutAudio->DebugLevel = level();
+    gPlayoutAudio->AudioSettings(gAudioSettings);
+    int32_t initialised = 0;
+    gPlayoutAudio->Initialise(initialised);
+    caption("Creating Playout Interface (Logging)");
+    DebugLog("Creating Playout Interface (Logging)", dbmNormal, krNoIndent);
+    gPlayoutLogging = playout;
+    gPlayoutLogging->DebugLevel = level();
+
+    DebugLog("Finished OK", dbmNormal, krOutdent);
+    return true;
+}
+
+void TerminateTavona() {
+    DebugLog("Starting TerminateTavona", dbmNormal, krIndent);
+    // Each release goes ahead even when an earlier one failed, so nothing is left open.
+    const auto step = [](const char* what, const std::function<void()>& release) {
+        try {
+            release();
+        } catch (const std::exception& e) {
+            ReportProblem(std::string("closing ") + what, e.what(), true);
+        }
+    };
+    if (gStationDatabase) {
+        step("the station database", [] {
+            DebugLog("Closing Station Database", dbmNormal, krNoIndent);
+            int32_t result = 0;
+            gStationDatabase->Close(result);
+        });
+        gStationDatabase.reset();
+    }
+    if (gPlayoutLogging) {
+        DebugLog("Closing Playout Interface (Logging)", dbmNormal, krNoIndent);
+        gPlayoutLogging.reset();
+    }
+    if (gPlayoutAudio) {
+        DebugLog("Closing Playout Interface (Audio)", dbmNormal, krNoIndent);
+        gPlayoutAudio.reset();
+    }
+    if (gPlayoutGeneral) {
+        DebugLog("Closing Playout Interface (General)", dbmNormal, krNoIndent);
+        gPlayoutGeneral.reset();
+    }
+    if (gAudioSettings) {
+        DebugLog("Closing Audio Settings Interface", dbmNormal, krNoIndent);
+        gAudioSettings.reset();
+    }
+    if (gDirectory) {
+        step("the directory", [] {
+            DebugLog("Logging out of Korrin Directory", dbmNormal, krNoIndent);
+            gDirectory->Logout();
+            int32_t result = 0;
+            gDirectory->Applications().Unregister(kDirectoryApplicationType, &App(), result);
+            DebugLog("Closing Korrin Directory Database", dbmNormal, krNoIndent);
+            gDirectory->CloseDirectory(result);
+            DateTimeUtility.Wait(0.3);
+            DebugLog("Closing Korrin Directory Interface", dbmNormal, krNoIndent);
+        });
+        gDirectory.reset();
+    }
+    if (gTavonaLibrary) {
+        DebugLog("Closing Tavona Libraries", dbmNormal, krNoIndent);
+        gTavonaLibrary.reset();
+    }
+    DebugLog("Finished TerminateTavona", dbmNormal, krOutdent);
+}

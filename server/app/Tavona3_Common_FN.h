@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The program's registry root, under HKEY_LOCAL_MACHINE (and HKEY_CURRENT_USER for the per-user values).
+inline const std::string ProgramRootKey = "Software\\Korrin\\Tavona v3\\Tools\\Voice Hubs\\Voice Hub";
+// The product name of the program's version information; also the main window's caption.
+inline const std::string ProductName = "Tavona v3 Voice Hub";
+inline const std::string HelpFileName = "tavona3r.chm";
+
+// Shows the step in progress; an empty function sets no caption.
+using StatusLabel = std::function<void(const std::string& caption)>;
+
+// Connects the program to the playout system, creating the program-wide objects of PlayoutGlobals.h. True
+// when every one of them exists; false means the caller must end the program (what was created stays for
+// TerminateTavona). bInteractive false makes every step that would need a dialog fail instead.
+bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const std::string& strRegKey);
+// Closes and releases whatever of the program-wide objects exists, in the reverse order of their creation.
+void TerminateTavona();
+
+// The screen-height step: false (after the critical message) below 590 pixels; between 590 and 699 asks the
+// resolution question unless the user turned it off.
+bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey);
+// The screen height in pixels that start-up checks; tests set their own (an empty function puts back the
+// primary screen's).
+void setScreenHeightSource(std::function<int32_t()> source);

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "IdleTracker.h"
+#include "Subclasser.h"
+#include "cNetServerCmdChannel.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QSystemTrayIcon;
+class QTimer;
+class QTreeWidget;
+class WindowSizeLimiter;
+class cHUBServerSettings;
+class frmSplash;
+
+// The server's main window: it brings the program up and takes it down, shows the connected user and the
+// event history, restarts listening on request and drops idle clients.
+class frmMain : public QMainWindow, public cNetServerCmdChannelEvents, public ISubclassingSink {
+public:
+    // How the program ends.
+    enum ExitCode { ecNormal = 0, ecStartupFailed = 1, ecPreviousInstance = 3 };
+
+    frmMain();
+    ~frmMain() override;
+
+    // The load handler. True when the program is up and shown; false when it ended during start-up (the
+    // unload handler has run then).
+    bool Form_Load();
+    // The unload handler; runs once, whatever was created.
+    void Form_Unload();
+    bool isUnloaded() const { return m_unloaded; }
+    int exitCode() const { return m_exitCode; }
+    // A request to end (a signal): the orderly unload, once start-up and any open dialog allow it.
+    void requestUnload();
+
+    void AddToHistory(const std::string& text);
+    void ResetConnection(bool bAsk);
+    void cmdCmdStatus_Click();
+    void tmrIdleTimeout_Timer();
+
+    // Events of the command channel.
+    void Connected() override;
+    void ConnectionFail(const std::string& strReason) override;
+    void ConnectionClose() override;
+    void UserLoginAttempt(const std::string& strUsername, int32_t eReason) override;
+    void DatabaseOpened(const std::string& strDBID) override;
+    void DatabaseOpenFail(const std::string& strDBID, const std::string& strReason) override;
+    void CacheCleared() override;
+    void LogOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override;
+    void ClipdeckOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override;
+
+    // The subclassing sink: size messages go to the limiter.
+    void Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
+                intptr_t lParam) override;
+    void After(int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
+               intptr_t lParam) override;
+
+    // Called once the unload handler has run, with the exit code; the program ends its event loop there.
+    std::function<void(int exitCode)> Ended;
+
+    std::string SettingsKey;
+    std::unique_ptr<cHUBServerSettings> ServerSettings;
+    std::unique_ptr<cNetServerCmdChannel> clsCmdchannel;
+    std::unique_ptr<Subclasser> WindowSubclasser;
+    std::unique_ptr<WindowSizeLimiter> SizeLimiter;
+
+    // For tests: what the window shows, and the monotonic clock the idle check reads.
+    QTreeWidget* lvwHistory() const { return m_lvwHistory; }
+    std::string currentUser() const;
+    std::string connectTime() const;
+    bool idleTimerEnabled() const;
+    bool cmdCmdStatusVisible() const;
+    bool trayIconShown() const;
+    void setMonotonicClock(std::function<IdleTracker::Clock::time_point()> clock) { m_clock = std::move(clock); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool startUp();
+    bool endStartUp(const char* line);
+    void SetSysTray(const std::string& strTooltip);
+    void ClearSysTray();
+    void buildWindow();
+
+    QTreeWidget* m_lvwHistory = nullptr;
+    QLabel* m_lblCurrentUser = nullptr;
+    QLabel* m_lblConnectTime = nullptr;
+    QPushButton* m_cmdCmdStatus = nullptr;
+    QTimer* m_tmrIdleTimeout = nullptr;
+    QAction* mnuListen = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuHelpContents = nullptr;
+    QAction* mnuHelpSearch = nullptr;
+    QAction* mnuTutorialsSep = nullptr;
+    QAction* mnuTutorials = nullptr;
+    QAction* mnuHelpBar2 = nullptr;
+    QAction* mnuHelpTip = nullptr;
+    QAction* mnuHelpTipSep = nullptr;
+    QSystemTrayIcon* m_trayIcon = nullptr;
+    std::unique_ptr<frmSplash> m_splash;
+
+    IdleTracker m_idle;
+    std::function<IdleTracker::Clock::time_point()> m_clock;
+    bool m_loading = false;
+    bool m_unloadRequested = false;
+    bool m_unloaded = false;
+    int m_exitCode = ecNormal;
+};

@@ -1,0 +1,269 @@
+#include "frmSplash.h"
+
+#include "cApplication.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+constexpr int32_t kWidth = 5835;
+constexpr int32_t kHeight = 6510;
+constexpr int32_t kIconSize = 480;
+constexpr int32_t kLabelWidth = 915;
+constexpr int32_t kLabelHeight = 435;
+
+const char* const kCompanyName = "Korrin";
+const char* const kLegalCopyright = "Copyright \u00A9 Korrin. All rights reserved.";
+
+int px(double twips) {
+    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
+}
+
+// Twips are whole numbers; a half goes to the even neighbour.
+int32_t whole(double twips) {
+    return static_cast<int32_t>(std::nearbyint(twips));
+}
+
+QPixmap iconPicture(const QColor& colour, bool on) {
+    QPixmap picture(px(kIconSize), px(kIconSize));
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(on ? colour : QColor(70, 70, 70));
+    p.drawEllipse(picture.rect().adjusted(3, 3, -3, -3));
+    return picture;
+}
+
+} // namespace
+
+frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName("frmSplash");
+    setFixedSize(px(kWidth), px(kHeight));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - rect().center());
+    }
+
+    const auto font = [](QLabel* l, int points, bool bold, bool italic = false) {
+        QFont f("Arial");
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        f.setItalic(italic);
+        l->setFont(f);
+    };
+    lblCompany = label("", 420, 0, 0, 0);
+    font(lblCompany, 18, true);
+    lblPlatform = label("Platform", 4800, 60, 0, 0);
+    font(lblPlatform, 12, true);
+    lblPlatformSP = label("Service Pack", 4275, 360, 0, 0);
+    font(lblPlatformSP, 12, true);
+    lblCurrentAction = label("Loading", 2820, 700, 2895, 300);
+    lblCurrentAction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblVersion = label("Version", 4590, 4950, 0, 0);
+    font(lblVersion, 16, true);
+    lblCopyright = label("", 3030, 4755, 2685, 200);
+    lblCopyright->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    font(lblCopyright, 8, false, true);
+    auto* corner = new QLabel(this);
+    corner->setGeometry(0, 0, px(435), px(435));
+    corner->setPixmap(iconPicture(QColor(0, 120, 215), true).scaled(px(300), px(300)));
+
+    const struct {
+        const char* key;
+        QColor colour;
+    } kIcons[] = {{"local", QColor(0, 160, 80)},    {"validate", QColor(0, 120, 215)},
+                  {"playout", QColor(220, 140, 0)}, {"security", QColor(200, 40, 40)},
+                  {"opendatabase", QColor(140, 60, 200)}};
+    for (const auto& icon : kIcons) {
+        imgIconList[icon.key] = iconPicture(icon.colour, false);
+        imgIconList[std::string(icon.key) + "on"] = iconPicture(icon.colour, true);
+    }
+    m_icons.resize(1);
+    ensureIcon(1);
+
+    // Load.
+    const cApplication& app = App();
+    lblVersion->setText(QString::fromStdString("Version " + std::to_string(app.Major) + "." +
+                                               std::to_string(app.Minor) + "." + std::to_string(app.Revision)));
+    lblCompany->setText(QString::fromStdString(std::string(kCompanyName) + " "));
+    lblCopyright->setText(QString::fromUtf8(kLegalCopyright));
+    tyVersionInfo info;
+    SystemInfoUtility.GetVersionInfo(info);
+    lblPlatform->setText(QString::fromStdString(platformCaption(info, "Platform")));
+    const std::string servicePack = info.ServicePack.substr(0, info.ServicePack.find('\0'));
+    if (!servicePack.empty()) {
+        lblPlatformSP->setText(QString::fromStdString(servicePack));
+    }
+    for (QLabel* l : {lblCompany, lblPlatform, lblPlatformSP, lblVersion}) {
+        l->adjustSize();
+    }
+    // The right-aligned labels keep their right edge as designed.
+    for (auto [l, right] : {std::pair{lblPlatform, 4800 + 1035}, std::pair{lblPlatformSP, 4275 + 1560},
+                            std::pair{lblVersion, 4590 + 1125}}) {
+        l->move(std::max(0, px(right) - l->width()), l->y());
+    }
+}
+
+frmSplash::~frmSplash() = default;
+
+QLabel* frmSplash::label(const std::string& text, int32_t left, int32_t top, int32_t width, int32_t height) {
+    auto* l = new QLabel(QString::fromStdString(text), this);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    l->setStyleSheet("color: white; background: transparent;");
+    l->move(px(left), px(top));
+    if (width > 0) {
+        l->resize(px(width), px(height));
+    }
+    return l;
+}
+
+std::string frmSplash::platformCaption(const tyVersionInfo& info, const std::string& designText) {
+    if (info.PlatformId == 1) {
+        if (info.MinorVersion == 0) {
+            return "Windows 95";
+        }
+        if (info.MinorVersion == 10) {
+            return "Windows 98";
+        }
+    } else if (info.PlatformId == 2) {
+        switch (info.MajorVersion) {
+        case 3:
+            return "Windows NT v3." + std::to_string(info.MinorVersion);
+        case 4:
+            return "Windows NT v" + std::to_string(info.MajorVersion);
+        case 5:
+            return info.MinorVersion == 0 ? "Windows 2000" : "Windows XP/2003";
+        default:
+            break;
+        }
+    }
+    return designText;
+}
+
+void frmSplash::setCurrentAction(const std::string& text) {
+    lblCurrentAction->setText(QString::fromStdString(text));
+    QCoreApplication::processEvents();
+}
+
+std::string frmSplash::currentAction() const {
+    return lblCurrentAction->text().toStdString();
+}
+
+void frmSplash::ensureIcon(size_t index) {
+    while (m_icons.size() <= index) {
+        Icon icon;
+        icon.picture = new QLabel(this);
+        icon.picture->resize(px(kIconSize), px(kIconSize));
+        icon.picture->hide();
+        icon.caption = new QLabel(this);
+        icon.caption->resize(px(kLabelWidth), px(kLabelHeight));
+        icon.caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        icon.caption->setWordWrap(true);
+        icon.caption->setStyleSheet("color: white; background: transparent;");
+        icon.caption->hide();
+        m_icons.push_back(icon);
+    }
+}
+
+void frmSplash::NumberIcons(int16_t n) {
+    const auto clearFrom = [this](size_t first) {
+        for (size_t i = first; i < m_icons.size(); ++i) {
+            m_icons[i].picture->clear();
+            m_icons[i].key.clear();
+            m_icons[i].picture->hide();
+            m_icons[i].caption->clear();
+            m_icons[i].caption->hide();
+        }
+    };
+    if (n <= 0) {
+        clearFrom(1);
+        m_numberIcons = 0;
+        return;
+    }
+    const double innerWidth = width() * kTwipsPerPixel;
+    const double innerHeight = height() * kTwipsPerPixel;
+    const int32_t w = whole((innerWidth - 120) / n);
+    for (int32_t i = 1; i <= n; ++i) {
+        ensureIcon(static_cast<size_t>(i));
+        Icon& icon = m_icons[static_cast<size_t>(i)];
+        const int32_t labelHeight = whole(icon.caption->height() * kTwipsPerPixel);
+        const int32_t iconLeft = whole((w - kIconSize) / 2.0 + static_cast<double>(w) * (i - 1) + 60);
+        const int32_t iconTop = whole(innerHeight - 90 - kIconSize - labelHeight);
+        icon.picture->move(px(iconLeft), px(iconTop));
+        icon.picture->show();
+        const int32_t labelWidth = w - 60;
+        icon.caption->resize(px(labelWidth), icon.caption->height());
+        const int32_t labelLeft = whole(iconLeft + (kIconSize - labelWidth) / 2.0);
+        icon.caption->move(px(labelLeft), px(innerHeight - 90 - labelHeight));
+        icon.caption->show();
+        icon.iconLeft = iconLeft;
+        icon.iconTop = iconTop;
+        icon.labelLeft = labelLeft;
+        icon.labelTop = whole(innerHeight - 90 - labelHeight);
+        icon.labelWidth = labelWidth;
+    }
+    clearFrom(static_cast<size_t>(n) + 1);
+    m_numberIcons = n;
+}
+
+void frmSplash::SetIconInfo(int16_t IconIndex, const std::string& IconReference,
+                            const std::string& IconDescription) {
+    if (IconIndex <= 0 || IconIndex > m_numberIcons) {
+        return;
+    }
+    Icon& icon = m_icons[static_cast<size_t>(IconIndex)];
+    // A key the list does not hold leaves the picture as it was.
+    if (const auto it = imgIconList.find(IconReference); it != imgIconList.end()) {
+        icon.picture->setPixmap(it->second);
+        icon.key = IconReference;
+    }
+    icon.picture->repaint();
+    icon.caption->setText(QString::fromStdString(IconDescription));
+    m_lastIconChangedIndex = IconIndex;
+}
+
+frmSplash::IconView frmSplash::iconView(int16_t index) const {
+    IconView view{};
+    if (index <= 0 || static_cast<size_t>(index) >= m_icons.size()) {
+        return view;
+    }
+    const Icon& icon = m_icons[static_cast<size_t>(index)];
+    view.iconLeft = icon.iconLeft;
+    view.iconTop = icon.iconTop;
+    view.labelLeft = icon.labelLeft;
+    view.labelTop = icon.labelTop;
+    view.labelWidth = icon.labelWidth;
+    view.visible = !icon.picture->isHidden();
+    view.picture = icon.key;
+    view.caption = icon.caption->text().toStdString();
+    return view;
+}
+
+std::string frmSplash::labelText(const char* name) const {
+    const std::string n = name;
+    const QLabel* l = n == "lblVersion"         ? lblVersion
+                      : n == "lblCompany"       ? lblCompany
+                      : n == "lblPlatform"      ? lblPlatform
+                      : n == "lblPlatformSP"    ? lblPlatformSP
+                      : n == "lblCopyright"     ? lblCopyright
+                                                : lblCurrentAction;
+    return l->text().toStdString();
+}
+
+void frmSplash::closeEvent(QCloseEvent* event) {
+    NumberIcons(0);
+    m_lastIconChangedIndex = 0;
+    event->accept();
+}

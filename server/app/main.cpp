@@ -1,0 +1,45 @@
+// TavonaHub3: the server program.
+#include "MessageBoxes.h"
+#include "PlayoutDialogs.h"
+#include "QtMessageBoxPresenter.h"
+#include "QtPlayoutDialogs.h"
+#include "SetupWizardSeam.h"
+#include "UnixSignals.h"
+#include "cApplication.h"
+#include "frmMain.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    // Without a display the same program runs headless, on Qt's offscreen platform.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication application(argc, argv);
+    // The program ends when its main window unloads, not when the splash (the first window) closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    cApplication& app = App();
+    app.initialise(argc, argv);
+    app.Major = TAVONA_VERSION_MAJOR;
+    app.Minor = TAVONA_VERSION_MINOR;
+    app.Revision = TAVONA_VERSION_PATCH;
+
+    if (QtMessageBoxPresenter::displayAvailable()) {
+        setMessageBoxPresenter(std::make_shared<QtMessageBoxPresenter>());
+        PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
+    }
+#ifdef TAVONA_HAVE_SETUP_WIZARD
+    registerSetupWizard();
+#endif
+
+    frmMain window;
+    window.Ended = [](int code) { QCoreApplication::exit(code); };
+    UnixSignals unixSignals([&window](int) { window.requestUnload(); });
+    if (!window.Form_Load()) {
+        return window.exitCode();
+    }
+    return QApplication::exec();
+}
