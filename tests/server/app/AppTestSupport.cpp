@@ -1,0 +1,61 @@
+#include "AppTestSupport.h"
+
+#include "PlayoutGlobals.h"
+#include "QtTestApp.h"
+#include "Tavona3_Common_FN.h"
+#include "cApplication.h"
+#include "cRegistryUtility.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+uint16_t freeTcpPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    return probe.serverPort();
+}
+
+AppStation::AppStation(DemoStationOptions options) : station(std::move(options)) {
+    ensureQtApp(true);
+    port = freeTcpPort();
+    const std::string key = settingsKey();
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "CommandPort", port);
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "DataPort", freeTcpPort());
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, key, "LogsFolder", logs.path());
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, key, "CacheFolder", cache.path());
+    setMessageBoxPresenter(boxes);
+    setScreenHeightSource([] { return 1080; });
+    commandLine({"/Profile=" + station.profile(), "/NOPREVCHECK"});
+}
+
+AppStation::~AppStation() {
+    TerminateTavona();
+    gProfileName.clear();
+    setMessageBoxPresenter(nullptr);
+    setScreenHeightSource(nullptr);
+}
+
+std::string AppStation::settingsKey() const {
+    return ProgramRootKey + "\\Profiles\\" + station.profile();
+}
+
+void AppStation::commandLine(const std::vector<std::string>& args) {
+    std::vector<std::string> copies = {"TavonaHub3"};
+    copies.insert(copies.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : copies) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    App().initialise(static_cast<int>(copies.size()), argv.data());
+}
+
+std::string AppStation::livingObjects() {
+    std::string s;
+    s += gTavonaLibrary ? "L" : "";
+    s += gDirectory ? "D" : "";
+    s += gAudioSettings ? "A" : "";
+    s += (gPlayoutGeneral || gPlayoutAudio || gPlayoutLogging) ? "P" : "";
+    s += gStationDatabase ? "S" : "";
+    return s;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FixtureStation.h"
+#include "MessageBoxes.h"
+#include "TempFolder.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Answers message boxes as a test says and remembers every prompt.
+class ScriptedBoxes : public MessageBoxPresenter {
+public:
+    std::vector<std::string> prompts;
+    std::function<int32_t(const std::string& prompt, int32_t style)> answer;
+    int32_t present(const std::string& prompt, int32_t style, const std::string&) override {
+        prompts.push_back(prompt);
+        return answer ? answer(prompt, style) : defaultAnswer(style);
+    }
+    bool asked(const std::string& start) const {
+        for (const auto& p : prompts) {
+            if (p.rfind(start, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A fixture station with the server's settings (a free command port, private logs and cache folders) and the
+// program's command line; message boxes answered by a script. Globals are released at the end.
+class AppStation {
+public:
+    explicit AppStation(DemoStationOptions options = FixtureStation::smallOptions());
+    ~AppStation();
+
+    FixtureStation station;
+    TempFolder logs;
+    TempFolder cache;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+    uint16_t port = 0;
+
+    std::string settingsKey() const;
+    void commandLine(const std::vector<std::string>& args);
+    // The playout-system objects that exist now, as letters: L library, D directory, A audio settings,
+    // P playout object, S station database.
+    static std::string livingObjects();
+};
+
+uint16_t freeTcpPort();

@@ -1,0 +1,252 @@
+#include "AppTestSupport.h"
+
+#include "PlayoutGlobals.h"
+#include "ProtocolClient.h"
+#include "Tavona3_Common_FN.h"
+#include "cApplication.h"
+#include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
+#include "cRegistryUtility.h"
+#include "frmMain.h"
+#include "modCrypt.h"
+
+#include <QDate>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> historyRows(const frmMain& window) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
+        rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
+    }
+    return rows;
+}
+
+std::vector<std::string> fileLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class RunningServer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window.Form_Load()); }
+    void TearDown() override { window.Form_Unload(); }
+
+    std::string historyFile() const {
+        return app.logs.file(QDate::currentDate().toString("yyyy-MM-dd").toStdString() + ".log");
+    }
+
+    AppStation app;
+    frmMain window;
+};
+
+TEST_F(RunningServer, StartsListeningWithTheStatusRowFirst) {
+    EXPECT_EQ(historyRows(window), std::vector<std::string>{"Command Status: Listening"});
+    EXPECT_EQ(window.lvwHistory()->headerItem()->text(0).toStdString(), "Time");
+    EXPECT_EQ(window.lvwHistory()->headerItem()->text(1).toStdString(), "Event");
+    EXPECT_EQ(window.windowTitle().toStdString(), "Tavona v3 Voice Hub - Demo");
+    EXPECT_EQ(window.currentUser(), "No User Logged In");
+    EXPECT_EQ(window.SettingsKey, ProgramRootKey + "\\Profiles\\Demo");
+    EXPECT_EQ(AppStation::livingObjects(), "LDAPS");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.idleTimerEnabled());
+    EXPECT_EQ(window.cmdCmdStatusVisible(), cGeneralUtility::DebugLevel != 0);
+    // The offscreen platform has no notification area, so there is no icon to hide the window in.
+    EXPECT_FALSE(window.trayIconShown());
+    EXPECT_EQ(fileLines(historyFile()), std::vector<std::string>{"Command Status: Listening"});
+}
+
+TEST_F(RunningServer, ConnectingClientIsShownAndTheTimerRuns) {
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(app.port));
+    ASSERT_TRUE(client.readLine());
+    ProtocolClient::pump(50);
+    const auto rows = historyRows(window);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].rfind("Command Connection accepted on port " + std::to_string(app.port) + " from 127.0.0.1:", 0),
+              0u)
+        << rows[1];
+    EXPECT_TRUE(window.idleTimerEnabled());
+
+    client.close();
+    for (int i = 0; i < 40 && historyRows(window).size() < 3; ++i) {
+        ProtocolClient::pump(25);
+    }
+    EXPECT_EQ(historyRows(window).back(), "Command Connection Closed");
+    EXPECT_FALSE(window.idleTimerEnabled());
+}
+
+TEST_F(RunningServer, NineEventsBecomeTheirHistoryRows) {
+    const struct {
+        std::function<void(frmMain&)> raise;
+        const char* row;
+    } cases[] = {
+        {[](frmMain& w) { w.ConnectionClose(); }, "Command Connection Closed"},
+        {[](frmMain& w) { w.ConnectionFail("Connection reset by peer"); },
+         "Command Connection Failed: Connection reset by peer"},
+        {[](frmMain& w) { w.UserLoginAttempt("demo", 0); }, "User demo logged in"},
+        {[](frmMain& w) { w.UserLoginAttempt("jo", 1024); }, "User jo's attempt to log in failed: 1024"},
+        {[](frmMain& w) { w.UserLoginAttempt("jo", 16384); }, "User jo's attempt to log in failed: 16384"},
+        {[](frmMain& w) { w.DatabaseOpened("Tavona3"); }, "Database Tavona3 opened"},
+        {[](frmMain& w) { w.DatabaseOpenFail("Other", "not found"); }, "Open Database (Other) Failed: not found"},
+        {[](frmMain& w) { w.CacheCleared(); }, "Server Audio Cache has been cleared"},
+        {[](frmMain& w) { w.LogOperation(3, true, "Item moved"); }, "Item moved"},
+        {[](frmMain& w) { w.ClipdeckOperation(1, false, "Audio saved"); }, "Audio saved"},
+        // A line break from the client cannot make a row of its own.
+        {[](frmMain& w) { w.UserLoginAttempt("eve\r\nUser admin logged in", 1024); },
+         "User eveUser admin logged in's attempt to log in failed: 1024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        c.raise(window);
+        EXPECT_EQ(historyRows(window).back(), c.row);
+        EXPECT_EQ(fileLines(historyFile()).back(), c.row);
+    }
+    EXPECT_EQ(fileLines(historyFile()).size(), std::size(cases) + 1);
+}
+
+TEST_F(RunningServer, UserLabelsFollowLoginsAndCloses) {
+    window.UserLoginAttempt("jo", 8);
+    EXPECT_EQ(window.currentUser(), "No User Logged In");
+    window.UserLoginAttempt("demo", 0);
+    EXPECT_EQ(window.currentUser(), "demo");
+    EXPECT_FALSE(window.connectTime().empty());
+    // A reset keeps the labels; only a close clears them.
+    window.ResetConnection(false);
+    EXPECT_EQ(window.currentUser(), "demo");
+    window.ConnectionClose();
+    EXPECT_EQ(window.currentUser(), "No User Logged In");
+    EXPECT_EQ(window.connectTime(), "");
+}
+
+TEST_F(RunningServer, HistoryKeepsMaxHistorySizeRowsWhileTheFileKeepsAll) {
+    const struct {
+        int32_t max;
+        size_t rows;
+    } cases[] = {{3, 3}, {0, 0}, {-5, 0}, {200, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max);
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, window.SettingsKey, "MaxHistorySize", c.max);
+        const size_t before = fileLines(historyFile()).size();
+        for (int i = 0; i < 5; ++i) {
+            window.AddToHistory("entry " + std::to_string(i));
+        }
+        EXPECT_EQ(static_cast<size_t>(window.lvwHistory()->topLevelItemCount()), c.rows);
+        if (c.rows > 0) {
+            EXPECT_EQ(historyRows(window).back(), "entry 4");
+        }
+        EXPECT_EQ(fileLines(historyFile()).size(), before + 5);
+    }
+}
+
+TEST_F(RunningServer, ResetConnectionAsksOnlyWhileAClientIsConnected) {
+    window.ResetConnection(true);
+    EXPECT_TRUE(app.boxes->prompts.empty());
+    EXPECT_EQ(historyRows(window).back(), "Command Status: Listening");
+
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(app.port));
+    ASSERT_TRUE(client.readLine());
+    ProtocolClient::pump(50);
+    app.boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbNo}; };
+    window.ResetConnection(true);
+    EXPECT_TRUE(app.boxes->asked("There is a user connected to this server!\r\nForcing"));
+    EXPECT_TRUE(window.clsCmdchannel->Connected());
+    EXPECT_TRUE(window.idleTimerEnabled());
+
+    app.boxes->answer = nullptr; // Yes
+    window.ResetConnection(true);
+    EXPECT_FALSE(window.clsCmdchannel->Connected());
+    EXPECT_FALSE(window.idleTimerEnabled());
+    EXPECT_TRUE(client.waitClosed());
+}
+
+TEST_F(RunningServer, IdleClientIsDroppedOnlyPastTheLimit) {
+    auto now = IdleTracker::Clock::now();
+    window.setMonotonicClock([&now] { return now; });
+    window.ServerSettings->IdleTimeoutSecs = 60;
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(app.port));
+    ASSERT_TRUE(client.readLine());
+    ProtocolClient::pump(50);
+    ASSERT_TRUE(window.clsCmdchannel->Connected());
+
+    now += std::chrono::seconds(60);
+    window.tmrIdleTimeout_Timer();
+    EXPECT_TRUE(window.clsCmdchannel->Connected());
+
+    window.ServerSettings->IdleAllowTimeout = false;
+    now += std::chrono::seconds(600);
+    window.tmrIdleTimeout_Timer();
+    EXPECT_TRUE(window.clsCmdchannel->Connected());
+
+    window.ServerSettings->IdleAllowTimeout = true;
+    window.tmrIdleTimeout_Timer();
+    EXPECT_FALSE(window.clsCmdchannel->Connected());
+    const auto rows = historyRows(window);
+    EXPECT_EQ(rows[rows.size() - 2], "Disconnecting user from server due to inactivity");
+    EXPECT_EQ(rows.back(), "Command Status: Listening");
+    EXPECT_TRUE(client.waitClosed());
+}
+
+TEST_F(RunningServer, BusyPortIsReportedInTheHistory) {
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
+    window.ServerSettings->ListenPort = other.serverPort();
+    window.ResetConnection(false);
+    const auto rows = historyRows(window);
+    EXPECT_EQ(rows[rows.size() - 2],
+              "Unable to listen for connections on port " + std::to_string(other.serverPort()));
+}
+
+TEST_F(RunningServer, UnloadReleasesEverythingOnce) {
+    window.Form_Unload();
+    EXPECT_EQ(AppStation::livingObjects(), "");
+    EXPECT_EQ(window.clsCmdchannel, nullptr);
+    ProtocolClient client;
+    EXPECT_FALSE(client.connect(app.port, 500));
+    window.Form_Unload();
+}
+
+TEST(MainWindowStartup, FailedSettingsWithoutADialogEndTheProgram) {
+    AppStation app;
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "LogsFolder", app.logs.file("missing"));
+    frmMain window;
+    int ended = -1;
+    window.Ended = [&ended](int code) { ended = code; };
+    EXPECT_FALSE(window.Form_Load());
+    EXPECT_TRUE(window.isUnloaded());
+    EXPECT_EQ(ended, frmMain::ecStartupFailed);
+    EXPECT_EQ(AppStation::livingObjects(), "");
+}
+
+TEST(MainWindowStartup, SizeLimiterGrowsAWindowRestoredBelowTheMinimum) {
+    AppStation app;
+    frmMain window;
+    ASSERT_TRUE(window.Form_Load());
+    window.resize(100, 100);
+    ProtocolClient::pump(20);
+    // 4000 by 6000 twips at 15 twips to the pixel.
+    EXPECT_EQ(window.frameGeometry().width(), 267);
+    EXPECT_EQ(window.frameGeometry().height(), 400);
+    window.resize(700, 500);
+    ProtocolClient::pump(20);
+    EXPECT_EQ(window.size(), QSize(700, 500));
+    window.Form_Unload();
+}
+
+} // namespace
