@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs the packages, builds the server and runs it on the demo station.
+# Installs the packages, builds the server and runs it on the demo station, which is built on first use.
+# Extra arguments go to the server (e.g. /DEBUG). TAVONA_DEMO_PASSWORD sets the demo user's password when the
+# station is built; otherwise a password is generated and printed once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh
 cmake --preset release
 cmake --build --preset release -j "$(nproc)"
-if [ ! -x build/release/bin/TavonaHub3 ]; then
-    echo "The server program TavonaHub3 is not there yet: the build has the libraries and tests only."
-    exit 0
-fi
-exec build/release/bin/TavonaHub3 "$@"
+bin=build/release/bin
+data=${TAVONA_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tavona}
+demo="$data/demo"
+# An existing station is left as it is (and its password is not printed again).
+"$bin/tavona-demo" --root "$demo" ${TAVONA_DEMO_PASSWORD:+--password "$TAVONA_DEMO_PASSWORD"}
+# The server's default logs and cache folders lie in the station's data folder; its settings load only when
+# both exist.
+mkdir -p "$demo/Tavona/Voice Hub/Logs" "$demo/Tavona/Voice Hub/Cache"
+echo "Starting TavonaHub3 on profile Demo (command port 6940, data port 6941); Ctrl-C ends it."
+exec "$bin/TavonaHub3" /Profile=Demo "$@"
