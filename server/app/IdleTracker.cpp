@@ -13,7 +13,8 @@ void IdleTracker::connected(Clock::time_point now, Date lastActive) {
 int64_t IdleTracker::idleSeconds(Clock::time_point now, Date lastActive, Date wallNow) {
     if (lastActive != m_seenActive) {
         const double agoSeconds = std::max(0.0, (wallNow - lastActive) * 86400.0);
-        auto at = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(agoSeconds));
+        auto at =
+            now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(agoSeconds));
         at = std::clamp(at, m_lastLook, now);
         m_lastRequestAt = std::max(m_lastRequestAt, at);
         m_seenActive = lastActive;

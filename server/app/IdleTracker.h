@@ -12,7 +12,8 @@ class IdleTracker {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A client was accepted; lastActive is the channel's date at that moment (it may be the previous client's).
+    // A client was accepted; lastActive is the channel's date at that moment (it may be the previous
+    // client's).
     void connected(Clock::time_point now, Date lastActive);
     // Whole seconds idle at now, given the channel's last-request date and the wall clock's present date.
     int64_t idleSeconds(Clock::time_point now, Date lastActive, Date wallNow);

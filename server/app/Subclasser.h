@@ -20,8 +20,8 @@ constexpr intptr_t SIZE_MAXIMIZED = 2;
 class ISubclassingSink {
 public:
     virtual ~ISubclassingSink() = default;
-    virtual void Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
-                        intptr_t lParam) = 0;
+    virtual void Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message,
+                        intptr_t wParam, intptr_t lParam) = 0;
     virtual void After(int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
                        intptr_t lParam) = 0;
 };

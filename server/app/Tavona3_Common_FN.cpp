@@ -153,8 +153,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     if (bInteractive && (settings->SettingsVersion < 3.0f ||
                          GeneralUtility.StartupOptions.find("/SETUPWIZARD") != std::string::npos)) {
         if (!DisplaySetupWizard()) {
-            const int32_t answer = MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
-                                          MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNoCancel, App().Title);
+            const int32_t answer =
+                MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
+                       MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNoCancel, App().Title);
             if (answer == MsgBoxResult::vbCancel) {
                 return exitWith("Setup Wizard cancelled so finished");
             }
@@ -228,7 +229,8 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     if (!ok && !bInteractive) {
         return exitWith("Failed to load the Audio Settings so finished");
     }
-    const double players = numberOf(GetParameterValue(GeneralUtility.StartupOptions, "/PLAYERS", "=", false, " "));
+    const double players =
+        numberOf(GetParameterValue(GeneralUtility.StartupOptions, "/PLAYERS", "=", false, " "));
     // The number of players is 16-bit; a larger value is no override.
     if (players > 0 && players <= 32767 && static_cast<int16_t>(players) != gAudioSettings->NumberPlayers) {
         DebugLog("Overriding NumberPlayers to " + std::to_string(static_cast<int32_t>(players)), dbmNormal,

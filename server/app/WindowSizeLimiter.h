@@ -41,7 +41,8 @@ public:
 
     void AttachMessages(Subclasser& subclasser);
     // lParam: a tySizingRect* for WM_SIZING, a tyMINMAXINFO* for WM_GETMINMAXINFO.
-    int32_t ProcessMessage(QWidget* window, uint32_t message, intptr_t wParam, intptr_t lParam, bool& handled);
+    int32_t ProcessMessage(QWidget* window, uint32_t message, intptr_t wParam, intptr_t lParam,
+                           bool& handled);
 
     // The size rule: width and height (pixels) brought within the limits; the maximum wins over the minimum.
     void applySizeRule(int32_t& width, int32_t& height) const;

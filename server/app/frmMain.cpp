@@ -24,8 +24,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -192,7 +192,8 @@ bool frmMain::startUp() {
     GeneralUtility.App = &App();
 
     // 2. One instance only.
-    if (AnsiText::upper(App().Command).find("/NOPREVCHECK") == std::string::npos && GeneralUtility.PreviousInstance()) {
+    if (AnsiText::upper(App().Command).find("/NOPREVCHECK") == std::string::npos &&
+        GeneralUtility.PreviousInstance()) {
         m_exitCode = ecPreviousInstance;
         Form_Unload();
         return false;
@@ -217,9 +218,8 @@ bool frmMain::startUp() {
     if (m_unloadRequested) {
         return endStartUp("Unload requested - Unload Tavona Hub");
     }
-    cHUBServerSettings::setDataLocationProvider([] {
-        return gTavonaLibrary ? gTavonaLibrary->Settings()->DataLocation : std::string();
-    });
+    cHUBServerSettings::setDataLocationProvider(
+        [] { return gTavonaLibrary ? gTavonaLibrary->Settings()->DataLocation : std::string(); });
     cAudioCompress::setRecordFormatSource([]() -> std::shared_ptr<AudioFormat> {
         return gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
     });
@@ -265,7 +265,8 @@ bool frmMain::startUp() {
     clsCmdchannel->ContactsDirectory = gDirectory;
     clsCmdchannel->PlayoutSys = gPlayoutAudio;
     // The channel shares the settings object; the window still owns it and outlives the channel.
-    clsCmdchannel->Settings = std::shared_ptr<cHUBServerSettings>(ServerSettings.get(), [](cHUBServerSettings*) {});
+    clsCmdchannel->Settings =
+        std::shared_ptr<cHUBServerSettings>(ServerSettings.get(), [](cHUBServerSettings*) {});
     gStationDatabase = std::make_shared<StationDatabase>();
     gStationDatabase->OpenFlag(true);
     gStationDatabase->Library(gTavonaLibrary);
@@ -426,8 +427,8 @@ void frmMain::AddToHistory(const std::string& rawText) {
     DebugLog("Start frmMain::AddToHistory", dbmNormal, krIndent);
     DebugLog("Add the new entry to the list", dbmDefault, krNoIndent);
     const QDateTime now = QDateTime::currentDateTime();
-    auto* row = new QTreeWidgetItem(m_lvwHistory, {QString::fromStdString(generalDate(now)),
-                                                   QString::fromStdString(text)});
+    auto* row = new QTreeWidgetItem(m_lvwHistory,
+                                    {QString::fromStdString(generalDate(now)), QString::fromStdString(text)});
     m_lvwHistory->scrollToItem(row);
     ControlUtility.AdjustListView(m_lvwHistory, m_lvwHistory->indexFromItem(row));
 
@@ -444,7 +445,8 @@ void frmMain::AddToHistory(const std::string& rawText) {
 
     DebugLog("Call AppendToLogFile", dbmDefault, krNoIndent);
     if (ServerSettings) {
-        const std::string file = ServerSettings->LogsFolder + "/" + now.toString("yyyy-MM-dd").toStdString() + ".log";
+        const std::string file =
+            ServerSettings->LogsFolder + "/" + now.toString("yyyy-MM-dd").toStdString() + ".log";
         GeneralUtility.AppendToLogFile(file, true, text);
     }
     DebugLog("End frmMain::AddToHistory", dbmNormal, krOutdent);
@@ -466,7 +468,8 @@ void frmMain::ResetConnection(bool bAsk) {
         }
     }
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
-        AddToHistory("Unable to listen for connections on port " + std::to_string(ServerSettings->ListenPort));
+        AddToHistory("Unable to listen for connections on port " +
+                     std::to_string(ServerSettings->ListenPort));
     }
     cmdCmdStatus_Click();
     m_tmrIdleTimeout->stop();
@@ -490,8 +493,8 @@ void frmMain::tmrIdleTimeout_Timer() {
 }
 
 void frmMain::Connected() {
-    AddToHistory("Command Connection accepted on port " + std::to_string(clsCmdchannel->LocalPort()) + " from " +
-                 clsCmdchannel->RemoteIP() + ":" + std::to_string(clsCmdchannel->RemotePort()));
+    AddToHistory("Command Connection accepted on port " + std::to_string(clsCmdchannel->LocalPort()) +
+                 " from " + clsCmdchannel->RemoteIP() + ":" + std::to_string(clsCmdchannel->RemotePort()));
     DebugLog("Enable idle timer", dbmDefault, krNoIndent);
     m_idle.connected(m_clock(), clsCmdchannel->LastActive());
     m_tmrIdleTimeout->start();

@@ -78,7 +78,9 @@ public:
     bool idleTimerEnabled() const;
     bool cmdCmdStatusVisible() const;
     bool trayIconShown() const;
-    void setMonotonicClock(std::function<IdleTracker::Clock::time_point()> clock) { m_clock = std::move(clock); }
+    void setMonotonicClock(std::function<IdleTracker::Clock::time_point()> clock) {
+        m_clock = std::move(clock);
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -83,8 +83,10 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
     const struct {
         const char* key;
         QColor colour;
-    } kIcons[] = {{"local", QColor(0, 160, 80)},    {"validate", QColor(0, 120, 215)},
-                  {"playout", QColor(220, 140, 0)}, {"security", QColor(200, 40, 40)},
+    } kIcons[] = {{"local", QColor(0, 160, 80)},
+                  {"validate", QColor(0, 120, 215)},
+                  {"playout", QColor(220, 140, 0)},
+                  {"security", QColor(200, 40, 40)},
                   {"opendatabase", QColor(140, 60, 200)}};
     for (const auto& icon : kIcons) {
         imgIconList[icon.key] = iconPicture(icon.colour, false);
@@ -96,7 +98,8 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
     // Load.
     const cApplication& app = App();
     lblVersion->setText(QString::fromStdString("Version " + std::to_string(app.Major) + "." +
-                                               std::to_string(app.Minor) + "." + std::to_string(app.Revision)));
+                                               std::to_string(app.Minor) + "." +
+                                               std::to_string(app.Revision)));
     lblCompany->setText(QString::fromStdString(std::string(kCompanyName) + " "));
     lblCopyright->setText(QString::fromUtf8(kLegalCopyright));
     tyVersionInfo info;
@@ -253,12 +256,12 @@ frmSplash::IconView frmSplash::iconView(int16_t index) const {
 
 std::string frmSplash::labelText(const char* name) const {
     const std::string n = name;
-    const QLabel* l = n == "lblVersion"         ? lblVersion
-                      : n == "lblCompany"       ? lblCompany
-                      : n == "lblPlatform"      ? lblPlatform
-                      : n == "lblPlatformSP"    ? lblPlatformSP
-                      : n == "lblCopyright"     ? lblCopyright
-                                                : lblCurrentAction;
+    const QLabel* l = n == "lblVersion"      ? lblVersion
+                      : n == "lblCompany"    ? lblCompany
+                      : n == "lblPlatform"   ? lblPlatform
+                      : n == "lblPlatformSP" ? lblPlatformSP
+                      : n == "lblCopyright"  ? lblCopyright
+                                             : lblCurrentAction;
     return l->text().toStdString();
 }
 

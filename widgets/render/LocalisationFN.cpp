@@ -136,7 +136,8 @@ std::string libraryFolder() {
         return g_libraryFolder;
     }
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(static_cast<void (*)(bool)>(&InitLocalisation)), &info) != 0 && info.dli_fname) {
+    if (::dladdr(reinterpret_cast<void*>(static_cast<void (*)(bool)>(&InitLocalisation)), &info) != 0 &&
+        info.dli_fname) {
         std::error_code ec;
         const fs::path file = fs::canonical(info.dli_fname, ec);
         if (!ec) {
@@ -177,8 +178,8 @@ int16_t CharsetFromCodePage(const std::string& codePage) {
         int16_t charset;
     };
     static constexpr Entry kTable[] = {
-        {"932", 128},  {"936", 134},  {"949", 129},  {"950", 136},  {"1250", 238}, {"1251", 204},
-        {"1252", 0},   {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186},
+        {"932", 128}, {"936", 134},  {"949", 129},  {"950", 136},  {"1250", 238}, {"1251", 204},
+        {"1252", 0},  {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186},
     };
     for (const auto& e : kTable) {
         if (codePage == e.codePage) {
@@ -244,7 +245,8 @@ void LoadLanguages() {
                             countryCodeOf(GetDelimitedValue(language.Name, "(", "", false, ")"));
                     } else {
                         int32_t found = 0;
-                        language.CountryCode = countryCodeOf(GeneralUtility.ExtractText(title, 6, "-", found));
+                        language.CountryCode =
+                            countryCodeOf(GeneralUtility.ExtractText(title, 6, "-", found));
                     }
                 }
 

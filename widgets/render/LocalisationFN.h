@@ -65,8 +65,7 @@ void SelectLanguage(int32_t countryCode);
 int16_t FindLanguage(int32_t countryCode);
 
 // True exactly when the list has never been given storage.
-template <class T>
-bool IsArrayUninitialised(const std::optional<std::vector<T>>& list) {
+template <class T> bool IsArrayUninitialised(const std::optional<std::vector<T>>& list) {
     return !list.has_value();
 }
 

@@ -77,7 +77,8 @@ TEST_F(RunningServer, ConnectingClientIsShownAndTheTimerRuns) {
     ProtocolClient::pump(50);
     const auto rows = historyRows(window);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].rfind("Command Connection accepted on port " + std::to_string(app.port) + " from 127.0.0.1:", 0),
+    EXPECT_EQ(rows[1].rfind(
+                  "Command Connection accepted on port " + std::to_string(app.port) + " from 127.0.0.1:", 0),
               0u)
         << rows[1];
     EXPECT_TRUE(window.idleTimerEnabled());
@@ -102,7 +103,8 @@ TEST_F(RunningServer, NineEventsBecomeTheirHistoryRows) {
         {[](frmMain& w) { w.UserLoginAttempt("jo", 1024); }, "User jo's attempt to log in failed: 1024"},
         {[](frmMain& w) { w.UserLoginAttempt("jo", 16384); }, "User jo's attempt to log in failed: 16384"},
         {[](frmMain& w) { w.DatabaseOpened("Tavona3"); }, "Database Tavona3 opened"},
-        {[](frmMain& w) { w.DatabaseOpenFail("Other", "not found"); }, "Open Database (Other) Failed: not found"},
+        {[](frmMain& w) { w.DatabaseOpenFail("Other", "not found"); },
+         "Open Database (Other) Failed: not found"},
         {[](frmMain& w) { w.CacheCleared(); }, "Server Audio Cache has been cleared"},
         {[](frmMain& w) { w.LogOperation(3, true, "Item moved"); }, "Item moved"},
         {[](frmMain& w) { w.ClipdeckOperation(1, false, "Audio saved"); }, "Audio saved"},
@@ -224,7 +226,8 @@ TEST_F(RunningServer, UnloadReleasesEverythingOnce) {
 
 TEST(MainWindowStartup, FailedSettingsWithoutADialogEndTheProgram) {
     AppStation app;
-    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "LogsFolder", app.logs.file("missing"));
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "LogsFolder",
+                                app.logs.file("missing"));
     frmMain window;
     int ended = -1;
     window.Ended = [&ended](int code) { ended = code; };

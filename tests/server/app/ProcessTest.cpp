@@ -88,7 +88,8 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
     const std::string history = readAll(m_app.logs.file(day + ".log"));
     EXPECT_EQ(history.rfind("Command Status: Listening\r\n", 0), 0u) << history;
-    EXPECT_NE(history.find("Command Connection accepted on port " + std::to_string(m_app.port) + " from 127.0.0.1:"),
+    EXPECT_NE(history.find("Command Connection accepted on port " + std::to_string(m_app.port) +
+                           " from 127.0.0.1:"),
               std::string::npos)
         << history;
     if (login && login->word != "HUBS_KEEPALIVE") {
@@ -96,12 +97,18 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     }
 
     // The trace shows the shut-down in the reverse order of the start-up.
-    const char* const order[] = {"Start cNetServerCmdChannel::Terminate", "Starting TerminateTavona",
-                                 "Closing Station Database",             "Closing Playout Interface (Logging)",
-                                 "Closing Playout Interface (Audio)",    "Closing Playout Interface (General)",
-                                 "Closing Audio Settings Interface",     "Logging out of Korrin Directory",
-                                 "Closing Korrin Directory Database",    "Closing Korrin Directory Interface",
-                                 "Closing Tavona Libraries",             "Finished TerminateTavona"};
+    const char* const order[] = {"Start cNetServerCmdChannel::Terminate",
+                                 "Starting TerminateTavona",
+                                 "Closing Station Database",
+                                 "Closing Playout Interface (Logging)",
+                                 "Closing Playout Interface (Audio)",
+                                 "Closing Playout Interface (General)",
+                                 "Closing Audio Settings Interface",
+                                 "Logging out of Korrin Directory",
+                                 "Closing Korrin Directory Database",
+                                 "Closing Korrin Directory Interface",
+                                 "Closing Tavona Libraries",
+                                 "Finished TerminateTavona"};
     const std::string traceFile = m_env.value("TAVONA_DATA_DIR").toStdString() + "/logs/TavonaHub3." +
                                   QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
     const std::string lines = readAll(traceFile);

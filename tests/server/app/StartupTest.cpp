@@ -2,12 +2,12 @@
 
 #include "AudioSettings.h"
 #include "DirectoryInterface.h"
-#include "cApplication.h"
 #include "PlayoutGlobals.h"
 #include "SetupWizardSeam.h"
 #include "Tavona3_Common_FN.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
+#include "cApplication.h"
 #include "cRegistryUtility.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ TEST(InitialiseTavona, CreatesEveryObjectAndTerminateReleasesThemAll) {
     EXPECT_EQ(gDirectory->Applications().count(4), 1);
     EXPECT_EQ(captions.front(), "Creating Tavona Libraries");
     EXPECT_EQ(captions.back(), "Creating Playout Interface (Logging)");
-    EXPECT_EQ(RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, ProgramRootKey, "InstallationPath", ""), App().Path);
+    EXPECT_EQ(RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, ProgramRootKey, "InstallationPath", ""),
+              App().Path);
     const auto directory = gDirectory;
     TerminateTavona();
     EXPECT_EQ(AppStation::livingObjects(), "");
@@ -35,7 +36,8 @@ TEST(InitialiseTavona, CreatesEveryObjectAndTerminateReleasesThemAll) {
     EXPECT_EQ(directory->Applications().count(4), 0);
 }
 
-// Each failing step ends the start-up with exactly the objects made before it, which TerminateTavona releases.
+// Each failing step ends the start-up with exactly the objects made before it, which TerminateTavona
+// releases.
 TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
     struct Case {
         const char* name;
@@ -46,10 +48,10 @@ TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
     const auto profileKey = [](const std::string& sub = "") { return TavonaProfiles::key("Demo", sub); };
     const std::vector<Case> cases = {
         {"no profile chosen", [](AppStation& a) { a.commandLine({"/Profile=Nobody"}); }, "L", ""},
-        {"profile name addressing another key", [](AppStation& a) { a.commandLine({"/Profile=Demo\\Audio"}); },
+        {"profile name addressing another key",
+         [](AppStation& a) { a.commandLine({"/Profile=Demo\\Audio"}); }, "L", ""},
+        {"profile name with a control character", [](AppStation& a) { a.commandLine({"/Profile=De\tmo"}); },
          "L", ""},
-        {"profile name with a control character", [](AppStation& a) { a.commandLine({"/Profile=De\tmo"}); }, "L",
-         ""},
         {"screen below 590 pixels", [](AppStation&) { setScreenHeightSource([] { return 589; }); }, "",
          "You must have your display set to at least 800x600"},
         {"wizard not completed, answered Cancel",
@@ -60,11 +62,13 @@ TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
          "L", "Do you want the Setup Wizard to be shown next time you start Tavona?"},
         {"playout settings not confirmed",
          [&](AppStation& a) {
-             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey(), "DataLocation", a.logs.file("none"));
+             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey(), "DataLocation",
+                                         a.logs.file("none"));
          },
          "L", ""},
         {"default directory cannot be opened",
-         [&](AppStation&) { RegistryUtility.DeleteKey(HKEY_LOCAL_MACHINE, profileKey("Directory")); }, "LD", ""},
+         [&](AppStation&) { RegistryUtility.DeleteKey(HKEY_LOCAL_MACHINE, profileKey("Directory")); }, "LD",
+         ""},
         {"audio-store locations not confirmed",
          [&](AppStation& a) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey("Clipdeck"), "Location1",
@@ -94,8 +98,12 @@ TEST(InitialiseTavona, WizardShowsForOldProfilesOrTheSwitchOnInteractiveStarts) 
         int shown;
     };
     const Case cases[] = {
-        {"3", "", true, 0},   {"2.9", "", true, 1},           {"3", "/SETUPWIZARD", true, 1},
-        {"3", "/setupwizard", true, 1}, {"2", "", false, 0}, {"3", "/SETUPWIZARD", false, 0},
+        {"3", "", true, 0},
+        {"2.9", "", true, 1},
+        {"3", "/SETUPWIZARD", true, 1},
+        {"3", "/setupwizard", true, 1},
+        {"2", "", false, 0},
+        {"3", "/SETUPWIZARD", false, 0},
     };
     static int shown = 0;
     installSetupWizard([] {
@@ -105,7 +113,8 @@ TEST(InitialiseTavona, WizardShowsForOldProfilesOrTheSwitchOnInteractiveStarts) 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.version) + " " + c.option);
         AppStation app;
-        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, TavonaProfiles::key("Demo"), "SettingsVersion", c.version);
+        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, TavonaProfiles::key("Demo"), "SettingsVersion",
+                                    c.version);
         app.commandLine({"/Profile=Demo", c.option});
         shown = 0;
         EXPECT_TRUE(initialise(c.interactive));
@@ -135,8 +144,13 @@ TEST(InitialiseTavona, PlayersSwitchOverridesOnlyWithANumberAboveZero) {
     const struct {
         const char* arg;
         int16_t players;
-    } cases[] = {{"/PLAYERS=5", 5}, {"/players=4", 4}, {"/PLAYERS=0", 2}, {"/PLAYERS=", 2},
-                 {"/PLAYERS=abc", 2}, {"/PLAYERS=-3", 2}, {"", 2}};
+    } cases[] = {{"/PLAYERS=5", 5},
+                 {"/players=4", 4},
+                 {"/PLAYERS=0", 2},
+                 {"/PLAYERS=", 2},
+                 {"/PLAYERS=abc", 2},
+                 {"/PLAYERS=-3", 2},
+                 {"", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arg);
         AppStation app;
@@ -153,11 +167,11 @@ TEST(InitialiseTavona, ProfileSwitchForcesTheProfileAndKeepsBlanksInItsName) {
         std::vector<std::string> args;
         const char* profile; // "" = start-up ends
     } cases[] = {
-        {{"/Profile=My Studio"}, "My Studio"},      // as the shell hands over /Profile="My Studio"
-        {{"/profile=my studio"}, "My Studio"},      // stored spelling, any case
-        {{"/Profile=\"My Studio\""}, "My Studio"},  // quotes kept by the caller
-        {{"/Profile=My"}, ""},                      // the value ends at the blank: no such profile
-        {{}, "My Studio"},                          // not forced: the only profile is chosen
+        {{"/Profile=My Studio"}, "My Studio"},     // as the shell hands over /Profile="My Studio"
+        {{"/profile=my studio"}, "My Studio"},     // stored spelling, any case
+        {{"/Profile=\"My Studio\""}, "My Studio"}, // quotes kept by the caller
+        {{"/Profile=My"}, ""},                     // the value ends at the blank: no such profile
+        {{}, "My Studio"},                         // not forced: the only profile is chosen
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);

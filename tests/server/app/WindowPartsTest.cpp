@@ -13,7 +13,7 @@ namespace {
 WindowSizeLimiter ntLimiter() {
     WindowSizeLimiter limiter;
     limiter.PlatformId(2);
-    limiter.MinWidth = 4000; // 267 pixels
+    limiter.MinWidth = 4000;  // 267 pixels
     limiter.MinHeight = 6000; // 400 pixels
     limiter.LimitsEnabled = true;
     return limiter;
@@ -74,8 +74,10 @@ TEST(WindowSizeLimiter, MessagesPassUntouchedUnlessTheirRuleApplies) {
         {"defaults: limits off", false, 2, WM_SIZING, 8, reinterpret_cast<intptr_t>(&rect), false},
         {"size message of a minimised window", true, 2, WM_SIZE, SIZE_MINIMIZED, 0, false},
         {"size message of a maximised window", true, 2, WM_SIZE, SIZE_MAXIMIZED, 0, false},
-        {"min-max info on the NT family", true, 2, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info), false},
-        {"min-max info on the 95 family", true, 1, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info), true},
+        {"min-max info on the NT family", true, 2, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info),
+         false},
+        {"min-max info on the 95 family", true, 1, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info),
+         true},
         {"drag on the 95 family", true, 1, WM_SIZING, 8, reinterpret_cast<intptr_t>(&rect), false},
     };
     QWidget window;
@@ -223,15 +225,16 @@ TEST(frmSplash, PlatformCaptionFollowsTheVersionTable) {
     const struct {
         int32_t platform, major, minor;
         const char* caption;
-    } cases[] = {{1, 4, 0, "Windows 95"},     {1, 4, 10, "Windows 98"},      {1, 4, 90, "Platform"},
+    } cases[] = {{1, 4, 0, "Windows 95"},        {1, 4, 10, "Windows 98"},   {1, 4, 90, "Platform"},
                  {2, 3, 51, "Windows NT v3.51"}, {2, 4, 0, "Windows NT v4"}, {2, 5, 0, "Windows 2000"},
-                 {2, 5, 1, "Windows XP/2003"}, {2, 6, 0, "Platform"},        {3, 5, 0, "Platform"}};
+                 {2, 5, 1, "Windows XP/2003"},   {2, 6, 0, "Platform"},      {3, 5, 0, "Platform"}};
     for (const auto& c : cases) {
         tyVersionInfo info;
         info.PlatformId = c.platform;
         info.MajorVersion = c.major;
         info.MinorVersion = c.minor;
-        EXPECT_EQ(frmSplash::platformCaption(info, "Platform"), c.caption) << c.platform << c.major << c.minor;
+        EXPECT_EQ(frmSplash::platformCaption(info, "Platform"), c.caption)
+            << c.platform << c.major << c.minor;
     }
 }
 

@@ -17,8 +17,7 @@ void write(const std::string& path, const std::string& text) {
 }
 
 // A fresh thread has fresh localisation state; the test runs its body there.
-template <class F>
-void onNewThread(F body) {
+template <class F> void onNewThread(F body) {
     std::thread(body).join();
 }
 
@@ -49,9 +48,9 @@ protected:
 
 TEST(CharsetFromCodePage, FollowsTheTableAndGivesZeroOtherwise) {
     const std::pair<const char*, int16_t> cases[] = {
-        {"932", 128}, {"936", 134}, {"949", 129},  {"950", 136}, {"1250", 238}, {"1251", 204}, {"1252", 0},
-        {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186}, {"874", 0},  {"", 0},
-        {" 1251", 0},  {"01251", 0}};
+        {"932", 128}, {"936", 134},  {"949", 129},  {"950", 136},  {"1250", 238}, {"1251", 204},
+        {"1252", 0},  {"1253", 161}, {"1254", 162}, {"1255", 177}, {"1256", 178}, {"1257", 186},
+        {"874", 0},   {"", 0},       {" 1251", 0},  {"01251", 0}};
     for (const auto& [page, charset] : cases) {
         EXPECT_EQ(CharsetFromCodePage(page), charset) << "'" << page << "'";
     }
@@ -65,7 +64,7 @@ TEST(TrimAtNull, CutsAtTheFirstNul) {
 
 TEST(SystemLocale, CodePageFollowsTheLanguage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en_GB.UTF-8", "1252"}, {"ru_RU.UTF-8", "1251"}, {"pl_PL", "1250"},  {"zh_CN.UTF-8", "936"},
+        {"en_GB.UTF-8", "1252"}, {"ru_RU.UTF-8", "1251"}, {"pl_PL", "1250"},   {"zh_CN.UTF-8", "936"},
         {"zh_TW.UTF-8", "950"},  {"ja_JP.UTF-8", "932"},  {"C.UTF-8", "1252"}, {"hi_IN", "0"}};
     for (const auto& [name, page] : cases) {
         EXPECT_EQ(SystemLocale::ansiCodePageOf(name), page) << name;
