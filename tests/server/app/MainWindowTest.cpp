@@ -2,7 +2,9 @@
 
 #include "PlayoutGlobals.h"
 #include "ProtocolClient.h"
+#include "SetupWizardSeam.h"
 #include "Tavona3_Common_FN.h"
+#include "TavonaProfiles.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
@@ -250,6 +252,35 @@ TEST(MainWindowStartup, SizeLimiterGrowsAWindowRestoredBelowTheMinimum) {
     ProtocolClient::pump(20);
     EXPECT_EQ(window.size(), QSize(700, 500));
     window.Form_Unload();
+}
+
+} // namespace
+
+namespace {
+
+// A damaged playout file makes the playout objects fail or throw during start-up; either way the program
+// ends through the unload handler, which releases what was made.
+TEST(MainWindowStartup, DamagedDirectoryFileEndsThroughTheTeardown) {
+    AppStation app;
+    std::ofstream(app.station.station().directoryFolder + "/directory.db", std::ios::binary | std::ios::trunc)
+        << std::string(4096, 'x');
+    frmMain window;
+    EXPECT_FALSE(window.Form_Load());
+    EXPECT_EQ(window.exitCode(), frmMain::ecStartupFailed);
+    EXPECT_EQ(AppStation::livingObjects(), "");
+    EXPECT_EQ(window.clsCmdchannel, nullptr);
+}
+
+TEST(MainWindowStartup, ExceptionInAStepIsReportedAndEndsThroughTheTeardown) {
+    AppStation app;
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, TavonaProfiles::key("Demo"), "SettingsVersion", "2");
+    installSetupWizard([]() -> bool { throw std::runtime_error("the wizard broke"); });
+    frmMain window;
+    EXPECT_FALSE(window.Form_Load());
+    installSetupWizard(nullptr);
+    EXPECT_EQ(window.exitCode(), frmMain::ecStartupFailed);
+    EXPECT_EQ(AppStation::livingObjects(), "");
+    EXPECT_TRUE(app.boxes->asked("There was a problem starting Tavona v3 Voice Hub"));
 }
 
 } // namespace
