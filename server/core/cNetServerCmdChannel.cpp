@@ -4,6 +4,7 @@
 #include "cApplication.h"
 #include "cDateTimeUtility.h"
 #include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
 #include "frmSocket.h"
 #include "krGeneral.h"
 
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -362,4 +364,91 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     if (!m_loggedIn && strCmd != "HUBC_CONNECT" && strCmd != "HUBC_LOGIN") {
         return;
     }
+    for (const auto& request : requests()) {
+        if (strCmd == request.word) {
+            if (request.handler) {
+                (this->*request.handler)(strParam, strMsgID);
+            }
+            return;
+        }
+    }
+}
+
+const std::array<cNetServerCmdChannel::Request, 25>& cNetServerCmdChannel::requests() {
+    // Tested in this order; the first equal word is handled.
+    static const std::array<Request, 25> table = {{
+        {"HUBC_CONNECT", &cNetServerCmdChannel::onConnect},
+        {"HUBC_LOGIN", nullptr},
+        {"HUBC_GETDBLIST", nullptr},
+        {"HUBC_SELECTDB", nullptr},
+        {"HUBC_GETAUDIO", nullptr},
+        {"HUBC_DELETEHDITEM", nullptr},
+        {"HUBC_NEWAUDIO", nullptr},
+        {"HUBC_GETLOGSECTION", nullptr},
+        {"HUBC_SENDLOGENTRY", nullptr},
+        {"HUBC_LOCKITEM", nullptr},
+        {"HUBC_GETCURRENTHOUR", &cNetServerCmdChannel::onGetCurrentHour},
+        {"HUBC_ISLOGEMPTY", nullptr},
+        {"HUBC_DELETERESTOREITEM", nullptr},
+        {"HUBC_ISHDREFVALID", nullptr},
+        {"HUBC_MOVELOGITEM", nullptr},
+        {"HUBC_GETHDMODIFIED", nullptr},
+        {"HUBC_GETHDREFERENCE", nullptr},
+        {"HUBC_CONVERTITEMTOVOICELINK", nullptr},
+        {"HUBC_DELETERESTOREHOUR", nullptr},
+        {"HUBC_CHANGEHOURMODE", nullptr},
+        {"HUBC_CLEARCACHE", &cNetServerCmdChannel::onClearCache},
+        {"HUBC_CANCELCOMPRESS", nullptr},
+        {"HUBC_ADDHDITEM", nullptr},
+        {"HUBC_ADDHDORDBITEM", nullptr},
+        {"HUBC_GETHDITEMNOTES", nullptr},
+    }};
+    return table;
+}
+
+std::string cNetServerCmdChannel::param(const std::string& strParam, const char* name, bool postProcess) const {
+    std::string text = strParam;
+    std::string key = name;
+    return ExtractParameterValue(text, key, "=", postProcess, " ");
+}
+
+namespace {
+
+std::string flag(bool value) {
+    return value ? "1" : "0";
+}
+
+std::string addQuoted(const std::string& list, const std::string& key, const std::string& value) {
+    return GeneralUtility.AddParameter(list, key, value, "=", true, " ");
+}
+
+} // namespace
+
+void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
+    releaseAllLocks();
+    m_loggedIn = false;
+    std::string inner = addQuoted("", "allowcacheclear", flag(Settings->AllowClientToClearCache));
+    inner = addQuoted(inner, "allowblankpasswords", flag(Settings->AllowBlankPasswordLogins));
+    inner = addQuoted(inner, "normalise", flag(Settings->NormaliseUploads));
+    inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
+    SendData("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onGetCurrentHour(const std::string&, const std::string& strMsgID) {
+    // One text form, whatever the regional settings: "yyyy/mm/dd hh:00:00".
+    const time_t now = std::time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char hour[32];
+    std::strftime(hour, sizeof hour, "%Y/%m/%d %H:00:00", &local);
+    SendData("HUBS_CURRENTHOUR", addQuoted("", "time", hour), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onClearCache(const std::string&, const std::string& strMsgID) {
+    if (!Settings->AllowClientToClearCache) {
+        return;
+    }
+    Settings->ClearCache();
+    SendData("HUBS_CACHECLEARED", "", strMsgID, 0);
+    events().CacheCleared();
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,18 @@ private:
     void CloseSocket(bool bError);
     void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
     void refuse(class QTcpSocket* connection);
+
+    using Handler = void (cNetServerCmdChannel::*)(const std::string& strParam, const std::string& strMsgID);
+    struct Request {
+        const char* word;
+        Handler handler; // nullptr: not served
+    };
+    static const std::array<Request, 25>& requests();
+    std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
+
+    void onConnect(const std::string& strParam, const std::string& strMsgID);
+    void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
+    void onClearCache(const std::string& strParam, const std::string& strMsgID);
     void releaseAllLocks();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();

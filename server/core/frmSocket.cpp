@@ -55,6 +55,20 @@ bool frmSocket::accept(QTcpSocket* connection) {
     }
     close();
     m_socket = connection;
+    wire();
+    return true;
+}
+
+bool frmSocket::connectTo(const std::string& host, int32_t port) {
+    close();
+    m_socket = new QTcpSocket(this);
+    wire();
+    connect(m_socket, &QTcpSocket::connected, this, &frmSocket::ConnectDone);
+    m_socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    return true;
+}
+
+void frmSocket::wire() {
     m_socket->setParent(this);
     m_errored = false;
     connect(m_socket, &QTcpSocket::readyRead, this, &frmSocket::DataArrival);
@@ -74,7 +88,6 @@ bool frmSocket::accept(QTcpSocket* connection) {
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         SendComplete = m_socket && m_socket->bytesToWrite() == 0;
     });
-    return true;
 }
 
 bool frmSocket::send(const std::string& bytes) {

@@ -41,6 +41,8 @@ public:
     QTcpSocket* nextPending();
     // Carries the given connection from now on.
     bool accept(QTcpSocket* connection);
+    // Opens a connection to a peer; ConnectDone is raised when it stands.
+    bool connectTo(const std::string& host, int32_t port);
     bool send(const std::string& bytes);
     std::string readAll();
     void close();
@@ -51,11 +53,14 @@ public:
 
 signals:
     void ConnectionRequest();
+    void ConnectDone();
     void DataArrival();
     void Close();
     void Error(const QString& description);
 
 private:
+    void wire();
+
     std::unique_ptr<QTcpServer> m_server;
     QTcpSocket* m_socket = nullptr; // owned through Qt parentage
     bool m_errored = false;

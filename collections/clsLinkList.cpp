@@ -1,0 +1,142 @@
+#include "clsLinkList.h"
+
+#include "ComError.h"
+#include "clsLinkListNode.h"
+
+#include <limits>
+#include <utility>
+
+namespace krCollections {
+
+clsLinkList::clsLinkList() : m_life(this, [](clsLinkList*) {}) {}
+
+namespace {
+
+void markUnlinked(const ComPtr<_clsLinkListNode>& node) {
+    if (auto* own = dynamic_cast<clsLinkListNode*>(node.get())) {
+        own->SetLinked(false);
+    }
+}
+
+} // namespace
+
+// Breaks the links between the nodes (they hold each other) so that each node ends once nothing else holds
+// it; nodes the host still holds are left with no links and no list.
+clsLinkList::~clsLinkList() {
+    m_life.reset();
+    const ComPtr<_clsLinkListNode> start = std::exchange(m_start, nullptr);
+    while (m_end) {
+        const ComPtr<_clsLinkListNode> old = m_end;
+        m_end = old->PrevNode();
+        markUnlinked(old);
+        if (m_end) {
+            old->SetPrevNode(nullptr);
+            m_end->SetNextNode(nullptr);
+        }
+    }
+    // Nodes the walk from the end did not reach, because a host rewired the links.
+    for (ComPtr<_clsLinkListNode> node = start; node;) {
+        ComPtr<_clsLinkListNode> next = node->NextNode();
+        node->SetNextNode(nullptr);
+        node->SetPrevNode(nullptr);
+        markUnlinked(node);
+        node = std::move(next);
+    }
+}
+
+void clsLinkList::Add(const Variant& vData) {
+    InsertBetween(vData, m_end, nullptr);
+}
+
+void clsLinkList::InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
+                                ComPtr<_clsLinkListNode> next) {
+    const auto node = MakeObject<clsLinkListNode>();
+    node->SetOwner(m_life);
+    node->SetLinked(true);
+    if (vData.IsObject()) {
+        node->SetData(vData.Object());
+    } else {
+        node->LetData(vData);
+    }
+    ++m_count;
+
+    if (!previous && !next) {
+        m_start = node;
+        m_end = node;
+    } else if (!previous) {
+        next->SetPrevNode(node);
+        node->SetNextNode(next);
+        m_start = node;
+    } else if (!next) {
+        previous->SetNextNode(node);
+        node->SetPrevNode(previous);
+        m_end = node;
+    } else {
+        previous->SetNextNode(node);
+        next->SetPrevNode(node);
+        node->SetNextNode(next);
+        node->SetPrevNode(previous);
+    }
+}
+
+void clsLinkList::UnlinkNode(clsLinkListNode& node) {
+    const auto previous = node.PrevNode();
+    const auto next = node.NextNode();
+    if (!previous) {
+        if (next) {
+            next->SetPrevNode(nullptr);
+        } else {
+            m_end = nullptr;
+        }
+        m_start = next;
+    } else if (!next) {
+        previous->SetNextNode(nullptr);
+        m_end = previous;
+    } else {
+        next->SetPrevNode(previous);
+        previous->SetNextNode(next);
+    }
+    --m_count;
+    node.SetLinked(false);
+}
+
+void clsLinkList::WalkList(enLLWalkDirection Direction, int16_t iUserData) {
+    // A handler may release the host's last reference to this list.
+    const ComPtr<clsLinkList> self(this);
+    const bool backward = Direction == lwdBackward;
+    ComPtr<_clsLinkListNode> current = backward ? m_end : m_start;
+    int32_t counter = 0;
+    bool cancel = false;
+    while (current && !cancel) {
+        // Only a list whose links a host has closed into a ring gets here.
+        if (counter == std::numeric_limits<int32_t>::max()) {
+            throw ComError::Standard(ceOverflow, "clsLinkList.WalkList");
+        }
+        ++counter;
+        m_events.ListWalk.Raise(counter, current, cancel, iUserData);
+        if (current) {
+            current = backward ? current->PrevNode() : current->NextNode();
+        }
+    }
+    m_events.ListWalkComplete.Raise(iUserData);
+}
+
+ComPtr<_clsLinkListNode> clsLinkList::Item(int16_t iPos) {
+    if (iPos >= m_count) {
+        return nullptr;
+    }
+    if (m_count / 2.0 > iPos) {
+        ComPtr<_clsLinkListNode> node = m_start;
+        for (int32_t step = 0; step < iPos && node; ++step) {
+            node = node->NextNode();
+        }
+        return node;
+    }
+    ComPtr<_clsLinkListNode> node = m_end;
+    for (int32_t step = 0; step < m_count - 1 - iPos && node; ++step) {
+        node = node->PrevNode();
+    }
+    return node;
+}
+
+} // namespace krCollections

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "EventConnection.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// An event of an object. Arguments declared as references (`Event<bool&>`) are by-reference arguments:
+// each handler sees, and may change, what the handlers before it left, and the raiser reads them after.
+// Handlers run in the order they connected. A handler connected during a raise first runs at the next
+// raise; one disconnected during a raise is not called any more.
+template <typename... Args> class Event {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    Event() : m_slots(std::make_shared<Slots>()) {}
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    [[nodiscard]] EventConnection Connect(Handler handler) {
+        auto slot = std::make_shared<Slot>(Slot{std::move(handler), true});
+        m_slots->push_back(slot);
+        return EventConnection([slots = std::weak_ptr<Slots>(m_slots), weakSlot = std::weak_ptr<Slot>(slot)] {
+            auto slot = weakSlot.lock();
+            auto list = slots.lock();
+            if (slot) {
+                slot->connected = false;
+            }
+            if (slot && list) {
+                list->erase(std::remove(list->begin(), list->end(), slot), list->end());
+            }
+        });
+    }
+
+    // Unguarded: a handler's error ends the raise and reaches the raiser.
+    void Raise(Args... args) const {
+        for (const auto& slot : snapshot()) {
+            if (slot->connected) {
+                slot->handler(args...);
+            }
+        }
+    }
+
+    // Guarded: a handler's error is ignored and the next handler runs.
+    void RaiseGuarded(Args... args) const {
+        for (const auto& slot : snapshot()) {
+            if (slot->connected) {
+                try {
+                    slot->handler(args...);
+                } catch (...) {
+                }
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        Handler handler;
+        bool connected;
+    };
+    using Slots = std::vector<std::shared_ptr<Slot>>;
+
+    // Handlers may connect, disconnect or end the raising object while the raise runs.
+    Slots snapshot() const { return *m_slots; }
+
+    std::shared_ptr<Slots> m_slots;
+};

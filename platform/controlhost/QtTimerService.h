@@ -1,0 +1,9 @@
+#pragma once
+
+#include "cControlTimer.h"
+
+// Timers on Qt's event loop of the calling thread.
+class QtTimerService : public cTimerService {
+public:
+    std::unique_ptr<cControlTimer> CreateTimer() override;
+};

@@ -1,0 +1,179 @@
+#include "cControlHostWidget.h"
+
+#include "cDrawnControl.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+int16_t buttonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return vbLeftButton;
+    case Qt::RightButton:
+        return vbRightButton;
+    case Qt::MiddleButton:
+        return vbMiddleButton;
+    default:
+        return 0;
+    }
+}
+
+int16_t buttonsOf(Qt::MouseButtons buttons) {
+    int16_t result = 0;
+    result |= (buttons & Qt::LeftButton) ? vbLeftButton : 0;
+    result |= (buttons & Qt::RightButton) ? vbRightButton : 0;
+    result |= (buttons & Qt::MiddleButton) ? vbMiddleButton : 0;
+    return result;
+}
+
+int16_t shiftOf(Qt::KeyboardModifiers modifiers) {
+    int16_t result = 0;
+    result |= (modifiers & Qt::ShiftModifier) ? vbShiftMask : 0;
+    result |= (modifiers & Qt::ControlModifier) ? vbCtrlMask : 0;
+    result |= (modifiers & Qt::AltModifier) ? vbAltMask : 0;
+    return result;
+}
+
+int32_t toPixels(double twips) {
+    return static_cast<int32_t>(std::lround(twips / cControlHostWidget::kTwipsPerPixel));
+}
+
+} // namespace
+
+// The extender reads the widget's geometry and moves the widget.
+class cControlHostWidget::WidgetExtender : public cExtender {
+public:
+    explicit WidgetExtender(QWidget* widget) : m_widget(widget) {}
+    void sync() {
+        Left = m_widget->x() * kTwipsPerPixel;
+        Top = m_widget->y() * kTwipsPerPixel;
+        Width = m_widget->width() * kTwipsPerPixel;
+        Height = m_widget->height() * kTwipsPerPixel;
+        Visible = m_widget->isVisible();
+        Enabled = m_widget->isEnabled();
+    }
+    void Move(double left, double top, double width, double height) override {
+        m_widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+        sync();
+    }
+    void SetFocus() override { m_widget->setFocus(); }
+
+private:
+    QWidget* m_widget;
+};
+
+cControlHostWidget::cControlHostWidget(std::unique_ptr<cDrawnControl> control, QWidget* parent)
+    : QWidget(parent), m_control(std::move(control)), m_extender(std::make_unique<WidgetExtender>(this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_extender->Name = m_control->TypeName();
+    m_control->SetSite(this);
+}
+
+cControlHostWidget::~cControlHostWidget() {
+    // The control ends while its site still exists, as in a container.
+    m_control.reset();
+}
+
+cExtender* cControlHostWidget::Extender() {
+    m_extender->sync();
+    return m_extender.get();
+}
+
+void cControlHostWidget::PropertyChanged(const std::string& name) {
+    emit propertyChanged(QString::fromStdString(name));
+}
+
+void cControlHostWidget::Refresh() {
+    update();
+}
+
+std::vector<cDrawnControl*> cControlHostWidget::ParentControls() {
+    std::vector<cDrawnControl*> controls;
+    if (!parentWidget()) {
+        controls.push_back(m_control.get());
+        return controls;
+    }
+    for (QObject* child : parentWidget()->children()) {
+        if (auto* host = qobject_cast<cControlHostWidget*>(child)) {
+            controls.push_back(&host->Control());
+        }
+    }
+    return controls;
+}
+
+void cControlHostWidget::paintEvent(QPaintEvent*) {
+    m_control->Paint();
+    QPainter painter(this);
+    painter.drawImage(0, 0, m_control->Surface().AsQImage());
+}
+
+void cControlHostWidget::resizeEvent(QResizeEvent*) {
+    m_control->SetSize(width(), height());
+}
+
+void cControlHostWidget::showEvent(QShowEvent*) {
+    m_control->Show();
+}
+
+void cControlHostWidget::hideEvent(QHideEvent*) {
+    m_control->Hide();
+}
+
+void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+}
+
+void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    m_control->MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x(), p.y());
+}
+
+void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+    // A click is a left press and release over the control.
+    if (event->button() == Qt::LeftButton && rect().contains(p)) {
+        m_control->Click();
+    }
+}
+
+void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_control->DblClick();
+    }
+}
+
+void cControlHostWidget::leaveEvent(QEvent*) {
+    m_control->MouseLeave();
+}
+
+void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
+    int16_t key = static_cast<int16_t>(event->key() & 0x7FFF);
+    m_control->KeyDown(key, shiftOf(event->modifiers()));
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).unicode() < 256) {
+        int16_t ascii = static_cast<int16_t>(text.at(0).unicode());
+        m_control->KeyPress(ascii);
+    }
+}
+
+void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
+    int16_t key = static_cast<int16_t>(event->key() & 0x7FFF);
+    m_control->KeyUp(key, shiftOf(event->modifiers()));
+}
+
+void cControlHostWidget::focusInEvent(QFocusEvent*) {
+    m_control->GotFocus();
+}
+
+void cControlHostWidget::focusOutEvent(QFocusEvent*) {
+    m_control->LostFocus();
+}

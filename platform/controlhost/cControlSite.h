@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TextEngine;
+class cDrawnControl;
+class cExtender;
+class cTimerService;
+struct cAmbientProperties;
+
+// What a drawn control asks of the container that holds it.
+class cControlSite {
+public:
+    virtual ~cControlSite() = default;
+
+    virtual const cAmbientProperties& Ambient() const = 0;
+    // None when the container gives the control no extender.
+    virtual cExtender* Extender() = 0;
+    // A persisted property changed, so the container's copy is out of date.
+    virtual void PropertyChanged(const std::string& name) = 0;
+    // The control's surface holds a new picture that should be shown.
+    virtual void Refresh() = 0;
+    // The controls of the same parent, this one included.
+    virtual std::vector<cDrawnControl*> ParentControls() = 0;
+    virtual cTimerService& Timers() = 0;
+    virtual TextEngine& Text() = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FakeTextEngine.h"
+#include "ManualTimerService.h"
+#include "cAmbientProperties.h"
+#include "cControlSite.h"
+#include "cExtender.h"
+
+#include <string>
+#include <vector>
+
+// A container without a window: it keeps what it is told, so that tests (and tools) can drive a control.
+// Timers are driven by hand and text is the fixed-cell fake unless others are given.
+class cHeadlessSite : public cControlSite {
+public:
+    explicit cHeadlessSite(cTimerService* timers = nullptr, TextEngine* text = nullptr);
+
+    const cAmbientProperties& Ambient() const override { return AmbientValues; }
+    cExtender* Extender() override { return HasExtender ? &ExtenderValues : nullptr; }
+    void PropertyChanged(const std::string& name) override { ChangedProperties.push_back(name); }
+    void Refresh() override { ++RefreshCount; }
+    std::vector<cDrawnControl*> ParentControls() override { return Siblings; }
+    cTimerService& Timers() override { return *m_timers; }
+    TextEngine& Text() override { return *m_text; }
+
+    ManualTimerService& ManualTimers() { return m_manualTimers; }
+
+    cAmbientProperties AmbientValues;
+    cExtender ExtenderValues;
+    bool HasExtender = true;
+    std::vector<std::string> ChangedProperties;
+    int RefreshCount = 0;
+    std::vector<cDrawnControl*> Siblings;
+
+private:
+    ManualTimerService m_manualTimers;
+    FakeTextEngine m_fakeText;
+    cTimerService* m_timers;
+    TextEngine* m_text;
+};

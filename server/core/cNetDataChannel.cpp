@@ -1,0 +1,352 @@
+#include "cNetDataChannel.h"
+
+#include "AnsiText.h"
+#include "cFileUtility.h"
+#include "cGeneralUtility.h"
+#include "frmSocket.h"
+#include "krGeneral.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) {
+            std::fclose(f);
+        }
+    }
+};
+
+void pumpOnce() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+cNetDataChannel::cNetDataChannel() {
+    m_listen = std::make_unique<frmSocket>();
+    m_socket = std::make_unique<frmSocket>();
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this, &cNetDataChannel::onConnectionRequest);
+    connect(m_socket.get(), &frmSocket::DataArrival, this, &cNetDataChannel::onDataArrival);
+    connect(m_socket.get(), &frmSocket::Close, this, &cNetDataChannel::onClose);
+    connect(m_socket.get(), &frmSocket::Error, this, &cNetDataChannel::onError);
+    connect(m_socket.get(), &frmSocket::ConnectDone, this, [this] { m_connected = true; });
+}
+
+cNetDataChannel::~cNetDataChannel() {
+    m_events = nullptr;
+    stop();
+}
+
+cNetDataChannelEvents& cNetDataChannel::events() {
+    static cNetDataChannelEvents none;
+    return m_events ? *m_events : none;
+}
+
+void cNetDataChannel::stop() {
+    abandonTransfer();
+    m_listen->close();
+}
+
+void cNetDataChannel::abandonTransfer() {
+    m_socket->close();
+    closeReceiveFile();
+    if (m_currentRefType == drtFile && !m_receivePath.empty()) {
+        std::remove(m_receivePath.c_str());
+    }
+    m_connected = false;
+    m_receiveCancelled = false;
+    ResetTransfer();
+}
+
+void cNetDataChannel::closeReceiveFile() {
+    if (m_receiveFile) {
+        std::fclose(m_receiveFile);
+        m_receiveFile = nullptr;
+    }
+}
+
+bool cNetDataChannel::listen(int32_t iPort) {
+    if (iPort <= 0) {
+        return false;
+    }
+    abandonTransfer();
+    m_listen->close();
+    return m_listen->listen(iPort);
+}
+
+int32_t cNetDataChannel::LocalPort() const {
+    if (m_listen->State() == frmSocket::sckListening && m_socket->State() == frmSocket::sckClosed) {
+        return m_listen->LocalPort();
+    }
+    return m_socket->LocalPort();
+}
+
+std::string cNetDataChannel::RemoteIP() const {
+    return m_socket->RemoteHostIP();
+}
+
+int32_t cNetDataChannel::RemotePort() const {
+    return m_socket->RemotePort();
+}
+
+std::string cNetDataChannel::ConnectStatus() const {
+    switch (m_socket->State()) {
+    case frmSocket::sckClosed:
+        return m_listen->State() == frmSocket::sckListening ? "Listening" : "Disconnected";
+    case frmSocket::sckOpen: return "Open";
+    case frmSocket::sckListening: return "Listening";
+    case frmSocket::sckConnectionPending: return "Connection Pending";
+    case frmSocket::sckResolvingHost: return "Resolving Host";
+    case frmSocket::sckHostResolved: return "Host Resolved";
+    case frmSocket::sckConnecting: return "Connecting...";
+    case frmSocket::sckConnected: return "Connected";
+    case frmSocket::sckClosing: return "Closing...";
+    case frmSocket::sckError: return "ERROR";
+    default: return "";
+    }
+}
+
+void cNetDataChannel::onConnectionRequest() {
+    while (QTcpSocket* request = m_listen->nextPending()) {
+        const bool busy = m_socket->State() != frmSocket::sckClosed || m_sending;
+        bool allowed = true;
+        if (!m_allowedPeer.empty()) {
+            bool isV4 = false;
+            const quint32 v4 = request->peerAddress().toIPv4Address(&isV4);
+            const QString peer = isV4 ? QHostAddress(v4).toString() : request->peerAddress().toString();
+            allowed = peer.toStdString() == m_allowedPeer;
+        }
+        // Transfers never overlap, and only the connected client's address is served.
+        if (busy || !allowed) {
+            request->abort();
+            request->deleteLater();
+            continue;
+        }
+        if (m_socket->accept(request)) {
+            ResetTransfer();
+            events().Connected();
+        }
+    }
+}
+
+void cNetDataChannel::onDataArrival() {
+    std::string data = m_socket->readAll();
+    if (!m_receiving) {
+        const auto zero = data.find('\0');
+        if (zero == std::string::npos) {
+            m_header += data;
+            if (m_header.size() > kMaxHeader) {
+                CloseTransfer(false);
+            }
+            return;
+        }
+        const std::string header = AnsiText::toUtf8(m_header + data.substr(0, zero));
+        m_header.clear();
+        data.erase(0, zero + 1);
+        const std::string verb = AnsiText::upper(header.substr(0, 3));
+        const std::string ref = header.size() > 3 ? header.substr(3) : std::string();
+        if (verb == "GET") {
+            PutData(ref);
+            return;
+        }
+        if (verb != "PUT") {
+            CloseTransfer(false);
+            return;
+        }
+        m_currentRef = ref;
+        m_currentRefType = drtRefused;
+        events().GetRefType(ref, m_currentRefType);
+        if (m_currentRefType == drtFile) {
+            events().GetRefData(ref, false, m_receivePath);
+            if (m_receivePath.empty()) {
+                m_receivePath = GetTempFile("", "TMP");
+            }
+            m_receiveFile = m_receivePath.empty() ? nullptr : std::fopen(m_receivePath.c_str(), "wb");
+            if (!m_receiveFile) {
+                CloseTransfer(false);
+                return;
+            }
+            m_receiving = true;
+            m_receivedTotal = 0;
+        } else if (m_currentRefType == drtText) {
+            m_receivedText.clear();
+            m_receiving = true;
+        } else {
+            CloseTransfer(false);
+            return;
+        }
+    }
+    if (data.empty()) {
+        return;
+    }
+    if (m_currentRefType == drtFile) {
+        m_receivedTotal += static_cast<int64_t>(data.size());
+        if (!m_receiveFile || std::fwrite(data.data(), 1, data.size(), m_receiveFile) != data.size()) {
+            CloseTransfer(true);
+            events().ConnectionFail("Unable to write the received data");
+            return;
+        }
+        bool cancel = (m_receiveLimit > 0 && m_receivedTotal > m_receiveLimit);
+        if (!cancel) {
+            events().ReceivedProgress(static_cast<int32_t>(std::min<int64_t>(m_receivedTotal, INT32_MAX)), cancel);
+        }
+        m_receiveCancelled = cancel;
+        if (cancel) {
+            CloseTransfer(false);
+        }
+    } else {
+        m_receivedText += AnsiText::toUtf8(data);
+    }
+}
+
+bool cNetDataChannel::PutData(const std::string& strRef) {
+    if (m_socket->State() != frmSocket::sckConnected) {
+        CloseTransfer(false);
+        return false;
+    }
+    int32_t type = drtRefused;
+    events().GetRefType(strRef, type);
+    std::string data;
+    events().GetRefData(strRef, true, data);
+    const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
+    if (type == drtFile) {
+        std::unique_ptr<std::FILE, FileCloser> file(FileUtility.FileExists(data) ? std::fopen(data.c_str(), "rb")
+                                                                                  : nullptr);
+        if (!file) {
+            CloseTransfer(false);
+            return false;
+        }
+        std::fseek(file.get(), 0, SEEK_END);
+        const int64_t length = std::ftell(file.get());
+        std::fseek(file.get(), 0, SEEK_SET);
+        m_sending = true;
+        if (!m_socket->send(header)) {
+            m_sending = false;
+            CloseTransfer(false);
+            return false;
+        }
+        pumpOnce();
+        std::vector<char> block(kSendBlock);
+        int64_t sent = 0;
+        bool cancel = false;
+        while (m_socket->State() == frmSocket::sckConnected && sent < length && !cancel) {
+            const size_t n = std::fread(block.data(), 1, block.size(), file.get());
+            if (n == 0) {
+                break;
+            }
+            events().ProcessSendData(block.data(), static_cast<int32_t>(n));
+            if (!m_socket->send(std::string(block.data(), n))) {
+                break;
+            }
+            sent += static_cast<int64_t>(n);
+            while (!m_socket->SendComplete && m_socket->State() == frmSocket::sckConnected) {
+                pumpOnce();
+            }
+            const auto position = static_cast<int32_t>(std::min<int64_t>(sent + 1, INT32_MAX));
+            events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
+                                  static_cast<int32_t>(length), cancel);
+        }
+        file.reset();
+        m_sending = false;
+        if (sent == length && !cancel) {
+            events().DataSent(strRef);
+        }
+        CloseTransfer(false);
+        return sent == length && !cancel;
+    }
+    if (type == drtText) {
+        if (!m_socket->send(header + AnsiText::fromUtf8(data))) {
+            CloseTransfer(false);
+            return false;
+        }
+        pumpOnce();
+        events().DataSent(strRef);
+        CloseTransfer(false);
+        return true;
+    }
+    CloseTransfer(false);
+    return true;
+}
+
+bool cNetDataChannel::GetData(const std::string& strRef) {
+    if (m_socket->State() != frmSocket::sckConnected) {
+        return false;
+    }
+    return m_socket->send("GET" + AnsiText::fromUtf8(strRef) + std::string(1, '\0'));
+}
+
+bool cNetDataChannel::Connect(const std::string& strIPAddress, int32_t iPort) {
+    if (iPort <= 0) {
+        return false;
+    }
+    if (m_socket->State() != frmSocket::sckClosed) {
+        m_socket->close();
+        m_connected = false;
+    }
+    m_connected = false;
+    if (!m_socket->connectTo(strIPAddress, iPort)) {
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_connected && std::chrono::steady_clock::now() - start <= std::chrono::seconds(10)) {
+        pumpOnce();
+    }
+    return m_connected;
+}
+
+void cNetDataChannel::onClose() {
+    CloseTransfer(false);
+}
+
+void cNetDataChannel::onError(const QString& description) {
+    CloseTransfer(true);
+    events().ConnectionFail(description.toStdString());
+}
+
+void cNetDataChannel::CloseTransfer(bool bError) {
+    m_socket->close();
+    if (bError) {
+        closeReceiveFile();
+        if (!m_receivePath.empty() && FileUtility.FileExists(m_receivePath)) {
+            std::remove(m_receivePath.c_str());
+        }
+    } else {
+        if (m_receiving) {
+            int32_t type = drtRefused;
+            events().GetRefType(m_currentRef, type);
+            bool deleteFile = true;
+            if (type == drtFile || m_currentRefType == drtFile) {
+                closeReceiveFile();
+                if (!m_receiveCancelled) {
+                    events().DataReceived(m_currentRef, m_receivePath, deleteFile);
+                }
+                if (deleteFile) {
+                    std::remove(m_receivePath.c_str());
+                }
+            } else if (type == drtText) {
+                events().DataReceived(m_currentRef, m_receivedText, deleteFile);
+            }
+        } else {
+            closeReceiveFile();
+        }
+        events().ConnectionClose();
+    }
+    m_connected = false;
+    m_receiveCancelled = false;
+    ResetTransfer();
+}
+
+void cNetDataChannel::ResetTransfer() {
+    m_receiving = false;
+    m_receivedText.clear();
+    m_receivePath.clear();
+    m_currentRef.clear();
+    m_header.clear();
+    m_currentRefType = drtRefused;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class frmSocket;
+
+// Reference types a data channel's owner gives.
+constexpr int32_t drtRefused = 0;
+constexpr int32_t drtFile = 1;
+constexpr int32_t drtText = 2;
+
+// What the data channel asks of and tells its owner, raised synchronously on the server's thread.
+class cNetDataChannelEvents {
+public:
+    virtual ~cNetDataChannelEvents() = default;
+    virtual void Connected() {}
+    virtual void ConnectionFail(const std::string& /*strReason*/) {}
+    virtual void ConnectionClose() {}
+    virtual void DataSent(const std::string& /*strRef*/) {}
+    virtual void DataReceived(const std::string& /*strRef*/, const std::string& /*strData*/, bool& /*bDeleteFile*/) {}
+    virtual void GetRefData(const std::string& /*strRef*/, bool /*bIsUpload*/, std::string& /*strData*/) {}
+    virtual void GetRefType(const std::string& /*strRef*/, int32_t& /*eRefType*/) {}
+    virtual void ReceivedProgress(int32_t /*iBytesReceived*/, bool& /*bCancel*/) {}
+    virtual void SendProgress(int32_t /*iBytesSent*/, int32_t /*iBytesTotal*/, bool& /*bCancel*/) {}
+    virtual void ProcessSendData(char* /*pBuffer*/, int32_t /*iBufferLen*/) {}
+};
+
+// One file (or short text) per TCP connection on the data port: a "GET" or "PUT" header, a reference and a
+// zero byte, then the data until the sender closes.
+class cNetDataChannel : public QObject {
+    Q_OBJECT
+public:
+    cNetDataChannel();
+    ~cNetDataChannel() override;
+
+    bool GetData(const std::string& strRef);
+    bool PutData(const std::string& strRef);
+    bool Connect(const std::string& strIPAddress, int32_t iPort);
+    std::string RemoteIP() const;
+    int32_t RemotePort() const;
+    std::string ConnectStatus() const;
+    bool listen(int32_t iPort);
+    int32_t LocalPort() const;
+
+    void setEvents(cNetDataChannelEvents* events) { m_events = events; }
+    // Only connections from this address are taken; "" takes any. Others are closed at once.
+    void setAllowedPeer(const std::string& address) { m_allowedPeer = address; }
+    // Stops listening and abandons any transfer.
+    void stop();
+    // A receipt that grows past this many bytes is abandoned like a cancelled one.
+    void setReceiveLimit(int64_t bytes) { m_receiveLimit = bytes; }
+
+    static constexpr int32_t kSendBlock = 8000;
+    // Longest header taken before the zero byte.
+    static constexpr size_t kMaxHeader = 4096;
+
+private:
+    void onConnectionRequest();
+    void onDataArrival();
+    void onClose();
+    void onError(const QString& description);
+    void CloseTransfer(bool bError);
+    void ResetTransfer();
+    void abandonTransfer();
+    void closeReceiveFile();
+    cNetDataChannelEvents& events();
+
+    std::unique_ptr<frmSocket> m_listen;
+    std::unique_ptr<frmSocket> m_socket;
+    cNetDataChannelEvents* m_events = nullptr;
+    std::string m_allowedPeer;
+    int64_t m_receiveLimit = 0;
+
+    bool m_receiving = false;
+    int32_t m_currentRefType = drtRefused;
+    std::string m_currentRef;
+    std::string m_receivePath;
+    std::FILE* m_receiveFile = nullptr;
+    std::string m_receivedText;
+    std::string m_header;
+    int64_t m_receivedTotal = 0;
+    bool m_receiveCancelled = false;
+    bool m_connected = false;
+    bool m_sending = false;
+};

@@ -1,0 +1,48 @@
+// A small object library for testing the object model across a real dlopen boundary.
+#include "ComError.h"
+#include "ComModule.h"
+#include "ComObject.h"
+#include "ComRegistration.h"
+#include "TestServer.h"
+
+namespace {
+
+class cEcho : public ComObject<_cEcho> {
+public:
+    Variant Echo(const Variant& value) override { return value; }
+    void Fail(int32_t number) override { throw ComError(number, "cEcho.Fail", "Failed on request"); }
+    Event<int32_t&, bool&>& Changed() override { return m_changed; }
+    int32_t RaiseChanged(int32_t value, bool guarded) override {
+        bool cancel = false;
+        if (guarded) {
+            m_changed.RaiseGuarded(value, cancel);
+        } else {
+            m_changed.Raise(value, cancel);
+        }
+        return cancel ? -1 : value;
+    }
+
+private:
+    Event<int32_t&, bool&> m_changed;
+};
+
+const ComModule& module() {
+    static const ComModule instance("comTestServer",
+                                    {{"cEcho", [] { return ComPtr<IUnknown>(MakeObject<cEcho>()); }}});
+    return instance;
+}
+
+} // namespace
+
+COM_EXPORT HRESULT DllRegisterServer() {
+    return module().RegisterServer();
+}
+COM_EXPORT HRESULT DllUnregisterServer() {
+    return module().UnregisterServer();
+}
+COM_EXPORT HRESULT DllGetClassObject(const char* progId, const char* iid, void** out) {
+    return module().GetClassObject(progId, iid, out);
+}
+COM_EXPORT HRESULT DllCanUnloadNow() {
+    return module().CanUnloadNow();
+}

@@ -1,0 +1,294 @@
+#include "RasterOps.h"
+#include "FakeTextEngine.h"
+#include "QtTextEngine.h"
+#include "RasterImage.h"
+#include "RasterMask.h"
+#include "TempFolder.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Fontconfig keeps a small cache for the life of the process; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+// Pixels that name their place: x in red, y in green.
+RasterImage positionImage(int32_t w, int32_t h) {
+    RasterImage image(w, h);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            image.SetPixel(x, y, x | (y << 8) | 0x400000);
+        }
+    }
+    return image;
+}
+
+int32_t at(int32_t x, int32_t y) {
+    return x | (y << 8) | 0x400000;
+}
+
+// One row of the target as source x positions (-1 where the target kept its colour).
+std::vector<int32_t> sourceColumns(const RasterImage& target, int32_t y, int32_t untouched) {
+    std::vector<int32_t> columns;
+    for (int32_t x = 0; x < target.Width(); ++x) {
+        const int32_t p = target.Pixel(x, y);
+        columns.push_back(p == untouched ? -1 : (p & 0xFF));
+    }
+    return columns;
+}
+
+TEST(RasterImage, KeepsColoursResizesAndRoundTripsThroughPng) {
+    RasterImage image(3, 2, 0x123456);
+    image.SetPixel(2, 1, 0xFF000001);
+    EXPECT_EQ(image.Pixel(2, 1), 0x000001);
+    EXPECT_EQ(image.Pixel(3, 0), 0);
+    image.SetPixel(-1, 0, 0xFFFFFF);
+    image.Resize(4, 1, 0xABCDEF);
+    EXPECT_EQ(image.Height(), 1);
+    EXPECT_EQ(image.Pixel(0, 0), 0x123456);
+    EXPECT_EQ(image.Pixel(3, 0), 0xABCDEF);
+
+    TempFolder folder;
+    const RasterImage original = positionImage(17, 9);
+    const std::string path = folder.file("image.png");
+    ASSERT_TRUE(original.SavePng(path));
+    EXPECT_TRUE(RasterImage::LoadPng(path) == original);
+    EXPECT_TRUE(RasterImage::LoadPng(folder.file("missing.png")).IsEmpty());
+}
+
+TEST(RasterStretch, FollowsTheOneSamplingRuleInBothDirectionsAndMirrors) {
+    struct Case {
+        const char* name;
+        int32_t dx, dw, sx, sw;
+        std::vector<int32_t> columns;
+    };
+    const Case cases[] = {
+        {"same size", 0, 4, 2, 4, {2, 3, 4, 5, -1, -1, -1, -1}},
+        {"widen 2 to 7", 0, 7, 0, 2, {0, 0, 0, 1, 1, 1, 1, -1}},
+        {"narrow 7 to 3", 1, 3, 0, 7, {-1, 1, 3, 5, -1, -1, -1, -1}},
+        {"mirrored source", 0, 4, 3, -4, {3, 2, 1, 0, -1, -1, -1, -1}},
+        {"mirrored target", 3, -4, 0, 4, {3, 2, 1, 0, -1, -1, -1, -1}},
+        {"both mirrored", 3, -4, 3, -4, {0, 1, 2, 3, -1, -1, -1, -1}},
+        {"clipped left", -2, 5, 0, 5, {2, 3, 4, -1, -1, -1, -1, -1}},
+        {"source beyond its image", 0, 4, 8, 4, {8, 9, -1, -1, -1, -1, -1, -1}},
+        {"empty", 0, 0, 0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}},
+    };
+    const RasterImage source = positionImage(10, 1);
+    for (const Case& c : cases) {
+        RasterImage target(8, 1, 0x0F0F0F);
+        Raster::StretchCopy(target, c.dx, 0, c.dw, 1, source, c.sx, 0, c.sw, 1);
+        EXPECT_EQ(sourceColumns(target, 0, 0x0F0F0F), c.columns) << c.name;
+    }
+    RasterImage tall(1, 5);
+    Raster::StretchCopy(tall, 0, 0, 1, 5, positionImage(1, 2), 0, 1, 1, -2);
+    EXPECT_EQ(tall.Pixel(0, 0), at(0, 1));
+    EXPECT_EQ(tall.Pixel(0, 2), at(0, 0));
+}
+
+TEST(RasterCopy, CopiesWithinOneImageEvenWhenOverlapping) {
+    RasterImage image = positionImage(6, 1);
+    Raster::Copy(image, 1, 0, 5, 1, image, 0, 0);
+    EXPECT_EQ(sourceColumns(image, 0, -1), (std::vector<int32_t>{0, 0, 1, 2, 3, 4}));
+    Raster::Mirror(image, {1, 0, 5, 1}, true, false);
+    EXPECT_EQ(sourceColumns(image, 0, -1), (std::vector<int32_t>{0, 3, 2, 1, 0, 4}));
+}
+
+TEST(RasterCopy, KeyedCopyLeavesKeyColouredPixelsOut) {
+    RasterImage picture(3, 1, 0xD0A89F);
+    picture.SetPixel(1, 0, 0x0000FF);
+    RasterImage target(5, 1, 0x111111);
+    Raster::KeyedCopy(target, 1, 0, 3, 1, picture, 0, 0, 3, 1, 0xD0A89F);
+    EXPECT_EQ(target.Pixel(1, 0), 0x111111);
+    EXPECT_EQ(target.Pixel(2, 0), 0x0000FF);
+    EXPECT_EQ(target.Pixel(3, 0), 0x111111);
+}
+
+TEST(RasterFloodFill, FillsTheConnectedSurfaceWithinItsBoundsOnly) {
+    // A ring of 1s with an inside of 0s, on a background of 0s that runs past the bounds.
+    const char* rows[] = {
+        "0000000000", "0111110000", "0100010000", "0101010000", "0100010000", "0111110000", "0000000000",
+    };
+    auto build = [&] {
+        RasterImage image(10, 7);
+        for (int32_t y = 0; y < 7; ++y) {
+            for (int32_t x = 0; x < 10; ++x) {
+                image.SetPixel(x, y, rows[y][x] == '1' ? 0xFFFFFF : 0x777777);
+            }
+        }
+        return image;
+    };
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        tyRECT bounds;
+        int32_t filled;
+    };
+    const Case cases[] = {
+        {"inside the ring", 2, 2, {0, 0, 10, 7}, 8},
+        {"outside, whole image", 0, 0, {0, 0, 10, 7}, 70 - 16 - 9},
+        {"outside, bounded", 0, 0, {0, 0, 3, 3}, 5},
+        {"seed outside its bounds", 8, 5, {0, 0, 3, 3}, 0},
+        {"seed not of the surface", 1, 1, {0, 0, 10, 7}, 0},
+    };
+    for (const Case& c : cases) {
+        RasterImage image = build();
+        const int32_t filled = Raster::FloodFillSurface(image, c.x, c.y, 0x777777, 0x00FF00, c.bounds);
+        EXPECT_EQ(filled, c.filled) << c.name;
+        int32_t green = 0;
+        for (int32_t y = 0; y < 7; ++y) {
+            for (int32_t x = 0; x < 10; ++x) {
+                green += image.Pixel(x, y) == 0x00FF00 ? 1 : 0;
+                if (image.Pixel(x, y) == 0x00FF00) {
+                    EXPECT_TRUE(x >= c.bounds.Left && x < c.bounds.Right && y >= c.bounds.Top &&
+                                y < c.bounds.Bottom)
+                        << c.name << " leaked to " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(green, c.filled) << c.name;
+    }
+    // Diagonal neighbours do not connect.
+    RasterImage diagonal(2, 2, 0xFFFFFF);
+    diagonal.SetPixel(0, 0, 0);
+    diagonal.SetPixel(1, 1, 0);
+    EXPECT_EQ(Raster::FloodFillSurface(diagonal, 0, 0, 0, 0x0000FF, {0, 0, 2, 2}), 1);
+}
+
+TEST(RasterBlend, ConstantAlphaBlendsEachChannel) {
+    struct Case {
+        int32_t alpha;
+        int32_t expected;
+    };
+    // Source 200/0/255 over target 100/50/0 per channel.
+    const Case cases[] = {{0, 0x003264}, {255, 0xFF00C8}, {128, 0x801996}, {-5, 0x003264}, {300, 0xFF00C8}};
+    for (const Case& c : cases) {
+        RasterImage target(1, 1, 0x003264);
+        const RasterImage source(1, 1, 0xFF00C8);
+        Raster::AlphaBlend(target, 0, 0, 1, 1, source, 0, 0, 1, 1, c.alpha);
+        EXPECT_EQ(target.Pixel(0, 0), c.expected) << "alpha " << c.alpha;
+    }
+}
+
+TEST(RasterMask, MasksPaintAndEmbossTheDisabledLook) {
+    RasterImage picture(2, 2, 0xFF00FF);
+    picture.SetPixel(0, 0, 0x000000);
+    const RasterMask ink = RasterMask::FromKeyColour(picture, 0xFF00FF);
+    EXPECT_EQ(ink.Count(), 1);
+    RasterImage target(3, 3, 0x808080);
+    Raster::DrawDisabled(target, ink, 0, 0, 0xFFFFFF, 0x404040);
+    EXPECT_EQ(target.Pixel(0, 0), 0x404040);
+    EXPECT_EQ(target.Pixel(1, 1), 0xFFFFFF);
+    EXPECT_EQ(target.Pixel(2, 2), 0x808080);
+}
+
+TEST(RasterFocus, FocusFrameInvertsEveryOtherPixelOfTheFrame) {
+    RasterImage target(4, 3, 0x000000);
+    Raster::DrawFocusRect(target, {0, 0, 4, 3});
+    const char* expected[] = {"X.X.", "...X", "X.X."};
+    for (int32_t y = 0; y < 3; ++y) {
+        for (int32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(target.Pixel(x, y) == 0xFFFFFF, expected[y][x] == 'X') << x << "," << y;
+        }
+    }
+}
+
+TEST(FakeText, PlacesFixedCellsAndUnderlinesThePrefixedCharacter) {
+    FakeTextEngine text;
+    TextFont font;
+    font.Size = 12; // 16 pixels: cells 8 x 16
+    EXPECT_EQ(text.Measure(font, "Ab c"), (TextSize{32, 16}));
+    EXPECT_EQ(text.Measure(font, "&Ok"), (TextSize{24, 16}));
+    EXPECT_EQ(text.Metrics(font).Height, 16);
+
+    RasterImage target(40, 20, 0xFFFFFF);
+    text.Draw(target, 2, 1, font, 0x0000FF, "&O k", true);
+    EXPECT_EQ(target.Pixel(2, 1), 0xFFFFFF);   // first row of a cell stays clear
+    EXPECT_EQ(target.Pixel(2, 2), 0x0000FF);   // "O"
+    EXPECT_EQ(target.Pixel(9, 5), 0xFFFFFF);   // last column of a cell stays clear
+    EXPECT_EQ(target.Pixel(9, 16), 0x0000FF);  // underline of "O" spans the cell
+    EXPECT_EQ(target.Pixel(12, 5), 0xFFFFFF);  // blank
+    EXPECT_EQ(target.Pixel(18, 5), 0x0000FF);  // "k"
+    EXPECT_EQ(target.Pixel(25, 16), 0xFFFFFF); // "k" has no underline
+    EXPECT_EQ(target.Pixel(26, 5), 0xFFFFFF);  // nothing after the text
+
+    int32_t marked = 0;
+    EXPECT_EQ(TextEngine::StripPrefix(U"a&&b&c&", marked), U"a&bc");
+    EXPECT_EQ(marked, 3);
+}
+
+struct PixelInk {
+    int32_t x, y;
+    bool ink;
+};
+
+TEST(FakeText, EscapementTurnsTheLineAboutItsCorner) {
+    FakeTextEngine text;
+    TextFont font;
+    font.Size = 6; // 8 pixels: cells 4 x 8
+    font.Escapement = 900;
+    RasterImage target(20, 20, 0xFFFFFF);
+    text.Draw(target, 5, 15, font, 0, "ab");
+    // Running upwards from (5, 15): the line's first row becomes column 5, its first column row 14.
+    const PixelInk cases[] = {{5, 14, false}, {6, 14, true}, {6, 12, true},  {6, 11, false},  {6, 10, true},
+                              {6, 8, true},   {6, 7, false}, {12, 14, true}, {13, 14, false}, {6, 15, false}};
+    for (const PixelInk& c : cases) {
+        EXPECT_EQ(target.Pixel(c.x, c.y) == 0, c.ink) << c.x << "," << c.y;
+    }
+}
+
+class QtText : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "raster_tests";
+            static char* argv[] = {name, nullptr};
+            // Never deleted: Qt's own statics must not outlive it at exit.
+            static QGuiApplication* app = new QGuiApplication(argc, argv);
+            (void)app;
+        }
+    }
+};
+
+TEST_F(QtText, DrawsRealTextOnlyInsideItsMeasuredCell) {
+    QtTextEngine text;
+    TextFont font;
+    font.Size = 12;
+    const TextSize size = text.Measure(font, "Hello");
+    ASSERT_GT(size.Width, 10);
+    ASSERT_GT(size.Height, 10);
+    EXPECT_GT(text.Measure(font, "Hello world").Width, size.Width);
+    RasterImage target(100, 40, 0xFFFFFF);
+    text.Draw(target, 10, 5, font, 0x0000FF, "Hello");
+    int32_t ink = 0;
+    for (int32_t y = 0; y < 40; ++y) {
+        for (int32_t x = 0; x < 100; ++x) {
+            const int32_t p = target.Pixel(x, y);
+            if (p != 0xFFFFFF) {
+                ++ink;
+                // Drawn without smoothing: every pixel is the text colour.
+                EXPECT_EQ(p, 0x0000FF);
+                EXPECT_TRUE(x >= 10 && x < 10 + size.Width + 1 && y >= 5 && y < 5 + size.Height)
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(ink, 20);
+    RasterImage clipped(100, 40, 0xFFFFFF);
+    const tyRECT clip{0, 0, 20, 40};
+    text.Draw(clipped, 10, 5, font, 0, "Hello", false, &clip);
+    for (int32_t y = 0; y < 40; ++y) {
+        for (int32_t x = 20; x < 100; ++x) {
+            ASSERT_EQ(clipped.Pixel(x, y), 0xFFFFFF);
+        }
+    }
+}
+
+} // namespace

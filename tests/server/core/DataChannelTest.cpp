@@ -1,0 +1,144 @@
+#include "ProtocolClient.h"
+#include "QtTestApp.h"
+#include "TempFolder.h"
+#include "TempRegistry.h"
+#include "cNetDataChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Owner : cNetDataChannelEvents {
+    std::string file;          // what a file reference stands for
+    std::string receivePath;   // where uploads go ("" = a temporary file)
+    bool keepReceived = false;
+    std::vector<std::string> log;
+    std::vector<int32_t> progress;
+    std::string received;
+
+    void GetRefType(const std::string& ref, int32_t& type) override { type = ref == "refused" ? drtRefused : drtFile; }
+    void GetRefData(const std::string& ref, bool upload, std::string& data) override {
+        data = upload ? file : receivePath;
+        log.push_back(std::string(upload ? "send " : "receive ") + ref);
+    }
+    void DataSent(const std::string& ref) override { log.push_back("sent " + ref); }
+    void DataReceived(const std::string& ref, const std::string& path, bool& deleteFile) override {
+        received = readFile(path);
+        log.push_back("received " + ref);
+        deleteFile = !keepReceived;
+    }
+    void SendProgress(int32_t sent, int32_t total, bool&) override {
+        progress.push_back(sent);
+        (void)total;
+    }
+    void ConnectionClose() override { log.push_back("close"); }
+};
+
+class DataChannel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp();
+        m_channel.setEvents(&m_owner);
+        for (int port = 30000 + (::getpid() % 20000); port < 65000; port += 11) {
+            if (m_channel.listen(port)) {
+                m_port = static_cast<uint16_t>(port);
+                break;
+            }
+        }
+        ASSERT_NE(m_port, 0);
+    }
+    std::string download(const std::string& request) {
+        ProtocolClient client;
+        EXPECT_TRUE(client.connect(m_port));
+        client.sendRaw(request);
+        client.waitClosed(5000);
+        return m_lastBytes = drain(client);
+    }
+    static std::string drain(ProtocolClient& client) {
+        std::string all;
+        while (auto line = client.readLine(10)) {
+            all += *line + "\r\n";
+        }
+        return all;
+    }
+
+    TempRegistry m_registry;
+    TempFolder m_dir;
+    Owner m_owner;
+    cNetDataChannel m_channel;
+    uint16_t m_port = 0;
+    std::string m_lastBytes;
+};
+
+TEST_F(DataChannel, SendsAFileInBlocksAfterAGetHeader) {
+    m_owner.file = m_dir.file("song.wma");
+    std::string content(20000, 'a');
+    content += "\r\n";
+    std::ofstream(m_owner.file, std::ios::binary) << content;
+
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    client.sendRaw(std::string("get123") + '\0');
+    EXPECT_TRUE(client.waitClosed());
+    const auto line = client.readLine(100);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, std::string("PUT123") + '\0' + std::string(20000, 'a'));
+    EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 20002}));
+    EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 123", "sent 123", "close"}));
+    EXPECT_EQ(m_channel.ConnectStatus(), "Listening");
+}
+
+TEST_F(DataChannel, ReceivesAnUploadSplitAcrossArrivals) {
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    client.sendRaw("PU");
+    client.sendRaw("T123");
+    client.sendRaw(std::string(1, '\0') + "first ");
+    client.sendRaw("second");
+    client.close();
+    for (int i = 0; i < 200 && m_owner.received.empty(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    EXPECT_EQ(m_owner.received, "first second");
+    EXPECT_EQ(m_owner.log, (std::vector<std::string>{"receive 123", "received 123", "close"}));
+}
+
+TEST_F(DataChannel, RefusedReferenceAndBadHeaderCloseWithoutAHeader) {
+    EXPECT_EQ(download(std::string("GETrefused") + '\0'), "");
+    EXPECT_EQ(download(std::string("XYZ1") + '\0'), "");
+    EXPECT_EQ(download(std::string(cNetDataChannel::kMaxHeader + 10, 'G')), "");
+}
+
+TEST_F(DataChannel, OnlyTheAllowedPeerIsServed) {
+    m_owner.file = m_dir.file("a.wma");
+    std::ofstream(m_owner.file, std::ios::binary) << "x\r\n";
+    m_channel.setAllowedPeer("10.1.2.3");
+    EXPECT_EQ(download(std::string("GET1") + '\0'), "");
+    m_channel.setAllowedPeer("127.0.0.1");
+    EXPECT_EQ(download(std::string("GET1") + '\0'), std::string("PUT1") + '\0' + "x\r\n");
+}
+
+TEST_F(DataChannel, ListenAbandonsAHalfReceivedUpload) {
+    m_owner.receivePath = m_dir.file("upload.part");
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    client.sendRaw(std::string("PUT9") + '\0' + "partial");
+    ProtocolClient::pump(20);
+    ASSERT_TRUE(m_channel.listen(m_port));
+    EXPECT_FALSE(std::ifstream(m_owner.receivePath).good());
+    EXPECT_EQ(m_owner.received, "");
+}
+
+} // namespace
