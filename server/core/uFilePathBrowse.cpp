@@ -57,6 +57,8 @@ uFilePathBrowse::uFilePathBrowse(QWidget* parent)
     applyColours();
     Enabled(true);
 
+    // Focus given to the control lands in its text box.
+    setFocusProxy(m_txtPath);
     m_txtPath->installEventFilter(this);
     connect(m_txtPath, &QLineEdit::textChanged, this, [this] { emit Changed(); });
     connect(m_cmdBrowse, &QToolButton::clicked, this, &uFilePathBrowse::browse);
