@@ -34,10 +34,14 @@ std::vector<int32_t> ratesOf(int32_t type) {
 
 std::vector<int32_t> bitRatesOf(int32_t type) {
     switch (type) {
-    case aftMP3: return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    case aftMP2: return {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-    case aftOGG: return {64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    default: return {};
+    case aftMP3:
+        return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    case aftMP2:
+        return {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    case aftOGG:
+        return {64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    default:
+        return {};
     }
 }
 
@@ -69,8 +73,9 @@ void fill(QComboBox* combo, const std::vector<int32_t>& values, const char* unit
 AudioFormatEditor::AudioFormatEditor(const AudioFormat& format, int32_t typeMask, QWidget* parent)
     : QDialog(parent), m_format(format), m_profiles(readWMAProfiles(format.ProfileFile())),
       m_form(new QFormLayout), m_cboType(new QComboBox(this)), m_cboEncoding(new QComboBox(this)),
-      m_cboSampleRate(new QComboBox(this)), m_cboChannels(new QComboBox(this)), m_cboBitRate(new QComboBox(this)),
-      m_cboProfile(new QComboBox(this)), m_lblNote(new QLabel(this)), m_cmdOK(nullptr) {
+      m_cboSampleRate(new QComboBox(this)), m_cboChannels(new QComboBox(this)),
+      m_cboBitRate(new QComboBox(this)), m_cboProfile(new QComboBox(this)), m_lblNote(new QLabel(this)),
+      m_cmdOK(nullptr) {
     setWindowTitle("Audio Format");
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     m_cboType->setObjectName("cboType");
@@ -97,18 +102,17 @@ AudioFormatEditor::AudioFormatEditor(const AudioFormat& format, int32_t typeMask
     m_cboChannels->addItem("Stereo", 2);
     m_cboChannels->setCurrentIndex(format.Channels() == 1 ? 0 : 1);
     for (const auto& p : m_profiles) {
-        const QString text = p.Description.empty() ? QString("%1 kbit/s, %2 Hz, %3 channel(s)")
-                                                             .arg(p.BitRate)
-                                                             .arg(p.SampleRate)
-                                                             .arg(p.Channels)
-                                                       : QString::fromStdString(p.Description);
+        const QString text =
+            p.Description.empty()
+                ? QString("%1 kbit/s, %2 Hz, %3 channel(s)").arg(p.BitRate).arg(p.SampleRate).arg(p.Channels)
+                : QString::fromStdString(p.Description);
         m_cboProfile->addItem(QString::number(p.Number) + ": " + text, p.Number);
     }
     const int profileIndex = m_cboProfile->findData(format.WMAProfileNumber());
     m_cboProfile->setCurrentIndex(profileIndex >= 0 ? profileIndex : 0);
     m_lblNote->setWordWrap(true);
-    m_lblNote->setText(QString("No WMA profiles were found in \"%1\".")
-                           .arg(QString::fromStdString(format.ProfileFile())));
+    m_lblNote->setText(
+        QString("No WMA profiles were found in \"%1\".").arg(QString::fromStdString(format.ProfileFile())));
 
     m_form->addRow("Format:", m_cboType);
     m_form->addRow("Encoding:", m_cboEncoding);

@@ -105,8 +105,8 @@ int32_t toInt32(double value) {
 
 int16_t toInt16(double value) {
     const int32_t v = toInt32(value);
-    return static_cast<int16_t>(std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(),
-                                                    std::numeric_limits<int16_t>::max()));
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 std::string profileFile() {
@@ -271,8 +271,8 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
     fraDownloadFormats->setObjectName("fraDownloadFormats");
     fraDownloadFormats->setGeometry(tw(120, 60, 6495, 1020));
     formatRow(fraDownloadFormats, "lblFormatDesc",
-              "Choose the audio format that remote users will hear when previewing segues:", lblDownloadFormat,
-              "lblDownloadFormat", cmdEditDLFormat, "cmdEditDLFormat");
+              "Choose the audio format that remote users will hear when previewing segues:",
+              lblDownloadFormat, "lblDownloadFormat", cmdEditDLFormat, "cmdEditDLFormat");
     cmdEditDLFormat->setToolTip("Edit an Allowed Download Format");
     connect(cmdEditDLFormat, &QToolButton::clicked, this,
             [this] { editFormat(m_downloadFormat, kDownloadTypes, lblDownloadFormat); });
@@ -281,8 +281,8 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
     fraUploadFormats->setObjectName("fraUploadFormats");
     fraUploadFormats->setGeometry(tw(120, 1140, 6495, 1380));
     formatRow(fraUploadFormats, "lblUploadFormatDesc",
-              "Choose the audio format that links recorded by remote users will be uploaded at:", lblUploadFormat,
-              "lblUploadFormat", cmdEditULFormat, "cmdEditULFormat");
+              "Choose the audio format that links recorded by remote users will be uploaded at:",
+              lblUploadFormat, "lblUploadFormat", cmdEditULFormat, "cmdEditULFormat");
     connect(cmdEditULFormat, &QToolButton::clicked, this,
             [this] { editFormat(m_uploadFormat, kUploadTypes, lblUploadFormat); });
     chkNormaliseLink = checkBox(fraUploadFormats, "chkNormaliseLink", "Normalise Links to");
@@ -310,8 +310,8 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
                                                       txtVoiceLinkStartCart, txtVoiceLinkEndcart}) {
         w->setEnabled(false);
     }
-    chkOverrideVoiceLinkRange =
-        checkBox(page, "chkOverrideVoiceLinkRange", "Use an alternate cart range for remotely recorded links:");
+    chkOverrideVoiceLinkRange = checkBox(page, "chkOverrideVoiceLinkRange",
+                                         "Use an alternate cart range for remotely recorded links:");
     chkOverrideVoiceLinkRange->setGeometry(tw(240, 2580, 4935, 255));
     chkOverrideVoiceLinkRange->setAutoFillBackground(true);
     chkOverrideVoiceLinkRange->raise();
@@ -484,8 +484,9 @@ void frmHUBServerSettings::cmdOK_Click() {
     }
     // The cache folder is checked (and made) even while caching is off: the settings load only when it
     // exists, so an empty or missing one would bring this dialog back at every start.
-    if (!checkFolder(uFilePathBrowse1, 0, "You must enter an audio cache folder!",
-                     "Unable to create the cache folder you specified!\r\nPlease choose a different folder.")) {
+    if (!checkFolder(
+            uFilePathBrowse1, 0, "You must enter an audio cache folder!",
+            "Unable to create the cache folder you specified!\r\nPlease choose a different folder.")) {
         return;
     }
     if (uFilePathBrowse2->FilePath().empty()) {
@@ -496,8 +497,9 @@ void frmHUBServerSettings::cmdOK_Click() {
         refuse("The audio cache folder and the Logs folder must be different!", 2, uFilePathBrowse2);
         return;
     }
-    if (!checkFolder(uFilePathBrowse2, 2, "You must enter a Logs folder!",
-                     "Unable to create the logs folder you specified!\r\nPlease choose a different folder.")) {
+    if (!checkFolder(
+            uFilePathBrowse2, 2, "You must enter a Logs folder!",
+            "Unable to create the logs folder you specified!\r\nPlease choose a different folder.")) {
         return;
     }
     const double cmdPort = numericValue(txtCmdPort->text());
@@ -524,8 +526,9 @@ void frmHUBServerSettings::cmdOK_Click() {
     const std::string endCart = txtVoiceLinkEndcart->text().toStdString();
     if (range) {
         const auto store = audioStore();
-        const bool valid = store.IsValidHDRef && store.IsValidHDRef(startCart) && store.IsValidHDRef(endCart) &&
-                           numericValue(txtVoiceLinkEndcart->text()) >= numericValue(txtVoiceLinkStartCart->text());
+        const bool valid =
+            store.IsValidHDRef && store.IsValidHDRef(startCart) && store.IsValidHDRef(endCart) &&
+            numericValue(txtVoiceLinkEndcart->text()) >= numericValue(txtVoiceLinkStartCart->text());
         if (!valid) {
             refuse("You must enter a valid Cart Range for remotely recorded links", -1, nullptr);
             return;

@@ -1,5 +1,5 @@
-#include "AudioFormat.h"
 #include "AudioFormatEditor.h"
+#include "AudioFormat.h"
 #include "QtTestApp.h"
 #include "TempFolder.h"
 #include "cApplication.h"

@@ -94,13 +94,13 @@ TEST_F(FilePathBrowse, FolderBrowserTakesWhatTheHostChangesAndReportsTheChoice) 
     control->FilePath("/old/path");
     changes = 0;
     auto connection = QObject::connect(&*control, &uFilePathBrowse::GetFolderBrowserInfo,
-                     [&](bool& newStyle, std::string& title, std::string& initDir) {
-                         EXPECT_TRUE(newStyle);
-                         EXPECT_EQ(title, "Select a folder...");
-                         EXPECT_EQ(initDir, "/old/path");
-                         title = "Pick the cache";
-                         initDir = folder.path();
-                     });
+                                       [&](bool& newStyle, std::string& title, std::string& initDir) {
+                                           EXPECT_TRUE(newStyle);
+                                           EXPECT_EQ(title, "Select a folder...");
+                                           EXPECT_EQ(initDir, "/old/path");
+                                           title = "Pick the cache";
+                                           initDir = folder.path();
+                                       });
     answer = folder.path() + "/chosen";
     control->browse();
     ASSERT_EQ(requests.size(), 1u);
@@ -133,19 +133,18 @@ TEST_F(FilePathBrowse, FileBrowsersOfferEveryFileFromThePathsFolder) {
         control->BrowserType(c.type);
         control->FilePath(current);
         int32_t seenFlags = 0;
-        auto connection = QObject::connect(
-            &*control, &uFilePathBrowse::GetFileBrowserInfo,
-            [&](std::string& title, std::string& defExt, std::string& filter, int32_t& flags, std::string& initFile,
-                std::string& initDir) {
-                EXPECT_EQ(title, c.title);
-                EXPECT_EQ(defExt, "");
-                EXPECT_EQ(filter, std::string("All Files (*.*)\0*.*\0", 20));
-                EXPECT_EQ(initFile, current);
-                EXPECT_EQ(initDir, FileUtility.DialogStartFolder(current));
-                seenFlags = flags;
-                defExt = "log";
-                flags |= 0x200;
-            });
+        auto connection = QObject::connect(&*control, &uFilePathBrowse::GetFileBrowserInfo,
+                                           [&](std::string& title, std::string& defExt, std::string& filter,
+                                               int32_t& flags, std::string& initFile, std::string& initDir) {
+                                               EXPECT_EQ(title, c.title);
+                                               EXPECT_EQ(defExt, "");
+                                               EXPECT_EQ(filter, std::string("All Files (*.*)\0*.*\0", 20));
+                                               EXPECT_EQ(initFile, current);
+                                               EXPECT_EQ(initDir, FileUtility.DialogStartFolder(current));
+                                               seenFlags = flags;
+                                               defExt = "log";
+                                               flags |= 0x200;
+                                           });
         answer = folder.path() + "/other.log";
         control->browse();
         QObject::disconnect(connection);
@@ -193,7 +192,8 @@ TEST_F(FilePathBrowse, DisablingGreysTheBoxAndEnablingRestoresIt) {
     EXPECT_FALSE(text()->isEnabled());
     EXPECT_FALSE(button()->isEnabled());
     EXPECT_FALSE(label()->isEnabled());
-    EXPECT_EQ(text()->palette().color(QPalette::Disabled, QPalette::Base), colourOf(0xF0F0F0)) << "button face";
+    EXPECT_EQ(text()->palette().color(QPalette::Disabled, QPalette::Base), colourOf(0xF0F0F0))
+        << "button face";
     EXPECT_EQ(text()->palette().color(QPalette::Disabled, QPalette::Text), colourOf(0xA0A0A0)) << "grey text";
 
     control->Enabled(true);

@@ -50,7 +50,8 @@ public:
 // The audio store of the tests: references 1 to 9999.
 frmHUBServerSettings::AudioStore testStore() {
     return {[](const std::string& ref) {
-                if (ref.empty() || ref.size() > 4 || ref.find_first_not_of("0123456789") != std::string::npos) {
+                if (ref.empty() || ref.size() > 4 ||
+                    ref.find_first_not_of("0123456789") != std::string::npos) {
                     return false;
                 }
                 return std::stoi(ref) >= 1;
@@ -137,8 +138,10 @@ TEST_F(SettingsDialog, FillsEveryControlFromTheSettings) {
     EXPECT_EQ(box("txtVoiceLinkStartCart")->text(), "5000");
     EXPECT_EQ(box("txtVoiceLinkEndcart")->text(), "5999");
     EXPECT_EQ(box("txtVoiceLinkEndcart")->maxLength(), 4) << "as long as the store's last reference";
-    EXPECT_EQ(child<QLabel>("lblDownloadFormat")->text().toStdString(), " " + settings.SongFormat()->DisplayText());
-    EXPECT_EQ(child<QLabel>("lblUploadFormat")->text().toStdString(), " " + settings.LinkFormat()->DisplayText());
+    EXPECT_EQ(child<QLabel>("lblDownloadFormat")->text().toStdString(),
+              " " + settings.SongFormat()->DisplayText());
+    EXPECT_EQ(child<QLabel>("lblUploadFormat")->text().toStdString(),
+              " " + settings.LinkFormat()->DisplayText());
     EXPECT_FALSE(ok()->isEnabled()) << "opened from the menu";
 }
 
@@ -188,7 +191,8 @@ TEST_F(SettingsDialog, BoxesFollowTheirCheckBoxes) {
     open(false);
     check("chkIdleTimeout")->click();
     EXPECT_FALSE(box("txtIdleTimeout")->isEnabled());
-    EXPECT_EQ(box("txtIdleTimeout")->palette().color(QPalette::Base), QColor(0xF0, 0xF0, 0xF0)) << "button face";
+    EXPECT_EQ(box("txtIdleTimeout")->palette().color(QPalette::Base), QColor(0xF0, 0xF0, 0xF0))
+        << "button face";
     check("chkIdleTimeout")->click();
     EXPECT_TRUE(box("txtIdleTimeout")->isEnabled());
     EXPECT_EQ(box("txtIdleTimeout")->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF)) << "window";
@@ -211,7 +215,8 @@ TEST_F(SettingsDialog, NumberBoxesTakeDigitsOnlyAndSelectAllOnFocus) {
     open(false);
     QLineEdit* port = box("txtCmdPort");
     port->clear();
-    for (const QString& key : {QString("1"), QString("a"), QString("2"), QString("-"), QString("é"), QString("3")}) {
+    for (const QString& key :
+         {QString("1"), QString("a"), QString("2"), QString("-"), QString("é"), QString("3")}) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
         QApplication::sendEvent(port, &press);
     }
@@ -249,8 +254,8 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
     const char* cartRange = "You must enter a valid Cart Range for remotely recorded links";
 
     const std::vector<CheckCase> cases = {
-        {"cache folder empty", [](SettingsDialog& t) { t.path("uFilePathBrowse1")->FilePath(""); }, cacheMissing, 0,
-         "uFilePathBrowse1"},
+        {"cache folder empty", [](SettingsDialog& t) { t.path("uFilePathBrowse1")->FilePath(""); },
+         cacheMissing, 0, "uFilePathBrowse1"},
         {"cache folder empty while caching is off",
          [](SettingsDialog& t) {
              t.path("uFilePathBrowse1")->FilePath("");
@@ -261,8 +266,8 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
          [&](SettingsDialog& t) { t.path("uFilePathBrowse1")->FilePath(uncreatable); },
          "Unable to create the cache folder you specified!\r\nPlease choose a different folder.", 0,
          "uFilePathBrowse1"},
-        {"logs folder empty", [](SettingsDialog& t) { t.path("uFilePathBrowse2")->FilePath(""); }, logsMissing, 2,
-         "uFilePathBrowse2"},
+        {"logs folder empty", [](SettingsDialog& t) { t.path("uFilePathBrowse2")->FilePath(""); },
+         logsMissing, 2, "uFilePathBrowse2"},
         {"logs folder cannot be made",
          [&](SettingsDialog& t) { t.path("uFilePathBrowse2")->FilePath(uncreatable); },
          "Unable to create the logs folder you specified!\r\nPlease choose a different folder.", 2,
@@ -278,12 +283,12 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
          "The Command Port number must be between 1 and 32000 inclusive!", 0, "txtCmdPort"},
         {"command port 32001", setText("txtCmdPort", "32001"),
          "The Command Port number must be between 1 and 32000 inclusive!", 0, "txtCmdPort"},
-        {"data port 0", setText("txtDataPort", "0"), "The Data Port number must be between 1 and 32000 inclusive!",
-         0, "txtDataPort"},
+        {"data port 0", setText("txtDataPort", "0"),
+         "The Data Port number must be between 1 and 32000 inclusive!", 0, "txtDataPort"},
         {"data port 32001", setText("txtDataPort", "32001"),
          "The Data Port number must be between 1 and 32000 inclusive!", 0, "txtDataPort"},
-        {"ports the same", setText("txtDataPort", "6940"), "The Command Port and Data Port must be different!", 0,
-         "txtDataPort"},
+        {"ports the same", setText("txtDataPort", "6940"),
+         "The Command Port and Data Port must be different!", 0, "txtDataPort"},
         {"ports of 32000", setText("txtCmdPort", "32000"), nullptr, 0, ""},
         {"idle 0 minutes", setText("txtIdleTimeout", "0"),
          "The Idle Timeout must be between 1 and 1440 minutes inclusive!", 0, "txtIdleTimeout"},
@@ -302,14 +307,12 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         presenter->boxes.clear();
-        cHUBServerSettings before;
         fs::remove_all(settings.LogsFolder);
         open(true);
         c.setUp(*this);
         setTab(1);
         dialog->setFocus();
         const int32_t oldPort = settings.ListenPort;
-        box("txtCmdPort")->setText(box("txtCmdPort")->text()); // keep whatever the case typed
         ok()->click();
         if (!c.message) {
             EXPECT_TRUE(presenter->boxes.empty()) << presenter->boxes.front().prompt;
@@ -466,7 +469,8 @@ TEST_F(SettingsDialog, StartUpWithUnloadableSettingsShowsTheDialogAndOkSavesUnde
         form.findChild<QPushButton*>("cmdCancel")->click();
     });
     EXPECT_FALSE(s.DisplaySettings(false));
-    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "CommandPort", -1), 7100) << "Cancel saves nothing";
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "CommandPort", -1), 7100)
+        << "Cancel saves nothing";
     EXPECT_EQ(s.ListenPort, 7100);
 }
 
