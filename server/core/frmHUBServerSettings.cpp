@@ -139,6 +139,9 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
     setFixedSize(px(7095), px(4710));
+    QFont font("Arial");
+    font.setPointSizeF(8.25);
+    setFont(font);
     QPalette p = palette();
     p.setColor(QPalette::Window, colourOf(kFormBackColour));
     setPalette(p);
@@ -150,9 +153,11 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     auto* network = new QWidget;
     auto* audio = new QWidget;
     auto* other = new QWidget;
-    // The pages keep the system look rather than the form's colour.
+    // The pages are button face, as the tab control draws them, not the form's colour.
     for (QWidget* page : {network, audio, other}) {
-        page->setPalette(QApplication::palette());
+        QPalette pagePalette = page->palette();
+        pagePalette.setColor(QPalette::Window, colourOf(kButtonFace));
+        page->setPalette(pagePalette);
         page->setAutoFillBackground(true);
     }
     tbsSettings->addTab(network, "Network");
