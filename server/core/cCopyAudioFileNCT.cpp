@@ -1,0 +1,735 @@
+#include "cCopyAudioFileNCT.h"
+
+#include "AudioError.h"
+#include "AudioFile.h"
+#include "AudioFormat.h"
+#include "AudioInformation.h"
+#include "AudioScanBufferForMaxLevel.h"
+#include "MP3EncoderSettings.h"
+#include "MultimediaAPI.h"
+#include "MultimediaNCTAdditions.h"
+#include "SampleProcessor.h"
+#include "SampleRateConverter.h"
+#include "TempSibling.h"
+#include "WMAFile.h"
+#include "cFileUtility.h"
+#include "cGeneralUtility.h"
+#include "krGeneral.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include <unistd.h>
+
+namespace {
+
+// Rounding to a whole number is to the nearest, halves to even.
+int32_t roundEven(double value) {
+    return static_cast<int32_t>(std::lrint(value));
+}
+
+void removeQuietly(const std::string& path) {
+    if (!path.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+}
+
+template <typename F> void remember(std::optional<std::string>& error, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        if (!error) {
+            error = e.what();
+        }
+    }
+}
+
+} // namespace
+
+cCopyAudioFileNCT::cCopyAudioFileNCT()
+    : m_processor(std::make_unique<SampleProcessor>()),
+      m_rateConverter(std::make_unique<SampleRateConverter>()) {
+    m_processor->OptionC(0);
+    m_processor->OptionA(0);
+    m_processor->OptionB(0);
+}
+
+cCopyAudioFileNCT::~cCopyAudioFileNCT() {
+    if (m_dest.File || m_dest.WMAFile) {
+        AbandonDestAudioFile();
+    }
+    m_pendingMixSamples.clear();
+    m_pendingMixFrames = 0;
+}
+
+cCopyAudioFileNCTEvents& cCopyAudioFileNCT::events() {
+    static cCopyAudioFileNCTEvents none;
+    return m_events ? *m_events : none;
+}
+
+void cCopyAudioFileNCT::NormalisePercentage(float sNewValue) {
+    m_normalisePercentage = static_cast<float>(GeneralUtility.LimitDouble(sNewValue, 0.00001, 500));
+}
+
+void cCopyAudioFileNCT::AutoTopThreshold(float value) {
+    m_autoTopThreshold = static_cast<float>(GeneralUtility.LimitDouble(value, 0.00001, 100));
+}
+
+void cCopyAudioFileNCT::MixVolume(float value) {
+    m_mixVolume = static_cast<float>(GeneralUtility.LimitDouble(value, 0.00001, 100));
+}
+
+std::string cCopyAudioFileNCT::GetLastErrorDescription() const {
+    switch (m_lastErrorCode) {
+    case 0:
+        return "No problem";
+    case -1:
+        return "The source file was invalid";
+    case -2:
+        return "The destination file was invalid";
+    case -3:
+        return "The sample rate was invalid";
+    case -4:
+        return "The number of channels was invalid";
+    case -5:
+        return "The source file could not be opened";
+    case -6:
+        return "The Start Position in the source file was invalid";
+    case -7:
+        return "The End Position in the source file was invalid";
+    case -8:
+        return "The Start Position was after the End Position";
+    case -9:
+        return "Glidepack could not load";
+    case -10:
+        return "The destination file could not be created";
+    case -11:
+        return "No Destination Audio Format was supplied";
+    case -12:
+        return "The Destination Audio Format Type was invalid";
+    case -13:
+        return "The amount of audio to retain was invalid";
+    default:
+        return "Unknown problem, the code was " + std::to_string(m_lastErrorCode);
+    }
+}
+
+bool cCopyAudioFileNCT::IsValidSampleRate(int32_t rate) {
+    switch (rate) {
+    case 8000:
+    case 11025:
+    case 22050:
+    case 32000:
+    case 33075:
+    case 44100:
+    case 48000:
+    case 96000:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool cCopyAudioFileNCT::IsValidChannelCount(int16_t channels) {
+    return channels == 1 || channels == 2;
+}
+
+int32_t cCopyAudioFileNCT::CreateDestinationFile(const std::string& DestFileName,
+                                                 std::shared_ptr<AudioFormat>& clsDestinationFormat) {
+    return CreateDestFile(DestFileName, clsDestinationFormat);
+}
+
+int32_t cCopyAudioFileNCT::CreateDestFile(const std::string& name,
+                                          const std::shared_ptr<AudioFormat>& format) {
+    if (name.empty()) {
+        return setCode(-2);
+    }
+    if (!format) {
+        return setCode(-11);
+    }
+    if (format->FormatType() <= 0) {
+        return setCode(-12);
+    }
+    if (!IsValidSampleRate(format->SampleRate())) {
+        return setCode(-3);
+    }
+    if (!IsValidChannelCount(static_cast<int16_t>(format->Channels()))) {
+        return setCode(-4);
+    }
+    // A destination still open would lose its writer here; it is abandoned so that its file goes too.
+    if (m_dest.File || m_dest.WMAFile) {
+        AbandonDestAudioFile();
+    }
+    m_dest.Format = format;
+    if (!OpenDestFile(name, m_dest)) {
+        return setCode(-10);
+    }
+    m_destFileName = name;
+    return setCode(0);
+}
+
+bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slot) {
+    // The file of that name is replaced only when the new one is complete; refuse now what could not be.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        ReportError("deleting the destination file " + path, 75, false);
+        return false;
+    }
+    const std::string temp = makeTempSibling(path);
+    if (temp.empty()) {
+        if (std::filesystem::exists(path, ec)) {
+            ReportError("deleting the destination file " + path, errno == EACCES ? 70 : 75, false);
+        }
+        return false;
+    }
+    std::optional<std::string> error;
+    const std::string templateName = GetTempFile("", "WAV");
+    const AudioFormat& format = *slot.Format;
+    if (format.FormatType() == aftWMA) {
+        slot.WMAFile = std::make_unique<::WMAFile>();
+        remember(error, [&] {
+            if (!format.WMAProfileText().empty()) {
+                slot.WMAFile->Profile(format.WMAProfileText());
+            }
+        });
+        remember(error, [&] { slot.WMAFile->ProfileNumber(format.WMAProfileNumber()); });
+        remember(error, [&] { slot.WMAFile->SetInputFormat(format.SampleRate(), format.Channels()); });
+        remember(error, [&] { slot.WMAFile->Create(temp); });
+        removeQuietly(templateName);
+        if (error) {
+            slot.WMAFile.reset();
+            removeQuietly(temp);
+            return false;
+        }
+    } else {
+        slot.File = std::make_unique<AudioFile>();
+        AudioFile& file = *slot.File;
+        int32_t fileType = aftcDefault;
+        bool ok = true;
+        switch (format.FormatType()) {
+        case aftWAV:
+            fileType = aftcWAV;
+            if (format.FormatTag() == wftIMAADPCM) {
+                if (!CreateAudioFile(templateName, format.SampleRate(),
+                                     static_cast<int16_t>(format.Channels()), wftIMAADPCM)) {
+                    ok = false;
+                } else {
+                    remember(error, [&] { file.SetFormatFromWAVFile(templateName); });
+                }
+            } else {
+                int32_t bits = 0;
+                format.BitsPerSample(bits);
+                remember(error, [&] { file.SetPCMFormat(format.SampleRate(), format.Channels(), bits); });
+            }
+            break;
+        case aftMP3: {
+            fileType = aftcMP3;
+            MP3EncoderSettings settings;
+            settings.BitRate(format.BitRate());
+            settings.Channels(format.Channels());
+            settings.SampleRate(format.SampleRate());
+            remember(error, [&] { file.SetMP3Encoder(settings); });
+            break;
+        }
+        case aftOGG:
+            fileType = aftcOGG;
+            remember(error, [&] {
+                file.SetOGGFormat(format.SampleRate(), format.Channels(), format.BitRate(), 0, 0, true);
+            });
+            break;
+        case aftMP2:
+            fileType = aftcMP2;
+            remember(error,
+                     [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
+            break;
+        default:
+            break;
+        }
+        removeQuietly(templateName);
+        if (ok) {
+            remember(error, [&] { file.SetOutputFormat(format.SampleRate(), format.Channels()); });
+            remember(error, [&] { file.Create(temp, fileType); });
+        }
+        if (!ok || error) {
+            slot.File.reset();
+            removeQuietly(temp);
+            return false;
+        }
+    }
+    slot.TempPath = temp;
+    slot.FinalPath = path;
+    slot.Duration = 0;
+    slot.Length = 0;
+    return true;
+}
+
+int32_t cCopyAudioFileNCT::OpenSourceFile(const std::string& path, AudioFileSlot& slot) {
+    if (FileUtility.FileLength(path) <= 0) {
+        return 0;
+    }
+    slot.File = std::make_unique<AudioFile>();
+    try {
+        slot.File->OpenOption(true);
+        slot.File->Open(path, 0, afmRead);
+    } catch (const AudioError& e) {
+        slot.File.reset();
+        return e.number() != 0 ? e.number() : aeOpenFailed;
+    } catch (const std::exception&) {
+        slot.File.reset();
+        return aeOpenFailed;
+    }
+    int32_t samples = 0;
+    slot.Format = GetAudioFileFormatNCT(path, samples, false);
+    double ms = 0;
+    slot.File->DurationMs(ms);
+    slot.Duration = static_cast<float>(ms / 1000.0);
+    slot.Length = slot.File->LengthInFrames();
+    return 0;
+}
+
+bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
+    bool ok = true;
+    if (slot.File) {
+        double ms = 0;
+        slot.File->DurationMs(ms);
+        slot.Duration = static_cast<float>(ms / 1000.0);
+        slot.Length = slot.File->LengthInFrames();
+        try {
+            slot.File->Close();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        slot.File.reset();
+    }
+    if (slot.WMAFile) {
+        double ms = 0;
+        slot.WMAFile->DurationMs(ms);
+        slot.Duration = static_cast<float>(ms / 1000.0);
+        slot.Length = slot.WMAFile->LengthInFrames();
+        try {
+            slot.WMAFile->Close();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        slot.WMAFile.reset();
+    }
+    if (!slot.TempPath.empty()) {
+        if (ok && commit) {
+            std::error_code ec;
+            std::filesystem::rename(slot.TempPath, slot.FinalPath, ec);
+            ok = !ec;
+        } else {
+            ok = ok && !commit;
+        }
+        removeQuietly(slot.TempPath);
+        slot.TempPath.clear();
+        slot.FinalPath.clear();
+    }
+    return ok;
+}
+
+int32_t cCopyAudioFileNCT::CopyAudioFile(const std::string& SourceFile, const std::string& DestFile,
+                                         std::shared_ptr<AudioFormat>& clsDestinationFormat, float& StartTime,
+                                         float& EndTime, bool CopyTags) {
+    if (FileUtility.FileLength(SourceFile) < 0) {
+        return setCode(-1);
+    }
+    AudioFileSlot source;
+    if (OpenSourceFile(SourceFile, source) != 0) {
+        return setCode(-5);
+    }
+    m_sourceFilename = SourceFile;
+    if (!clsDestinationFormat && source.Format) {
+        clsDestinationFormat = source.Format->Clone();
+        if (clsDestinationFormat->FormatType() == aftWMA && clsDestinationFormat->WMAProfileNumber() == 0) {
+            int32_t spare = 0;
+            clsDestinationFormat->SetWMAParameters(source.Format->BitRate(), source.Format->SampleRate(),
+                                                   source.Format->Channels(), spare);
+        }
+    }
+    // The caller's format may be shared (the audio settings' upload format): complete a copy of it.
+    std::shared_ptr<AudioFormat> destination = clsDestinationFormat ? clsDestinationFormat->Clone() : nullptr;
+    if (destination && source.Format) {
+        if (destination->Channels() <= 0) {
+            destination->Channels(source.Format->Channels());
+        }
+        if (destination->SampleRate() <= 0) {
+            destination->SampleRate(source.Format->SampleRate());
+        }
+        if (destination->FormatType() == aftWAV && destination->FormatTag() <= 0) {
+            destination->FormatTag(source.Format->FormatTag());
+        }
+    }
+    int32_t code = CreateDestFile(DestFile, destination);
+    if (code != 0) {
+        CloseAudioFile(source);
+        m_sourceFilename.clear();
+        return code;
+    }
+    float retain = 0;
+    bool cancel = false;
+    code = CopyAudioData(source, StartTime, EndTime, retain, cancel);
+    CloseAudioFile(source);
+    if (code != 0) {
+        m_sourceFilename.clear();
+        AbandonDestAudioFile();
+        m_destFileName.clear();
+        return setCode(code);
+    }
+    // Audio pending from an earlier AddFile is not written here: only FinishDestAudioFile writes it.
+    if (!CloseAudioFile(m_dest, true)) {
+        m_sourceFilename.clear();
+        m_destFileName.clear();
+        return setCode(-10);
+    }
+    if (CopyTags) {
+        try {
+            AudioInformation info;
+            info.Open(SourceFile);
+            info.WriteTagsTo(DestFile);
+        } catch (...) {
+        }
+    }
+    m_sourceFilename.clear();
+    m_destFileName.clear();
+    return setCode(0);
+}
+
+int32_t cCopyAudioFileNCT::AddFile(const std::string& SourceFile, float& StartTime, float& EndTime,
+                                   float& RetainLastSecs) {
+    if (FileUtility.FileLength(SourceFile) < 0) {
+        return setCode(-1);
+    }
+    if (!m_dest.File && !m_dest.WMAFile) {
+        return setCode(-2);
+    }
+    AudioFileSlot source;
+    if (OpenSourceFile(SourceFile, source) != 0) {
+        return setCode(-5);
+    }
+    m_sourceFilename = SourceFile;
+    bool cancel = false;
+    const int32_t code = CopyAudioData(source, StartTime, EndTime, RetainLastSecs, cancel);
+    CloseAudioFile(source);
+    if (code == 0) {
+        m_sourceFilename.clear();
+    }
+    return setCode(code);
+}
+
+void cCopyAudioFileNCT::FinishDestAudioFile() {
+    if (m_pendingMixFrames > 0) {
+        try {
+            if (m_dest.File) {
+                m_dest.File->WriteSamples(m_pendingMixSamples);
+            } else if (m_dest.WMAFile) {
+                m_dest.WMAFile->WriteSamples(m_pendingMixSamples);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    m_pendingMixSamples.clear();
+    m_pendingMixFrames = 0;
+    CloseAudioFile(m_dest, true);
+    m_destFileName.clear();
+}
+
+void cCopyAudioFileNCT::AbandonDestAudioFile() {
+    if (m_destFileName.empty() && !m_dest.File && !m_dest.WMAFile) {
+        return;
+    }
+    // Nothing reaches the destination's name: the temporary file goes and an older file stays.
+    m_pendingMixSamples.clear();
+    m_pendingMixFrames = 0;
+    CloseAudioFile(m_dest, false);
+    m_destFileName.clear();
+}
+
+int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime, float& EndTime,
+                                         float& RetainLastSecs, bool& Cancel) {
+    if (!source.File || !source.Format) {
+        return setCode(-1);
+    }
+    if (!m_dest.File && !m_dest.WMAFile) {
+        return setCode(-2);
+    }
+    const AudioFormat& srcFormat = *source.Format;
+    const AudioFormat& dstFormat = *m_dest.Format;
+    const int32_t srcRate = source.File->SampleRate();
+    int32_t startFrame = 0;
+    if (StartTime == -1) {
+        StartTime = 0;
+    } else {
+        if (StartTime < 0 || StartTime > source.Duration) {
+            return setCode(-6);
+        }
+        startFrame = roundEven(static_cast<double>(StartTime) * srcRate);
+    }
+    int32_t endFrame = 0;
+    // To the end: read until the source runs out, not to the length its header estimates.
+    const bool toEnd = EndTime == -1;
+    if (toEnd) {
+        EndTime = source.Duration;
+        endFrame = source.Length;
+    } else {
+        if (EndTime < 0 || EndTime > source.Duration) {
+            return setCode(-7);
+        }
+        endFrame = roundEven(static_cast<double>(EndTime) * srcRate);
+    }
+    if (endFrame < startFrame) {
+        return setCode(-8);
+    }
+    const int32_t frames = endFrame - startFrame;
+    int32_t retainFrom = -1;
+    if (RetainLastSecs > 0) {
+        retainFrom = roundEven(
+            GeneralUtility.LimitDouble(frames - static_cast<double>(RetainLastSecs) * srcRate, 0, frames));
+    }
+
+    // Positions count frames of the source's own channel count.
+    const int16_t srcChannels = static_cast<int16_t>(std::max(1, source.File->Channels()));
+    const int16_t dstChannels = static_cast<int16_t>(std::max(1, dstFormat.Channels()));
+    const bool converting = srcFormat.SampleRate() != dstFormat.SampleRate() ||
+                            srcFormat.Channels() != dstFormat.Channels() ||
+                            srcRate != dstFormat.SampleRate() || srcChannels != dstChannels;
+    m_processor->Channels(dstChannels);
+    m_processor->SampleRate(dstFormat.SampleRate());
+    try {
+        int32_t spare = 0;
+        m_rateConverter->SetSourceFormat(srcRate, srcChannels);
+        m_rateConverter->SetTargetFormat(dstFormat.SampleRate(), dstChannels, 16);
+        m_rateConverter->Start(1, spare);
+    } catch (const std::exception&) {
+        return setCode(-1);
+    }
+
+    int16_t lastPercentage = -1;
+    int32_t position = 0;
+    const auto percentage = [&]() -> int16_t {
+        if (frames <= 0) {
+            return 100;
+        }
+        return static_cast<int16_t>(
+            GeneralUtility.Limit(roundEven(static_cast<double>(position) / frames * 100), 0, 100));
+    };
+    const auto readChunk = [&](int32_t n) -> std::vector<int16_t> {
+        try {
+            return source.File->ReadSamples(n);
+        } catch (const std::exception&) {
+            return {}; // a read failure is the end of the audio
+        }
+    };
+    int32_t result = 0;
+    float gain = 0;
+
+    do {
+        if (m_normalise) {
+            events().ScanAudioStart(Cancel);
+            if (Cancel) {
+                break;
+            }
+            int32_t spare = 0;
+            try {
+                source.File->Seek(startFrame, 3, spare);
+            } catch (const std::exception&) {
+            }
+            position = 0;
+            float peak = 0;
+            while (position < frames || toEnd) {
+                const int16_t p = percentage();
+                // Reading on past the estimated length raises no further progress: 100 closes the phase.
+                if (p != lastPercentage && position < frames) {
+                    lastPercentage = p;
+                    events().ScanAudioProgress(p, Cancel);
+                    if (Cancel) {
+                        break;
+                    }
+                }
+                int32_t n = srcRate;
+                if (!toEnd) {
+                    n = std::min(n, frames - position);
+                }
+                if (n < 1) {
+                    break;
+                }
+                const auto samples = readChunk(n);
+                if (samples.size() < 2) {
+                    break;
+                }
+                position += roundEven(static_cast<double>(samples.size()) / srcChannels);
+                int32_t r1 = 0, r2 = 0;
+                const float level = AudioScanBufferForMaxLevel(
+                    samples.data(), static_cast<int32_t>(samples.size() * 2), srcChannels, r1, r2, 24);
+                peak = std::max(peak, level);
+            }
+            if (Cancel) {
+                break;
+            }
+            gain = peak > 0 ? m_normalisePercentage / peak * 100.0f : 0.0f;
+            events().ScanAudioProgress(100, Cancel);
+            events().ScanAudioEnd();
+            if (Cancel) {
+                break;
+            }
+        }
+
+        events().AddAudioStart(Cancel);
+        if (Cancel) {
+            break;
+        }
+        int32_t spare = 0;
+        try {
+            source.File->Seek(startFrame, 3, spare);
+        } catch (const std::exception&) {
+        }
+        position = 0;
+        bool topFound = !m_autoTop;
+        bool retaining = false;
+        bool retainedAny = false;
+        std::vector<int16_t> retained;
+
+        // One chunk through auto-top, gain, pending mix, and then the retained tail or the destination.
+        const auto processChunk = [&](std::vector<int16_t> samples) -> bool {
+            if (m_autoTop && !topFound) {
+                int32_t level = 0;
+                m_processor->LevelFromPercent(m_autoTopThreshold, level);
+                m_processor->TrimLeading(samples, level, 0);
+                if (samples.size() > 1) {
+                    topFound = true;
+                } else {
+                    return true;
+                }
+            }
+            if (m_normalise) {
+                m_processor->ApplyGain(samples, gain);
+            }
+            const int32_t chunkFrames = roundEven(static_cast<double>(samples.size()) / dstChannels);
+            if (m_pendingMixFrames > 0) {
+                samples = m_processor->Mix(samples, m_mixVolume, m_pendingMixSamples, m_mixVolume);
+                if (chunkFrames >= m_pendingMixFrames) {
+                    m_pendingMixSamples.clear();
+                    m_pendingMixFrames = 0;
+                } else {
+                    const size_t used = std::min(samples.size(), m_pendingMixSamples.size());
+                    m_pendingMixSamples.erase(m_pendingMixSamples.begin(),
+                                              m_pendingMixSamples.begin() +
+                                                  static_cast<std::ptrdiff_t>(used));
+                    m_pendingMixFrames =
+                        roundEven(static_cast<double>(m_pendingMixSamples.size()) / dstChannels);
+                }
+            }
+            if (retaining) {
+                if (!retainedAny) {
+                    retained = m_processor->ProcessTail(samples);
+                    retainedAny = true;
+                } else {
+                    retained.insert(retained.end(), samples.begin(), samples.end());
+                }
+                return true;
+            }
+            try {
+                if (m_dest.File) {
+                    m_dest.File->WriteSamples(samples);
+                } else {
+                    m_dest.WMAFile->WriteSamples(samples);
+                }
+            } catch (const std::exception&) {
+                return false;
+            }
+            const int32_t written = roundEven(static_cast<double>(samples.size()) / dstChannels);
+            m_dest.Length += written;
+            m_dest.Duration += static_cast<float>(written) / static_cast<float>(dstFormat.SampleRate());
+            return true;
+        };
+        const auto toSamples = [](const std::vector<uint8_t>& bytes) {
+            std::vector<int16_t> out(bytes.size() / 2);
+            if (!out.empty()) {
+                std::memcpy(out.data(), bytes.data(), out.size() * 2);
+            }
+            return out;
+        };
+
+        bool writeFailed = false;
+        while (position < frames || toEnd) {
+            const int16_t p = percentage();
+            if (p != lastPercentage && position < frames) {
+                lastPercentage = p;
+                events().AddAudioProgress(p, Cancel);
+                if (Cancel) {
+                    break;
+                }
+            }
+            int32_t n = srcRate;
+            if (retainFrom != -1) {
+                if (position >= retainFrom) {
+                    retaining = true;
+                    n = std::max(frames - position, toEnd ? srcRate : 0);
+                } else if (position + n >= retainFrom) {
+                    n = retainFrom - position;
+                }
+            }
+            if (!toEnd) {
+                n = std::min(n, frames - position);
+            }
+            if (m_pendingMixFrames > 0) {
+                n = GeneralUtility.MinLong(m_pendingMixFrames, n);
+            }
+            if (n < 1) {
+                break;
+            }
+            auto samples = readChunk(n);
+            if (samples.empty()) {
+                break;
+            }
+            position += roundEven(static_cast<double>(samples.size()) / srcChannels);
+            if (converting) {
+                try {
+                    samples = toSamples(m_rateConverter->Convert(samples));
+                } catch (const std::exception&) {
+                    break;
+                }
+            }
+            if (!processChunk(std::move(samples))) {
+                writeFailed = true;
+                break;
+            }
+        }
+        // What the converter's filter still holds belongs to the end of the audio.
+        if (converting && !Cancel && !writeFailed) {
+            try {
+                auto rest = toSamples(m_rateConverter->Flush());
+                if (!rest.empty() && !processChunk(std::move(rest))) {
+                    writeFailed = true;
+                }
+            } catch (const std::exception&) {
+            }
+        }
+        if (writeFailed) {
+            result = -10;
+            break;
+        }
+        if (!Cancel && retainedAny) {
+            if (m_pendingMixFrames >= 1) {
+                retained.insert(retained.end(), m_pendingMixSamples.begin(), m_pendingMixSamples.end());
+            }
+            m_pendingMixSamples = m_processor->ProcessTail(retained);
+            m_pendingMixFrames = roundEven(static_cast<double>(m_pendingMixSamples.size()) / dstChannels);
+        }
+    } while (false);
+
+    if (result == 0 && !Cancel) {
+        events().AddAudioProgress(100, Cancel);
+        events().AddAudioEnd();
+    }
+    if (result == 0 && Cancel) {
+        result = -14;
+    }
+    return setCode(result);
+}
