@@ -24,24 +24,22 @@ constexpr std::array<TypeChoice, 5> kTypes = {{
     {aftMP2, "MP2"},
 }};
 
-// Only the rates each encoder takes: MP2 refuses 8000 and 11025, WMA is chosen by profile.
+// Only the rates the copy engine and each encoder take (docs/linux.md, Rates); WMA is chosen by profile.
 std::vector<int32_t> ratesOf(int32_t type) {
-    if (type == aftMP2) {
-        return {16000, 22050, 32000, 44100, 48000};
+    switch (type) {
+    case aftWAV: return {8000, 11025, 22050, 32000, 44100, 48000, 96000};
+    case aftMP3: return {8000, 11025, 22050, 32000, 44100, 48000};
+    case aftMP2: return {22050, 32000, 44100, 48000};
+    default: return {22050, 32000, 44100, 48000};
     }
-    return {8000, 11025, 16000, 22050, 32000, 44100, 48000};
 }
 
 std::vector<int32_t> bitRatesOf(int32_t type) {
     switch (type) {
-    case aftMP3:
-        return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    case aftMP2:
-        return {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-    case aftOGG:
-        return {64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    default:
-        return {};
+    case aftMP3: return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    case aftMP2: return {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    case aftOGG: return {64, 80, 96, 112, 128, 160, 192};
+    default: return {};
     }
 }
 
