@@ -27,19 +27,27 @@ constexpr std::array<TypeChoice, 5> kTypes = {{
 // Only the rates the copy engine and each encoder take (docs/linux.md, Rates); WMA is chosen by profile.
 std::vector<int32_t> ratesOf(int32_t type) {
     switch (type) {
-    case aftWAV: return {8000, 11025, 22050, 32000, 44100, 48000, 96000};
-    case aftMP3: return {8000, 11025, 22050, 32000, 44100, 48000};
-    case aftMP2: return {22050, 32000, 44100, 48000};
-    default: return {22050, 32000, 44100, 48000};
+    case aftWAV:
+        return {8000, 11025, 22050, 32000, 44100, 48000, 96000};
+    case aftMP3:
+        return {8000, 11025, 22050, 32000, 44100, 48000};
+    case aftMP2:
+        return {22050, 32000, 44100, 48000};
+    default:
+        return {22050, 32000, 44100, 48000};
     }
 }
 
 std::vector<int32_t> bitRatesOf(int32_t type) {
     switch (type) {
-    case aftMP3: return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    case aftMP2: return {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-    case aftOGG: return {64, 80, 96, 112, 128, 160, 192};
-    default: return {};
+    case aftMP3:
+        return {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    case aftMP2:
+        return {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+    case aftOGG:
+        return {64, 80, 96, 112, 128, 160, 192};
+    default:
+        return {};
     }
 }
 
@@ -198,6 +206,9 @@ bool AudioFormatEditor::edit(AudioFormat& format, int32_t typeMask, QWidget* par
 
 void AudioFormatEditor::install() {
     AudioFormat::setEditor([](AudioFormat& format, int32_t typeMask) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            return false;
+        }
         return AudioFormatEditor::edit(format, typeMask, QApplication::activeWindow());
     });
 }

@@ -353,6 +353,10 @@ void frmHUBServerSettings::buildOtherTab(QWidget* page) {
 void frmHUBServerSettings::install() {
     AudioFormatEditor::install();
     cHUBServerSettings::setDialog([](cHUBServerSettings& settings, bool bEnableOK) {
+        // Without a widget application (a headless run) there is nothing to show.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            return false;
+        }
         frmHUBServerSettings form(QApplication::activeWindow());
         return form.DisplaySettings(&settings, bEnableOK);
     });
