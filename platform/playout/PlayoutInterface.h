@@ -1,0 +1,12 @@
+#pragma once
+
+#include "PlayoutAudio.h"
+#include "PlayoutGeneral.h"
+#include "PlayoutLogging.h"
+
+// The playout system's one playout object. The program holds it three times, as PlayoutGeneral,
+// PlayoutAudio and PlayoutLogging; each view keeps its own DebugLevel.
+class PlayoutInterface final : public PlayoutGeneral, public PlayoutAudio, public PlayoutLogging {
+protected:
+    std::shared_ptr<TavonaLibraries> library() const override { return PlayoutGeneral::Library(); }
+};

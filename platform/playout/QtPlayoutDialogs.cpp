@@ -1,0 +1,221 @@
+#include "QtPlayoutDialogs.h"
+
+#include "AnsiText.h"
+#include "ClipdeckInterface.h"
+#include "DirectoryInterface.h"
+#include "StationDatabase.h"
+#include "TavonaSettings.h"
+#include "cDialogUtility.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string str(const QString& text) {
+    return text.trimmed().toStdString();
+}
+
+// A dialog with OK and Cancel under its own contents.
+QDialogButtonBox* addButtons(QDialog& dialog, QLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return buttons;
+}
+
+std::string pick(const QString& title, const QString& label, const std::vector<std::string>& names,
+                 const std::string& preferred, QWidget* owner) {
+    if (names.empty()) {
+        return "";
+    }
+    QStringList items;
+    int current = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        items << qs(names[i]);
+        if (AnsiText::equalNoCase(names[i], preferred)) {
+            current = static_cast<int>(i);
+        }
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(owner, title, label, items, current, false, &ok);
+    return ok ? chosen.toStdString() : "";
+}
+
+} // namespace
+
+std::string QtPlayoutDialogs::chooseProfile(const std::vector<std::string>& names) {
+    return pick(QObject::tr("Tavona Profiles"), QObject::tr("Choose the profile to use:"), names, "",
+                nullptr);
+}
+
+bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
+    QDialog dialog;
+    dialog.setWindowTitle(QObject::tr("Tavona Settings - %1").arg(qs(settings.ProfileName())));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+
+    auto* dataRow = new QHBoxLayout;
+    auto* data = new QLineEdit(qs(settings.DataLocation), &dialog);
+    auto* browse = new QPushButton(QObject::tr("Browse"), &dialog);
+    dataRow->addWidget(data);
+    dataRow->addWidget(browse);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        const std::string folder =
+            DialogUtility.BrowseForFolder(&dialog, "Select the Data Location folder", str(data->text()));
+        if (!folder.empty()) {
+            data->setText(qs(folder));
+        }
+    });
+    form->addRow(QObject::tr("&Data Location:"), dataRow);
+
+    auto* stationMode = new QComboBox(&dialog);
+    stationMode->addItem(QObject::tr("No station"), TavonaSettings::smNone);
+    stationMode->addItem(QObject::tr("Several stations"), TavonaSettings::smSeveralStations);
+    stationMode->addItem(QObject::tr("A single station"), TavonaSettings::smSingleStation);
+    stationMode->setCurrentIndex(std::max(0, stationMode->findData(settings.StationMode)));
+    form->addRow(QObject::tr("&Station mode:"), stationMode);
+
+    auto* onAir = new QComboBox(&dialog);
+    onAir->addItem(QObject::tr("Never"), 0);
+    onAir->addItem(QObject::tr("Simple"), 50);
+    onAir->addItem(QObject::tr("Always"), 255);
+    onAir->setCurrentIndex(std::max(0, onAir->findData(settings.OnAirMode)));
+    form->addRow(QObject::tr("&On-Air mode:"), onAir);
+
+    auto* database = new QLineEdit(qs(settings.DatabaseName), &dialog);
+    form->addRow(QObject::tr("Station &database:"), database);
+    auto* segue = new QCheckBox(QObject::tr("Warn before playing from the segue editor"), &dialog);
+    segue->setChecked(settings.SegueEditorWarning);
+    auto* quit = new QCheckBox(QObject::tr("Quitting needs a login"), &dialog);
+    quit->setChecked(settings.QuitNeedsLogin);
+    auto* windows = new QCheckBox(QObject::tr("Log in with the computer's user name"), &dialog);
+    windows->setChecked(settings.WindowsLogin);
+    form->addRow(segue);
+    form->addRow(quit);
+    form->addRow(windows);
+    addButtons(dialog, layout);
+
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    settings.DataLocation = str(data->text());
+    settings.StationMode = stationMode->currentData().toInt();
+    settings.OnAirMode = onAir->currentData().toInt();
+    settings.DatabaseName = str(database->text());
+    settings.SegueEditorWarning = segue->isChecked();
+    settings.QuitNeedsLogin = quit->isChecked();
+    settings.WindowsLogin = windows->isChecked();
+    return true;
+}
+
+bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
+    QDialog dialog;
+    dialog.setWindowTitle(QObject::tr("Clipdeck Locations"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    for (int32_t i = 1; i <= clipdeck.LocationCount(); ++i) {
+        auto* row = new QListWidgetItem(qs(clipdeck.Location(i)), list);
+        row->setFlags(row->flags() | Qt::ItemIsEditable);
+    }
+    layout->addWidget(list);
+    auto* rowButtons = new QHBoxLayout;
+    auto* add = new QPushButton(QObject::tr("&Add..."), &dialog);
+    auto* remove = new QPushButton(QObject::tr("&Remove"), &dialog);
+    rowButtons->addWidget(add);
+    rowButtons->addWidget(remove);
+    layout->addLayout(rowButtons);
+    QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
+        const std::string folder =
+            DialogUtility.BrowseForFolder(&dialog, "Select the Clipdeck Location folder", "");
+        if (!folder.empty()) {
+            auto* row = new QListWidgetItem(qs(folder), list);
+            row->setFlags(row->flags() | Qt::ItemIsEditable);
+        }
+    });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+        // The primary location stays; it can be edited but not taken away.
+        if (list->count() > 1) {
+            delete list->takeItem(list->currentRow() > 0 ? list->currentRow() : list->count() - 1);
+        }
+    });
+    auto* count = new QSpinBox(&dialog);
+    count->setRange(1, 999999999);
+    count->setValue(clipdeck.CartCount());
+    auto* form = new QFormLayout;
+    form->addRow(QObject::tr("Number of audio &references:"), count);
+    layout->addLayout(form);
+    addButtons(dialog, layout);
+
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    std::vector<std::string> folders;
+    for (int i = 0; i < list->count(); ++i) {
+        folders.push_back(str(list->item(i)->text()));
+    }
+    clipdeck.setLocations(folders);
+    clipdeck.CartCount(count->value());
+    return true;
+}
+
+void QtPlayoutDialogs::showDirectorySettings(DirectoryInterface& directory) {
+    const std::string location = directory.DirectoryLocation();
+    QMessageBox::information(nullptr, QObject::tr("Korrin Directory Settings"),
+                             location.empty()
+                                 ? QObject::tr("No directory is set up for this profile.")
+                                 : QObject::tr("The directory is kept in:\n%1").arg(qs(location)));
+}
+
+std::string QtPlayoutDialogs::chooseDatabase(const std::vector<std::string>& files,
+                                             const std::string& preferred, QWidget* owner) {
+    return pick(QObject::tr("Station Databases"), QObject::tr("Choose a station database:"), files, preferred,
+                owner);
+}
+
+bool QtPlayoutDialogs::editStationSettings(StationDatabase& database) {
+    const auto rows = database.settingRows();
+    QDialog dialog;
+    dialog.setWindowTitle(QObject::tr("Station Database Settings"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* table = new QTableWidget(static_cast<int>(rows.size()), 2, &dialog);
+    table->setHorizontalHeaderLabels({QObject::tr("Item"), QObject::tr("Value")});
+    table->horizontalHeader()->setStretchLastSection(true);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        auto* item = new QTableWidgetItem(qs(rows[i].first));
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        table->setItem(static_cast<int>(i), 0, item);
+        table->setItem(static_cast<int>(i), 1, new QTableWidgetItem(qs(rows[i].second)));
+    }
+    layout->addWidget(table);
+    addButtons(dialog, layout);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    for (int i = 0; i < table->rowCount(); ++i) {
+        const std::string value = table->item(i, 1)->text().toStdString();
+        if (value != rows[static_cast<size_t>(i)].second) {
+            database.SaveSetting(rows[static_cast<size_t>(i)].first, value);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,74 @@
+#include "TavonaLibraries.h"
+
+#include "AnsiText.h"
+#include "ContactRights.h"
+#include "Database.h"
+#include "DirectoryContact.h"
+#include "DirectoryInterface.h"
+#include "PlayoutDialogs.h"
+#include "TavonaProfiles.h"
+#include "TavonaSettings.h"
+
+#include <algorithm>
+#include <filesystem>
+
+TavonaLibraries::TavonaLibraries() : m_settings(std::make_shared<TavonaSettings>()) {}
+
+TavonaLibraries::~TavonaLibraries() = default;
+
+std::string TavonaLibraries::ChooseProfile(const std::string& forcedName, bool allowDialog) {
+    if (!forcedName.empty()) {
+        return TavonaProfiles::isValidName(forcedName) ? TavonaProfiles::find(forcedName) : "";
+    }
+    if (!allowDialog) {
+        return "";
+    }
+    return PlayoutDialogs::current().chooseProfile(TavonaProfiles::names());
+}
+
+void TavonaLibraries::CheckSettings(bool, bool, int32_t& result) {
+    std::error_code ec;
+    if (!m_settings->DataLocation.empty()) {
+        result = std::filesystem::is_directory(m_settings->DataLocation, ec) ? 2 : 1;
+        return;
+    }
+    std::string found;
+    if (m_settings->FindDataLocation(false, found)) {
+        m_settings->DataLocation = found;
+        result = 3;
+        return;
+    }
+    result = 1;
+}
+
+void TavonaLibraries::ShowSettingsDialog(bool& confirmed) {
+    TavonaSettings edited = *m_settings;
+    confirmed = PlayoutDialogs::current().editLibrarySettings(edited);
+    if (confirmed) {
+        *m_settings = edited;
+    }
+}
+
+std::string TavonaLibraries::ChooseDatabase(const std::string& folder, int32_t, bool, QWidget* owner,
+                                            std::nullptr_t) {
+    const std::string extension = kDatabaseExtension;
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (it->is_regular_file(ec) && name.size() > extension.size() &&
+            AnsiText::equalNoCase(name.substr(name.size() - extension.size()), extension)) {
+            files.push_back(name);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return PlayoutDialogs::current().chooseDatabase(files, m_settings->DatabaseName, owner);
+}
+
+bool TavonaLibraries::CanEdit(const std::string& reference, bool) const {
+    if (reference.empty() || !m_directory) {
+        return false;
+    }
+    const auto contact = m_directory->CurrentContact();
+    return contact && contact->Rights()->EditAudio;
+}

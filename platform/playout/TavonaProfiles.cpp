@@ -1,0 +1,42 @@
+#include "TavonaProfiles.h"
+
+#include "AnsiText.h"
+#include "RegistryStore.h"
+
+namespace TavonaProfiles {
+
+std::string key(const std::string& name, const std::string& subKey) {
+    std::string k = kRootKey + "\\Profiles\\" + name;
+    if (!subKey.empty()) {
+        k += "\\" + subKey;
+    }
+    return k;
+}
+
+bool isValidName(const std::string& name) {
+    if (name.empty() || name.size() > 100) {
+        return false;
+    }
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\\' || u < 32 || u == 127) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> names() {
+    return RegistryStore::subKeys(RegistryStore::Hive::LocalMachine, kRootKey + "\\Profiles");
+}
+
+std::string find(const std::string& name) {
+    for (const auto& n : names()) {
+        if (AnsiText::equalNoCase(n, name)) {
+            return n;
+        }
+    }
+    return "";
+}
+
+} // namespace TavonaProfiles
