@@ -3,6 +3,8 @@
 #include "AudioFormat.h"
 #include "AudioFormatEditor.h"
 #include "MessageBoxes.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
 #include "cApplication.h"
 #include "cControlUtility.h"
 #include "cFileUtility.h"
@@ -24,17 +26,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 
 namespace {
-
-std::mutex g_storeMutex;
-frmHUBServerSettings::AudioStore g_store;
-
-frmHUBServerSettings::AudioStore audioStore() {
-    std::lock_guard lock(g_storeMutex);
-    return g_store;
-}
 
 // Positions and sizes of the form are in twips, 15 to a pixel.
 constexpr int px(int twips) {
@@ -181,8 +174,7 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
 
     // Form load: the first tab, and cart boxes as long as the audio store's last reference.
     tbsSettings->setCurrentIndex(0);
-    const auto store = audioStore();
-    const std::string last = store.LastHDRef ? store.LastHDRef("") : std::string();
+    const std::string last = gPlayoutAudio ? gPlayoutAudio->LastHDRef("") : std::string();
     if (!last.empty()) {
         txtVoiceLinkStartCart->setMaxLength(static_cast<int>(last.size()));
         txtVoiceLinkEndcart->setMaxLength(static_cast<int>(last.size()));
@@ -362,11 +354,6 @@ void frmHUBServerSettings::install() {
     });
 }
 
-void frmHUBServerSettings::setAudioStore(AudioStore store) {
-    std::lock_guard lock(g_storeMutex);
-    g_store = std::move(store);
-}
-
 bool frmHUBServerSettings::DisplaySettings(cHUBServerSettings* clsSettings, bool bEnableOK) {
     if (!clsSettings) {
         return false;
@@ -534,9 +521,8 @@ void frmHUBServerSettings::cmdOK_Click() {
     const std::string startCart = txtVoiceLinkStartCart->text().toStdString();
     const std::string endCart = txtVoiceLinkEndcart->text().toStdString();
     if (range) {
-        const auto store = audioStore();
         const bool valid =
-            store.IsValidHDRef && store.IsValidHDRef(startCart) && store.IsValidHDRef(endCart) &&
+            gPlayoutAudio && gPlayoutAudio->IsValidHDRef(startCart) && gPlayoutAudio->IsValidHDRef(endCart) &&
             numericValue(txtVoiceLinkEndcart->text()) >= numericValue(txtVoiceLinkStartCart->text());
         if (!valid) {
             refuse("You must enter a valid Cart Range for remotely recorded links", -1, nullptr);

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,16 +34,9 @@ public:
     // True once OK has written the values back.
     bool okFlag() const { return m_okFlag; }
 
-    // Makes cHUBServerSettings::DisplaySettings show this dialog and AudioFormat::EditFormat its editor.
+    // Makes cHUBServerSettings::DisplaySettings show this dialog and AudioFormat::EditFormat its editor. The
+    // cart range is checked against the program-wide gPlayoutAudio; without it no range is accepted.
     static void install();
-
-    // The audio store that the cart range is checked against (the program-wide playout object).
-    struct AudioStore {
-        std::function<bool(const std::string& reference)> IsValidHDRef;
-        std::function<std::string(const std::string& reference)> LastHDRef;
-    };
-    // Without a store no cart range is accepted and the cart boxes take any length.
-    static void setAudioStore(AudioStore store);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

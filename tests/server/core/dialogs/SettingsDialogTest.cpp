@@ -1,5 +1,8 @@
 #include "AudioFormat.h"
+#include "FixtureStation.h"
 #include "MessageBoxes.h"
+#include "PlayoutGlobals.h"
+#include "PlayoutInterface.h"
 #include "QtTestApp.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
@@ -47,24 +50,22 @@ public:
     std::vector<Box> boxes;
 };
 
-// The audio store of the tests: references 1 to 9999.
-frmHUBServerSettings::AudioStore testStore() {
-    return {[](const std::string& ref) {
-                if (ref.empty() || ref.size() > 4 ||
-                    ref.find_first_not_of("0123456789") != std::string::npos) {
-                    return false;
-                }
-                return std::stoi(ref) >= 1;
-            },
-            [](const std::string&) { return std::string("9999"); }};
-}
-
 class SettingsDialog : public ::testing::Test {
 public:
+    // One small station for the suite; its audio store holds references 1 to 9999.
+    static void SetUpTestSuite() {
+        station = new FixtureStation;
+        objects = new FixtureStation::Objects(station->open());
+    }
+    static void TearDownTestSuite() {
+        delete objects;
+        delete station;
+    }
+
     void SetUp() override {
         ensureQtApp(true);
         setMessageBoxPresenter(presenter);
-        frmHUBServerSettings::setAudioStore(testStore());
+        gPlayoutAudio = objects->playout;
         settings.ListenPort = 6940;
         settings.DataPort = 6941;
         settings.IdleAllowTimeout = true;
@@ -82,7 +83,7 @@ public:
     }
     void TearDown() override {
         setMessageBoxPresenter(nullptr);
-        frmHUBServerSettings::setAudioStore({});
+        gPlayoutAudio.reset();
         AudioFormat::setEditor(nullptr);
         cHUBServerSettings::setDialog(nullptr);
         cHUBServerSettings::setDataLocationProvider(nullptr);
@@ -105,6 +106,8 @@ public:
     int tab() { return child<QTabWidget>("tbsSettings")->currentIndex(); }
     void setTab(int index) { child<QTabWidget>("tbsSettings")->setCurrentIndex(index); }
 
+    static inline FixtureStation* station = nullptr;
+    static inline FixtureStation::Objects* objects = nullptr;
     std::shared_ptr<RecordingPresenter> presenter = std::make_shared<RecordingPresenter>();
     TempFolder folder;
     cHUBServerSettings settings;
@@ -412,6 +415,19 @@ TEST_F(SettingsDialog, FormatsAreEditedOnCopiesLimitedToTheirTypes) {
     EXPECT_EQ(settings.SongFormat(), song);
     EXPECT_EQ(settings.LinkFormat(), link);
     EXPECT_EQ(settings.SongFormat()->Serialise(), songText);
+}
+
+TEST_F(SettingsDialog, WithoutThePlayoutObjectNoCartRangePasses) {
+    gPlayoutAudio.reset();
+    open(false);
+    EXPECT_EQ(box("txtVoiceLinkStartCart")->maxLength(), QLineEdit().maxLength()) << "no store, no bound";
+    check("chkOverrideVoiceLinkRange")->setChecked(true);
+    box("txtVoiceLinkStartCart")->setText("1");
+    box("txtVoiceLinkEndcart")->setText("2");
+    ok()->click();
+    ASSERT_EQ(presenter->boxes.size(), 1u);
+    EXPECT_EQ(presenter->boxes[0].prompt, "You must enter a valid Cart Range for remotely recorded links");
+    EXPECT_FALSE(dialog->okFlag());
 }
 
 TEST_F(SettingsDialog, CloseBoxActsAsCancel) {
