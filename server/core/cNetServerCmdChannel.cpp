@@ -456,9 +456,7 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     }
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
-            if (request.handler) {
-                (this->*request.handler)(strParam, strMsgID);
-            }
+            (this->*request.handler)(strParam, strMsgID);
             return;
         }
     }
@@ -471,27 +469,27 @@ const std::array<cNetServerCmdChannel::Request, 25>& cNetServerCmdChannel::reque
         {"HUBC_LOGIN", &cNetServerCmdChannel::onLogin},
         {"HUBC_GETDBLIST", &cNetServerCmdChannel::onGetDbList},
         {"HUBC_SELECTDB", &cNetServerCmdChannel::onSelectDb},
-        {"HUBC_GETAUDIO", nullptr},
-        {"HUBC_DELETEHDITEM", nullptr},
-        {"HUBC_NEWAUDIO", nullptr},
-        {"HUBC_GETLOGSECTION", nullptr},
-        {"HUBC_SENDLOGENTRY", nullptr},
+        {"HUBC_GETAUDIO", &cNetServerCmdChannel::onGetAudio},
+        {"HUBC_DELETEHDITEM", &cNetServerCmdChannel::onDeleteHDItem},
+        {"HUBC_NEWAUDIO", &cNetServerCmdChannel::onNewAudio},
+        {"HUBC_GETLOGSECTION", &cNetServerCmdChannel::onGetLogSection},
+        {"HUBC_SENDLOGENTRY", &cNetServerCmdChannel::onSendLogEntry},
         {"HUBC_LOCKITEM", &cNetServerCmdChannel::onLockItem},
         {"HUBC_GETCURRENTHOUR", &cNetServerCmdChannel::onGetCurrentHour},
         {"HUBC_ISLOGEMPTY", &cNetServerCmdChannel::onIsLogEmpty},
-        {"HUBC_DELETERESTOREITEM", nullptr},
-        {"HUBC_ISHDREFVALID", nullptr},
-        {"HUBC_MOVELOGITEM", nullptr},
-        {"HUBC_GETHDMODIFIED", nullptr},
-        {"HUBC_GETHDREFERENCE", nullptr},
-        {"HUBC_CONVERTITEMTOVOICELINK", nullptr},
-        {"HUBC_DELETERESTOREHOUR", nullptr},
-        {"HUBC_CHANGEHOURMODE", nullptr},
+        {"HUBC_DELETERESTOREITEM", &cNetServerCmdChannel::onDeleteRestoreItem},
+        {"HUBC_ISHDREFVALID", &cNetServerCmdChannel::onIsHDRefValid},
+        {"HUBC_MOVELOGITEM", &cNetServerCmdChannel::onMoveLogItem},
+        {"HUBC_GETHDMODIFIED", &cNetServerCmdChannel::onGetHDModified},
+        {"HUBC_GETHDREFERENCE", &cNetServerCmdChannel::onGetHDReference},
+        {"HUBC_CONVERTITEMTOVOICELINK", &cNetServerCmdChannel::onConvertItemToVoiceLink},
+        {"HUBC_DELETERESTOREHOUR", &cNetServerCmdChannel::onDeleteRestoreHour},
+        {"HUBC_CHANGEHOURMODE", &cNetServerCmdChannel::onChangeHourMode},
         {"HUBC_CLEARCACHE", &cNetServerCmdChannel::onClearCache},
-        {"HUBC_CANCELCOMPRESS", nullptr},
-        {"HUBC_ADDHDITEM", nullptr},
-        {"HUBC_ADDHDORDBITEM", nullptr},
-        {"HUBC_GETHDITEMNOTES", nullptr},
+        {"HUBC_CANCELCOMPRESS", &cNetServerCmdChannel::onCancelCompress},
+        {"HUBC_ADDHDITEM", &cNetServerCmdChannel::onAddHDItem},
+        {"HUBC_ADDHDORDBITEM", &cNetServerCmdChannel::onAddHDOrDBItem},
+        {"HUBC_GETHDITEMNOTES", &cNetServerCmdChannel::onGetHDItemNotes},
     }};
     return table;
 }

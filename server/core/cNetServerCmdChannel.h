@@ -77,7 +77,7 @@ private:
     using Handler = void (cNetServerCmdChannel::*)(const std::string& strParam, const std::string& strMsgID);
     struct Request {
         const char* word;
-        Handler handler; // nullptr: not served
+        Handler handler;
     };
     static const std::array<Request, 25>& requests();
     std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
@@ -92,6 +92,27 @@ private:
     void onSelectDb(const std::string& strParam, const std::string& strMsgID);
     void onIsLogEmpty(const std::string& strParam, const std::string& strMsgID);
     void onLockItem(const std::string& strParam, const std::string& strMsgID);
+
+    // Log requests (cNetServerCmdChannelLog.cpp).
+    void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
+    void onSendLogEntry(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID);
+    void onMoveLogItem(const std::string& strParam, const std::string& strMsgID);
+    void onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID);
+    void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
+    void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
+
+    // Audio requests (cNetServerCmdChannelAudio.cpp).
+    void onGetAudio(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onNewAudio(const std::string& strParam, const std::string& strMsgID);
+    void onIsHDRefValid(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDModified(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
+    void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
     void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
     void onClearCache(const std::string& strParam, const std::string& strMsgID);
     void releaseAllLocks();
