@@ -35,7 +35,8 @@ enum LogAction : int32_t {
     laAddAudioItem = 11,
 };
 
-// Bits of an item's Flags that belong to the server's holds and to the playout system, never to a client's text.
+// Bits of an item's Flags that belong to the server's holds and to the playout system, never to a client's
+// text.
 constexpr int32_t kOwnedFlags = lifHeld | lifZoltLocked;
 
 // A section never asks for more entries than the section list holds.
@@ -233,7 +234,8 @@ void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std:
     const std::string d1 = LogItemDescription(srcKnown ? db.GetItem(src, false) : nullptr);
     const std::string d2 = LogItemDescription(dstKnown ? db.GetItem(dst, false) : nullptr);
     const Date moved = srcKnown && dstKnown ? db.MoveItem(src, dst) : 0;
-    // A reference that is not a date goes back as the client sent it, so the client can tell which move failed.
+    // A reference that is not a date goes back as the client sent it, so the client can tell which move
+    // failed.
     const std::string srcText = srcKnown ? GeneralUtility.DateToText(src) : param(strParam, "sourceref");
     if (moved != 0) {
         // A hold follows its item to the new place, so that its release finds it there.
@@ -252,7 +254,8 @@ void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std:
     }
 }
 
-void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID) {
+void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string& strParam,
+                                                    const std::string& strMsgID) {
     if (!gStationDatabase || !gDirectory) {
         return;
     }
@@ -266,8 +269,8 @@ void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string& strParam,
         kind = x->ItemType == litVoiceLink ? "cart" : "voice link";
     }
     const bool ok = known && db.ConvertItem(ref, gDirectory->CurrentContact());
-    SendData("HUBS_CONVTOVOICELINK", GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "),
-             strMsgID, 0);
+    SendData("HUBS_CONVTOVOICELINK",
+             GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID, 0);
     if (ok) {
         events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
     } else {
@@ -287,9 +290,10 @@ void cNetServerCmdChannel::onDeleteRestoreHour(const std::string& strParam, cons
     const bool hard = flagParam(strParam, "harddelete");
     if (start != 0) {
         if (remove && hard) {
-            events().LogOperation(laHardDeleteHour, false,
-                                  "The user attempted to permanently delete an hour.  This should never happen "
-                                  "in this version.  Please contact Korrin.");
+            events().LogOperation(
+                laHardDeleteHour, false,
+                "The user attempted to permanently delete an hour.  This should never happen "
+                "in this version.  Please contact Korrin.");
         } else if (remove) {
             result = db.SoftDeleteHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
@@ -298,7 +302,8 @@ void cNetServerCmdChannel::onDeleteRestoreHour(const std::string& strParam, cons
         } else {
             result = db.RestoreHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
-            events().LogOperation(laRestoreHour, result, (result ? "Restored hour " : "Failed to restore hour ") + d);
+            events().LogOperation(laRestoreHour, result,
+                                  (result ? "Restored hour " : "Failed to restore hour ") + d);
         }
     }
     SendData("HUBS_HOURDELETED", resultParams(result), strMsgID, 0);
@@ -330,10 +335,11 @@ void cNetServerCmdChannel::onChangeHourMode(const std::string& strParam, const s
             } else if (mode == lhmStandby) {
                 name = "Standby";
             }
-            const std::string text = LogItemDescription(hour) + " " + DateTimeUtility.FormatTime(t.Seconds, 4) +
-                                     " to " + name;
+            const std::string text =
+                LogItemDescription(hour) + " " + DateTimeUtility.FormatTime(t.Seconds, 4) + " to " + name;
             events().LogOperation(laChangeHourMode, result,
-                                  (result ? "Changed hour mode for " : "Failed to change hour mode for ") + text);
+                                  (result ? "Changed hour mode for " : "Failed to change hour mode for ") +
+                                      text);
         }
     }
     SendData("HUBS_HOURMODECHANGED", resultParams(result), strMsgID, 0);
@@ -365,10 +371,11 @@ void cNetServerCmdChannel::addAudioItem(const std::string& strParam, const std::
     SendData("HUBS_ITEMADDED", resultParams(ok), strMsgID, 0);
     if (ok) {
         events().LogOperation(laAddAudioItem, true,
-                              (orDB ? "Cart/DBItem " : "Cart ") + item->Reference + " added before: " +
-                                  LogItemDescription(db.GetItem(ref, false)));
+                              (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
+                                  " added before: " + LogItemDescription(db.GetItem(ref, false)));
     } else {
         events().LogOperation(laAddAudioItem, false,
-                              (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") + item->Reference);
+                              (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
+                                  item->Reference);
     }
 }

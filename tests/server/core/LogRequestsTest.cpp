@@ -1,13 +1,13 @@
 #include "ChannelFixture.h"
 #include "DirectoryInterface.h"
 #include "HDItem.h"
-#include "PlayoutInterface.h"
-#include "cDateTimeUtility.h"
 #include "LogItem.h"
 #include "PlayoutGlobals.h"
+#include "PlayoutInterface.h"
 #include "PlayoutSqlite.h"
 #include "PlayoutText.h"
 #include "StationDatabase.h"
+#include "cDateTimeUtility.h"
 #include "cGeneralUtility.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,8 @@ protected:
 
     std::vector<ItemPtr> log() const {
         std::vector<ItemPtr> items;
-        for (auto x = gStationDatabase->FirstItem(0, true); x; x = gStationDatabase->NextItem(x->Reference, true)) {
+        for (auto x = gStationDatabase->FirstItem(0, true); x;
+             x = gStationDatabase->NextItem(x->Reference, true)) {
             items.push_back(x);
         }
         return items;
@@ -115,8 +116,10 @@ protected:
         }
         return refs;
     }
-    std::optional<ProtocolClient::Reply> section(const std::string& op, Date start, const std::string& numItems = "1") {
-        return ask("HUBC_GETLOGSECTION", list({{"numitems", numItems}, {"startref", ref(start)}, {"op", op}}));
+    std::optional<ProtocolClient::Reply> section(const std::string& op, Date start,
+                                                 const std::string& numItems = "1") {
+        return ask("HUBC_GETLOGSECTION",
+                   list({{"numitems", numItems}, {"startref", ref(start)}, {"op", op}}));
     }
 };
 
@@ -200,21 +203,31 @@ TEST_F(LogRequests, OddItemCounts) {
         std::string numItems;
         std::string count;
     } cases[] = {
-        {"", "1"},     {"\"\"", "1"}, {"0", "0"},   {"-3", "0"},   {"2.5", "2"},  {"3.5", "4"},
-        {" 2", "2"},   {"2abc", "2"}, {"abc", "0"}, {"1e1", "10"}, {"-1e300", "0"},
+        {"", "1"},
+        {"\"\"", "1"},
+        {"0", "0"},
+        {"-3", "0"},
+        {"2.5", "2"},
+        {"3.5", "4"},
+        {" 2", "2"},
+        {"2abc", "2"},
+        {"abc", "0"},
+        {"1e1", "10"},
+        {"-1e300", "0"},
         // More than the section list holds is the whole rest of this small log.
         {"99999999999999999999", std::to_string(items.size() - 4)},
     };
     for (const auto& c : cases) {
         // The two double quotes travel escaped inside the quoted value.
-        const auto reply = ask("HUBC_GETLOGSECTION",
-                               list({{"numitems", c.numItems}, {"startref", ref(start)}, {"op", ""}}));
+        const auto reply =
+            ask("HUBC_GETLOGSECTION", list({{"numitems", c.numItems}, {"startref", ref(start)}, {"op", ""}}));
         ASSERT_TRUE(reply) << c.numItems;
         EXPECT_EQ(reply->value("count"), c.count) << "numitems " << c.numItems;
     }
     // A plain empty value asks for one item as well.
-    const auto reply = ask("HUBC_GETLOGSECTION", "numitems= startref=\"" +
-                                                     cGeneralUtility::escapeQuoted(ref(start)) + "\" op=\"item\"");
+    const auto reply =
+        ask("HUBC_GETLOGSECTION",
+            "numitems= startref=\"" + cGeneralUtility::escapeQuoted(ref(start)) + "\" op=\"item\"");
     EXPECT_EQ(reply->value("count"), "1");
 }
 
@@ -272,8 +285,9 @@ TEST_F(LogRequests, SentItemRefusals) {
         reply = ask("HUBC_SENDLOGENTRY", list({{"logitem", bad}}));
         ASSERT_TRUE(reply) << bad;
         EXPECT_EQ(reply->word, "HUBS_LOGENTRYBAD") << bad;
-        EXPECT_EQ(lastEvent(),
-                  "LogOperation 8 0 Failed to insert new Log Item because the serialisation string was malformed");
+        EXPECT_EQ(
+            lastEvent(),
+            "LogOperation 8 0 Failed to insert new Log Item because the serialisation string was malformed");
     }
 
     // The log refuses a plain item on an hour marker's place.
@@ -319,8 +333,8 @@ TEST_F(LogRequests, ItemsAreSoftDeletedRestoredAndDeleted) {
 TEST_F(LogRequests, RefusedDeletionsAreReportedAsFailures) {
     // A permanent delete that leaves the item in place sends the item back.
     const Date marker = ofType(litHourMarker)[1]->Reference;
-    auto reply =
-        ask("HUBC_DELETERESTOREITEM", list({{"reference", ref(marker)}, {"deletepermanent", "1.0"}, {"deletevoice", ""}}));
+    auto reply = ask("HUBC_DELETERESTOREITEM",
+                     list({{"reference", ref(marker)}, {"deletepermanent", "1.0"}, {"deletevoice", ""}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_NEWLOGSECTION");
     EXPECT_EQ(reply->value("count"), "1");
@@ -330,7 +344,8 @@ TEST_F(LogRequests, RefusedDeletionsAreReportedAsFailures) {
     auto locked = item(ofType(litAudio)[1]->Reference);
     locked->Flags |= lifZoltLocked;
     gStationDatabase->SaveItem(locked->Reference, locked);
-    reply = ask("HUBC_DELETERESTOREITEM", list({{"reference", ref(locked->Reference)}, {"deletepermanent", "2"}}));
+    reply = ask("HUBC_DELETERESTOREITEM",
+                list({{"reference", ref(locked->Reference)}, {"deletepermanent", "2"}}));
     EXPECT_EQ(reply->word, "HUBS_ITEMDELETED");
     EXPECT_EQ(item(locked->Reference)->Status, 0);
     EXPECT_EQ(lastEvent(), "LogOperation 5 0 Failed to soft delete Log Item " + LogItemDescription(locked));
@@ -349,8 +364,9 @@ TEST_F(LogRequests, PermanentDeleteOfAVoiceLinkCanTakeItsAudio) {
     audio->Title = "Recorded link";
     ASSERT_EQ(f.objects.playout->SaveHDItem("5000", audio, 1, false, false), 0);
     ASSERT_TRUE(f.objects.playout->GetHDItem("5000", 1));
-    const auto reply = ask("HUBC_DELETERESTOREITEM",
-                           list({{"reference", ref(link->Reference)}, {"deletepermanent", "1"}, {"deletevoice", "1"}}));
+    const auto reply =
+        ask("HUBC_DELETERESTOREITEM",
+            list({{"reference", ref(link->Reference)}, {"deletepermanent", "1"}, {"deletevoice", "1"}}));
     EXPECT_EQ(reply->word, "HUBS_ITEMDELETED");
     EXPECT_FALSE(f.objects.playout->GetHDItem("5000", 1));
 }
@@ -383,14 +399,16 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
     EXPECT_EQ(item(moved)->Flags & lifHeld, 0);
 
     const Date marker = ofType(litHourMarker)[0]->Reference;
-    for (const auto& [source, text] : {std::pair{marker, ref(marker)}, std::pair{0.0, std::string("not a date")}}) {
+    for (const auto& [source, text] :
+         {std::pair{marker, ref(marker)}, std::pair{0.0, std::string("not a date")}}) {
         reply = ask("HUBC_MOVELOGITEM", list({{"sourceref", text}, {"destref", ref(dst)}}));
         ASSERT_TRUE(reply) << text << " " << lastEvent();
         EXPECT_EQ(reply->word, "HUBS_LOGITEMMOVEFAIL");
         EXPECT_EQ(reply->value("sourceref"), text);
         EXPECT_EQ(reply->value("destref"), "");
-        EXPECT_EQ(lastEvent(), "LogOperation 7 0 Failed to move Log Item " + LogItemDescription(item(source)) +
-                                   " above item " + LogItemDescription(item(dst)));
+        EXPECT_EQ(lastEvent(), "LogOperation 7 0 Failed to move Log Item " +
+                                   LogItemDescription(item(source)) + " above item " +
+                                   LogItemDescription(item(dst)));
     }
 }
 
@@ -401,14 +419,16 @@ TEST_F(LogRequests, ItemsConvertBetweenCartAndVoiceLink) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->value("result"), "1");
     EXPECT_EQ(events.order, (std::vector<std::string>{"reply", "event"}));
-    EXPECT_EQ(lastEvent(), "LogOperation 9 1 Log Item " + LogItemDescription(song) + " was converted to a voice link");
+    EXPECT_EQ(lastEvent(),
+              "LogOperation 9 1 Log Item " + LogItemDescription(song) + " was converted to a voice link");
     const auto link = item(song->Reference);
     EXPECT_EQ(link->ItemType, litVoiceLink);
     EXPECT_EQ(link->Contact, f.station.loginName());
 
     reply = ask("HUBC_CONVERTITEMTOVOICELINK", params);
     EXPECT_EQ(reply->value("result"), "1");
-    EXPECT_EQ(lastEvent(), "LogOperation 9 1 Log Item " + LogItemDescription(link) + " was converted to a cart");
+    EXPECT_EQ(lastEvent(),
+              "LogOperation 9 1 Log Item " + LogItemDescription(link) + " was converted to a cart");
     EXPECT_EQ(item(song->Reference)->ItemType, litAudio);
 
     const auto marker = ofType(litHourMarker)[0];
@@ -437,8 +457,9 @@ TEST_F(LogRequests, HoursAreSoftDeletedAndRestoredNeverHardDeleted) {
     EXPECT_EQ(reply->word, "HUBS_HOURDELETED");
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(events.order, (std::vector<std::string>{"event", "reply"}));
-    EXPECT_EQ(lastEvent(), "LogOperation 0 0 The user attempted to permanently delete an hour.  This should never "
-                           "happen in this version.  Please contact Korrin.");
+    EXPECT_EQ(lastEvent(),
+              "LogOperation 0 0 The user attempted to permanently delete an hour.  This should never "
+              "happen in this version.  Please contact Korrin.");
     EXPECT_EQ(item(start)->Status, 0);
     EXPECT_EQ(item(inHour->Reference)->Status, 0);
 
@@ -471,7 +492,8 @@ TEST_F(LogRequests, HourModes) {
     const auto marker = ofType(litHourMarker)[1];
     const Date start = marker->Reference;
     const Date inside = gStationDatabase->NextItem(start, true)->Reference;
-    const std::string at = " " + DateTimeUtility.FormatTime(gStationDatabase->LogTime(start).Seconds, 4) + " to ";
+    const std::string at =
+        " " + DateTimeUtility.FormatTime(gStationDatabase->LogTime(start).Seconds, 4) + " to ";
     struct Case {
         std::string mode;
         std::string fade;
@@ -479,8 +501,10 @@ TEST_F(LogRequests, HourModes) {
         std::string text; // after the description
         int32_t storedMode;
     } cases[] = {
-        {"2", "1", "1", "Changed hour mode for ", 2},   {"1", "1", "1", "Changed hour mode for ", 1},
-        {"0.4", "0", "1", "Changed hour mode for ", 0}, {"2", "0", "1", "Changed hour mode for ", 2},
+        {"2", "1", "1", "Changed hour mode for ", 2},
+        {"1", "1", "1", "Changed hour mode for ", 1},
+        {"0.4", "0", "1", "Changed hour mode for ", 0},
+        {"2", "0", "1", "Changed hour mode for ", 2},
         {"5", "0", "0", "Failed to change hour mode for ", 2},
         {"-1", "0", "0", "Failed to change hour mode for ", 2},
         {"1e12", "0", "0", "Failed to change hour mode for ", 2},
@@ -488,7 +512,8 @@ TEST_F(LogRequests, HourModes) {
     const char* names[] = {"Standby", "Live Assist", "Automation"};
     for (const auto& c : cases) {
         const auto reply =
-            ask("HUBC_CHANGEHOURMODE", list({{"reference", ref(inside)}, {"playoutmode", c.mode}, {"autofade", c.fade}}));
+            ask("HUBC_CHANGEHOURMODE",
+                list({{"reference", ref(inside)}, {"playoutmode", c.mode}, {"autofade", c.fade}}));
         ASSERT_TRUE(reply) << c.mode;
         EXPECT_EQ(reply->word, "HUBS_HOURMODECHANGED");
         EXPECT_EQ(reply->value("result"), c.result) << c.mode;
@@ -502,11 +527,12 @@ TEST_F(LogRequests, HourModes) {
         EXPECT_EQ(lastEvent(),
                   "LogOperation 3 " + c.result + " " + c.text + LogItemDescription(now) + at + name)
             << c.mode;
-        EXPECT_EQ((now->Flags & lifAutoFade) != 0, c.storedMode == 2 && c.fade == "1" && c.result == "1") << c.mode;
+        EXPECT_EQ((now->Flags & lifAutoFade) != 0, c.storedMode == 2 && c.fade == "1" && c.result == "1")
+            << c.mode;
     }
     const size_t seen = events.seen.size();
-    const auto reply =
-        ask("HUBC_CHANGEHOURMODE", list({{"reference", ref(log().back()->Reference + 1)}, {"playoutmode", "1"}}));
+    const auto reply = ask("HUBC_CHANGEHOURMODE",
+                           list({{"reference", ref(log().back()->Reference + 1)}, {"playoutmode", "1"}}));
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(events.seen.size(), seen);
 }
@@ -517,8 +543,10 @@ TEST_F(LogRequests, AudioItemsArePutIntoTheLog) {
     const auto cart = f.objects.playout->GetHDItem("2001", 1);
     ASSERT_TRUE(cart);
 
-    auto reply = ask("HUBC_ADDHDITEM", list({{"reference", ref(d)}, {"hditem", cart->Serialise()}, {"sweeper", "1"},
-                                              {"replaceentry", "0"}}));
+    auto reply = ask(
+        "HUBC_ADDHDITEM",
+        list(
+            {{"reference", ref(d)}, {"hditem", cart->Serialise()}, {"sweeper", "1"}, {"replaceentry", "0"}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_ITEMADDED");
     EXPECT_EQ(reply->value("result"), "1");
@@ -550,7 +578,8 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
     ChannelFixture f;
     ProtocolClient client;
     ASSERT_TRUE(f.connect(client));
-    client.send("HUBC_LOGIN", list({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}), "1");
+    client.send("HUBC_LOGIN", list({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
+                "1");
     ASSERT_EQ(client.readReply()->word, "HUBS_LOGGEDIN");
     ASSERT_FALSE(gStationDatabase->isOpen());
     const std::string someRef = ref(45000.5);
@@ -560,17 +589,26 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
         std::string reply;
         std::string value; // of "result", or "count" for a section
     } cases[] = {
-        {"HUBC_GETLOGSECTION", list({{"numitems", "10"}, {"startref", someRef}, {"op", ""}}), "HUBS_NEWLOGSECTION", "0"},
-        {"HUBC_GETLOGSECTION", list({{"numitems", "1"}, {"startref", "no date"}, {"op", "first"}}), "HUBS_NEWLOGSECTION", "0"},
-        {"HUBC_SENDLOGENTRY", list({{"logitem", "reference=\"" + cGeneralUtility::escapeQuoted(someRef) + "\" type=1"}}),
+        {"HUBC_GETLOGSECTION", list({{"numitems", "10"}, {"startref", someRef}, {"op", ""}}),
+         "HUBS_NEWLOGSECTION", "0"},
+        {"HUBC_GETLOGSECTION", list({{"numitems", "1"}, {"startref", "no date"}, {"op", "first"}}),
+         "HUBS_NEWLOGSECTION", "0"},
+        {"HUBC_SENDLOGENTRY",
+         list({{"logitem", "reference=\"" + cGeneralUtility::escapeQuoted(someRef) + "\" type=1"}}),
          "HUBS_LOGENTRYBAD", ""},
-        {"HUBC_DELETERESTOREITEM", list({{"reference", someRef}, {"deletepermanent", "1"}}), "HUBS_ITEMDELETED", ""},
-        {"HUBC_MOVELOGITEM", list({{"sourceref", someRef}, {"destref", someRef}}), "HUBS_LOGITEMMOVEFAIL", ""},
+        {"HUBC_DELETERESTOREITEM", list({{"reference", someRef}, {"deletepermanent", "1"}}),
+         "HUBS_ITEMDELETED", ""},
+        {"HUBC_MOVELOGITEM", list({{"sourceref", someRef}, {"destref", someRef}}), "HUBS_LOGITEMMOVEFAIL",
+         ""},
         {"HUBC_CONVERTITEMTOVOICELINK", list({{"reference", someRef}}), "HUBS_CONVTOVOICELINK", "0"},
-        {"HUBC_DELETERESTOREHOUR", list({{"reference", someRef}, {"deletehour", "1"}}), "HUBS_HOURDELETED", "0"},
-        {"HUBC_CHANGEHOURMODE", list({{"reference", someRef}, {"playoutmode", "1"}}), "HUBS_HOURMODECHANGED", "0"},
-        {"HUBC_ADDHDITEM", list({{"reference", someRef}, {"hditem", "reference=\"1001\""}}), "HUBS_ITEMADDED", "0"},
-        {"HUBC_ADDHDORDBITEM", list({{"reference", someRef}, {"hditem", "reference=\"1001\""}}), "HUBS_ITEMADDED", "0"},
+        {"HUBC_DELETERESTOREHOUR", list({{"reference", someRef}, {"deletehour", "1"}}), "HUBS_HOURDELETED",
+         "0"},
+        {"HUBC_CHANGEHOURMODE", list({{"reference", someRef}, {"playoutmode", "1"}}), "HUBS_HOURMODECHANGED",
+         "0"},
+        {"HUBC_ADDHDITEM", list({{"reference", someRef}, {"hditem", "reference=\"1001\""}}), "HUBS_ITEMADDED",
+         "0"},
+        {"HUBC_ADDHDORDBITEM", list({{"reference", someRef}, {"hditem", "reference=\"1001\""}}),
+         "HUBS_ITEMADDED", "0"},
     };
     for (const auto& c : cases) {
         client.send(c.word, c.params, "3");
