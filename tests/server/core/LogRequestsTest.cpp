@@ -66,6 +66,11 @@ protected:
         events.client = &client;
         events.seen.clear();
     }
+    // The channel outlives this recorder and the client; its last releases go to the fixture's recorder.
+    void TearDown() override {
+        events.client = nullptr;
+        f.channel->setEvents(&f.events);
+    }
 
     // The reply of one request; nothing when none comes.
     std::optional<ProtocolClient::Reply> ask(const std::string& word, const std::string& params,
