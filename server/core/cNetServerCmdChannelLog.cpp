@@ -85,8 +85,8 @@ double leadingNumber(const std::string& text) {
             i = j;
         }
     }
-    const double value = std::strtod(text.substr(start, i - start).c_str(), nullptr);
-    return std::isfinite(value) ? value : 0;
+    // Beyond the range of a double it is infinite, which every bound below takes care of.
+    return std::strtod(text.substr(start, i - start).c_str(), nullptr);
 }
 
 // Whole number, halves to the even neighbour.

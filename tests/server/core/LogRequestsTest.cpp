@@ -221,6 +221,7 @@ TEST_F(LogRequests, OddItemCounts) {
         {"-1e300", "0"},
         // More than the section list holds is the whole rest of this small log.
         {"99999999999999999999", std::to_string(items.size() - 4)},
+        {"1e999", std::to_string(items.size() - 4)},
     };
     for (const auto& c : cases) {
         // The two double quotes travel escaped inside the quoted value.
@@ -513,6 +514,7 @@ TEST_F(LogRequests, HourModes) {
         {"5", "0", "0", "Failed to change hour mode for ", 2},
         {"-1", "0", "0", "Failed to change hour mode for ", 2},
         {"1e12", "0", "0", "Failed to change hour mode for ", 2},
+        {"-1e999", "0", "0", "Failed to change hour mode for ", 2},
     };
     const char* names[] = {"Standby", "Live Assist", "Automation"};
     for (const auto& c : cases) {
