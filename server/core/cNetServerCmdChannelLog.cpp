@@ -120,7 +120,7 @@ void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const st
         } else if (op == "hourstart") {
             list.Add(db.GetItem(db.HourStart(start), true));
         } else if (auto x = db.FirstItem(start, true)) {
-            // The client's page starts one item early, so the item it scrolled from stays in view.
+            // A page begins one item before the start, as the client's log view expects.
             if (auto p = db.PrevItem(x->Reference, true)) {
                 x = p;
             }
