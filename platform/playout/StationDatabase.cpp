@@ -133,6 +133,16 @@ bool StationDatabase::IsLogEmpty() {
     return !m_db->prepare("SELECT 1 FROM LogItems LIMIT 1").step();
 }
 
+int32_t StationDatabase::clearHeldMarks() {
+    if (!m_db) {
+        return 0;
+    }
+    auto stmt = m_db->prepare("UPDATE LogItems SET Flags = Flags & ~?1 WHERE (Flags & ?1) <> 0");
+    stmt.bind(1, lifHeld);
+    stmt.step();
+    return static_cast<int32_t>(m_db->changes());
+}
+
 std::shared_ptr<LogItem> StationDatabase::itemWhere(const std::string& condition, Date reference) {
     if (!m_db) {
         return nullptr;

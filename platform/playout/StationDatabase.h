@@ -52,6 +52,9 @@ public:
     void ShowSettingsDialog(int32_t& result);
 
     bool IsLogEmpty();
+    // Clears the held mark (lifHeld) of every item; the number of items changed. For marks that a server
+    // which ended without releasing its holds left behind.
+    int32_t clearHeldMarks();
 
     // The flag of the look-ups is accepted and changes nothing: soft-deleted items are always included.
     std::shared_ptr<LogItem> GetItem(Date reference, bool flag);

@@ -6,6 +6,7 @@
 #include "SetupWizardSeam.h"
 #include "UnixSignals.h"
 #include "cApplication.h"
+#include "frmHUBServerSettings.h"
 #include "frmMain.h"
 
 #include <QApplication>
@@ -30,10 +31,13 @@ int main(int argc, char** argv) {
     if (QtMessageBoxPresenter::displayAvailable()) {
         setMessageBoxPresenter(std::make_shared<QtMessageBoxPresenter>());
         PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
-    }
+        // Headless, the settings dialog would wait for an answer that never comes.
+        frmHUBServerSettings::install();
 #ifdef TAVONA_HAVE_SETUP_WIZARD
-    registerSetupWizard();
+        // Headless the wizard cannot be shown: start-up then treats it as not completed.
+        registerSetupWizard();
 #endif
+    }
 
     frmMain window;
     window.Ended = [](int code) { QCoreApplication::exit(code); };

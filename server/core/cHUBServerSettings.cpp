@@ -146,7 +146,7 @@ bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSile
     ListenPort = readNumber(key, "CommandPort", kDefaultCommandPort);
     DataPort = readNumber(key, "DataPort", kDefaultDataPort);
     IdleAllowTimeout = readNumber(key, "IdleAllowTimeout", 1) == 1;
-    IdleTimeoutSecs = readShort(key, "IdleTimeoutSecs", kDefaultIdleTimeoutSecs);
+    IdleTimeoutSecs = readNumber(key, "IdleTimeoutSecs", kDefaultIdleTimeoutSecs);
     MinimiseToTray = readNumber(key, "MinimiseToTray", 1) == 1;
 
     const std::string base = baseFolder();

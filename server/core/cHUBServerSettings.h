@@ -22,7 +22,8 @@ public:
     bool AllowClientToClearCache = false;
     bool AllowBlankPasswordLogins = false;
     bool IdleAllowTimeout = false;
-    int16_t IdleTimeoutSecs = 0;
+    // 32-bit so that every idle time the settings dialog takes (up to 1440 minutes) fits.
+    int32_t IdleTimeoutSecs = 0;
     bool NormaliseUploads = false;
     int16_t NormaliseUploadsPercent = 0;
 

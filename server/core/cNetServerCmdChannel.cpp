@@ -5,13 +5,33 @@
 #include "cDateTimeUtility.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
+#include "ContactRights.h"
+#include "DAO_DatabaseFunctions.h"
+#include "DirectoryContact.h"
+#include "DirectoryInterface.h"
+#include "LogItem.h"
+#include "PlayoutGlobals.h"
+#include "PlayoutInterface.h"
+#include "Recordset.h"
+#include "SqliteDatabase.h"
+#include "StationDatabase.h"
+#include "StationSettings.h"
+#include "TavonaLibraries.h"
+#include "TavonaSettings.h"
+#include "cDatabaseID.h"
+#include "cDatabaseIDs.h"
+#include "modCrypt.h"
+#include "AudioFormat.h"
 #include "frmSocket.h"
 #include "krGeneral.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <cmath>
 #include <ctime>
 
@@ -130,20 +150,7 @@ std::string cNetServerCmdChannel::ConnectStatus() const {
     if (!m_listen || !m_connection) {
         return "ERROR instantiating Socket";
     }
-    switch (m_connection->State()) {
-    case frmSocket::sckClosed:
-        return m_listen->State() == frmSocket::sckListening ? "Listening" : "Disconnected";
-    case frmSocket::sckOpen: return "Open";
-    case frmSocket::sckListening: return "Listening";
-    case frmSocket::sckConnectionPending: return "Connection Pending";
-    case frmSocket::sckResolvingHost: return "Resolving Host";
-    case frmSocket::sckHostResolved: return "Host Resolved";
-    case frmSocket::sckConnecting: return "Connecting...";
-    case frmSocket::sckConnected: return "Connected";
-    case frmSocket::sckClosing: return "Closing...";
-    case frmSocket::sckError: return "ERROR";
-    default: return "";
-    }
+    return frmSocket::statusText(*m_listen, *m_connection);
 }
 
 int32_t cNetServerCmdChannel::LocalPort() const {
@@ -173,6 +180,7 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
         return false;
     }
     m_connected = false;
+    clearStaleHolds();
     return true;
 }
 
@@ -185,6 +193,75 @@ void cNetServerCmdChannel::dropConnectionState() {
 }
 
 void cNetServerCmdChannel::releaseAllLocks() {
+    while (!m_locks.empty()) {
+        const Date ref = m_locks.back().Reference;
+        const size_t before = m_locks.size();
+        RemoveSegLock(ref);
+        // An entry whose item is gone stays after RemoveSegLock; it is dropped here.
+        if (m_locks.size() == before) {
+            m_locks.pop_back();
+        }
+    }
+}
+
+void cNetServerCmdChannel::AddSegLock(Date ref) {
+    RoutineTrace trace(std::string(kClass) + "AddSegLock");
+    auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
+    if (!item) {
+        trace.exit("Unable to retrieve the log item");
+        return;
+    }
+    m_locks.push_back({ref, (item->Flags & lifHeld) != 0});
+    item->Flags |= lifHeld;
+    gStationDatabase->SaveItem(item->Reference, item);
+    events().LogOperation(10, true, "Locked Log Item " + LogItemDescription(item));
+}
+
+void cNetServerCmdChannel::RemoveSegLock(Date ref) {
+    RoutineTrace trace(std::string(kClass) + "RemoveSegLock");
+    auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
+    if (!item) {
+        trace.exit("Unable to retrieve the Log Item");
+        return;
+    }
+    const auto entry = std::find_if(m_locks.begin(), m_locks.end(),
+                                    [ref](const SegLock& lock) { return lock.Reference == ref; });
+    if (entry == m_locks.end()) {
+        return;
+    }
+    if (entry->WasLocked) {
+        DebugLog("Lock found but it was already locked when we locked it so leave the log item");
+    } else {
+        item->Flags &= ~lifHeld;
+        gStationDatabase->SaveItem(item->Reference, item);
+    }
+    m_locks.erase(entry);
+    events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
+}
+
+void cNetServerCmdChannel::clearStaleHolds() {
+    if (!gStationDatabase || !gStationDatabase->isOpen() || !m_locks.empty()) {
+        return;
+    }
+    const int32_t cleared = gStationDatabase->clearHeldMarks();
+    if (cleared > 0) {
+        DebugLog("Cleared " + std::to_string(cleared) + " held marks left by an earlier run", dbmNormal);
+    }
+}
+
+std::string LogItemDescription(const std::shared_ptr<LogItem>& item) {
+    if (!item) {
+        return "Unknown Log Item";
+    }
+    const int32_t day = gStationDatabase ? gStationDatabase->LogDay(item->Reference) : 0;
+    std::string text = GeneralUtility.DateToText(day).substr(0, 10) + " ";
+    text += DateTimeUtility.FormatTime(item->StartSeconds, item->ItemType == litHourMarker ? 4 : 1);
+    if (item->ItemType != litHourMarker) {
+        text += " \"" + item->Title(1) + "\"";
+    }
+    char number[40];
+    std::snprintf(number, sizeof number, "%.15g", item->Reference);
+    return text + " (" + number + ")";
 }
 
 void cNetServerCmdChannel::onConnectionRequest() {
@@ -366,9 +443,7 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     }
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
-            if (request.handler) {
-                (this->*request.handler)(strParam, strMsgID);
-            }
+            (this->*request.handler)(strParam, strMsgID);
             return;
         }
     }
@@ -378,30 +453,30 @@ const std::array<cNetServerCmdChannel::Request, 25>& cNetServerCmdChannel::reque
     // Tested in this order; the first equal word is handled.
     static const std::array<Request, 25> table = {{
         {"HUBC_CONNECT", &cNetServerCmdChannel::onConnect},
-        {"HUBC_LOGIN", nullptr},
-        {"HUBC_GETDBLIST", nullptr},
-        {"HUBC_SELECTDB", nullptr},
-        {"HUBC_GETAUDIO", nullptr},
-        {"HUBC_DELETEHDITEM", nullptr},
-        {"HUBC_NEWAUDIO", nullptr},
-        {"HUBC_GETLOGSECTION", nullptr},
-        {"HUBC_SENDLOGENTRY", nullptr},
-        {"HUBC_LOCKITEM", nullptr},
+        {"HUBC_LOGIN", &cNetServerCmdChannel::onLogin},
+        {"HUBC_GETDBLIST", &cNetServerCmdChannel::onGetDbList},
+        {"HUBC_SELECTDB", &cNetServerCmdChannel::onSelectDb},
+        {"HUBC_GETAUDIO", &cNetServerCmdChannel::onGetAudio},
+        {"HUBC_DELETEHDITEM", &cNetServerCmdChannel::onDeleteHDItem},
+        {"HUBC_NEWAUDIO", &cNetServerCmdChannel::onNewAudio},
+        {"HUBC_GETLOGSECTION", &cNetServerCmdChannel::onGetLogSection},
+        {"HUBC_SENDLOGENTRY", &cNetServerCmdChannel::onSendLogEntry},
+        {"HUBC_LOCKITEM", &cNetServerCmdChannel::onLockItem},
         {"HUBC_GETCURRENTHOUR", &cNetServerCmdChannel::onGetCurrentHour},
-        {"HUBC_ISLOGEMPTY", nullptr},
-        {"HUBC_DELETERESTOREITEM", nullptr},
-        {"HUBC_ISHDREFVALID", nullptr},
-        {"HUBC_MOVELOGITEM", nullptr},
-        {"HUBC_GETHDMODIFIED", nullptr},
-        {"HUBC_GETHDREFERENCE", nullptr},
-        {"HUBC_CONVERTITEMTOVOICELINK", nullptr},
-        {"HUBC_DELETERESTOREHOUR", nullptr},
-        {"HUBC_CHANGEHOURMODE", nullptr},
+        {"HUBC_ISLOGEMPTY", &cNetServerCmdChannel::onIsLogEmpty},
+        {"HUBC_DELETERESTOREITEM", &cNetServerCmdChannel::onDeleteRestoreItem},
+        {"HUBC_ISHDREFVALID", &cNetServerCmdChannel::onIsHDRefValid},
+        {"HUBC_MOVELOGITEM", &cNetServerCmdChannel::onMoveLogItem},
+        {"HUBC_GETHDMODIFIED", &cNetServerCmdChannel::onGetHDModified},
+        {"HUBC_GETHDREFERENCE", &cNetServerCmdChannel::onGetHDReference},
+        {"HUBC_CONVERTITEMTOVOICELINK", &cNetServerCmdChannel::onConvertItemToVoiceLink},
+        {"HUBC_DELETERESTOREHOUR", &cNetServerCmdChannel::onDeleteRestoreHour},
+        {"HUBC_CHANGEHOURMODE", &cNetServerCmdChannel::onChangeHourMode},
         {"HUBC_CLEARCACHE", &cNetServerCmdChannel::onClearCache},
-        {"HUBC_CANCELCOMPRESS", nullptr},
-        {"HUBC_ADDHDITEM", nullptr},
-        {"HUBC_ADDHDORDBITEM", nullptr},
-        {"HUBC_GETHDITEMNOTES", nullptr},
+        {"HUBC_CANCELCOMPRESS", &cNetServerCmdChannel::onCancelCompress},
+        {"HUBC_ADDHDITEM", &cNetServerCmdChannel::onAddHDItem},
+        {"HUBC_ADDHDORDBITEM", &cNetServerCmdChannel::onAddHDOrDBItem},
+        {"HUBC_GETHDITEMNOTES", &cNetServerCmdChannel::onGetHDItemNotes},
     }};
     return table;
 }
@@ -410,6 +485,17 @@ std::string cNetServerCmdChannel::param(const std::string& strParam, const char*
     std::string text = strParam;
     std::string key = name;
     return ExtractParameterValue(text, key, "=", postProcess, " ");
+}
+
+bool cNetServerCmdChannel::flagParam(const std::string& strParam, const char* name) const {
+    const std::string text = param(strParam, name);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && value == 1.0;
+}
+
+bool cNetServerCmdChannel::referenceParam(const std::string& strParam, const char* name, Date& reference) const {
+    return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
 }
 
 namespace {
@@ -432,6 +518,187 @@ void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strM
     inner = addQuoted(inner, "normalise", flag(Settings->NormaliseUploads));
     inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
     SendData("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::string& strMsgID) {
+    const std::string username = param(strParam, "username");
+    const std::string password = param(strParam, "password", false);
+    int32_t reason = 0;
+    std::shared_ptr<DirectoryContact> contact;
+    if (!Settings->AllowBlankPasswordLogins && password == MD5Hex("")) {
+        reason = 16384;
+    } else if (!(contact = ContactsDirectory->FindContact(username))) {
+        reason = 1024;
+    } else if (!contact->CheckPassword(password)) {
+        reason = 1024;
+    } else if (!contact->Rights() || !contact->Rights()->LoginAllowed) {
+        reason = 8;
+    } else {
+        reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
+    }
+    events().UserLoginAttempt(username, reason);
+    if (reason != 0) {
+        m_loggedIn = false;
+        SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
+                 strMsgID, 0);
+        return;
+    }
+    m_loggedIn = true;
+    std::string prx;
+    {
+        std::ifstream in(App().Path + "/hub.prx", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        prx = in ? text.str() : std::string();
+    }
+    const auto current = ContactsDirectory->CurrentContact();
+    std::string list = addQuoted("", "vcard", current ? current->VCard() : "");
+    list = addQuoted(list, "guid", current ? current->Guid() : "");
+    list = addQuoted(list, "loginname", current ? current->LoginName() : "");
+    list = addQuoted(list, "linkformat", Settings->LinkFormat() ? Settings->LinkFormat()->Serialise() : "");
+    list = addQuoted(list, "prxfiledata", prx);
+    SendData("HUBS_LOGGEDIN", list, strMsgID, 0);
+}
+
+std::string cNetServerCmdChannel::DatabaseIDToParams(const cDatabaseID& id) const {
+    std::string list = addQuoted("", "name", id.Name);
+    list = addQuoted(list, "id", id.id);
+    const std::string when = GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(id.LastAccess()));
+    // "yyyy/mm/dd hh:nn:ss" whatever the regional settings.
+    std::string text = when.substr(0, 19);
+    if (text.size() == 19) {
+        text[4] = '/';
+        text[7] = '/';
+    }
+    return addQuoted(list, "lastaccess", text);
+}
+
+void cNetServerCmdChannel::onGetDbList(const std::string&, const std::string& strMsgID) {
+    std::string list;
+    int32_t count = 0;
+    if (const auto settings = Tavona->LibrarySettings()) {
+        cDatabaseIDs ids;
+        ids.LoadFromFolder(settings->DatabaseLocation());
+        for (int32_t i = 1; i <= ids.Count(); ++i) {
+            list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
+        }
+        count = ids.Count();
+    }
+    list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");
+    SendData("HUBS_DBLIST", list, strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::string& strMsgID) {
+    const std::string dbid = param(strParam, "DBID");
+    cDatabaseID id;
+    id.id = dbid;
+    std::string failure;
+    std::string path;
+    // Only a database the list shows now may be opened: an id is never a path.
+    const auto settings = Tavona->LibrarySettings();
+    std::shared_ptr<cDatabaseID> listed;
+    if (settings) {
+        cDatabaseIDs ids;
+        ids.LoadFromFolder(settings->DatabaseLocation());
+        listed = ids.Item(dbid);
+    }
+    if (!listed || dbid.empty()) {
+        failure = "Unable to open database";
+    } else {
+        path = settings->DatabaseLocation() + "/" + listed->id + kDatabaseExtension;
+        std::unique_ptr<SqliteDatabase> db;
+        try {
+            db = SqliteDatabase::open(path);
+        } catch (const std::exception&) {
+            failure = "Unable to open database";
+        }
+        std::unique_ptr<Recordset> rs;
+        if (failure.empty()) {
+            try {
+                rs = std::make_unique<Recordset>(*db, "Settings");
+            } catch (const std::exception&) {
+                failure = "Unable to open Database Settings table";
+            }
+        }
+        if (failure.empty()) {
+            try {
+                rs->Index("Main");
+            } catch (const std::exception&) {
+                failure = "Unable to set Table Index";
+            }
+        }
+        if (failure.empty()) {
+            const std::string beenSet = valueText(GetDatabaseSetting(rs.get(), "BeenSet", DbValue{int64_t{0}}));
+            if (std::atof(beenSet.c_str()) == 0.0) {
+                failure = "This database has not been configured by an administrator yet.";
+            }
+        }
+        rs.reset();
+        db.reset();
+        if (failure.empty()) {
+            id.LoadFromFile(path);
+        }
+    }
+    if (failure.empty()) {
+        if (!gStationDatabase) {
+            failure = "Station Database object is missing";
+        } else {
+            // Holds belong to the database they were taken in.
+            releaseAllLocks();
+            gStationDatabase->HostedFlag = true;
+            if (gStationDatabase->Open(path, "") != 0) {
+                failure = "Unable to open selected database";
+            } else {
+                clearStaleHolds();
+            }
+        }
+    }
+    if (failure.empty()) {
+        std::string inner = gStationDatabase->GetSettings() ? gStationDatabase->GetSettings()->SettingsText : "";
+        if (Settings->SegueLinkFirstCart() > 0) {
+            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkStartCartNumber",
+                                                    std::to_string(Settings->SegueLinkFirstCart()), "=", false);
+            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkEndCartNumber",
+                                                    std::to_string(Settings->SegueLinkLastCart()), "=", false);
+        }
+        std::string list = addQuoted("", "database", DatabaseIDToParams(id));
+        list = addQuoted(list, "settings", inner);
+        if (SendData("HUBS_DBSELECTED", list, strMsgID, 0)) {
+            events().DatabaseOpened(dbid);
+        } else {
+            events().DatabaseOpenFail(dbid, "Network link to Client failed");
+            gStationDatabase->Close();
+        }
+        return;
+    }
+    std::string list = addQuoted("", "database", DatabaseIDToParams(id));
+    list = addQuoted(list, "reason", failure);
+    if (SendData("HUBS_DBSELECTFAIL", list, strMsgID, 0)) {
+        events().DatabaseOpenFail(dbid, failure);
+    } else {
+        events().DatabaseOpenFail(dbid, "Network link to Client failed");
+    }
+}
+
+void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    SendData("HUBS_LOGISEMPTY",
+             GeneralUtility.AddParameter("", "value", flag(gStationDatabase->IsLogEmpty()), "=", false, " "),
+             strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string&) {
+    Date ref = 0;
+    if (!gStationDatabase || !referenceParam(strParam, "reference", ref)) {
+        return;
+    }
+    if (flagParam(strParam, "lock")) {
+        AddSegLock(ref);
+    } else {
+        RemoveSegLock(ref);
+    }
 }
 
 void cNetServerCmdChannel::onGetCurrentHour(const std::string&, const std::string& strMsgID) {

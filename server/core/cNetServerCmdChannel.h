@@ -77,15 +77,52 @@ private:
     using Handler = void (cNetServerCmdChannel::*)(const std::string& strParam, const std::string& strMsgID);
     struct Request {
         const char* word;
-        Handler handler; // nullptr: not served
+        Handler handler;
     };
     static const std::array<Request, 25>& requests();
     std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
+    // Set when the numeric value at the start of the parameter's text is exactly 1.
+    bool flagParam(const std::string& strParam, const char* name) const;
+    // A log-item reference parameter; false when its text is not a date.
+    bool referenceParam(const std::string& strParam, const char* name, Date& reference) const;
 
     void onConnect(const std::string& strParam, const std::string& strMsgID);
+    void onLogin(const std::string& strParam, const std::string& strMsgID);
+    void onGetDbList(const std::string& strParam, const std::string& strMsgID);
+    void onSelectDb(const std::string& strParam, const std::string& strMsgID);
+    void onIsLogEmpty(const std::string& strParam, const std::string& strMsgID);
+    void onLockItem(const std::string& strParam, const std::string& strMsgID);
+
+    // Log requests (cNetServerCmdChannelLog.cpp).
+    void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
+    void onSendLogEntry(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID);
+    void onMoveLogItem(const std::string& strParam, const std::string& strMsgID);
+    void onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID);
+    void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
+    void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
+    // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
+    void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
+
+    // Audio requests (cNetServerCmdChannelAudio.cpp).
+    void onGetAudio(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onNewAudio(const std::string& strParam, const std::string& strMsgID);
+    void onIsHDRefValid(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDModified(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
+    void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
     void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
     void onClearCache(const std::string& strParam, const std::string& strMsgID);
     void releaseAllLocks();
+    void AddSegLock(Date ref);
+    void RemoveSegLock(Date ref);
+    std::string DatabaseIDToParams(const class cDatabaseID& id) const;
+    // Held marks left in the open station database by a run that ended without releasing them.
+    void clearStaleHolds();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();
 
@@ -103,4 +140,14 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_requestGeneration = 0;
     bool m_inRequest = false;
+
+    struct SegLock {
+        Date Reference = 0;
+        bool WasLocked = false;
+    };
+    std::vector<SegLock> m_locks;
 };
+
+class LogItem;
+// One line naming a log item for the event history: its day, start time, title and reference.
+std::string LogItemDescription(const std::shared_ptr<LogItem>& item);

@@ -71,7 +71,9 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     std::string params = GeneralUtility.AddParameter("", "username", m_app.station.loginName(), "=", true);
     params = GeneralUtility.AddParameter(params, "password", MD5Hex(m_app.station.password()), "=", true);
     ASSERT_TRUE(client.send("HUBC_LOGIN", params, "1"));
-    const auto login = client.readReply(3000);
+    const auto login = client.readReply(5000);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->word, "HUBS_LOGGEDIN");
 
     auto second = start({"/Profile=Demo"});
     ASSERT_TRUE(second->waitForFinished(15000));
@@ -92,9 +94,7 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
                            " from 127.0.0.1:"),
               std::string::npos)
         << history;
-    if (login && login->word != "HUBS_KEEPALIVE") {
-        EXPECT_NE(history.find("User demo logged in"), std::string::npos) << history;
-    }
+    EXPECT_NE(history.find("User demo logged in"), std::string::npos) << history;
 
     // The trace shows the shut-down in the reverse order of the start-up.
     const char* const order[] = {"Start cNetServerCmdChannel::Terminate",

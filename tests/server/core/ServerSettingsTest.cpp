@@ -139,12 +139,12 @@ TEST_F(ServerSettings, BooleansReadByTheirOwnRule) {
     EXPECT_TRUE(s.AllowBlankPasswordLogins);
 }
 
-TEST_F(ServerSettings, NumbersOutsideSixteenBitsGiveTheDefault) {
-    writeNumber("IdleTimeoutSecs", 40000);
+TEST_F(ServerSettings, PercentOutsideSixteenBitsGivesTheDefaultWhileIdleSecondsAreWide) {
+    writeNumber("IdleTimeoutSecs", 1440 * 60);
     writeNumber("NormaliseUploadsPercent", -40000);
     cHUBServerSettings s;
     s.LoadSettings(kKey, false);
-    EXPECT_EQ(s.IdleTimeoutSecs, 300);
+    EXPECT_EQ(s.IdleTimeoutSecs, 1440 * 60) << "the settings dialog's longest idle time fits";
     EXPECT_EQ(s.NormaliseUploadsPercent, 75);
 }
 

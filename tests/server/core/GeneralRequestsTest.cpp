@@ -1,0 +1,317 @@
+#include "AudioFormat.h"
+#include "ChannelFixture.h"
+#include "TempFolder.h"
+#include "ContactRights.h"
+#include "DirectoryContact.h"
+#include "DirectoryInterface.h"
+#include "LogItem.h"
+#include "PlayoutGlobals.h"
+#include "StationDatabase.h"
+#include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
+#include "modCrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+std::string list(std::initializer_list<std::pair<const char*, std::string>> items) {
+    std::string text;
+    for (const auto& [key, value] : items) {
+        text = GeneralUtility.AddParameter(text, key, value, "=", true, " ");
+    }
+    return text;
+}
+
+class GeneralRequests : public ::testing::Test {
+protected:
+    ChannelFixture f;
+    ProtocolClient client;
+
+    std::optional<ProtocolClient::Reply> ask(const std::string& word, const std::string& params = "",
+                                             const std::string& msgid = "9") {
+        client.send(word, params, msgid);
+        return client.readReply(word == "HUBC_LOGIN" || word == "HUBC_SELECTDB" ? 5000 : 1500);
+    }
+    std::optional<ProtocolClient::Reply> login(const std::string& user, const std::string& digest) {
+        return ask("HUBC_LOGIN", list({{"username", user}, {"password", digest}}));
+    }
+};
+
+TEST_F(GeneralRequests, LoginGateAndConnect) {
+    ASSERT_TRUE(f.connect(client));
+    client.send("HUBC_GETDBLIST", "", "1");
+    client.send("hubc_connect", "", "2");
+    client.send("HUBC_CONNECT", "", "3");
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    // The refused and misspelt requests got nothing; the first answer is the connect's.
+    EXPECT_EQ(reply->word, "HUBS_CONNECTED");
+    EXPECT_EQ(reply->messageId, "3");
+    const std::string settings = reply->value("settings");
+    std::string t = settings, k = "normalisepercent";
+    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), "75");
+    EXPECT_NE(settings.find("allowcacheclear=\"1\""), std::string::npos);
+}
+
+TEST_F(GeneralRequests, LoginOutcomes) {
+    ASSERT_TRUE(f.connect(client));
+    auto user = f.objects.directory->FindContact(f.station.loginName());
+    ASSERT_TRUE(user);
+    f.settings->AllowBlankPasswordLogins = false;
+    struct Case {
+        std::string user;
+        std::string digest;
+        std::string reason;
+    } cases[] = {
+        {f.station.loginName(), MD5Hex("wrong"), "1024"},
+        {"nobody", f.passwordDigest(), "1024"},
+        {f.station.loginName(), MD5Hex(""), "16384"},
+        {f.station.loginName(), "", "1024"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = login(c.user, c.digest);
+        ASSERT_TRUE(reply) << c.user;
+        EXPECT_EQ(reply->word, "HUBS_LOGINFAIL");
+        EXPECT_EQ(reply->value("reason"), c.reason) << c.user << " " << c.digest;
+    }
+    user->Rights()->LoginAllowed = false;
+    user->SaveRights();
+    auto reply = login(f.station.loginName(), f.passwordDigest());
+    EXPECT_EQ(reply->value("reason"), "8");
+    user->Rights()->LoginAllowed = true;
+    user->SaveRights();
+
+    reply = login(f.station.loginName(), f.passwordDigest());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_LOGGEDIN");
+    EXPECT_EQ(reply->value("loginname"), f.station.loginName());
+    EXPECT_FALSE(reply->value("guid").empty());
+    EXPECT_EQ(reply->value("linkformat"), f.settings->LinkFormat()->Serialise());
+    const std::vector<std::string> attempts(f.events.seen.begin() + 1, f.events.seen.end());
+    EXPECT_EQ(attempts.front(), "UserLoginAttempt " + f.station.loginName() + " 1024");
+    EXPECT_EQ(attempts.back(), "UserLoginAttempt " + f.station.loginName() + " 0");
+
+    // Logged in, the gated requests are served; a new HUBC_CONNECT asks for a new login.
+    reply = ask("HUBC_ISLOGEMPTY");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_LOGISEMPTY");
+    ASSERT_TRUE(ask("HUBC_CONNECT"));
+    client.send("HUBC_GETCURRENTHOUR", "", "10");
+    EXPECT_FALSE(client.readLine(300));
+}
+
+TEST_F(GeneralRequests, DatabaseListAndSelection) {
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    auto reply = ask("HUBC_GETDBLIST");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("count"), "1");
+    const std::string identity = reply->value("database1");
+    std::string t = identity, k = "id";
+    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), f.station.station().databaseId);
+    EXPECT_TRUE(std::regex_search(identity, std::regex("lastaccess=\"\\d{4}/\\d\\d/\\d\\d%20\\d\\d:\\d\\d:\\d\\d\"")))
+        << identity;
+
+    const std::string id = f.station.station().databaseId;
+    for (const std::string& bad : std::vector<std::string>{"../" + id, "/etc/passwd", "nosuch", "", id + "/.."}) {
+        reply = ask("HUBC_SELECTDB", list({{"DBID", bad}}));
+        ASSERT_TRUE(reply) << bad;
+        EXPECT_EQ(reply->word, "HUBS_DBSELECTFAIL") << bad;
+        EXPECT_EQ(reply->value("reason"), "Unable to open database") << bad;
+    }
+    EXPECT_FALSE(gStationDatabase->isOpen());
+
+    reply = ask("HUBC_SELECTDB", list({{"DBID", id}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_DBSELECTED");
+    EXPECT_TRUE(gStationDatabase->isOpen());
+    EXPECT_EQ(f.events.seen.back(), "DatabaseOpened " + id);
+    EXPECT_EQ(ask("HUBC_ISLOGEMPTY")->value("value"), "0");
+}
+
+TEST_F(GeneralRequests, UnconfiguredDatabaseIsNotOpened) {
+    {
+        StationDatabase db;
+        ASSERT_EQ(db.Open(f.station.station().databasePath, ""), 0);
+        db.SaveSetting("BeenSet", "0");
+    }
+    ProtocolClient& c = client;
+    ASSERT_TRUE(f.connect(c));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    const auto reply = ask("HUBC_SELECTDB", list({{"DBID", f.station.station().databaseId}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->value("reason"), "This database has not been configured by an administrator yet.");
+    EXPECT_FALSE(gStationDatabase->isOpen());
+}
+
+TEST_F(GeneralRequests, SegueCartRangeFollowsTheSettingsText) {
+    f.settings->SegueLinkFirstCart(500);
+    f.settings->SegueLinkLastCart(599);
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    const auto reply = ask("HUBC_SELECTDB", list({{"DBID", f.station.station().databaseId}}));
+    ASSERT_TRUE(reply);
+    const std::string settings = reply->value("settings");
+    std::string t = settings, k = "SegueVoiceLinkEndCartNumber";
+    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), "599");
+    t = settings;
+    k = "BeenSet";
+    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), "1");
+}
+
+TEST_F(GeneralRequests, CurrentHourAndCacheClearing) {
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    auto reply = ask("HUBC_GETCURRENTHOUR");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(std::regex_match(reply->value("time"), std::regex("\\d{4}/\\d\\d/\\d\\d \\d\\d:00:00")));
+
+    const std::string cached = f.settings->CacheFolder + "/song.wma";
+    std::ofstream(cached) << "x";
+    f.settings->AllowClientToClearCache = false;
+    client.send("HUBC_CLEARCACHE", "", "5");
+    EXPECT_FALSE(client.readLine(300));
+    EXPECT_TRUE(std::filesystem::exists(cached));
+    f.settings->AllowClientToClearCache = true;
+    reply = ask("HUBC_CLEARCACHE");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_CACHECLEARED");
+    EXPECT_EQ(reply->params, "");
+    EXPECT_FALSE(std::filesystem::exists(cached));
+    EXPECT_EQ(f.events.seen.back(), "CacheCleared");
+}
+
+class ItemLocks : public GeneralRequests {
+protected:
+    std::vector<Date> songs() {
+        std::vector<Date> refs;
+        for (auto item = gStationDatabase->FirstItem(0, true); item && refs.size() < 3;
+             item = gStationDatabase->NextItem(item->Reference, true)) {
+            if (item->ItemType != litHourMarker) {
+                refs.push_back(item->Reference);
+            }
+        }
+        return refs;
+    }
+    int32_t flagsOf(Date ref) { return gStationDatabase->GetItem(ref, false)->Flags; }
+    void lock(Date ref, bool on) {
+        client.send("HUBC_LOCKITEM",
+                    list({{"reference", GeneralUtility.DateToText(ref)}, {"lock", on ? "1" : "0"}}), "");
+        ProtocolClient::pump(30);
+    }
+    size_t lockEvents() {
+        return std::count_if(f.events.seen.begin(), f.events.seen.end(),
+                             [](const std::string& e) { return e.rfind("LogOperation 10 1 ", 0) == 0; });
+    }
+};
+
+TEST_F(ItemLocks, HoldsAreMarkedAndReleasedOnlyWhereTheServerMarked) {
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    const auto refs = songs();
+    ASSERT_EQ(refs.size(), 3u);
+    // An item the playout system holds itself stays held after our release.
+    auto preheld = gStationDatabase->GetItem(refs[2], false);
+    preheld->Flags |= lifHeld;
+    gStationDatabase->SaveItem(preheld->Reference, preheld);
+
+    lock(refs[0], true);
+    lock(refs[0], true);
+    lock(refs[2], true);
+    EXPECT_NE(flagsOf(refs[0]) & lifHeld, 0);
+    lock(refs[0], false);
+    EXPECT_EQ(flagsOf(refs[0]) & lifHeld, 0);
+    lock(refs[0], false);
+    lock(refs[1], false); // held by nobody: nothing happens
+    lock(refs[2], false);
+    EXPECT_NE(flagsOf(refs[2]) & lifHeld, 0);
+    EXPECT_EQ(lockEvents(), 6u);
+    const auto& last = f.events.seen.back();
+    EXPECT_NE(last.find("Unlocked Log Item "), std::string::npos);
+    EXPECT_NE(last.find(" (" + std::to_string(static_cast<int>(refs[2]))), std::string::npos) << last;
+}
+
+TEST_F(ItemLocks, EveryWayAConnectionEndsReleasesTheHolds) {
+    const auto heldAfter = [&](auto end) {
+        client.close();
+        for (int i = 0; i < 100 && f.channel && f.channel->Connected(); ++i) {
+            ProtocolClient::pump(5);
+        }
+        EXPECT_TRUE(f.connectLoginSelect(client));
+        const auto refs = songs();
+        lock(refs[0], true);
+        lock(refs[1], true);
+        EXPECT_NE(flagsOf(refs[1]) & lifHeld, 0);
+        end();
+        for (int i = 0; i < 100 && f.channel && f.channel->Connected(); ++i) {
+            ProtocolClient::pump(5);
+        }
+        return (flagsOf(refs[0]) | flagsOf(refs[1])) & lifHeld;
+    };
+    EXPECT_EQ(heldAfter([&] { client.close(); }), 0) << "client close";
+    EXPECT_EQ(heldAfter([&] { ask("HUBC_CONNECT"); }), 0) << "HUBC_CONNECT";
+    EXPECT_EQ(heldAfter([&] { f.channel->listen(f.port); }), 0) << "listen";
+    EXPECT_EQ(heldAfter([&] { f.channel.reset(); }), 0) << "release";
+}
+
+TEST_F(ItemLocks, StaleHoldsAreClearedWhenListeningAgain) {
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    const auto ref = songs()[0];
+    auto item = gStationDatabase->GetItem(ref, false);
+    item->Flags |= lifHeld; // left by a run that ended without releasing it
+    gStationDatabase->SaveItem(ref, item);
+    ASSERT_TRUE(f.channel->listen(f.port));
+    EXPECT_EQ(flagsOf(ref) & lifHeld, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeneralRequests, LinesAreCutAtCrLfWhateverTheirPackets) {
+    ASSERT_TRUE(f.connect(client));
+    // Two requests in one packet, each answered in order.
+    client.sendRaw("HUBC_CONNECT msgid=\"1\"\r\nHUBC_CONNECT msgid=\"2\"\r\n");
+    EXPECT_EQ(client.readReply()->messageId, "1");
+    EXPECT_EQ(client.readReply()->messageId, "2");
+    // One request over three packets, with a lone LF that does not end the line.
+    client.sendRaw("HUBC_CON");
+    client.sendRaw("NECT msgid=\"3\"\n");
+    EXPECT_FALSE(client.readLine(150));
+    client.sendRaw(" x=1\r\n");
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_CONNECTED");
+    EXPECT_EQ(reply->messageId, "3");
+    // No msgid: no messageid in the reply.
+    client.sendRaw("HUBC_CONNECT\r\n");
+    const auto bare = client.readLine();
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->find("messageid"), std::string::npos);
+}
+
+TEST_F(GeneralRequests, TraceNeverHoldsTheDigest) {
+    TempFolder traces;
+    const auto savedPath = cGeneralUtility::LogPath;
+    cGeneralUtility::LogPath = traces.path() + "/";
+    GeneralUtility.DebugLevel = -1;
+    ASSERT_TRUE(f.connect(client));
+    EXPECT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    EXPECT_EQ(login(f.station.loginName(), MD5Hex("other"))->word, "HUBS_LOGINFAIL");
+    GeneralUtility.DebugLevel = 0;
+    cGeneralUtility::LogPath = savedPath;
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(all.find("HUBC_LOGIN"), std::string::npos) << "the requests were traced";
+    EXPECT_EQ(all.find(f.passwordDigest()), std::string::npos);
+    EXPECT_EQ(all.find(MD5Hex("other")), std::string::npos);
+}
+
+} // namespace
