@@ -53,6 +53,14 @@ void cNetDataChannel::stop() {
     m_listen->close();
 }
 
+void cNetDataChannel::stopListening() {
+    m_listen->close();
+}
+
+bool cNetDataChannel::busy() const {
+    return m_sending || m_socket->State() != frmSocket::sckClosed;
+}
+
 void cNetDataChannel::abandonTransfer() {
     m_socket->close();
     closeReceiveFile();
@@ -151,6 +159,10 @@ void cNetDataChannel::onDataArrival() {
         data.erase(0, zero + 1);
         const std::string verb = AnsiText::upper(header.substr(0, 3));
         const std::string ref = header.size() > 3 ? header.substr(3) : std::string();
+        if ((verb != "GET" && verb != "PUT") || !events().AllowTransfer(ref, verb == "GET")) {
+            CloseTransfer(false);
+            return;
+        }
         if (verb == "GET") {
             PutData(ref);
             return;
