@@ -93,6 +93,7 @@ std::string lengthText(const std::string& path) {
 class CallEvents : public cAudioCompressEvents {
 public:
     CallEvents(cAudioCompressEvents* next, const bool& takenOver) : m_next(next), m_takenOver(takenOver) {}
+    cAudioCompressEvents* next() const { return m_next; }
     void CompressStarted() override {
         if (m_next) {
             m_next->CompressStarted();
@@ -439,7 +440,9 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
     m_compressions.push_back(&job);
     cAudioCompress* compressor = clsExternalCompressor ? clsExternalCompressor : clsCompressor.get();
     cAudioCompressEvents* previous = compressor->eventSink();
-    CallEvents callEvents(previous, job.takenOver);
+    // A compressor already inside an outer call: its owner's events, not the outer call's cancel.
+    auto* outer = dynamic_cast<CallEvents*>(previous);
+    CallEvents callEvents(outer ? outer->next() : previous, job.takenOver);
     compressor->setEvents(&callEvents);
 
     bCancelCompress = false;

@@ -519,31 +519,33 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
 
 TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
     const std::string audio = makeItem("513", 120, 10, 100);
-    // The operator's pre-seed compresses with its own compressor; the client asks for the same item meanwhile.
-    struct PreSeed : cAudioCompressEvents {
-        AudioRequests* test;
-        std::optional<ProtocolClient::Reply> reply;
-        int progress = 0;
-        void CompressProgress(int32_t, bool&) override {
-            if (++progress == 2) {
-                reply = test->getAudio("513", "1");
-            }
+    // The operator's pre-seed compresses (with a compressor of its own, or the channel's); the client asks for
+    // the same item meanwhile.
+    for (const bool external : {true, false}) {
+        const std::string name = external ? "external compressor" : "channel's compressor";
+        for (const char* part : {"", "_intro", "_extro"}) {
+            fs::remove(cacheFile(audio, part));
         }
-    } seed;
-    seed.test = this;
-    cAudioCompress compressor;
-    compressor.WMAPrxFile = App().Path + "/hub.prx";
-    compressor.setEvents(&seed);
-    EXPECT_TRUE(f.channel->CacheHDItem("513", &compressor));
-    ASSERT_TRUE(seed.reply);
-    EXPECT_EQ(seed.reply->word, "HUBS_AUDIOREADY");
-    for (const char* part : {"", "_intro", "_extro"}) {
-        EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
+        std::optional<ProtocolClient::Reply> reply;
+        bool duringSeed = false;
+        QTimer::singleShot(50, [&] {
+            duringSeed = !fs::exists(cacheFile(audio, "_extro"));
+            reply = getAudio("513", "1");
+        });
+        cAudioCompress compressor;
+        compressor.WMAPrxFile = App().Path + "/hub.prx";
+        EXPECT_TRUE(f.channel->CacheHDItem("513", external ? &compressor : nullptr)) << name;
+        EXPECT_TRUE(duringSeed) << name;
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << name;
+        for (const char* part : {"", "_intro", "_extro"}) {
+            EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << name << part;
+        }
+        // No half-written output is left beside the cache files.
+        EXPECT_EQ(cacheFolderNames().size(), 3u) << name;
+        const auto got = get("513");
+        EXPECT_TRUE(got.received == header("513") + readFile(cacheFile(audio, "_intro"))) << name;
     }
-    // No half-written output is left beside the cache files.
-    EXPECT_EQ(cacheFolderNames().size(), 3u);
-    const auto got = get("513");
-    EXPECT_TRUE(got.received == header("513") + readFile(cacheFile(audio, "_intro")));
 }
 
 TEST_F(AudioRequests, CacheOperationsOfTheHost) {
