@@ -253,7 +253,7 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
                 break;
             }
             events().ProcessSendData(block.data(), static_cast<int32_t>(n));
-            if (!m_socket->send(std::string(block.data(), n))) {
+            if (!m_socket->send(block.data(), n)) {
                 break;
             }
             sent += static_cast<int64_t>(n);
