@@ -502,7 +502,7 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
     // A cancel sent while a download is prepared waits for its reply; the next compression clears it.
     fs::remove(cacheFile(audio));
     bool sentDuringPreparation = false;
-    QTimer::singleShot(100, [&] {
+    QTimer::singleShot(20, [&] {
         sentDuringPreparation = !fs::exists(cacheFile(audio));
         client.send("HUBC_CANCELCOMPRESS", "", "2");
     });
@@ -528,7 +528,7 @@ TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
         }
         std::optional<ProtocolClient::Reply> reply;
         bool duringSeed = false;
-        QTimer::singleShot(50, [&] {
+        QTimer::singleShot(20, [&] {
             duringSeed = !fs::exists(cacheFile(audio, "_extro"));
             reply = getAudio("513", "1");
         });
