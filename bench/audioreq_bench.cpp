@@ -1,16 +1,17 @@
 // The server's side of an audio download, measured end to end over real loopback sockets:
-// 1. a 100 MB cache file fetched from the data port, against a plain loopback TCP copy of the same bytes in the
+// 1. a 100 MB cache file fetched from the data port, against a plain loopback TCP copy of the same bytes in
+// the
 //    same run (goal: at least 70 % of the plain copy's throughput);
 // 2. the time from "HUBC_GETAUDIO" to "HUBS_AUDIOREADY" for an uncached 4-minute item (compression of the
 //    whole item and its two parts into the download format).
 #include "ChannelFixture.h"
+#include "DemoStation.h"
 #include "HDItem.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
 #include "cFileUtility.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
-#include "DemoStation.h"
 
 #include <QCoreApplication>
 
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
             for (auto& v : block) {
                 v = random();
             }
-            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
+            out.write(reinterpret_cast<const char*>(block.data()),
+                      static_cast<std::streamsize>(block.size() * 4));
         }
     }
     tyFileTimes times;
@@ -209,10 +211,10 @@ int main(int argc, char** argv) {
     const double hubSeconds = median(hubRuns);
 
     const double mb = static_cast<double>(size) / 1e6;
-    std::printf("plain loopback copy: %lld bytes, median %.3f s (%.0f MB/s)\n", static_cast<long long>(plainBytes),
-                plainSeconds, mb / plainSeconds);
-    std::printf("data port download:  %lld bytes, median %.3f s (%.0f MB/s)\n", static_cast<long long>(hubBytes),
-                hubSeconds, mb / hubSeconds);
+    std::printf("plain loopback copy: %lld bytes, median %.3f s (%.0f MB/s)\n",
+                static_cast<long long>(plainBytes), plainSeconds, mb / plainSeconds);
+    std::printf("data port download:  %lld bytes, median %.3f s (%.0f MB/s)\n",
+                static_cast<long long>(hubBytes), hubSeconds, mb / hubSeconds);
     std::printf("throughput ratio (data port / plain): %.2f (goal >= 0.70)\n", plainSeconds / hubSeconds);
     return hubBytes == size && plainBytes == size ? 0 : 1;
 }

@@ -158,8 +158,8 @@ QTimer& cNetServerCmdChannel::tmrKeepAlive() {
 }
 
 void cNetServerCmdChannel::onKeepAlive() {
-    std::string inner =
-        GeneralUtility.AddParameter("", "op", bKeepAliveCompress ? "compress" : "decompress", "=", false, " ");
+    std::string inner = GeneralUtility.AddParameter("", "op", bKeepAliveCompress ? "compress" : "decompress",
+                                                    "=", false, " ");
     inner = GeneralUtility.AddParameter(inner, "prg", std::to_string(lKeepAlivePercent), "=", false, " ");
     SendData("HUBS_KEEPALIVE", inner, m_keepAliveTag, 0);
 }
@@ -172,7 +172,8 @@ bool cNetServerCmdChannel::announceTransfer(const std::string& reference, bool u
     m_uploadUnderway = false;
     // Only the client on the command connection may use the port, and only for what was just announced.
     clsDataChannel->setAllowedPeer(RemoteIP());
-    const int64_t limit = static_cast<int64_t>(Settings && Settings->MaxUploadMB > 0 ? Settings->MaxUploadMB : 2048);
+    const int64_t limit =
+        static_cast<int64_t>(Settings && Settings->MaxUploadMB > 0 ? Settings->MaxUploadMB : 2048);
     clsDataChannel->setReceiveLimit(limit * 1024 * 1024);
     if (RemoteIP().empty() || !clsDataChannel->listen(Settings->DataPort)) {
         return false;
@@ -203,7 +204,8 @@ void cNetServerCmdChannel::stopDataPort() {
 
 bool cNetServerCmdChannel::DataChannelEvents::AllowTransfer(const std::string& strRef, bool bSend) {
     auto& o = m_owner;
-    const bool allowed = o.m_announced.open && o.m_announced.reference == strRef && o.m_announced.upload != bSend;
+    const bool allowed =
+        o.m_announced.open && o.m_announced.reference == strRef && o.m_announced.upload != bSend;
     if (!allowed) {
         DebugLog(std::string("Refused a data-port ") + (bSend ? "download" : "upload") + " of " + strRef +
                  " that was not announced");
@@ -244,7 +246,7 @@ void cNetServerCmdChannel::DataChannelEvents::GetRefType(const std::string&, int
 }
 
 void cNetServerCmdChannel::DataChannelEvents::GetRefData(const std::string& strRef, bool bIsUpload,
-                                                          std::string& strData) {
+                                                         std::string& strData) {
     auto& o = m_owner;
     RoutineTrace trace(std::string(kClass) + "clsDataChannel_GetRefData");
     if (!o.Settings || !o.PlayoutSys) {
@@ -276,8 +278,8 @@ void cNetServerCmdChannel::DataChannelEvents::GetRefData(const std::string& strR
     DebugLog("strData = " + strData);
 }
 
-void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& strRef, const std::string& strData,
-                                                            bool& bDeleteFile) {
+void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& strRef,
+                                                           const std::string& strData, bool& bDeleteFile) {
     auto& o = m_owner;
     RoutineTrace trace(std::string(kClass) + "clsDataChannel_DataReceived");
     o.m_uploadDelivered = true;
@@ -288,7 +290,8 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
         return;
     }
     if (!o.PlayoutSys->IsValidHDRef(strRef)) {
-        o.events().ClipdeckOperation(2, false, "Failed to save uploaded audio.  HD Ref " + strRef + " is invalid");
+        o.events().ClipdeckOperation(2, false,
+                                     "Failed to save uploaded audio.  HD Ref " + strRef + " is invalid");
         return;
     }
     const std::string audioFile = o.PlayoutSys->AudioFilePath(strRef, 0);
@@ -297,11 +300,13 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
     float end = -1;
     // The copy engine writes beside the item's file and renames over it only when complete, so a failed
     // conversion keeps the old audio.
-    const int32_t code = audioFile.empty() || !uploadFormat
-                             ? -1
-                             : o.clsAudioCopy->CopyAudioFile(strData, audioFile, uploadFormat, start, end, false);
+    const int32_t code =
+        audioFile.empty() || !uploadFormat
+            ? -1
+            : o.clsAudioCopy->CopyAudioFile(strData, audioFile, uploadFormat, start, end, false);
     if (code != 0) {
-        DebugLog("Conversion failed: " + std::to_string(code) + " " + o.clsAudioCopy->GetLastErrorDescription());
+        DebugLog("Conversion failed: " + std::to_string(code) + " " +
+                 o.clsAudioCopy->GetLastErrorDescription());
         o.events().ClipdeckOperation(2, false,
                                      "Failed to save uploaded audio for HD Ref " + strRef +
                                          ". Unable to de-compress the audio.");
@@ -512,15 +517,17 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
 
     if (!PlayoutSys->IsValidHDRef(reference)) {
         replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
-        events().ClipdeckOperation(1, false, "Attempt to retrieve cart information for " + reference +
-                                                 " failed.  Invalid Harddisk Reference");
+        events().ClipdeckOperation(1, false,
+                                   "Attempt to retrieve cart information for " + reference +
+                                       " failed.  Invalid Harddisk Reference");
         return;
     }
     const auto item = PlayoutSys->GetHDItem(reference, infolevel);
     if (!item) {
         replyUnavailable(reference, "Unable to retrieve harddisk item", strMsgID);
-        events().ClipdeckOperation(1, false, "Attempt to retrieve cart information for " + reference +
-                                                 " failed.  Unable to retrieve harddisk item");
+        events().ClipdeckOperation(1, false,
+                                   "Attempt to retrieve cart information for " + reference +
+                                       " failed.  Unable to retrieve harddisk item");
         return;
     }
     const std::string cachePath = cacheBase(item->AudioFileName);
@@ -552,8 +559,8 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
 
     if (!cached) {
         replyUnavailable(reference, "Unable to compress audio file", strMsgID);
-        events().ClipdeckOperation(1, false,
-                                   "Attempt to download cart " + reference + " failed.  Unable to compress audio file");
+        events().ClipdeckOperation(
+            1, false, "Attempt to download cart " + reference + " failed.  Unable to compress audio file");
     } else {
         list = addQuoted(list, "filelength", lengthText(partPath));
         list = addQuoted(list, "audiopart", std::to_string(part));
@@ -565,8 +572,9 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
             }
         } else {
             replyUnavailable(reference, "Unable to listen on the data port", strMsgID);
-            events().ClipdeckOperation(1, false, "Attempt to download cart " + reference +
-                                                     " failed.  Unable to listen on the data port");
+            events().ClipdeckOperation(1, false,
+                                       "Attempt to download cart " + reference +
+                                           " failed.  Unable to listen on the data port");
         }
     }
     tmrKeepAlive().stop();
@@ -576,8 +584,9 @@ void cNetServerCmdChannel::onDeleteHDItem(const std::string& strParam, const std
     const std::string reference = param(strParam, "reference");
     if (!PlayoutSys->IsValidHDRef(reference)) {
         replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
-        events().ClipdeckOperation(1, false, "Attempt to retrieve cart information for " + reference +
-                                                 " failed.  Invalid Harddisk Reference");
+        events().ClipdeckOperation(1, false,
+                                   "Attempt to retrieve cart information for " + reference +
+                                       " failed.  Invalid Harddisk Reference");
         return;
     }
     // Deleting an item is editing it: the same right as saving one.
@@ -609,9 +618,12 @@ void cNetServerCmdChannel::onNewAudio(const std::string& strParam, const std::st
     const bool valid = PlayoutSys->IsValidHDRef(hdref);
     const bool editable = Tavona->CanEdit(hdref, false);
     if (!valid || !editable) {
-        replyUnavailable(hdref, valid ? "You do not have permissions to edit this audio item" : "Invalid HD Item reference",
+        replyUnavailable(hdref,
+                         valid ? "You do not have permissions to edit this audio item"
+                               : "Invalid HD Item reference",
                          strMsgID);
-        events().ClipdeckOperation(0, false, "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
+        events().ClipdeckOperation(0, false,
+                                   "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
         return;
     }
     if (PlayoutSys->SaveHDItem(hdref, item, infolevel, true, writecartchunk) != 0) {
@@ -622,8 +634,9 @@ void cNetServerCmdChannel::onNewAudio(const std::string& strParam, const std::st
     events().ClipdeckOperation(0, true, "Saved changes to HD Item " + hdref);
     if (!announceTransfer(hdref, true)) {
         replyUnavailable(hdref, "Unable to listen on the data port", strMsgID);
-        events().ClipdeckOperation(2, false, "Failed to upload new audio file for HD Item " + hdref +
-                                                 ". Unable to starting listening for a data connection.");
+        events().ClipdeckOperation(2, false,
+                                   "Failed to upload new audio file for HD Item " + hdref +
+                                       ". Unable to starting listening for a data connection.");
         return;
     }
     tyDateTime modified;
@@ -687,7 +700,8 @@ void cNetServerCmdChannel::onGetHDReference(const std::string& strParam, const s
 void cNetServerCmdChannel::onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID) {
     const std::string reference = param(strParam, "reference");
     if (gStationDatabase && PlayoutSys->IsValidHDRef(reference)) {
-        SendData("HUBS_HDITEMNOTES", addQuoted(addQuoted("", "HDRef", reference), "Notes", PlayoutSys->GetNotes(reference)),
+        SendData("HUBS_HDITEMNOTES",
+                 addQuoted(addQuoted("", "HDRef", reference), "Notes", PlayoutSys->GetNotes(reference)),
                  strMsgID, 0);
         return;
     }

@@ -106,7 +106,8 @@ bool frmSocket::send(const char* data, size_t size) {
     // socket only what the network does not take now, so a sender going block by block never waits for the
     // event loop while the network keeps up.
     if (m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
-        const ssize_t n = ::send(static_cast<int>(m_socket->socketDescriptor()), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto fd = static_cast<int>(m_socket->socketDescriptor());
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             written = static_cast<size_t>(n);
         }

@@ -2,11 +2,11 @@
 #include "AudioSettings.h"
 #include "AudioTestTools.h"
 #include "ChannelFixture.h"
+#include "ContactRights.h"
 #include "DataPortClient.h"
 #include "DemoStation.h"
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
-#include "ContactRights.h"
 #include "HDItem.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
@@ -93,12 +93,13 @@ public:
     }
     std::optional<ProtocolClient::Reply> getAudio(const std::string& ref, const std::string& part,
                                                   const std::string& prepare = "1") {
-        return ask("HUBC_GETAUDIO",
-                   list({{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
+        return ask(
+            "HUBC_GETAUDIO",
+            list({{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
     }
     DataPortResult get(const std::string& ref, const std::string& from = "127.0.0.1") {
-        return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), "GET" + ref + std::string(1, '\0'),
-                                false, from);
+        return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
+                                "GET" + ref + std::string(1, '\0'), false, from);
     }
     DataPortResult put(const std::string& ref, const std::string& bytes) {
         return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
@@ -136,11 +137,9 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
         double intro, extro;
         std::string asked, served, suffix;
     } cases[] = {
-        {10, 50, "-1", "-1", ""},
-        {45, 50, "1", "-1", ""}, // 45 + 20 > 60
-        {10, 10, "4", "-1", ""}, // 10 - 20 < 0
-        {10, 30, "4", "4", "_extro"},
-        {10, 50, "1", "1", "_intro"},
+        {10, 50, "-1", "-1", ""},     {45, 50, "1", "-1", ""}, // 45 + 20 > 60
+        {10, 10, "4", "-1", ""},                               // 10 - 20 < 0
+        {10, 30, "4", "4", "_extro"}, {10, 50, "1", "1", "_intro"},
         {10, 50, "7", "-1", ""}, // a part no client sends is the whole item
         {10, 50, "", "-1", ""},
     };
@@ -175,9 +174,10 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
     // Long enough at 8 kHz that its compression takes a few seconds.
     makeItem("501", 900, 10, 880);
     std::vector<ProtocolClient::Reply> keepAlives;
-    const auto reply = ask("HUBC_GETAUDIO",
-                           list({{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
-                           "77", 120000, &keepAlives);
+    const auto reply =
+        ask("HUBC_GETAUDIO",
+            list({{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+            "77", 120000, &keepAlives);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
     ASSERT_GE(keepAlives.size(), 2u) << "compression too quick to see keep-alive lines";
@@ -233,7 +233,8 @@ TEST_F(AudioRequests, WithoutPreparingNothingIsCompressedOrAnnounced) {
     EXPECT_FALSE(get("503").connected);
     ASSERT_EQ(getAudio("503", "-1")->word, "HUBS_AUDIOREADY");
     ASSERT_TRUE(get("503").closedByServer);
-    EXPECT_EQ(getAudio("503", "-1", "0")->value("filelength"), std::to_string(fs::file_size(cacheFile(audio))));
+    EXPECT_EQ(getAudio("503", "-1", "0")->value("filelength"),
+              std::to_string(fs::file_size(cacheFile(audio))));
 }
 
 TEST_F(AudioRequests, WithCachingOffTheConversionsGoOnceSent) {
@@ -261,8 +262,8 @@ TEST_F(AudioRequests, RefusalsOfTheDownloadRequest) {
         EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL") << c.ref;
         EXPECT_EQ(reply->value("hdref"), c.ref);
         EXPECT_EQ(reply->value("reason"), c.reason) << c.ref;
-        EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to retrieve cart information for " + c.ref +
-                                            " failed.  " + c.reason);
+        EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to retrieve cart information for " +
+                                            c.ref + " failed.  " + c.reason);
     }
     // An item whose audio file is missing cannot be compressed.
     const std::string audio = makeItem("505", 5, 1, 4);
@@ -292,7 +293,8 @@ TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
         {"no zero byte", "GET506", "127.0.0.1"},
     };
     for (const auto& a : refused) {
-        const auto r = dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), a.bytes, true, a.from, 3000);
+        const auto r =
+            dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), a.bytes, true, a.from, 3000);
         EXPECT_TRUE(r.received.empty()) << a.name;
     }
     const auto served = get("506");
@@ -378,8 +380,8 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
                                        {"modified", "not a time"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     put("509", std::string(5000, 'x'));
-    EXPECT_EQ(waitForUpload(),
-              "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable to de-compress the audio.");
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable "
+                               "to de-compress the audio.");
     EXPECT_TRUE(readFile(audio) == before);
     EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{FileUtility.FileTitleOf(audio) + ".wma"});
 
@@ -408,7 +410,8 @@ TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
                                                   {"modified", "2024-01-01 00:00:00"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     put("510", std::string(3 * 1024 * 1024, 'x'));
-    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete.");
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete.");
     EXPECT_TRUE(readFile(audio) == before);
     EXPECT_TRUE(cacheFolderNames().empty());
 }
@@ -423,7 +426,8 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     };
     auto reply = newAudio("0");
     EXPECT_EQ(reply->value("reason"), "Invalid HD Item reference");
-    EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
+    EXPECT_EQ(f.events.seen.back(),
+              "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
     // infolevel that is not a number fails the request: no reply.
     client.send("HUBC_NEWAUDIO", list({{"infolevel", "high"}, {"hdref", "511"}}), "3");
     EXPECT_FALSE(client.readLine(300));
@@ -455,23 +459,26 @@ TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
         std::string hdref, start, end;
         bool valid;
     } valid[] = {
-        {"1001", "", "", true},  {"0", "", "", false},         {"1001", "1000", "1002", true},
+        {"1001", "", "", true},          {"0", "", "", false},       {"1001", "1000", "1002", true},
         {"1001", "1002", "1005", false}, {"1001", "1002", "", true}, {"1001", "\"\"", "5", true},
     };
     for (const auto& v : valid) {
-        const auto reply = ask("HUBC_ISHDREFVALID", list({{"hdref", v.hdref}, {"startref", v.start}, {"endref", v.end}}));
+        const auto reply =
+            ask("HUBC_ISHDREFVALID", list({{"hdref", v.hdref}, {"startref", v.start}, {"endref", v.end}}));
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->word, v.valid ? "HUBS_HDREFVALID" : "HUBS_HDREFINVALID") << v.hdref << " " << v.start;
+        EXPECT_EQ(reply->word, v.valid ? "HUBS_HDREFVALID" : "HUBS_HDREFINVALID")
+            << v.hdref << " " << v.start;
     }
     struct Walk {
         std::string reference, action, result;
     } walks[] = {
-        {"", "first", "1"},        {"", "FIRST", "1"},         {"", "firstused", "1001"},
-        {"", "firstempty", "1"},   {"", "last", "9999"},       {"1001", "next", "1002"},
+        {"", "first", "1"},           {"", "FIRST", "1"},           {"", "firstused", "1001"},
+        {"", "firstempty", "1"},      {"", "last", "9999"},         {"1001", "next", "1002"},
         {"1001", "Previous", "1000"}, {"1001", "sideways", "1001"},
     };
     for (const auto& w : walks) {
-        const auto reply = ask("HUBC_GETHDREFERENCE", list({{"reference", w.reference}, {"action", w.action}}));
+        const auto reply =
+            ask("HUBC_GETHDREFERENCE", list({{"reference", w.reference}, {"action", w.action}}));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->word, "HUBS_SENDHDREFERENCE");
         EXPECT_EQ(reply->value("reference"), w.result) << w.action;
@@ -479,7 +486,8 @@ TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
     const std::string audio = gPlayoutAudio->AudioFilePath("1001", 0);
     auto reply = ask("HUBC_GETHDMODIFIED", list({{"hdref", "1001"}}));
     EXPECT_EQ(reply->word, "HUBS_HDMODIFIED");
-    EXPECT_EQ(reply->value("date"), GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))));
+    EXPECT_EQ(reply->value("date"),
+              GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))));
     EXPECT_EQ(ask("HUBC_GETHDMODIFIED", list({{"hdref", "1500"}}))->value("reason"), "No Audio File");
     EXPECT_EQ(ask("HUBC_GETHDMODIFIED", list({{"hdref", "x"}}))->value("reason"), "Invalid HD Reference");
 
@@ -492,8 +500,8 @@ TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
 
 TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
     const std::string audio = makeItem("512", 120, 10, 100);
-    // A compression run outside a request (as a pre-seed with the channel's own compressor) sees a cancel that
-    // arrives while it runs.
+    // A compression run outside a request (as a pre-seed with the channel's own compressor) sees a cancel
+    // that arrives while it runs.
     QTimer::singleShot(0, [this] { client.send("HUBC_CANCELCOMPRESS", "", ""); });
     EXPECT_FALSE(f.channel->CacheHDItem("512", nullptr));
     for (const char* part : {"", "_intro", "_extro"}) {
@@ -507,7 +515,8 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
         client.send("HUBC_CANCELCOMPRESS", "", "2");
     });
     client.send("HUBC_GETAUDIO",
-                list({{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}), "1");
+                list({{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "1");
     const auto reply = client.readReply(30000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
@@ -519,8 +528,8 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
 
 TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
     const std::string audio = makeItem("513", 120, 10, 100);
-    // The operator's pre-seed compresses (with a compressor of its own, or the channel's); the client asks for
-    // the same item meanwhile.
+    // The operator's pre-seed compresses (with a compressor of its own, or the channel's); the client asks
+    // for the same item meanwhile.
     for (const bool external : {true, false}) {
         const std::string name = external ? "external compressor" : "channel's compressor";
         for (const char* part : {"", "_intro", "_extro"}) {
