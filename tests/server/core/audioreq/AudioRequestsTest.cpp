@@ -359,6 +359,7 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
     const auto stored = audiotest::probe(audio);
     const auto format = gAudioSettings->UploadFormat();
+    EXPECT_EQ(stored.codec, "pcm_s16le");
     EXPECT_EQ(stored.rate, format->SampleRate());
     EXPECT_EQ(stored.channels, format->Channels());
     EXPECT_NEAR(stored.duration, 2.0, 0.05);
