@@ -57,10 +57,6 @@ void cNetDataChannel::stopListening() {
     m_listen->close();
 }
 
-bool cNetDataChannel::busy() const {
-    return m_sending || m_socket->State() != frmSocket::sckClosed;
-}
-
 void cNetDataChannel::abandonTransfer() {
     m_socket->close();
     closeReceiveFile();

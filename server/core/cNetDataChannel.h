@@ -57,8 +57,6 @@ public:
     void stop();
     // Stops taking connections; a transfer under way goes on.
     void stopListening();
-    // A transfer connection is open (header awaited, or data on its way).
-    bool busy() const;
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
     void setReceiveLimit(int64_t bytes) { m_receiveLimit = bytes; }
 
