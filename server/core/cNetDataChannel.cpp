@@ -100,20 +100,7 @@ int32_t cNetDataChannel::RemotePort() const {
 }
 
 std::string cNetDataChannel::ConnectStatus() const {
-    switch (m_socket->State()) {
-    case frmSocket::sckClosed:
-        return m_listen->State() == frmSocket::sckListening ? "Listening" : "Disconnected";
-    case frmSocket::sckOpen: return "Open";
-    case frmSocket::sckListening: return "Listening";
-    case frmSocket::sckConnectionPending: return "Connection Pending";
-    case frmSocket::sckResolvingHost: return "Resolving Host";
-    case frmSocket::sckHostResolved: return "Host Resolved";
-    case frmSocket::sckConnecting: return "Connecting...";
-    case frmSocket::sckConnected: return "Connected";
-    case frmSocket::sckClosing: return "Closing...";
-    case frmSocket::sckError: return "ERROR";
-    default: return "";
-    }
+    return frmSocket::statusText(*m_listen, *m_socket);
 }
 
 void cNetDataChannel::onConnectionRequest() {

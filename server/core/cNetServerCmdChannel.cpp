@@ -153,20 +153,7 @@ std::string cNetServerCmdChannel::ConnectStatus() const {
     if (!m_listen || !m_connection) {
         return "ERROR instantiating Socket";
     }
-    switch (m_connection->State()) {
-    case frmSocket::sckClosed:
-        return m_listen->State() == frmSocket::sckListening ? "Listening" : "Disconnected";
-    case frmSocket::sckOpen: return "Open";
-    case frmSocket::sckListening: return "Listening";
-    case frmSocket::sckConnectionPending: return "Connection Pending";
-    case frmSocket::sckResolvingHost: return "Resolving Host";
-    case frmSocket::sckHostResolved: return "Host Resolved";
-    case frmSocket::sckConnecting: return "Connecting...";
-    case frmSocket::sckConnected: return "Connected";
-    case frmSocket::sckClosing: return "Closing...";
-    case frmSocket::sckError: return "ERROR";
-    default: return "";
-    }
+    return frmSocket::statusText(*m_listen, *m_connection);
 }
 
 int32_t cNetServerCmdChannel::LocalPort() const {

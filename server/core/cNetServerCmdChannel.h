@@ -116,6 +116,8 @@ private:
     void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
     void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
     void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
+    // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
+    void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
 
     // Audio requests (cNetServerCmdChannelAudio.cpp).
     void onGetAudio(const std::string& strParam, const std::string& strMsgID);

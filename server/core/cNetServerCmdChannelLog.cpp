@@ -1,12 +1,381 @@
-// The log requests of the command dispatcher: not served yet.
+// The log requests of the command dispatcher: reading, storing, deleting, moving and converting log items,
+// hours and their modes, and audio items put into the log. Each works on gStationDatabase as the last
+// HUBC_SELECTDB opened it; every change is told to the host through LogOperation.
 #include "cNetServerCmdChannel.h"
 
-void cNetServerCmdChannel::onGetLogSection(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onSendLogEntry(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onDeleteRestoreItem(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onMoveLogItem(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onDeleteRestoreHour(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onChangeHourMode(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onAddHDItem(const std::string&, const std::string&) {}
-void cNetServerCmdChannel::onAddHDOrDBItem(const std::string&, const std::string&) {}
+#include "AnsiText.h"
+#include "DirectoryInterface.h"
+#include "HDItem.h"
+#include "LogChangeNotice.h"
+#include "LogItem.h"
+#include "LogItemList.h"
+#include "PlayoutGlobals.h"
+#include "StationDatabase.h"
+#include "cDateTimeUtility.h"
+#include "cGeneralUtility.h"
+#include "krGeneral.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// The action codes of LogOperation for the log.
+enum LogAction : int32_t {
+    laHardDeleteHour = 0,
+    laSoftDeleteHour = 1,
+    laRestoreHour = 2,
+    laChangeHourMode = 3,
+    laDeleteItem = 4,
+    laSoftDeleteItem = 5,
+    laRestoreItem = 6,
+    laMoveItem = 7,
+    laUpdateItem = 8,
+    laConvertItem = 9,
+    laAddAudioItem = 11,
+};
+
+// Bits of an item's Flags that belong to the server's holds and to the playout system, never to a client's
+// text.
+constexpr int32_t kOwnedFlags = lifHeld | lifZoltLocked;
+
+// A section never asks for more entries than the section list holds.
+constexpr double kMaxSectionItems = 32767;
+
+std::string quoted(const std::string& list, const std::string& key, const std::string& value) {
+    return GeneralUtility.AddParameter(list, key, value, "=", true, " ");
+}
+
+std::string resultParams(bool result) {
+    return quoted("", "result", result ? "1" : "0");
+}
+
+// The number at the start of the text (blanks before it skipped); 0 when there is none.
+double leadingNumber(const std::string& text) {
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) {
+        return 0;
+    }
+    const size_t start = i;
+    if (text[i] == '+' || text[i] == '-') {
+        ++i;
+    }
+    const size_t digitsFrom = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+    }
+    if (i == digitsFrom || (i == digitsFrom + 1 && text[digitsFrom] == '.')) {
+        return 0;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
+            ++j;
+        }
+        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
+                ++j;
+            }
+            i = j;
+        }
+    }
+    // Beyond the range of a double it is infinite, which every bound below takes care of.
+    return std::strtod(text.substr(start, i - start).c_str(), nullptr);
+}
+
+// Whole number, halves to the even neighbour.
+double roundHalfEven(double value) {
+    return std::nearbyint(value);
+}
+
+} // namespace
+
+void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
+    LogItemList list;
+    std::shared_ptr<LogItem> hour;
+    const std::string numItems = param(strParam, "numitems");
+    const double n = numItems.empty() || numItems == "\"\""
+                         ? 1
+                         : std::min(roundHalfEven(leadingNumber(numItems)), kMaxSectionItems);
+    Date start = 0;
+    if (gStationDatabase && n > 0 && referenceParam(strParam, "startref", start)) {
+        auto& db = *gStationDatabase;
+        const std::string op = AnsiText::lower(param(strParam, "op"));
+        if (op == "first") {
+            list.Add(db.FirstItem(start, true));
+        } else if (op == "last") {
+            list.Add(db.LastItem(start, true));
+        } else if (op == "next") {
+            list.Add(db.NextItem(start, true));
+        } else if (op == "prev") {
+            list.Add(db.PrevItem(start, true));
+        } else if (op == "item") {
+            list.Add(db.GetItem(start, true));
+        } else if (op == "hourstart") {
+            list.Add(db.GetItem(db.HourStart(start), true));
+        } else if (auto x = db.FirstItem(start, true)) {
+            // A page begins one item before the start, as the client's log view expects.
+            if (auto p = db.PrevItem(x->Reference, true)) {
+                x = p;
+            }
+            for (int32_t i = 0; i < n && x; ++i) {
+                list.Add(x);
+                x = db.NextItem(x->Reference, true);
+            }
+            hour = db.HourItem(start);
+        }
+    }
+    std::string params = quoted("", "count", std::to_string(list.Count()));
+    if (hour) {
+        params = quoted(params, "hourstartitem", hour->Serialise(false));
+    }
+    for (int32_t i = 1; i <= list.Count(); ++i) {
+        if (const auto item = list.Item(static_cast<int16_t>(i))) {
+            params = quoted(params, "item" + std::to_string(i), item->Serialise(true));
+        }
+    }
+    SendData("HUBS_NEWLOGSECTION", params, strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onSendLogEntry(const std::string& strParam, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    const std::string text = param(strParam, "logitem");
+    if (text.find_first_not_of(' ') == std::string::npos) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    const auto item = db.ParseItem(text);
+    if (!item) {
+        events().LogOperation(laUpdateItem, false,
+                              "Failed to insert new Log Item because the serialisation string was malformed");
+        SendData("HUBS_LOGENTRYBAD", "", strMsgID, 0);
+        return;
+    }
+    const auto stored = db.GetItem(item->Reference, false);
+    if (stored && (stored->Flags & lifZoltLocked)) {
+        events().LogOperation(laUpdateItem, false,
+                              "Failed to update Log Item " + LogItemDescription(item) +
+                                  " because it is currently locked by Zolt.");
+        SendData("HUBS_LOGENTRYBAD", "", strMsgID, 0);
+        return;
+    }
+    // The client's copy may predate a hold taken since; the marks stay as the log has them.
+    item->Flags = (item->Flags & ~kOwnedFlags) | (stored ? stored->Flags & kOwnedFlags : 0);
+    if (!db.SaveItem(item->Reference, item)) {
+        events().LogOperation(laUpdateItem, false, "Failed to update Log Item " + LogItemDescription(item));
+        SendData("HUBS_LOGENTRYBAD", "", strMsgID, 0);
+        return;
+    }
+    events().LogOperation(laUpdateItem, true, "Updated Log Item " + LogItemDescription(item));
+    LogChangeNotice notice;
+    notice.HourStart = db.HourStart(item->Reference);
+    notice.Flag1 = -1;
+    notice.LogTime = db.LogTime(item->Reference);
+    notice.Flag2 = -1;
+    db.Notify(notice);
+    SendData("HUBS_LOGENTRYOK", "", strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    Date ref = 0;
+    const bool known = referenceParam(strParam, "reference", ref);
+    const bool permanent = flagParam(strParam, "deletepermanent");
+    const bool voice = flagParam(strParam, "deletevoice");
+    const auto before = known ? db.GetItem(ref, false) : nullptr;
+    const std::string d = LogItemDescription(before);
+    const bool done = known && db.DeleteRestoreItem(ref, permanent, voice);
+    const auto after = known ? db.GetItem(ref, false) : nullptr;
+    if (!after || !permanent) {
+        SendData("HUBS_ITEMDELETED", "", strMsgID, 0);
+    } else {
+        std::string params = quoted("", "count", "1");
+        params = GeneralUtility.SetParameter(params, "item1", after->Serialise(false), "=", true, " ");
+        SendData("HUBS_NEWLOGSECTION", params, strMsgID, 0);
+    }
+    if (!done) {
+        // A refused change (no item, a marker, an item locked by Zolt) is not reported as made.
+        if (permanent) {
+            events().LogOperation(laDeleteItem, false, "Failed to delete Log Item " + d);
+        } else if (before && (before->Status & lisSoftDeleted)) {
+            events().LogOperation(laRestoreItem, false, "Failed to restore Log Item " + d);
+        } else {
+            events().LogOperation(laSoftDeleteItem, false, "Failed to soft delete Log Item " + d);
+        }
+    } else if (!after) {
+        events().LogOperation(laDeleteItem, true, "Deleted Log Item " + d);
+    } else if (after->Status & lisSoftDeleted) {
+        events().LogOperation(laSoftDeleteItem, true, "Soft Deleted Log Item " + d);
+    } else {
+        events().LogOperation(laRestoreItem, true, "Restored Log Item " + d);
+    }
+}
+
+void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    Date src = 0;
+    Date dst = 0;
+    const bool srcKnown = referenceParam(strParam, "sourceref", src);
+    const bool dstKnown = referenceParam(strParam, "destref", dst);
+    const std::string d1 = LogItemDescription(srcKnown ? db.GetItem(src, false) : nullptr);
+    const std::string d2 = LogItemDescription(dstKnown ? db.GetItem(dst, false) : nullptr);
+    const Date moved = srcKnown && dstKnown ? db.MoveItem(src, dst) : 0;
+    // A reference that is not a date goes back as the client sent it, so the client can tell which move
+    // failed.
+    const std::string srcText = srcKnown ? GeneralUtility.DateToText(src) : param(strParam, "sourceref");
+    if (moved != 0) {
+        // A hold follows its item to the new place, so that its release finds it there.
+        for (auto& lock : m_locks) {
+            if (lock.Reference == src) {
+                lock.Reference = moved;
+            }
+        }
+        std::string params = quoted("", "sourceref", srcText);
+        params = quoted(params, "destref", GeneralUtility.DateToText(moved));
+        SendData("HUBS_LOGITEMMOVED", params, strMsgID, 0);
+        events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
+    } else {
+        SendData("HUBS_LOGITEMMOVEFAIL", quoted("", "sourceref", srcText), strMsgID, 0);
+        events().LogOperation(laMoveItem, false, "Failed to move Log Item " + d1 + " above item " + d2);
+    }
+}
+
+void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string& strParam,
+                                                    const std::string& strMsgID) {
+    if (!gStationDatabase || !gDirectory) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    Date ref = 0;
+    const bool known = referenceParam(strParam, "reference", ref);
+    std::string d;
+    std::string kind;
+    if (const auto x = known ? db.GetItem(ref, false) : nullptr) {
+        d = LogItemDescription(x);
+        kind = x->ItemType == litVoiceLink ? "cart" : "voice link";
+    }
+    const bool ok = known && db.ConvertItem(ref, gDirectory->CurrentContact());
+    SendData("HUBS_CONVTOVOICELINK",
+             GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID, 0);
+    if (ok) {
+        events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
+    } else {
+        events().LogOperation(laConvertItem, false, "Failed to convert Log Item " + d + " to a " + kind);
+    }
+}
+
+void cNetServerCmdChannel::onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    bool result = false;
+    Date ref = 0;
+    const Date start = referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
+    const bool remove = flagParam(strParam, "deletehour");
+    const bool hard = flagParam(strParam, "harddelete");
+    if (start != 0) {
+        if (remove && hard) {
+            events().LogOperation(
+                laHardDeleteHour, false,
+                "The user attempted to permanently delete an hour.  This should never happen "
+                "in this version.  Please contact Korrin.");
+        } else if (remove) {
+            result = db.SoftDeleteHour(start);
+            const std::string d = LogItemDescription(db.HourItem(start));
+            events().LogOperation(laSoftDeleteHour, result,
+                                  (result ? "Soft deleted hour " : "Failed to soft delete hour ") + d);
+        } else {
+            result = db.RestoreHour(start);
+            const std::string d = LogItemDescription(db.HourItem(start));
+            events().LogOperation(laRestoreHour, result,
+                                  (result ? "Restored hour " : "Failed to restore hour ") + d);
+        }
+    }
+    SendData("HUBS_HOURDELETED", resultParams(result), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onChangeHourMode(const std::string& strParam, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    bool result = false;
+    Date ref = 0;
+    const Date start = referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
+    const double asked = roundHalfEven(leadingNumber(param(strParam, "playoutmode")));
+    // Only the three modes reach the log; any other number is refused here.
+    int32_t mode = asked >= lhmStandby && asked <= lhmAutomation ? static_cast<int32_t>(asked) : -1;
+    const bool fade = flagParam(strParam, "autofade");
+    if (start != 0) {
+        if (mode != -1) {
+            result = db.ChangeHourMode(start, mode, fade);
+        }
+        const tyDateTime t = db.LogTime(start);
+        if (const auto hour = db.HourItem(start)) {
+            std::string name;
+            if (mode == lhmAutomation) {
+                name = result && (hour->Flags & lifAutoFade) ? "Auto-Fade" : "Automation";
+            } else if (mode == lhmLiveAssist) {
+                name = "Live Assist";
+            } else if (mode == lhmStandby) {
+                name = "Standby";
+            }
+            const std::string text =
+                LogItemDescription(hour) + " " + DateTimeUtility.FormatTime(t.Seconds, 4) + " to " + name;
+            events().LogOperation(laChangeHourMode, result,
+                                  (result ? "Changed hour mode for " : "Failed to change hour mode for ") +
+                                      text);
+        }
+    }
+    SendData("HUBS_HOURMODECHANGED", resultParams(result), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onAddHDItem(const std::string& strParam, const std::string& strMsgID) {
+    addAudioItem(strParam, strMsgID, false);
+}
+
+void cNetServerCmdChannel::onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID) {
+    addAudioItem(strParam, strMsgID, true);
+}
+
+void cNetServerCmdChannel::addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB) {
+    if (!gStationDatabase) {
+        return;
+    }
+    auto& db = *gStationDatabase;
+    Date ref = 0;
+    const bool known = referenceParam(strParam, "reference", ref);
+    auto item = std::make_shared<HDItem>();
+    item->Deserialise(param(strParam, "hditem"));
+    const bool replace = flagParam(strParam, "replaceentry");
+    bool ok = false;
+    if (known) {
+        ok = orDB ? db.AddHDOrDBItem(ref, item, replace)
+                  : db.AddHDItem(ref, item, 2, flagParam(strParam, "sweeper"), replace);
+    }
+    SendData("HUBS_ITEMADDED", resultParams(ok), strMsgID, 0);
+    if (ok) {
+        events().LogOperation(laAddAudioItem, true,
+                              (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
+                                  " added before: " + LogItemDescription(db.GetItem(ref, false)));
+    } else {
+        events().LogOperation(laAddAudioItem, false,
+                              (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
+                                  item->Reference);
+    }
+}

@@ -172,3 +172,19 @@ std::string frmSocket::RemoteHostIP() const {
 int32_t frmSocket::RemotePort() const {
     return m_socket ? m_socket->peerPort() : 0;
 }
+
+std::string frmSocket::statusText(const frmSocket& listener, const frmSocket& connection) {
+    switch (connection.State()) {
+    case sckClosed: return listener.State() == sckListening ? "Listening" : "Disconnected";
+    case sckOpen: return "Open";
+    case sckListening: return "Listening";
+    case sckConnectionPending: return "Connection Pending";
+    case sckResolvingHost: return "Resolving Host";
+    case sckHostResolved: return "Host Resolved";
+    case sckConnecting: return "Connecting...";
+    case sckConnected: return "Connected";
+    case sckClosing: return "Closing...";
+    case sckError: return "ERROR";
+    default: return "";
+    }
+}

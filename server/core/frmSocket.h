@@ -52,6 +52,9 @@ public:
     std::string RemoteHostIP() const;
     int32_t RemotePort() const;
 
+    // The status text of a channel made of a listening socket and the socket of its connection.
+    static std::string statusText(const frmSocket& listener, const frmSocket& connection);
+
 signals:
     void ConnectionRequest();
     void ConnectDone();

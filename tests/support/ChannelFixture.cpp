@@ -44,7 +44,7 @@ void RecordedChannelEvents::ClipdeckOperation(int32_t eAction, bool bSuccess, co
     seen.push_back("ClipdeckOperation " + std::to_string(eAction) + (bSuccess ? " 1 " : " 0 ") + strDescription);
 }
 
-ChannelFixture::ChannelFixture() {
+ChannelFixture::ChannelFixture(DemoStationOptions options) : station(std::move(options)) {
     ensureQtApp();
     objects = station.open();
     // The client selects the database itself.

@@ -28,7 +28,7 @@ struct RecordedChannelEvents : cNetServerCmdChannelEvents {
 // objects set, settings with their folders in the station's root, listening on a free port of 127.0.0.1.
 class ChannelFixture {
 public:
-    ChannelFixture();
+    explicit ChannelFixture(DemoStationOptions options = FixtureStation::smallOptions());
     ~ChannelFixture();
 
     // Connects and reads the greeting.

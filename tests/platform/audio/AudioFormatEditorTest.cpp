@@ -14,11 +14,6 @@
 
 #include <functional>
 
-// Fontconfig keeps a small cache for the life of the process; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 class FormatEditor : public ::testing::Test {

@@ -20,11 +20,6 @@
 
 #include <functional>
 
-// Fontconfig keeps a small cache for the life of the process; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 // Runs fill on the dialog that the next modal call opens, then accepts or cancels it.

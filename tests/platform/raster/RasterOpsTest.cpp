@@ -12,11 +12,6 @@
 #include <string>
 #include <vector>
 
-// Fontconfig keeps a small cache for the life of the process; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 // Pixels that name their place: x in red, y in green.

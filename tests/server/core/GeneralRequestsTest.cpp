@@ -1,5 +1,6 @@
 #include "AudioFormat.h"
 #include "ChannelFixture.h"
+#include "TempFolder.h"
 #include "ContactRights.h"
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
@@ -265,6 +266,52 @@ TEST_F(ItemLocks, StaleHoldsAreClearedWhenListeningAgain) {
     gStationDatabase->SaveItem(ref, item);
     ASSERT_TRUE(f.channel->listen(f.port));
     EXPECT_EQ(flagsOf(ref) & lifHeld, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeneralRequests, LinesAreCutAtCrLfWhateverTheirPackets) {
+    ASSERT_TRUE(f.connect(client));
+    // Two requests in one packet, each answered in order.
+    client.sendRaw("HUBC_CONNECT msgid=\"1\"\r\nHUBC_CONNECT msgid=\"2\"\r\n");
+    EXPECT_EQ(client.readReply()->messageId, "1");
+    EXPECT_EQ(client.readReply()->messageId, "2");
+    // One request over three packets, with a lone LF that does not end the line.
+    client.sendRaw("HUBC_CON");
+    client.sendRaw("NECT msgid=\"3\"\n");
+    EXPECT_FALSE(client.readLine(150));
+    client.sendRaw(" x=1\r\n");
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_CONNECTED");
+    EXPECT_EQ(reply->messageId, "3");
+    // No msgid: no messageid in the reply.
+    client.sendRaw("HUBC_CONNECT\r\n");
+    const auto bare = client.readLine();
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->find("messageid"), std::string::npos);
+}
+
+TEST_F(GeneralRequests, TraceNeverHoldsTheDigest) {
+    TempFolder traces;
+    const auto savedPath = cGeneralUtility::LogPath;
+    cGeneralUtility::LogPath = traces.path() + "/";
+    GeneralUtility.DebugLevel = -1;
+    ASSERT_TRUE(f.connect(client));
+    EXPECT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    EXPECT_EQ(login(f.station.loginName(), MD5Hex("other"))->word, "HUBS_LOGINFAIL");
+    GeneralUtility.DebugLevel = 0;
+    cGeneralUtility::LogPath = savedPath;
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(all.find("HUBC_LOGIN"), std::string::npos) << "the requests were traced";
+    EXPECT_EQ(all.find(f.passwordDigest()), std::string::npos);
+    EXPECT_EQ(all.find(MD5Hex("other")), std::string::npos);
 }
 
 } // namespace

@@ -15,11 +15,6 @@
 
 #include <optional>
 
-// Fontconfig keeps a small cache for the life of the process; that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 QColor colourOf(int rgb) {
