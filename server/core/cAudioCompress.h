@@ -54,6 +54,7 @@ public:
     void PadEnd(const std::string& strFilename, double dRequiredLength);
 
     void setEvents(cAudioCompressEvents* events) { m_events = events; }
+    cAudioCompressEvents* eventSink() const { return m_events; }
 
     // Where DeCompressFile finds the record format of the audio store (the audio settings' upload format);
     // the program sets it at start-up. Without one DeCompressFile fails in its set-up.

@@ -26,6 +26,8 @@ constexpr int32_t kDefaultCommandPort = 6940;
 constexpr int32_t kDefaultDataPort = 6941;
 constexpr int32_t kDefaultIdleTimeoutSecs = 300;
 constexpr int32_t kDefaultNormalisePercent = 75;
+// Far above any link or song a client uploads (an hour of 48 kHz stereo PCM is some 660 MiB).
+constexpr int32_t kDefaultMaxUploadMB = 2048;
 constexpr int32_t kDownloadProfile = 2;
 constexpr int32_t kUploadProfile = 8;
 
@@ -185,6 +187,10 @@ bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSile
 
     NormaliseUploads = readNumber(key, "NormaliseUploads", 1) == 1;
     NormaliseUploadsPercent = readShort(key, "NormaliseUploadsPercent", kDefaultNormalisePercent);
+    MaxUploadMB = readNumber(key, "MaxUploadMB", kDefaultMaxUploadMB);
+    if (MaxUploadMB <= 0) {
+        MaxUploadMB = kDefaultMaxUploadMB;
+    }
     m_segueLinkFirstCart = readNumber(key, "SegueLinkFirstCart", 0);
     m_segueLinkLastCart = readNumber(key, "SegueLinkLastCart", 0);
 
@@ -223,6 +229,7 @@ bool cHUBServerSettings::SaveSettings(const std::string& strRegKey) {
     number("SegueLinkLastCart", m_segueLinkLastCart, 0);
     number("NormaliseUploads", NormaliseUploads ? 1 : 0, 1);
     number("NormaliseUploadsPercent", NormaliseUploadsPercent, kDefaultNormalisePercent);
+    number("MaxUploadMB", MaxUploadMB, kDefaultMaxUploadMB);
     return ok;
 }
 

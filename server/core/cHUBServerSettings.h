@@ -26,6 +26,8 @@ public:
     int32_t IdleTimeoutSecs = 0;
     bool NormaliseUploads = false;
     int16_t NormaliseUploadsPercent = 0;
+    // Largest upload the data port takes, in MiB; a bigger one is abandoned and nothing is stored.
+    int32_t MaxUploadMB = 2048;
 
     // True only when the key is given and the logs and cache folders both exist. bSilent has no effect.
     bool LoadSettings(const std::string& strRegKey, bool bSilent);

@@ -53,6 +53,10 @@ void cNetDataChannel::stop() {
     m_listen->close();
 }
 
+void cNetDataChannel::stopListening() {
+    m_listen->close();
+}
+
 void cNetDataChannel::abandonTransfer() {
     m_socket->close();
     closeReceiveFile();
@@ -138,6 +142,10 @@ void cNetDataChannel::onDataArrival() {
         data.erase(0, zero + 1);
         const std::string verb = AnsiText::upper(header.substr(0, 3));
         const std::string ref = header.size() > 3 ? header.substr(3) : std::string();
+        if ((verb != "GET" && verb != "PUT") || !events().AllowTransfer(ref, verb == "GET")) {
+            CloseTransfer(false);
+            return;
+        }
         if (verb == "GET") {
             PutData(ref);
             return;
@@ -228,7 +236,7 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
                 break;
             }
             events().ProcessSendData(block.data(), static_cast<int32_t>(n));
-            if (!m_socket->send(std::string(block.data(), n))) {
+            if (!m_socket->send(block.data(), n)) {
                 break;
             }
             sent += static_cast<int64_t>(n);

@@ -28,6 +28,9 @@ public:
     virtual void ReceivedProgress(int32_t /*iBytesReceived*/, bool& /*bCancel*/) {}
     virtual void SendProgress(int32_t /*iBytesSent*/, int32_t /*iBytesTotal*/, bool& /*bCancel*/) {}
     virtual void ProcessSendData(char* /*pBuffer*/, int32_t /*iBufferLen*/) {}
+    // Asked when a header has arrived, before anything else: bSend is True for a "GET" (the channel would
+    // send), False for a "PUT". A transfer the owner does not allow is closed without a header.
+    virtual bool AllowTransfer(const std::string& /*strRef*/, bool /*bSend*/) { return true; }
 };
 
 // One file (or short text) per TCP connection on the data port: a "GET" or "PUT" header, a reference and a
@@ -52,6 +55,8 @@ public:
     void setAllowedPeer(const std::string& address) { m_allowedPeer = address; }
     // Stops listening and abandons any transfer.
     void stop();
+    // Stops taking connections; a transfer under way goes on.
+    void stopListening();
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
     void setReceiveLimit(int64_t bytes) { m_receiveLimit = bytes; }
 

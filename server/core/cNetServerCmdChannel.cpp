@@ -20,6 +20,7 @@
 #include "TavonaSettings.h"
 #include "cDatabaseID.h"
 #include "cDatabaseIDs.h"
+#include "cCopyAudioFileNCT.h"
 #include "modCrypt.h"
 #include "AudioFormat.h"
 #include "frmSocket.h"
@@ -121,6 +122,7 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     connect(m_connection.get(), &frmSocket::DataArrival, this, &cNetServerCmdChannel::onDataArrival);
     connect(m_connection.get(), &frmSocket::Close, this, &cNetServerCmdChannel::onClose);
     connect(m_connection.get(), &frmSocket::Error, this, &cNetServerCmdChannel::onError);
+    initialiseAudio();
 }
 
 cNetServerCmdChannel::~cNetServerCmdChannel() {
@@ -131,6 +133,7 @@ cNetServerCmdChannel::~cNetServerCmdChannel() {
     }
     m_listen->close();
     m_refusals.clear();
+    terminateAudio();
 }
 
 cNetServerCmdChannelEvents& cNetServerCmdChannel::events() {
@@ -189,6 +192,8 @@ void cNetServerCmdChannel::dropConnectionState() {
     m_receiveBuffer.clear();
     m_connected = false;
     m_loggedIn = false;
+    // The data port serves only the client that is connected.
+    stopDataPort();
     releaseAllLocks();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "cAudioCompress.h"
+#include "cNetDataChannel.h"
 #include "tyDateTime.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -10,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class cCopyAudioFileNCT;
 class cHUBServerSettings;
+class HDItem;
 class DirectoryInterface;
 class PlayoutAudio;
 class TavonaLibraries;
@@ -51,6 +56,11 @@ public:
     int32_t LocalPort() const;
     std::string ZipString(const std::string& str) const { return str; }
     std::string UnZipString(const std::string& str) const { return str; }
+    // Makes the item's cache files (whole, intro and extro) current; with no compressor the channel's own
+    // compresses. True when they were current or were made.
+    bool CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor);
+    // Deletes the item's three cache files; true when all three were deleted.
+    bool DeleteCacheHDItem(const std::string& HDRef);
 
     void setEvents(cNetServerCmdChannelEvents* events) { m_events = events; }
 
@@ -58,6 +68,9 @@ public:
     static constexpr size_t kMaxLineLength = 1 << 20;
     // Refusals under way at once; further connection requests are closed without a line.
     static constexpr size_t kMaxRefusals = 4;
+    // How long an announced transfer waits for its connection on the data port.
+    static constexpr int kTransferWindowMs = 60000;
+    void setTransferWindow(int ms) { m_transferWindowMs = ms; }
 
     // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
     static std::string maskPasswords(const std::string& text);
@@ -146,6 +159,79 @@ private:
         bool WasLocked = false;
     };
     std::vector<SegLock> m_locks;
+
+    // Audio cache and transfers (cNetServerCmdChannelAudio.cpp).
+    class DataChannelEvents : public cNetDataChannelEvents {
+    public:
+        explicit DataChannelEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
+        void ConnectionClose() override;
+        void ConnectionFail(const std::string& strReason) override;
+        void DataSent(const std::string& strRef) override;
+        void DataReceived(const std::string& strRef, const std::string& strData, bool& bDeleteFile) override;
+        void GetRefData(const std::string& strRef, bool bIsUpload, std::string& strData) override;
+        void GetRefType(const std::string& strRef, int32_t& eRefType) override;
+        bool AllowTransfer(const std::string& strRef, bool bSend) override;
+
+    private:
+        cNetServerCmdChannel& m_owner;
+    };
+    class CompressorEvents : public cAudioCompressEvents {
+    public:
+        explicit CompressorEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
+        void CompressProgress(int32_t iPrg, bool& bCancel) override;
+        void DeCompressProgress(int32_t iPrg, bool& bCancel) override;
+
+    private:
+        cNetServerCmdChannel& m_owner;
+    };
+    void initialiseAudio();
+    void terminateAudio();
+    QTimer& tmrKeepAlive();
+    void onKeepAlive();
+    // Makes the data port listen for the one transfer just announced; false when it cannot listen.
+    bool announceTransfer(const std::string& reference, bool upload);
+    void endTransferWindow();
+    void stopDataPort();
+    // The cache files of an item: base + ext, base + "_intro" + ext, base + "_extro" + ext.
+    std::string cacheBase(const std::string& audioFile) const;
+    std::string cacheExtension() const;
+    bool cacheIsCurrent(const std::string& audioFile) const;
+    void deleteCacheFiles(const std::string& audioFile) const;
+    void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
+
+    DataChannelEvents m_dataEvents{*this};
+    CompressorEvents m_compressorEvents{*this};
+    std::unique_ptr<cNetDataChannel> clsDataChannel;
+    std::unique_ptr<cAudioCompress> clsCompressor;
+    std::unique_ptr<cCopyAudioFileNCT> clsAudioCopy;
+
+    int32_t lTransferAudioPart = -1;
+    Date dtUploadModified = 0;
+    bool bCancelCompress = false;
+    bool bKeepAliveCompress = true;
+    int32_t lKeepAlivePercent = 0;
+    int32_t lLastCompressPercent = -1;
+    int32_t lLastDecompressPercent = -1;
+    std::string m_keepAliveTag;
+
+    // The one transfer the data port serves next: that reference, that direction, once.
+    struct Announcement {
+        std::string reference;
+        bool upload = false;
+        bool open = false;
+    };
+    Announcement m_announced;
+    bool m_uploadUnderway = false;
+    bool m_uploadDelivered = false;
+    QTimer m_transferWindow;
+    int m_transferWindowMs = kTransferWindowMs;
+
+    // Compressions under way (outermost first); a nested call for the same item takes it over.
+    struct Compression {
+        std::string base;
+        bool takenOver = false;
+    };
+    std::vector<Compression*> m_compressions;
 };
 
 class LogItem;

@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 frmSocket::frmSocket() {
     tmr.setSingleShot(false);
 }
@@ -91,11 +93,31 @@ void frmSocket::wire() {
 }
 
 bool frmSocket::send(const std::string& bytes) {
+    return send(bytes.data(), bytes.size());
+}
+
+bool frmSocket::send(const char* data, size_t size) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
     SendComplete = false;
-    return m_socket->write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    size_t written = 0;
+    // Nothing of ours waits in the socket's buffer: hand the bytes to the network directly, and leave to the
+    // socket only what the network does not take now, so a sender going block by block never waits for the
+    // event loop while the network keeps up.
+    if (m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
+        const auto fd = static_cast<int>(m_socket->socketDescriptor());
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            written = static_cast<size_t>(n);
+        }
+    }
+    if (written == size) {
+        SendComplete = true;
+        return true;
+    }
+    const auto rest = static_cast<qint64>(size - written);
+    return m_socket->write(data + written, rest) == rest;
 }
 
 std::string frmSocket::readAll() {

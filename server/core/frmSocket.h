@@ -44,6 +44,7 @@ public:
     // Opens a connection to a peer; ConnectDone is raised when it stands.
     bool connectTo(const std::string& host, int32_t port);
     bool send(const std::string& bytes);
+    bool send(const char* data, size_t size);
     std::string readAll();
     void close();
 

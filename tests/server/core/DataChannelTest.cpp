@@ -29,6 +29,8 @@ struct Owner : cNetDataChannelEvents {
     std::string received;
 
     void GetRefType(const std::string& ref, int32_t& type) override { type = ref == "refused" ? drtRefused : drtFile; }
+    // Transfers of "getonly" may only be downloads.
+    bool AllowTransfer(const std::string& ref, bool send) override { return ref != "getonly" || send; }
     void GetRefData(const std::string& ref, bool upload, std::string& data) override {
         data = upload ? file : receivePath;
         log.push_back(std::string(upload ? "send " : "receive ") + ref);
@@ -119,6 +121,14 @@ TEST_F(DataChannel, RefusedReferenceAndBadHeaderCloseWithoutAHeader) {
     EXPECT_EQ(download(std::string("GETrefused") + '\0'), "");
     EXPECT_EQ(download(std::string("XYZ1") + '\0'), "");
     EXPECT_EQ(download(std::string(cNetDataChannel::kMaxHeader + 10, 'G')), "");
+}
+
+TEST_F(DataChannel, ATransferTheOwnerDoesNotAllowIsClosedBeforeAnythingElse) {
+    m_owner.file = m_dir.file("a.wma");
+    std::ofstream(m_owner.file, std::ios::binary) << "x\r\n";
+    EXPECT_EQ(download(std::string("PUTgetonly") + '\0' + "data"), "");
+    EXPECT_EQ(m_owner.log, std::vector<std::string>{"close"}) << "no file was named for the refused upload";
+    EXPECT_EQ(download(std::string("GETgetonly") + '\0'), std::string("PUTgetonly") + '\0' + "x\r\n");
 }
 
 TEST_F(DataChannel, OnlyTheAllowedPeerIsServed) {

@@ -93,6 +93,7 @@ TEST_F(ServerSettings, AnEmptyKeyGivesTheDefaults) {
     EXPECT_TRUE(s.AllowBlankPasswordLogins);
     EXPECT_TRUE(s.NormaliseUploads);
     EXPECT_EQ(s.NormaliseUploadsPercent, 75);
+    EXPECT_EQ(s.MaxUploadMB, 2048);
     EXPECT_EQ(s.SegueLinkFirstCart(), 0);
     EXPECT_EQ(s.SegueLinkLastCart(), 0);
     EXPECT_EQ(s.SelectedDatabase(), "");
@@ -142,10 +143,12 @@ TEST_F(ServerSettings, BooleansReadByTheirOwnRule) {
 TEST_F(ServerSettings, PercentOutsideSixteenBitsGivesTheDefaultWhileIdleSecondsAreWide) {
     writeNumber("IdleTimeoutSecs", 1440 * 60);
     writeNumber("NormaliseUploadsPercent", -40000);
+    writeNumber("MaxUploadMB", 0);
     cHUBServerSettings s;
     s.LoadSettings(kKey, false);
     EXPECT_EQ(s.IdleTimeoutSecs, 1440 * 60) << "the settings dialog's longest idle time fits";
     EXPECT_EQ(s.NormaliseUploadsPercent, 75);
+    EXPECT_EQ(s.MaxUploadMB, 2048) << "no upload limit of 0";
 }
 
 TEST_F(ServerSettings, SaveAndLoadGiveTheSameSettings) {
@@ -163,6 +166,7 @@ TEST_F(ServerSettings, SaveAndLoadGiveTheSameSettings) {
     s.IdleTimeoutSecs = 120;
     s.NormaliseUploads = true;
     s.NormaliseUploadsPercent = 90;
+    s.MaxUploadMB = 300;
     s.SegueLinkFirstCart(5000);
     s.SegueLinkLastCart(5999);
     auto song = cHUBServerSettings::defaultDownloadFormat();
@@ -195,6 +199,7 @@ TEST_F(ServerSettings, SaveAndLoadGiveTheSameSettings) {
     EXPECT_EQ(t.IdleTimeoutSecs, 120);
     EXPECT_TRUE(t.NormaliseUploads);
     EXPECT_EQ(t.NormaliseUploadsPercent, 90);
+    EXPECT_EQ(t.MaxUploadMB, 300);
     EXPECT_EQ(t.SegueLinkFirstCart(), 5000);
     EXPECT_EQ(t.SegueLinkLastCart(), 5999);
     EXPECT_EQ(t.SongFormat()->Serialise(), song->Serialise());

@@ -1,0 +1,575 @@
+#include "AudioFormat.h"
+#include "AudioSettings.h"
+#include "AudioTestTools.h"
+#include "ChannelFixture.h"
+#include "ContactRights.h"
+#include "DataPortClient.h"
+#include "DemoStation.h"
+#include "DirectoryContact.h"
+#include "DirectoryInterface.h"
+#include "HDItem.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
+#include "cApplication.h"
+#include "cAudioCompress.h"
+#include "cDateTimeUtility.h"
+#include "cFileUtility.h"
+#include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string list(std::initializer_list<std::pair<const char*, std::string>> items) {
+    std::string text;
+    for (const auto& [key, value] : items) {
+        text = GeneralUtility.AddParameter(text, key, value, "=", true, " ");
+    }
+    return text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+FileTime writeTime(const std::string& path) {
+    tyFileTimes t;
+    FileUtility.GetFileTimes(path, t);
+    return t.Write;
+}
+
+class AudioRequests : public ::testing::Test {
+public:
+    void SetUp() override {
+        f.settings->DataPort = freeLocalPort();
+        ASSERT_TRUE(f.connectLoginSelect(client));
+    }
+
+    std::optional<ProtocolClient::Reply> ask(const std::string& word, const std::string& params,
+                                             const std::string& msgid = "9", int timeoutMs = 20000,
+                                             std::vector<ProtocolClient::Reply>* keepAlives = nullptr) {
+        client.send(word, params, msgid);
+        return client.readReply(timeoutMs, keepAlives);
+    }
+    // An item of generated audio at the reference, with the given points (seconds).
+    std::string makeItem(const std::string& ref, double seconds, double intro, double extro) {
+        auto item = std::make_shared<HDItem>();
+        item->Title = "Test " + ref;
+        item->Length = static_cast<float>(seconds);
+        item->Intro = static_cast<float>(intro);
+        item->Extro = static_cast<float>(extro);
+        EXPECT_EQ(gPlayoutAudio->SaveHDItem(ref, item, 1, true, false), 0);
+        const std::string path = gPlayoutAudio->AudioFilePath(ref, 0);
+        writeDemoAudio(path, seconds, 8000, 1, 7);
+        return path;
+    }
+    void setPoints(const std::string& ref, double intro, double extro) {
+        auto item = gPlayoutAudio->GetHDItem(ref, 1);
+        item->Intro = static_cast<float>(intro);
+        item->Extro = static_cast<float>(extro);
+        ASSERT_EQ(gPlayoutAudio->SaveHDItem(ref, item, 1, true, false), 0);
+    }
+    std::string cacheFile(const std::string& audioPath, const std::string& part = "") {
+        return f.settings->CacheFolder + "/" + FileUtility.FileTitleOf(audioPath) + part + ".wma";
+    }
+    std::optional<ProtocolClient::Reply> getAudio(const std::string& ref, const std::string& part,
+                                                  const std::string& prepare = "1") {
+        return ask(
+            "HUBC_GETAUDIO",
+            list({{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
+    }
+    DataPortResult get(const std::string& ref, const std::string& from = "127.0.0.1") {
+        return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
+                                "GET" + ref + std::string(1, '\0'), false, from);
+    }
+    DataPortResult put(const std::string& ref, const std::string& bytes) {
+        return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
+                                "PUT" + ref + std::string(1, '\0') + bytes, true);
+    }
+    std::string header(const std::string& ref) { return "PUT" + ref + std::string(1, '\0'); }
+    // Waits for the channel to report the end of an upload.
+    std::string waitForUpload() {
+        for (int i = 0; i < 2000; ++i) {
+            for (const auto& e : f.events.seen) {
+                if (e.rfind("ClipdeckOperation 2 ", 0) == 0) {
+                    return e;
+                }
+            }
+            ProtocolClient::pump(5);
+        }
+        return "";
+    }
+    std::vector<std::string> cacheFolderNames() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.settings->CacheFolder)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ChannelFixture f;
+    ProtocolClient client;
+};
+
+TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes) {
+    const std::string audio = makeItem("500", 60, 10, 50);
+    struct Case {
+        double intro, extro;
+        std::string asked, served, suffix;
+    } cases[] = {
+        {10, 50, "-1", "-1", ""},     {45, 50, "1", "-1", ""}, // 45 + 20 > 60
+        {10, 10, "4", "-1", ""},                               // 10 - 20 < 0
+        {10, 30, "4", "4", "_extro"}, {10, 50, "1", "1", "_intro"},
+        {10, 50, "7", "-1", ""}, // a part no client sends is the whole item
+        {10, 50, "", "-1", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "part " + c.asked + " intro " + std::to_string(c.intro);
+        setPoints("500", c.intro, c.extro);
+        const auto reply = getAudio("500", c.asked);
+        ASSERT_TRUE(reply) << name;
+        ASSERT_EQ(reply->word, "HUBS_AUDIOREADY") << name;
+        EXPECT_EQ(reply->value("audiopart"), c.served) << name;
+        const std::string file = cacheFile(audio, c.suffix);
+        const std::string bytes = readFile(file);
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(reply->value("filelength"), std::to_string(bytes.size())) << name;
+        EXPECT_EQ(reply->value("modified"),
+                  GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))))
+            << name;
+        HDItem described;
+        described.Deserialise(reply->value("hditem"));
+        EXPECT_EQ(described.Reference, "500") << name;
+        const auto got = get("500");
+        EXPECT_TRUE(got.closedByServer) << name;
+        EXPECT_TRUE(got.received == header("500") + bytes) << name << ": " << got.received.size() << " bytes";
+    }
+    // The parts are cut from the whole: the intro is the shorter, every file is WMA.
+    EXPECT_LT(fs::file_size(cacheFile(audio, "_intro")), fs::file_size(cacheFile(audio)));
+    EXPECT_EQ(audiotest::probe(cacheFile(audio, "_extro")).codec, "wmav2");
+    EXPECT_EQ(f.events.seen.back().rfind("ClipdeckOperation", 0), std::string::npos);
+}
+
+TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
+    // Long enough at 8 kHz that its compression takes a few seconds.
+    makeItem("501", 900, 10, 880);
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto reply =
+        ask("HUBC_GETAUDIO",
+            list({{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+            "77", 120000, &keepAlives);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    ASSERT_GE(keepAlives.size(), 2u) << "compression too quick to see keep-alive lines";
+    int last = -1;
+    for (const auto& k : keepAlives) {
+        EXPECT_EQ(k.messageId, "77");
+        EXPECT_EQ(k.value("op"), "compress");
+        const int prg = std::stoi(k.value("prg"));
+        EXPECT_GE(prg, last);
+        EXPECT_LE(prg, 100);
+        last = prg;
+    }
+    EXPECT_GT(std::stoi(keepAlives.back().value("prg")), std::stoi(keepAlives.front().value("prg")));
+    // None after the reply.
+    EXPECT_FALSE(client.readLine(1500));
+}
+
+TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
+    const std::string audio = makeItem("502", 30, 5, 25);
+    ASSERT_EQ(getAudio("502", "-1")->word, "HUBS_AUDIOREADY");
+    const ino_t first = inodeOf(cacheFile(audio));
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
+    }
+    ASSERT_EQ(getAudio("502", "1")->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(inodeOf(cacheFile(audio)), first) << "compressed again";
+
+    // A new write time of the audio, or a missing part, makes the whole item stale.
+    tyFileTimes later;
+    later.Write = writeTime(audio) + 10'000'000ull * 60;
+    bool ok = false;
+    FileUtility.SetFileTimes(audio, later, ok);
+    ASSERT_EQ(getAudio("502", "-1")->word, "HUBS_AUDIOREADY");
+    const ino_t second = inodeOf(cacheFile(audio));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(writeTime(cacheFile(audio, "_extro")), later.Write);
+    fs::remove(cacheFile(audio, "_intro"));
+    ASSERT_EQ(getAudio("502", "4")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), second);
+    EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
+}
+
+TEST_F(AudioRequests, WithoutPreparingNothingIsCompressedOrAnnounced) {
+    const std::string audio = makeItem("503", 5, 1, 4);
+    for (const std::string prepare : {"", "yes", "01", "1.0"}) {
+        const auto reply = getAudio("503", "1", prepare);
+        ASSERT_TRUE(reply) << prepare;
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << prepare;
+        EXPECT_EQ(reply->value("filelength"), "-1") << prepare;
+        EXPECT_EQ(reply->params.find("audiopart"), std::string::npos) << prepare;
+    }
+    EXPECT_FALSE(fs::exists(cacheFile(audio)));
+    EXPECT_FALSE(get("503").connected);
+    ASSERT_EQ(getAudio("503", "-1")->word, "HUBS_AUDIOREADY");
+    ASSERT_TRUE(get("503").closedByServer);
+    EXPECT_EQ(getAudio("503", "-1", "0")->value("filelength"),
+              std::to_string(fs::file_size(cacheFile(audio))));
+}
+
+TEST_F(AudioRequests, WithCachingOffTheConversionsGoOnceSent) {
+    f.settings->AllowServerToCacheCarts = false;
+    const std::string audio = makeItem("504", 5, 1, 4);
+    ASSERT_EQ(getAudio("504", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
+    const auto got = get("504");
+    EXPECT_GT(got.received.size(), header("504").size());
+    ProtocolClient::pump(50);
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_FALSE(fs::exists(cacheFile(audio, part))) << part;
+    }
+}
+
+TEST_F(AudioRequests, RefusalsOfTheDownloadRequest) {
+    struct Case {
+        std::string ref, reason;
+    } cases[] = {{"0", "Invalid Harddisk Reference"},
+                 {"abc", "Invalid Harddisk Reference"},
+                 {"4242", "Unable to retrieve harddisk item"}};
+    for (const auto& c : cases) {
+        const auto reply = getAudio(c.ref, "-1");
+        ASSERT_TRUE(reply) << c.ref;
+        EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL") << c.ref;
+        EXPECT_EQ(reply->value("hdref"), c.ref);
+        EXPECT_EQ(reply->value("reason"), c.reason) << c.ref;
+        EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to retrieve cart information for " +
+                                            c.ref + " failed.  " + c.reason);
+    }
+    // An item whose audio file is missing cannot be compressed.
+    const std::string audio = makeItem("505", 5, 1, 4);
+    fs::remove(audio);
+    const auto reply = getAudio("505", "-1");
+    EXPECT_EQ(reply->value("reason"), "Unable to compress audio file");
+    EXPECT_EQ(f.events.seen.back(),
+              "ClipdeckOperation 1 0 Attempt to download cart 505 failed.  Unable to compress audio file");
+    EXPECT_FALSE(get("505").connected);
+}
+
+TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
+    makeItem("506", 5, 1, 4);
+    makeItem("507", 5, 1, 4);
+    // Nothing announced: the port is closed.
+    EXPECT_FALSE(get("506").connected);
+
+    ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    struct Attempt {
+        const char* name;
+        std::string bytes;
+        std::string from;
+    } refused[] = {
+        {"another reference", "GET507" + std::string(1, '\0'), "127.0.0.1"},
+        {"the other direction", "PUT506" + std::string(1, '\0') + "RIFF", "127.0.0.1"},
+        {"a foreign address", "GET506" + std::string(1, '\0'), "127.0.0.2"},
+        {"no zero byte", "GET506", "127.0.0.1"},
+    };
+    for (const auto& a : refused) {
+        const auto r =
+            dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), a.bytes, true, a.from, 3000);
+        EXPECT_TRUE(r.received.empty()) << a.name;
+    }
+    const auto served = get("506");
+    EXPECT_EQ(served.received.substr(0, 7), header("506"));
+    // Once per announcement.
+    const auto again = get("506");
+    EXPECT_TRUE(again.received.empty());
+
+    // An announcement that nobody takes up in time lapses.
+    f.channel->setTransferWindow(200);
+    ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    ProtocolClient::pump(400);
+    EXPECT_TRUE(get("506").received.empty());
+
+    // The port stops when the client goes.
+    f.channel->setTransferWindow(60000);
+    ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    client.close();
+    for (int i = 0; i < 200 && f.channel->Connected(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    EXPECT_FALSE(get("506").connected);
+}
+
+TEST_F(AudioRequests, ExtraConnectionsDuringATransferAreClosedAtOnce) {
+    makeItem("508", 5, 1, 4);
+    ASSERT_EQ(getAudio("508", "-1")->word, "HUBS_AUDIOREADY");
+    const uint16_t port = static_cast<uint16_t>(f.settings->DataPort);
+    // The first connection is under way (its header not complete yet) when the second comes.
+    ProtocolClient first;
+    ASSERT_TRUE(first.connect(port));
+    first.sendRaw("GET5");
+    ProtocolClient::pump(50);
+    const auto second = dataPortTransfer(port, "GET508" + std::string(1, '\0'), false, "127.0.0.1", 3000);
+    EXPECT_TRUE(second.received.empty());
+    EXPECT_TRUE(second.closedByServer);
+    // The first is served all the same: without caching its conversions go once it has all of them.
+    f.settings->AllowServerToCacheCarts = false;
+    first.sendRaw("08" + std::string(1, '\0'));
+    EXPECT_TRUE(first.waitClosed());
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
+    const std::string audio = makeItem("509", 3, 1, 2);
+    const std::string upload = f.station.root() + "/upload.wav";
+    audiotest::writeToneWav(upload, {44100, 2, 2.0, 50.0});
+    const std::string serialised = list({{"reference", "509"}, {"title", "New link"}, {"length", "2"}});
+    auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", serialised},
+                                            {"infolevel", "1"},
+                                            {"writecartchunk", "0"},
+                                            {"hdref", "509"},
+                                            {"modified", "2024-05-06 07:08:09"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_SENDAUDIO");
+    EXPECT_EQ(reply->params, "");
+    EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 0 1 Saved changes to HD Item 509");
+    EXPECT_EQ(gPlayoutAudio->GetHDItem("509", 1)->Title, "New link");
+
+    const auto sent = put("509", readFile(upload));
+    EXPECT_TRUE(sent.received.empty());
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
+    const auto stored = audiotest::probe(audio);
+    const auto format = gAudioSettings->UploadFormat();
+    EXPECT_EQ(stored.codec, "pcm_s16le");
+    EXPECT_EQ(stored.rate, format->SampleRate());
+    EXPECT_EQ(stored.channels, format->Channels());
+    EXPECT_NEAR(stored.duration, 2.0, 0.05);
+    tyDateTime when;
+    ASSERT_TRUE(DateTimeUtility.ParseDateTime("2024-05-06 07:08:09", when));
+    EXPECT_EQ(GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))),
+              GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(when)));
+    // The cache holds the new audio in the download format with the same time; the received file is gone.
+    EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
+    EXPECT_EQ(audiotest::probe(cacheFile(audio)).codec, "wmav2");
+    EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{FileUtility.FileTitleOf(audio) + ".wma"});
+
+    // A file that is not audio keeps the old audio.
+    f.events.seen.clear();
+    const std::string before = readFile(audio);
+    reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", serialised},
+                                       {"infolevel", "1"},
+                                       {"hdref", "509"},
+                                       {"modified", "not a time"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    put("509", std::string(5000, 'x'));
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable "
+                               "to de-compress the audio.");
+    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{FileUtility.FileTitleOf(audio) + ".wma"});
+
+    // An unreadable time stamps the present; without caching no cache copy is made.
+    f.events.seen.clear();
+    f.settings->AllowServerToCacheCarts = false;
+    reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", serialised},
+                                       {"infolevel", "1"},
+                                       {"hdref", "509"},
+                                       {"modified", "yesterday"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    put("509", readFile(upload));
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
+    const double age = DateTimeUtility.Now() - DateTimeUtility.FileTimeToDate(writeTime(audio));
+    EXPECT_LT(std::abs(age) * 86400, 60.0);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
+    const std::string audio = makeItem("510", 3, 1, 2);
+    const std::string before = readFile(audio);
+    f.settings->MaxUploadMB = 1;
+    const auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "Big"}})},
+                                                  {"infolevel", "1"},
+                                                  {"hdref", "510"},
+                                                  {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    put("510", std::string(3 * 1024 * 1024, 'x'));
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete.");
+    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
+    makeItem("511", 3, 1, 2);
+    const auto newAudio = [&](const std::string& ref) {
+        return ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "X"}})},
+                                          {"infolevel", "1"},
+                                          {"hdref", ref},
+                                          {"modified", "2024-01-01 00:00:00"}}));
+    };
+    auto reply = newAudio("0");
+    EXPECT_EQ(reply->value("reason"), "Invalid HD Item reference");
+    EXPECT_EQ(f.events.seen.back(),
+              "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
+    // infolevel that is not a number fails the request: no reply.
+    client.send("HUBC_NEWAUDIO", list({{"infolevel", "high"}, {"hdref", "511"}}), "3");
+    EXPECT_FALSE(client.readLine(300));
+
+    f.objects.directory->CurrentContact()->Rights()->EditAudio = false;
+    reply = newAudio("511");
+    EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
+    EXPECT_EQ(reply->value("reason"), "You do not have permissions to edit this audio item");
+    reply = ask("HUBC_DELETEHDITEM", list({{"reference", "511"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
+    EXPECT_EQ(reply->value("reason"), "You do not have permissions to edit this audio item");
+    EXPECT_TRUE(gPlayoutAudio->GetHDItem("511", 1));
+    EXPECT_FALSE(get("511").connected);
+
+    f.objects.directory->CurrentContact()->Rights()->EditAudio = true;
+    const std::string audio = gPlayoutAudio->AudioFilePath("511", 0);
+    reply = ask("HUBC_DELETEHDITEM", list({{"reference", "511"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDITEMDELETED");
+    EXPECT_EQ(reply->value("result"), "1");
+    EXPECT_FALSE(gPlayoutAudio->GetHDItem("511", 1));
+    EXPECT_FALSE(fs::exists(audio));
+    EXPECT_EQ(ask("HUBC_DELETEHDITEM", list({{"reference", "511"}}))->value("result"), "0");
+    reply = ask("HUBC_DELETEHDITEM", list({{"reference", "99999"}}));
+    EXPECT_EQ(reply->value("reason"), "Invalid Harddisk Reference");
+}
+
+TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
+    struct Valid {
+        std::string hdref, start, end;
+        bool valid;
+    } valid[] = {
+        {"1001", "", "", true},          {"0", "", "", false},       {"1001", "1000", "1002", true},
+        {"1001", "1002", "1005", false}, {"1001", "1002", "", true}, {"1001", "\"\"", "5", true},
+    };
+    for (const auto& v : valid) {
+        const auto reply =
+            ask("HUBC_ISHDREFVALID", list({{"hdref", v.hdref}, {"startref", v.start}, {"endref", v.end}}));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, v.valid ? "HUBS_HDREFVALID" : "HUBS_HDREFINVALID")
+            << v.hdref << " " << v.start;
+    }
+    struct Walk {
+        std::string reference, action, result;
+    } walks[] = {
+        {"", "first", "1"},           {"", "FIRST", "1"},           {"", "firstused", "1001"},
+        {"", "firstempty", "1"},      {"", "last", "9999"},         {"1001", "next", "1002"},
+        {"1001", "Previous", "1000"}, {"1001", "sideways", "1001"},
+    };
+    for (const auto& w : walks) {
+        const auto reply =
+            ask("HUBC_GETHDREFERENCE", list({{"reference", w.reference}, {"action", w.action}}));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, "HUBS_SENDHDREFERENCE");
+        EXPECT_EQ(reply->value("reference"), w.result) << w.action;
+    }
+    const std::string audio = gPlayoutAudio->AudioFilePath("1001", 0);
+    auto reply = ask("HUBC_GETHDMODIFIED", list({{"hdref", "1001"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDMODIFIED");
+    EXPECT_EQ(reply->value("date"),
+              GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))));
+    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", list({{"hdref", "1500"}}))->value("reason"), "No Audio File");
+    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", list({{"hdref", "x"}}))->value("reason"), "Invalid HD Reference");
+
+    reply = ask("HUBC_GETHDITEMNOTES", list({{"reference", "1001"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDITEMNOTES");
+    EXPECT_EQ(reply->value("HDRef"), "1001");
+    EXPECT_EQ(reply->value("Notes"), "Cold end");
+    EXPECT_EQ(ask("HUBC_GETHDITEMNOTES", list({{"reference", "0"}}))->word, "HUBS_HDREFINVALID");
+}
+
+TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
+    const std::string audio = makeItem("512", 120, 10, 100);
+    // A compression run outside a request (as a pre-seed with the channel's own compressor) sees a cancel
+    // that arrives while it runs.
+    QTimer::singleShot(0, [this] { client.send("HUBC_CANCELCOMPRESS", "", ""); });
+    EXPECT_FALSE(f.channel->CacheHDItem("512", nullptr));
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_FALSE(fs::exists(cacheFile(audio, part))) << part;
+    }
+    // A cancel sent while a download is prepared waits for its reply; the next compression clears it.
+    fs::remove(cacheFile(audio));
+    bool sentDuringPreparation = false;
+    QTimer::singleShot(20, [&] {
+        sentDuringPreparation = !fs::exists(cacheFile(audio));
+        client.send("HUBC_CANCELCOMPRESS", "", "2");
+    });
+    client.send("HUBC_GETAUDIO",
+                list({{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "1");
+    const auto reply = client.readReply(30000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_TRUE(sentDuringPreparation);
+    ProtocolClient::pump(50);
+    fs::remove(cacheFile(audio));
+    EXPECT_TRUE(f.channel->CacheHDItem("512", nullptr));
+}
+
+TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
+    const std::string audio = makeItem("513", 120, 10, 100);
+    // The operator's pre-seed compresses (with a compressor of its own, or the channel's); the client asks
+    // for the same item meanwhile.
+    for (const bool external : {true, false}) {
+        const std::string name = external ? "external compressor" : "channel's compressor";
+        for (const char* part : {"", "_intro", "_extro"}) {
+            fs::remove(cacheFile(audio, part));
+        }
+        std::optional<ProtocolClient::Reply> reply;
+        bool duringSeed = false;
+        QTimer::singleShot(20, [&] {
+            duringSeed = !fs::exists(cacheFile(audio, "_extro"));
+            reply = getAudio("513", "1");
+        });
+        cAudioCompress compressor;
+        compressor.WMAPrxFile = App().Path + "/hub.prx";
+        EXPECT_TRUE(f.channel->CacheHDItem("513", external ? &compressor : nullptr)) << name;
+        EXPECT_TRUE(duringSeed) << name;
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << name;
+        for (const char* part : {"", "_intro", "_extro"}) {
+            EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << name << part;
+        }
+        // No half-written output is left beside the cache files.
+        EXPECT_EQ(cacheFolderNames().size(), 3u) << name;
+        const auto got = get("513");
+        EXPECT_TRUE(got.received == header("513") + readFile(cacheFile(audio, "_intro"))) << name;
+    }
+}
+
+TEST_F(AudioRequests, CacheOperationsOfTheHost) {
+    const std::string audio = makeItem("514", 5, 1, 4);
+    EXPECT_FALSE(f.channel->CacheHDItem("0", nullptr));
+    EXPECT_FALSE(f.channel->CacheHDItem("4243", nullptr));
+    EXPECT_TRUE(f.channel->CacheHDItem("514", nullptr));
+    fs::remove(cacheFile(audio, "_extro"));
+    // The missing part makes the result False; the others are deleted all the same.
+    EXPECT_FALSE(f.channel->DeleteCacheHDItem("514"));
+    EXPECT_TRUE(cacheFolderNames().empty());
+    EXPECT_TRUE(f.channel->CacheHDItem("514", nullptr));
+    EXPECT_TRUE(f.channel->DeleteCacheHDItem("514"));
+    EXPECT_FALSE(f.channel->DeleteCacheHDItem("0"));
+}
+
+} // namespace

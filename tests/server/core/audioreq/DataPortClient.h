@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// One connection to the data port, as a client makes it: sends the bytes, optionally ends its side, then
+// takes everything the server sends until it closes. While it waits it lets the test thread's Qt event loop
+// run, so a server on that loop answers. from binds the client's end to that local address first.
+struct DataPortResult {
+    bool connected = false;
+    bool closedByServer = false;
+    std::string received;
+};
+DataPortResult dataPortTransfer(uint16_t port, const std::string& bytes, bool endAfterSending,
+                                const std::string& from = "127.0.0.1", int timeoutMs = 10000);
+
+// A port of 127.0.0.1 that nothing listens on at the moment.
+uint16_t freeLocalPort();
