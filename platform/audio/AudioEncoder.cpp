@@ -27,21 +27,21 @@ namespace {
 
 } // namespace
 
-AudioEncoder::AudioEncoder(const std::string& path, const EncoderSpec& spec, int inputRate, int inputChannels)
-    : m_path(path), m_spec(spec), m_state(std::make_unique<State>()) {
+AudioEncoder::AudioEncoder(const std::string& path, const EncoderSetup& setup, int inputRate, int inputChannels)
+    : m_path(path), m_setup(setup), m_state(std::make_unique<State>()) {
     ffmpeg::quietLogs();
     State& s = *m_state;
-    if (spec.sampleRate <= 0 || spec.channels < 1 || spec.channels > 2) {
+    if (setup.sampleRate <= 0 || setup.channels < 1 || setup.channels > 2) {
         throw AudioError(aeUnsupported, "Invalid audio format for " + path);
     }
-    const AVCodec* encoder = avcodec_find_encoder_by_name(spec.codec.c_str());
+    const AVCodec* encoder = avcodec_find_encoder_by_name(setup.codec.c_str());
     if (!encoder) {
-        throw AudioError(aeUnsupported, "No " + spec.codec + " encoder");
+        throw AudioError(aeUnsupported, "No " + setup.codec + " encoder");
     }
     AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr, spec.container.c_str(), path.c_str());
+    int rc = avformat_alloc_output_context2(&raw, nullptr, setup.container.c_str(), path.c_str());
     if (rc < 0 || !raw) {
-        fail(aeCreateFailed, "Cannot make a " + spec.container + " file", rc);
+        fail(aeCreateFailed, "Cannot make a " + setup.container + " file", rc);
     }
     s.output.reset(raw);
     // No encoder name in the headers: the files stay the same from one FFmpeg build to the next.
@@ -49,24 +49,24 @@ AudioEncoder::AudioEncoder(const std::string& path, const EncoderSpec& spec, int
 
     s.codec.reset(avcodec_alloc_context3(encoder));
     AVCodecContext* c = s.codec.get();
-    c->sample_rate = spec.sampleRate;
-    av_channel_layout_default(&c->ch_layout, spec.channels);
+    c->sample_rate = setup.sampleRate;
+    av_channel_layout_default(&c->ch_layout, setup.channels);
     c->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    c->bit_rate = spec.bitRate;
-    c->time_base = AVRational{1, spec.sampleRate};
+    c->bit_rate = setup.bitRate;
+    c->time_base = AVRational{1, setup.sampleRate};
     if (raw->oformat->flags & AVFMT_GLOBALHEADER) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     AVDictionary* options = nullptr;
-    if (spec.blockSize > 0) {
-        av_dict_set_int(&options, "block_size", spec.blockSize, 0);
+    if (setup.blockSize > 0) {
+        av_dict_set_int(&options, "block_size", setup.blockSize, 0);
     }
     rc = avcodec_open2(c, encoder, &options);
     av_dict_free(&options);
     if (rc < 0) {
         fail(aeUnsupported,
-             "The " + spec.codec + " encoder refuses " + std::to_string(spec.sampleRate) + " Hz, " +
-                 std::to_string(spec.channels) + " channels, " + std::to_string(spec.bitRate / 1000) +
+             "The " + setup.codec + " encoder refuses " + std::to_string(setup.sampleRate) + " Hz, " +
+                 std::to_string(setup.channels) + " channels, " + std::to_string(setup.bitRate / 1000) +
                  " kbit/s",
              rc);
     }
@@ -85,7 +85,7 @@ AudioEncoder::AudioEncoder(const std::string& path, const EncoderSpec& spec, int
     if ((rc = avformat_write_header(raw, nullptr)) < 0) {
         fail(aeCreateFailed, "Cannot write the header of " + path, rc);
     }
-    s.fifo.reset(av_audio_fifo_alloc(c->sample_fmt, spec.channels, s.frameSize * 2));
+    s.fifo.reset(av_audio_fifo_alloc(c->sample_fmt, setup.channels, s.frameSize * 2));
     s.frame.reset(av_frame_alloc());
     s.packet.reset(av_packet_alloc());
     if (!s.fifo || !s.frame || !s.packet) {
@@ -108,8 +108,8 @@ void AudioEncoder::setInputFormat(int rate, int channels) {
     }
     AVChannelLayout in{};
     av_channel_layout_default(&in, channels);
-    m_state->swr = ffmpeg::makeResampler(in, AV_SAMPLE_FMT_S16, rate, m_spec.channels,
-                                         m_state->codec->sample_fmt, m_spec.sampleRate);
+    m_state->swr = ffmpeg::makeResampler(in, AV_SAMPLE_FMT_S16, rate, m_setup.channels,
+                                         m_state->codec->sample_fmt, m_setup.sampleRate);
     av_channel_layout_uninit(&in);
     m_inRate = rate;
     m_inChannels = channels;
@@ -121,11 +121,11 @@ void AudioEncoder::convert(const int16_t* samples, int frames) {
     if (room <= 0) {
         return;
     }
-    const int planes = av_sample_fmt_is_planar(s.codec->sample_fmt) ? m_spec.channels : 1;
-    const int lineSize = av_samples_get_buffer_size(nullptr, m_spec.channels, room, s.codec->sample_fmt, 1);
+    const int planes = av_sample_fmt_is_planar(s.codec->sample_fmt) ? m_setup.channels : 1;
+    const int lineSize = av_samples_get_buffer_size(nullptr, m_setup.channels, room, s.codec->sample_fmt, 1);
     s.scratch.resize(static_cast<size_t>(lineSize));
     s.planes.assign(static_cast<size_t>(planes), nullptr);
-    av_samples_fill_arrays(s.planes.data(), nullptr, s.scratch.data(), m_spec.channels, room,
+    av_samples_fill_arrays(s.planes.data(), nullptr, s.scratch.data(), m_setup.channels, room,
                            s.codec->sample_fmt, 1);
     const uint8_t* in = reinterpret_cast<const uint8_t*>(samples);
     const int got = swr_convert(s.swr.get(), s.planes.data(), room, samples ? &in : nullptr, frames);
@@ -167,7 +167,7 @@ void AudioEncoder::sendFrame(int frames) {
     av_frame_unref(f);
     f->nb_samples = frames;
     f->format = s.codec->sample_fmt;
-    f->sample_rate = m_spec.sampleRate;
+    f->sample_rate = m_setup.sampleRate;
     av_channel_layout_copy(&f->ch_layout, &s.codec->ch_layout);
     if (av_frame_get_buffer(f, 0) < 0) {
         throw AudioError(aeWriteFailed, "Out of memory");

@@ -5,7 +5,7 @@
 #include <string>
 
 // What an encoder writes: the container (FFmpeg muxer name), the encoder and the file's format.
-struct EncoderSpec {
+struct EncoderSetup {
     std::string container;
     std::string codec;
     int sampleRate = 0;
@@ -15,11 +15,11 @@ struct EncoderSpec {
 };
 
 // Private to the audio layer: takes interleaved 16-bit samples at an input rate and channel count and
-// writes them, converted to the spec, into a new file at the path (replacing what is there).
+// writes them, converted to the set-up, into a new file at the path (replacing what is there).
 class AudioEncoder {
 public:
     // Throws AudioError when the encoder or the file cannot be set up (an unsupported rate, say).
-    AudioEncoder(const std::string& path, const EncoderSpec& spec, int inputRate, int inputChannels);
+    AudioEncoder(const std::string& path, const EncoderSetup& setup, int inputRate, int inputChannels);
     ~AudioEncoder();
     AudioEncoder(const AudioEncoder&) = delete;
     AudioEncoder& operator=(const AudioEncoder&) = delete;
@@ -34,7 +34,7 @@ public:
     int inputChannels() const { return m_inChannels; }
     // Input frames taken so far.
     int64_t inputFrames() const { return m_inFrames; }
-    const EncoderSpec& spec() const { return m_spec; }
+    const EncoderSetup& setup() const { return m_setup; }
 
 private:
     struct State;
@@ -44,7 +44,7 @@ private:
     void drainPackets();
 
     std::string m_path;
-    EncoderSpec m_spec;
+    EncoderSetup m_setup;
     std::unique_ptr<State> m_state;
     int m_inRate = 0;
     int m_inChannels = 0;

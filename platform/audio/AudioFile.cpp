@@ -142,16 +142,16 @@ void AudioFile::Open(const std::string& path, int32_t /*flags*/, int32_t mode) {
 }
 
 void AudioFile::openWriter(const std::string& path, const Target& target) {
-    EncoderSpec spec;
-    spec.container = target.container;
-    spec.codec = target.codec;
-    spec.sampleRate = target.sampleRate > 0 ? target.sampleRate : (m_outRate > 0 ? m_outRate : 44100);
-    spec.channels = target.channels > 0 ? target.channels : (m_outChannels > 0 ? m_outChannels : 2);
-    spec.bitRate = static_cast<int64_t>(target.bitRate) * 1000;
-    spec.blockSize = target.blockAlign;
-    const int inRate = m_outRate > 0 ? m_outRate : spec.sampleRate;
-    const int inChannels = m_outChannels > 0 ? m_outChannels : spec.channels;
-    m_encoder = std::make_unique<AudioEncoder>(path, spec, inRate, inChannels);
+    EncoderSetup setup;
+    setup.container = target.container;
+    setup.codec = target.codec;
+    setup.sampleRate = target.sampleRate > 0 ? target.sampleRate : (m_outRate > 0 ? m_outRate : 44100);
+    setup.channels = target.channels > 0 ? target.channels : (m_outChannels > 0 ? m_outChannels : 2);
+    setup.bitRate = static_cast<int64_t>(target.bitRate) * 1000;
+    setup.blockSize = target.blockAlign;
+    const int inRate = m_outRate > 0 ? m_outRate : setup.sampleRate;
+    const int inChannels = m_outChannels > 0 ? m_outChannels : setup.channels;
+    m_encoder = std::make_unique<AudioEncoder>(path, setup, inRate, inChannels);
 }
 
 void AudioFile::Create(const std::string& path, int32_t fileType) {

@@ -71,8 +71,8 @@ void WMAFile::Create(const std::string& path) {
         throw AudioError(aeInvalidCall,
                          "No WMA profile " + std::to_string(m_profileNumber) + " in " + m_profile);
     }
-    EncoderSpec spec{"asf", "wmav2", sampleRate, channels, static_cast<int64_t>(bitRate) * 1000, 0};
-    m_encoder = std::make_unique<AudioEncoder>(path, spec, m_inRate > 0 ? m_inRate : sampleRate,
+    EncoderSetup setup{"asf", "wmav2", sampleRate, channels, static_cast<int64_t>(bitRate) * 1000, 0};
+    m_encoder = std::make_unique<AudioEncoder>(path, setup, m_inRate > 0 ? m_inRate : sampleRate,
                                                m_inChannels > 0 ? m_inChannels : channels);
 }
 
