@@ -1,6 +1,5 @@
 #include "cSystemInfoUtility.h"
 
-#include <cstdio>
 
 #include <sys/utsname.h>
 
@@ -13,7 +12,6 @@ bool cSystemInfoUtility::GetVersionInfo(tyVersionInfo& info) {
     if (::uname(&name) != 0) {
         return false;
     }
-    std::sscanf(name.release, "%d.%d", &info.MajorVersion, &info.MinorVersion);
-    info.ServicePack = name.version;
+    info.ServicePack = std::string(name.sysname) + " " + name.release;
     return true;
 }

@@ -10,8 +10,8 @@ struct tyVersionInfo {
     std::string ServicePack;
 };
 
-// What the system is. The platform id is 2 (the one that has process memory counters), the version the
-// kernel's release numbers.
+// What the system is. The platform id is 2 (the one that has process memory counters); there is no Windows
+// version, so major and minor are 0 and the service-pack text names the kernel ("Linux 6.1.0-...").
 class cSystemInfoUtility {
 public:
     bool GetVersionInfo(tyVersionInfo& info);

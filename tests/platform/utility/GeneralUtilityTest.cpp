@@ -121,3 +121,17 @@ TEST(MessageBoxes, HeadlessBoxesAnswerWithTheDefaultButton) {
 }
 
 } // namespace
+
+#include "cSystemInfoUtility.h"
+
+namespace {
+
+TEST(SystemInfo, ReportsThePlatformWithMemoryCountersAndNoWindowsVersion) {
+    tyVersionInfo info;
+    ASSERT_TRUE(SystemInfoUtility.GetVersionInfo(info));
+    EXPECT_EQ(info.PlatformId, 2);
+    EXPECT_EQ(info.MajorVersion, 0);
+    EXPECT_EQ(info.ServicePack.rfind("Linux ", 0), 0u) << info.ServicePack;
+}
+
+} // namespace
