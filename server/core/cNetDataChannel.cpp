@@ -36,6 +36,8 @@ cNetDataChannel::cNetDataChannel() {
     connect(m_socket.get(), &frmSocket::Close, this, &cNetDataChannel::onClose);
     connect(m_socket.get(), &frmSocket::Error, this, &cNetDataChannel::onError);
     connect(m_socket.get(), &frmSocket::ConnectDone, this, [this] { m_connected = true; });
+    m_socket->tmr.setSingleShot(true);
+    connect(&m_socket->tmr, &QTimer::timeout, this, &cNetDataChannel::onIdle);
 }
 
 cNetDataChannel::~cNetDataChannel() {
@@ -120,6 +122,7 @@ void cNetDataChannel::onConnectionRequest() {
             continue;
         }
         if (m_socket->accept(request)) {
+            m_socket->tmr.start(m_idleLimitMs);
             ResetTransfer();
             events().Connected();
         }
@@ -127,6 +130,7 @@ void cNetDataChannel::onConnectionRequest() {
 }
 
 void cNetDataChannel::onDataArrival() {
+    m_socket->tmr.start(m_idleLimitMs);
     std::string data = m_socket->readAll();
     if (!m_receiving) {
         const auto zero = data.find('\0');
@@ -243,6 +247,7 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
             while (!m_socket->SendComplete && m_socket->State() == frmSocket::sckConnected) {
                 pumpOnce();
             }
+            m_socket->tmr.start(m_idleLimitMs);
             const auto position = static_cast<int32_t>(std::min<int64_t>(sent + 1, INT32_MAX));
             events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
                                   static_cast<int32_t>(length), cancel);
@@ -252,7 +257,10 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         if (sent == length && !cancel) {
             events().DataSent(strRef);
         }
-        CloseTransfer(false);
+        // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
+        if (m_socket->State() != frmSocket::sckClosed) {
+            CloseTransfer(false);
+        }
         return sent == length && !cancel;
     }
     if (type == drtText) {
@@ -295,6 +303,14 @@ bool cNetDataChannel::Connect(const std::string& strIPAddress, int32_t iPort) {
     return m_connected;
 }
 
+void cNetDataChannel::onIdle() {
+    if (m_socket->State() == frmSocket::sckClosed) {
+        return;
+    }
+    CloseTransfer(true);
+    events().ConnectionFail("The transfer stalled");
+}
+
 void cNetDataChannel::onClose() {
     CloseTransfer(false);
 }
@@ -305,6 +321,7 @@ void cNetDataChannel::onError(const QString& description) {
 }
 
 void cNetDataChannel::CloseTransfer(bool bError) {
+    m_socket->tmr.stop();
     m_socket->close();
     if (bError) {
         closeReceiveFile();

@@ -60,6 +60,10 @@ public:
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
     void setReceiveLimit(int64_t bytes) { m_receiveLimit = bytes; }
 
+    // A transfer that moves no byte for this long is abandoned as failed.
+    void setIdleLimit(int32_t milliseconds) { m_idleLimitMs = milliseconds; }
+    static constexpr int32_t kDefaultIdleLimitMs = 60000;
+
     static constexpr int32_t kSendBlock = 8000;
     // Longest header taken before the zero byte.
     static constexpr size_t kMaxHeader = 4096;
@@ -69,6 +73,7 @@ private:
     void onDataArrival();
     void onClose();
     void onError(const QString& description);
+    void onIdle();
     void CloseTransfer(bool bError);
     void ResetTransfer();
     void abandonTransfer();
@@ -80,6 +85,7 @@ private:
     cNetDataChannelEvents* m_events = nullptr;
     std::string m_allowedPeer;
     int64_t m_receiveLimit = 0;
+    int32_t m_idleLimitMs = kDefaultIdleLimitMs;
 
     bool m_receiving = false;
     int32_t m_currentRefType = drtRefused;

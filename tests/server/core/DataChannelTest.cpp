@@ -152,3 +152,37 @@ TEST_F(DataChannel, ListenAbandonsAHalfReceivedUpload) {
 }
 
 } // namespace
+
+namespace {
+
+struct FailRecorder : Owner {
+    std::vector<std::string> failures;
+    void ConnectionFail(const std::string& reason) override { failures.push_back(reason); }
+};
+
+TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
+    ensureQtApp();
+    TempRegistry registry;
+    TempFolder dir;
+    FailRecorder owner;
+    owner.receivePath = dir.file("upload.part");
+    cNetDataChannel channel;
+    channel.setEvents(&owner);
+    channel.setIdleLimit(100);
+    uint16_t port = 0;
+    for (int p = 40000 + (::getpid() % 20000); p < 65000 && port == 0; p += 13) {
+        if (channel.listen(p)) {
+            port = static_cast<uint16_t>(p);
+        }
+    }
+    ASSERT_NE(port, 0);
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(port));
+    client.sendRaw(std::string("PUT7") + '\0' + "some bytes then nothing");
+    EXPECT_TRUE(client.waitClosed(3000));
+    EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
+    EXPECT_EQ(owner.received, "");
+    EXPECT_FALSE(std::ifstream(owner.receivePath).good());
+}
+
+} // namespace
