@@ -31,13 +31,23 @@ void pumpOnce() {
 cNetDataChannel::cNetDataChannel() {
     m_listen = std::make_unique<frmSocket>();
     m_socket = std::make_unique<frmSocket>();
-    connect(m_listen.get(), &frmSocket::ConnectionRequest, this, &cNetDataChannel::onConnectionRequest);
-    connect(m_socket.get(), &frmSocket::DataArrival, this, &cNetDataChannel::onDataArrival);
-    connect(m_socket.get(), &frmSocket::Close, this, &cNetDataChannel::onClose);
-    connect(m_socket.get(), &frmSocket::Error, this, &cNetDataChannel::onError);
+    // Socket events come from the event loop, which no error may reach: an error ends the transfer as failed.
+    const auto guarded = [this](const char* where, auto&& f) {
+        if (!guardedCall(std::string("cNetDataChannel::") + where, f)) {
+            guardedCall("cNetDataChannel::CloseTransfer", [this] { CloseTransfer(true); });
+        }
+    };
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
+            [this, guarded] { guarded("ConnectionRequest", [this] { onConnectionRequest(); }); });
+    connect(m_socket.get(), &frmSocket::DataArrival, this,
+            [this, guarded] { guarded("DataArrival", [this] { onDataArrival(); }); });
+    connect(m_socket.get(), &frmSocket::Close, this, [this, guarded] { guarded("Close", [this] { onClose(); }); });
+    connect(m_socket.get(), &frmSocket::Error, this, [this, guarded](const QString& description) {
+        guarded("Error", [&] { onError(description); });
+    });
     connect(m_socket.get(), &frmSocket::ConnectDone, this, [this] { m_connected = true; });
     m_socket->tmr.setSingleShot(true);
-    connect(&m_socket->tmr, &QTimer::timeout, this, &cNetDataChannel::onIdle);
+    connect(&m_socket->tmr, &QTimer::timeout, this, [this, guarded] { guarded("Idle", [this] { onIdle(); }); });
 }
 
 cNetDataChannel::~cNetDataChannel() {

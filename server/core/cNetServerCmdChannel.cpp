@@ -118,10 +118,16 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
     m_connection = std::make_unique<frmSocket>();
-    connect(m_listen.get(), &frmSocket::ConnectionRequest, this, &cNetServerCmdChannel::onConnectionRequest);
-    connect(m_connection.get(), &frmSocket::DataArrival, this, &cNetServerCmdChannel::onDataArrival);
-    connect(m_connection.get(), &frmSocket::Close, this, &cNetServerCmdChannel::onClose);
-    connect(m_connection.get(), &frmSocket::Error, this, &cNetServerCmdChannel::onError);
+    // Socket events come from the event loop, which no error may reach.
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
+            [this] { guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); }); });
+    connect(m_connection.get(), &frmSocket::DataArrival, this,
+            [this] { guardedCall("cNetServerCmdChannel::DataArrival", [this] { onDataArrival(); }); });
+    connect(m_connection.get(), &frmSocket::Close, this,
+            [this] { guardedCall("cNetServerCmdChannel::Close", [this] { onClose(); }); });
+    connect(m_connection.get(), &frmSocket::Error, this, [this](const QString& description) {
+        guardedCall("cNetServerCmdChannel::Error", [&] { onError(description); });
+    });
     initialiseAudio();
 }
 

@@ -140,9 +140,11 @@ void cNetServerCmdChannel::initialiseAudio() {
     clsCompressor->setEvents(&m_compressorEvents);
     clsCompressor->WMAPrxFile = App().Path + "/hub.prx";
     clsAudioCopy = std::make_unique<cCopyAudioFileNCT>();
-    connect(&tmrKeepAlive(), &QTimer::timeout, this, &cNetServerCmdChannel::onKeepAlive);
+    connect(&tmrKeepAlive(), &QTimer::timeout, this,
+            [this] { guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] { onKeepAlive(); }); });
     m_transferWindow.setSingleShot(true);
-    connect(&m_transferWindow, &QTimer::timeout, this, &cNetServerCmdChannel::endTransferWindow);
+    connect(&m_transferWindow, &QTimer::timeout, this,
+            [this] { guardedCall("cNetServerCmdChannel::TransferWindow", [this] { endTransferWindow(); }); });
 }
 
 void cNetServerCmdChannel::terminateAudio() {

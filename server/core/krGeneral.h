@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 
@@ -59,6 +60,20 @@ private:
     std::string m_name;
     bool m_closed = false;
 };
+
+// Runs f; an error it raises is traced and ends there, since nothing may escape into the event loop.
+template <class F>
+bool guardedCall(const std::string& where, F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const std::exception& e) {
+        DebugLog("Error in " + where + ": " + e.what(), dbmNormal, krNoIndent);
+    } catch (...) {
+        DebugLog("Error in " + where, dbmNormal, krNoIndent);
+    }
+    return false;
+}
 
 // Trace state of the process, for tests.
 int32_t traceIndent();

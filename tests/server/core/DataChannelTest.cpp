@@ -186,3 +186,46 @@ TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
 }
 
 } // namespace
+
+namespace {
+
+struct ThrowingOwner : Owner {
+    void GetRefType(const std::string& ref, int32_t& type) override {
+        if (ref == "boom") {
+            throw std::runtime_error("the store is damaged");
+        }
+        Owner::GetRefType(ref, type);
+    }
+};
+
+TEST(DataChannelErrors, AnOwnersErrorEndsTheTransferNotTheServer) {
+    ensureQtApp();
+    TempRegistry registry;
+    TempFolder dir;
+    ThrowingOwner owner;
+    owner.file = dir.file("a.wma");
+    std::ofstream(owner.file, std::ios::binary) << "ok\r\n";
+    cNetDataChannel channel;
+    channel.setEvents(&owner);
+    uint16_t port = 0;
+    for (int p = 41000 + (::getpid() % 20000); p < 65000 && port == 0; p += 19) {
+        if (channel.listen(p)) {
+            port = static_cast<uint16_t>(p);
+        }
+    }
+    ASSERT_NE(port, 0);
+    ProtocolClient failing;
+    ASSERT_TRUE(failing.connect(port));
+    failing.sendRaw(std::string("GETboom") + '\0');
+    EXPECT_TRUE(failing.waitClosed(3000));
+    EXPECT_FALSE(failing.readLine(10));
+
+    ProtocolClient next;
+    ASSERT_TRUE(next.connect(port));
+    next.sendRaw(std::string("GET1") + '\0');
+    const auto line = next.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, std::string("PUT1") + '\0' + "ok");
+}
+
+} // namespace
