@@ -8,6 +8,7 @@
 #include "cApplication.h"
 #include "frmHUBServerSettings.h"
 #include "frmMain.h"
+#include "krGeneral.h"
 
 #include <QApplication>
 
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
         // Headless the wizard cannot be shown: start-up then treats it as not completed.
         registerSetupWizard();
 #endif
+    } else {
+        // Headless, a message box is a trace line and answers with its default button.
+        setHeadlessMessageSink([](const std::string& prompt, int32_t) {
+            DebugLog("Message box (no display): " + prompt, dbmNormal, krNoIndent);
+        });
     }
 
     frmMain window;
