@@ -371,14 +371,22 @@ void cNetServerCmdChannel::onDataArrival() {
     const std::string data = AnsiText::toUtf8(m_connection->readAll());
     m_receiveBuffer += data;
     DebugLog("strData = " + maskPasswords(data));
+    if (receiveBufferOverflows()) {
+        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) + " bytes");
+        CloseSocket(true);
+        events().ConnectionFail("Request line too long");
+        trace.exit("Request line too long");
+        return;
+    }
     if (m_inDataArrival) {
         trace.exit("Already in sub");
         return;
     }
     m_inDataArrival = true;
-    const uint64_t generation = m_generation;
     size_t eol;
-    while (generation == m_generation && (eol = m_receiveBuffer.find("\r\n")) != std::string::npos) {
+    // The buffer holds only the present connection's text (it is emptied whenever a connection ends), so a
+    // line that arrived for a new client while an old client's request ran is handled here too.
+    while ((eol = m_receiveBuffer.find("\r\n")) != std::string::npos) {
         std::string line = m_receiveBuffer.substr(0, eol);
         m_receiveBuffer.erase(0, eol + 2);
         const std::string word = line.substr(0, line.find(' '));
@@ -388,7 +396,7 @@ void cNetServerCmdChannel::onDataArrival() {
         text = line;
         name = "params";
         const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
-        m_requestGeneration = generation;
+        m_requestGeneration = m_generation;
         m_inRequest = true;
         try {
             ProcessCommand(word, params, msgid);
@@ -400,11 +408,14 @@ void cNetServerCmdChannel::onDataArrival() {
         m_inRequest = false;
     }
     m_inDataArrival = false;
-    if (generation == m_generation && m_receiveBuffer.size() > kMaxLineLength) {
-        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) + " bytes");
-        CloseSocket(true);
-        events().ConnectionFail("Request line too long");
-    }
+}
+
+bool cNetServerCmdChannel::receiveBufferOverflows() const {
+    const auto lastEnd = m_receiveBuffer.rfind("\r\n");
+    const size_t unfinished = lastEnd == std::string::npos ? m_receiveBuffer.size()
+                                                           : m_receiveBuffer.size() - lastEnd - 2;
+    // Complete lines can pile up while a long request runs; they are bounded too.
+    return unfinished > kMaxLineLength || m_receiveBuffer.size() > kMaxBufferedText;
 }
 
 void cNetServerCmdChannel::onClose() {

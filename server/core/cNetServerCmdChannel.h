@@ -66,6 +66,8 @@ public:
 
     // Longest request line taken; a client that sends more without CR LF is dropped.
     static constexpr size_t kMaxLineLength = 1 << 20;
+    // Text waiting in all, complete lines included, while a request runs.
+    static constexpr size_t kMaxBufferedText = 16 * kMaxLineLength;
     // Refusals under way at once; further connection requests are closed without a line.
     static constexpr size_t kMaxRefusals = 4;
     // How long an announced transfer waits for its connection on the data port.
@@ -78,6 +80,7 @@ public:
 private:
     void onConnectionRequest();
     void onDataArrival();
+    bool receiveBufferOverflows() const;
     void onClose();
     void onError(const QString& description);
 

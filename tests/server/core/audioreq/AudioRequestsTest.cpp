@@ -573,3 +573,35 @@ TEST_F(AudioRequests, CacheOperationsOfTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AudioRequests, AReplyWhoseClientLeftNeverReachesTheNextClient) {
+    const std::string audio = makeItem("503", 900, 10, 880);
+    client.send("HUBC_GETAUDIO",
+                list({{"reference", "503"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}), "1");
+    // The first keep-alive line tells that the preparation runs; then its client goes away.
+    const auto first = client.readLine(20000);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(ProtocolClient::parse(*first).word, "HUBS_KEEPALIVE");
+    client.close();
+    for (int i = 0; i < 400 && f.channel->Connected(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    ASSERT_FALSE(f.channel->Connected());
+
+    ProtocolClient next;
+    ASSERT_TRUE(next.connect(f.port));
+    const auto greeting = next.readLine();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->rfind("+Connected", 0), 0u);
+    // Sent while the old request still runs: handled once it ends, and its answer is the first line.
+    next.send("HUBC_CONNECT", "", "2");
+    const auto reply = next.readReply(120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_CONNECTED");
+    EXPECT_EQ(reply->messageId, "2");
+    EXPECT_FALSE(next.readLine(300));
+}
+
+} // namespace
