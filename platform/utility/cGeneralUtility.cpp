@@ -330,9 +330,10 @@ std::string cGeneralUtility::DateToText(Date date) {
             return *text;
         }
     }
-    char buf[40];
-    const int n = std::snprintf(buf, sizeof buf, "#%.17g", date);
-    return std::string(buf, static_cast<size_t>(n));
+    // to_chars, unlike printf, ignores the locale's decimal separator.
+    char buf[40] = "#";
+    const auto res = std::to_chars(buf + 1, buf + sizeof buf, date, std::chars_format::general, 17);
+    return std::string(buf, res.ptr);
 }
 
 Date cGeneralUtility::TextToDate(const std::string& text) {

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QApplication application(argc, argv);
+    // Qt takes the user's locale for everything; numbers on the wire and in files must not follow its
+    // decimal separator, so the C library keeps "." for them.
+    std::setlocale(LC_NUMERIC, "C");
     // The program ends when its main window unloads, not when the splash (the first window) closes.
     QApplication::setQuitOnLastWindowClosed(false);
 

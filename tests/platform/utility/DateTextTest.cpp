@@ -1,9 +1,12 @@
 #include "cDateTimeUtility.h"
+#include "TempFolder.h"
 #include "cGeneralUtility.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 
@@ -40,13 +43,32 @@ TEST(DateText, EveryValueRoundTripsExactly) {
 }
 
 TEST(DateText, DoesNotDependOnTheLocale) {
-    const Date d = 45000.25;
-    const std::string before = GeneralUtility.DateToText(d);
-    const char* old = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    EXPECT_EQ(GeneralUtility.DateToText(d), before);
-    EXPECT_EQ(GeneralUtility.TextToDate(before), d);
-    if (old) {
-        std::setlocale(LC_ALL, "C");
+    const Date dates[] = {45000.25, -1e300, 0.1 / 3};
+    std::vector<std::string> before;
+    for (Date d : dates) {
+        before.push_back(GeneralUtility.DateToText(d));
+    }
+    // A locale whose decimal separator is a comma, compiled into a private folder.
+    TempFolder locales;
+    const std::string make = "localedef -i de_DE -f UTF-8 " + locales.file("de_DE.UTF-8") + " >/dev/null 2>&1";
+    bool comma = false;
+    if (std::system(make.c_str()) == 0) {
+        ::setenv("LOCPATH", locales.path().c_str(), 1);
+        comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    if (comma) {
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        EXPECT_STREQ(probe, "1,5") << "the locale should write a decimal comma";
+    }
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(GeneralUtility.DateToText(dates[i]), before[i]);
+        EXPECT_EQ(GeneralUtility.TextToDate(before[i]), dates[i]) << before[i];
+    }
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+    if (!comma) {
+        GTEST_SKIP() << "no locale with a decimal comma could be made (localedef and the locales package)";
     }
 }
 
