@@ -35,6 +35,7 @@
 #include <sstream>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -288,7 +289,13 @@ void cNetServerCmdChannel::onConnectionRequest() {
             const std::string greeting = "+Connected AppName=\"" + app.EXEName + "\" Version=\"" +
                                          std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
                                          std::to_string(app.Revision) + "\"";
-            SendData(greeting, "", "", 0);
+            {
+                // The greeting is the new connection's own line, never a reply of a request still running for
+                // the connection before it.
+                const bool inRequest = std::exchange(m_inRequest, false);
+                SendData(greeting, "", "", 0);
+                m_inRequest = inRequest;
+            }
             m_connected = true;
             m_loggedIn = false;
             DebugLog("RaiseEvent Connected");
@@ -559,6 +566,11 @@ void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::strin
         reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
     }
     events().UserLoginAttempt(username, reason);
+    // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
+    // next one.
+    if (m_requestGeneration != m_generation) {
+        return;
+    }
     if (reason != 0) {
         m_loggedIn = false;
         SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),

@@ -1,10 +1,49 @@
 #include "frmSocket.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <utility>
+#include <vector>
+
 #include <sys/socket.h>
+
+namespace {
+
+// Qt goes on using a socket after the handlers of its signal return, and a handler may let the event loop run
+// (a request that pumps) while the socket is closed. A socket closed while any socket signal is being handled
+// is therefore deleted only once the outermost of those handlers has returned.
+thread_local int g_delivering = 0;
+thread_local std::vector<QPointer<QTcpSocket>> g_retired;
+
+void retire(QTcpSocket* socket) {
+    if (g_delivering > 0) {
+        g_retired.emplace_back(socket);
+    } else {
+        socket->deleteLater();
+    }
+}
+
+template <class F>
+void deliver(F&& handle) {
+    struct Depth {
+        Depth() { ++g_delivering; }
+        ~Depth() {
+            if (--g_delivering == 0) {
+                for (const auto& socket : std::exchange(g_retired, {})) {
+                    if (socket) {
+                        socket->deleteLater();
+                    }
+                }
+            }
+        }
+    } depth;
+    handle();
+}
+
+} // namespace
 
 frmSocket::frmSocket() {
     tmr.setSingleShot(false);
@@ -65,7 +104,7 @@ bool frmSocket::connectTo(const std::string& host, int32_t port) {
     close();
     m_socket = new QTcpSocket(this);
     wire();
-    connect(m_socket, &QTcpSocket::connected, this, &frmSocket::ConnectDone);
+    connect(m_socket, &QTcpSocket::connected, this, [this] { deliver([this] { emit ConnectDone(); }); });
     m_socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
     return true;
 }
@@ -73,10 +112,10 @@ bool frmSocket::connectTo(const std::string& host, int32_t port) {
 void frmSocket::wire() {
     m_socket->setParent(this);
     m_errored = false;
-    connect(m_socket, &QTcpSocket::readyRead, this, &frmSocket::DataArrival);
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] { deliver([this] { emit DataArrival(); }); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         if (!m_errored) {
-            emit Close();
+            deliver([this] { emit Close(); });
         }
     });
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
@@ -85,7 +124,8 @@ void frmSocket::wire() {
             return;
         }
         m_errored = true;
-        emit Error(m_socket ? m_socket->errorString() : QString());
+        const QString description = m_socket ? m_socket->errorString() : QString();
+        deliver([&] { emit Error(description); });
     });
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         SendComplete = m_socket && m_socket->bytesToWrite() == 0;
@@ -141,12 +181,12 @@ void frmSocket::close() {
         // Let what was written reach the peer, then the socket removes itself; a peer that never takes the
         // rest is cut off after a while.
         if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::disconnected, socket, [socket] { retire(socket); });
             QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
             socket->disconnectFromHost();
         } else {
             socket->abort();
-            socket->deleteLater();
+            retire(socket);
         }
     }
     m_errored = false;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -312,6 +313,55 @@ TEST_F(GeneralRequests, TraceNeverHoldsTheDigest) {
     EXPECT_NE(all.find("HUBC_LOGIN"), std::string::npos) << "the requests were traced";
     EXPECT_EQ(all.find(f.passwordDigest()), std::string::npos);
     EXPECT_EQ(all.find(MD5Hex("other")), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A host whose login handler lets the event loop run (a message box would), during which the client goes
+// away and the next one connects.
+struct PumpingHost : RecordedChannelEvents {
+    std::function<void()> duringLogin;
+    void UserLoginAttempt(const std::string& strUsername, int32_t eReason) override {
+        RecordedChannelEvents::UserLoginAttempt(strUsername, eReason);
+        if (duringLogin) {
+            std::exchange(duringLogin, nullptr)();
+        }
+    }
+};
+
+TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest) {
+    PumpingHost host;
+    f.channel->setEvents(&host);
+    ProtocolClient next;
+    host.duringLogin = [&] {
+        client.close();
+        for (int i = 0; i < 200 && f.channel->Connected(); ++i) {
+            ProtocolClient::pump(5);
+        }
+        ASSERT_TRUE(next.connect(f.port));
+        for (int i = 0; i < 200 && !f.channel->Connected(); ++i) {
+            ProtocolClient::pump(5);
+        }
+    };
+    ASSERT_TRUE(f.connect(client));
+    client.send("HUBC_LOGIN", list({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
+                "1");
+    for (int i = 0; i < 200 && !next.isOpen(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    const auto greeting = next.readLine();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->rfind("+Connected AppName=", 0), 0u) << *greeting;
+    // The old client's login neither answers nor admits the new one.
+    next.send("HUBC_GETCURRENTHOUR", "", "2");
+    EXPECT_FALSE(next.readLine(300));
+    next.send("HUBC_CONNECT", "", "3");
+    const auto reply = next.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_CONNECTED");
+    f.channel->setEvents(&f.events);
 }
 
 } // namespace
