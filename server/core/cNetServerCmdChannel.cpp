@@ -583,7 +583,8 @@ void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::strin
         std::ifstream in(App().Path + "/hub.prx", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        prx = in ? text.str() : std::string();
+        // Single-byte text: each byte is one Windows-1252 character.
+        prx = in ? AnsiText::toUtf8(text.str()) : std::string();
     }
     const auto current = ContactsDirectory->CurrentContact();
     std::string list = addQuoted("", "vcard", current ? current->VCard() : "");

@@ -1,4 +1,5 @@
 #include "AudioFormat.h"
+#include "cApplication.h"
 #include "ChannelFixture.h"
 #include "TempFolder.h"
 #include "ContactRights.h"
@@ -362,6 +363,37 @@ TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_CONNECTED");
     f.channel->setEvents(&f.events);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeneralRequests, LoginHandsOverTheProfilesFileAsSingleByteText) {
+    TempFolder folder;
+    struct ProgramFolder {
+        std::string saved = std::exchange(App().Path, "");
+        ~ProgramFolder() { App().Path = saved; }
+    } programFolder;
+    App().Path = folder.path();
+    struct Case {
+        const char* bytes; // nullptr: no file
+        std::string sent;
+    } cases[] = {
+        {nullptr, ""},
+        {"2 64 44100 2 Caf\xE9 \x80\r\n", "2 64 44100 2 Caf\xC3\xA9 \xE2\x82\xAC\r\n"},
+    };
+    ASSERT_TRUE(f.connect(client));
+    for (const auto& c : cases) {
+        std::filesystem::remove(folder.path() + "/hub.prx");
+        if (c.bytes) {
+            std::ofstream(folder.path() + "/hub.prx", std::ios::binary) << c.bytes;
+        }
+        const auto reply = login(f.station.loginName(), f.passwordDigest());
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, "HUBS_LOGGEDIN");
+        EXPECT_EQ(reply->value("prxfiledata"), c.sent);
+    }
 }
 
 } // namespace
