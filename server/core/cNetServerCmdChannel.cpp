@@ -376,8 +376,12 @@ bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string
 void cNetServerCmdChannel::onDataArrival() {
     RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
     const std::string data = AnsiText::toUtf8(m_connection->readAll());
+    // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
+    const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
+    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
+    const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data);
     m_receiveBuffer += data;
-    DebugLog("strData = " + maskPasswords(data));
+    DebugLog("strData = " + masked.substr(masked.size() - data.size()));
     if (receiveBufferOverflows()) {
         DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) + " bytes");
         CloseSocket(true);
