@@ -279,6 +279,7 @@ std::string LogItemDescription(const std::shared_ptr<LogItem>& item) {
 void cNetServerCmdChannel::onConnectionRequest() {
     while (QTcpSocket* request = m_listen->nextPending()) {
         RoutineTrace trace(std::string(kClass) + "clsListen_ConnectionRequest");
+        DebugLog("requestID=" + std::to_string(request->socketDescriptor()));
         if (m_connection->State() == frmSocket::sckClosed) {
             if (!m_connection->accept(request)) {
                 continue;

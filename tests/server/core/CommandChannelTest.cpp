@@ -1,10 +1,15 @@
 #include "ProtocolClient.h"
 #include "QtTestApp.h"
 #include "TempRegistry.h"
+#include "TempFolder.h"
+#include "cGeneralUtility.h"
 #include "cNetServerCmdChannel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -120,6 +125,47 @@ TEST_F(ChannelFrame, UpdatesLastActiveForEveryLineEvenUnanswered) {
     client.sendRaw("\r\n");
     EXPECT_FALSE(client.readLine(100));
     EXPECT_GT(m_channel->LastActive(), 40000.0);
+}
+
+TEST_F(ChannelFrame, TracesTheCourseOfConnectionsAndRefusals) {
+    TempFolder traces;
+    const auto savedPath = cGeneralUtility::LogPath;
+    cGeneralUtility::LogPath = traces.path() + "/";
+    GeneralUtility.DebugLevel = -1;
+    EXPECT_FALSE(m_channel->listen(-1));
+    ProtocolClient first;
+    ASSERT_TRUE(first.connect(m_port));
+    ASSERT_TRUE(first.readLine());
+    ProtocolClient second;
+    ASSERT_TRUE(second.connect(m_port));
+    ASSERT_TRUE(second.readLine());
+    GeneralUtility.DebugLevel = 0;
+    cGeneralUtility::LogPath = savedPath;
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    const char* const course[] = {
+        "Start cNetServerCmdChannel::Listen",
+        "iPort = -1",
+        "Exit cNetServerCmdChannel::Listen (iPort <= 0)",
+        "Start cNetServerCmdChannel::clsListen_ConnectionRequest",
+        "requestID=",
+        "strMsg = +Connected AppName=",
+        "RaiseEvent Connected",
+        "End cNetServerCmdChannel::clsListen_ConnectionRequest",
+        "Start cNetServerCmdChannel::clsListen_ConnectionRequest",
+        "requestID=",
+        "strMsg = +ConnectRefused Another user is already connected!  They were last active at 00:00",
+        "End cNetServerCmdChannel::clsListen_ConnectionRequest",
+    };
+    size_t at = 0;
+    for (const char* line : course) {
+        at = all.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << all;
+        at += std::strlen(line);
+    }
 }
 
 TEST(PasswordMask, HidesPasswordsAtAnyDepth) {
