@@ -27,6 +27,8 @@
 #include "krGeneral.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -266,7 +268,9 @@ std::string LogItemDescription(const std::shared_ptr<LogItem>& item) {
         return "Unknown Log Item";
     }
     const int32_t day = gStationDatabase ? gStationDatabase->LogDay(item->Reference) : 0;
-    std::string text = GeneralUtility.DateToText(day).substr(0, 10) + " ";
+    // The day as the system writes a short date, as the server window shows its dates.
+    const QDate logDay = QDate(1899, 12, 30).addDays(day);
+    std::string text = QLocale::system().toString(logDay, QLocale::ShortFormat).toStdString() + " ";
     text += DateTimeUtility.FormatTime(item->StartSeconds, item->ItemType == litHourMarker ? 4 : 1);
     if (item->ItemType != litHourMarker) {
         text += " \"" + item->Title(1) + "\"";

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLocale>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -429,6 +432,34 @@ TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
     EXPECT_NE(all.find("strData = "), std::string::npos);
     for (size_t at = 0; at + 8 <= digest.size(); ++at) {
         EXPECT_EQ(all.find(digest.substr(at, 8)), std::string::npos) << digest.substr(at, 8);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GeneralRequests, LogItemDescriptionNamesDayTimeTitleAndReference) {
+    // Noon and a quarter past ten on 1 January 1900.
+    const std::string day = QLocale::system().toString(QDate(1900, 1, 1), QLocale::ShortFormat).toStdString();
+    auto song = std::make_shared<LogItem>();
+    song->Reference = 2.5;
+    song->StartSeconds = 12 * 3600 + 5;
+    song->Title(1, "Song");
+    auto marker = std::make_shared<LogItem>();
+    marker->Reference = 2.0 + 10.25 / 24;
+    marker->ItemType = litHourMarker;
+    marker->StartSeconds = 10 * 3600 + 15 * 60;
+    struct Case {
+        std::shared_ptr<LogItem> item;
+        std::string text;
+    } cases[] = {
+        {nullptr, "Unknown Log Item"},
+        {song, day + " 12:00:05 \"Song\" (2.5)"},
+        {marker, day + " 10:15 (2.42708333333333)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LogItemDescription(c.item), c.text);
     }
 }
 
