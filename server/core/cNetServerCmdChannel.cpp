@@ -525,13 +525,6 @@ std::string cNetServerCmdChannel::param(const std::string& strParam, const char*
     return ExtractParameterValue(text, key, "=", postProcess, " ");
 }
 
-bool cNetServerCmdChannel::flagParam(const std::string& strParam, const char* name) const {
-    const std::string text = param(strParam, name);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return end != text.c_str() && value == 1.0;
-}
-
 bool cNetServerCmdChannel::referenceParam(const std::string& strParam, const char* name, Date& reference) const {
     return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
 }

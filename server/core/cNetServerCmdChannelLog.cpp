@@ -96,6 +96,11 @@ double roundHalfEven(double value) {
 
 } // namespace
 
+bool cNetServerCmdChannel::flagParam(const std::string& strParam, const char* name) const {
+    // The decimal number at the start, as every number from the client: "0x1" is 0.
+    return leadingNumber(param(strParam, name)) == 1.0;
+}
+
 void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
     LogItemList list;
     std::shared_ptr<LogItem> hour;

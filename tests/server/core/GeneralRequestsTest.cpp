@@ -240,6 +240,24 @@ TEST_F(ItemLocks, HoldsAreMarkedAndReleasedOnlyWhereTheServerMarked) {
     EXPECT_NE(last.find(" (" + std::to_string(static_cast<int>(refs[2]))), std::string::npos) << last;
 }
 
+TEST_F(ItemLocks, LockFlagIsSetOnlyByTheNumberOne) {
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    const Date ref = songs()[0];
+    struct Case {
+        const char* lock;
+        bool held;
+    } cases[] = {
+        {"1", true},    {" 1", true},  {"1.0", true}, {"1e0", true}, {"+1abc", true},
+        {"0x1", false}, {"2", false},  {"", false},   {"yes", false}, {"0.5", false},
+    };
+    for (const auto& c : cases) {
+        client.send("HUBC_LOCKITEM", list({{"reference", GeneralUtility.DateToText(ref)}, {"lock", c.lock}}), "");
+        ProtocolClient::pump(30);
+        EXPECT_EQ((flagsOf(ref) & lifHeld) != 0, c.held) << "lock=" << c.lock;
+        lock(ref, false);
+    }
+}
+
 TEST_F(ItemLocks, EveryWayAConnectionEndsReleasesTheHolds) {
     const auto heldAfter = [&](auto end) {
         client.close();
