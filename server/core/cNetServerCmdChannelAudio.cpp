@@ -452,6 +452,9 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
     CallEvents callEvents(outer ? outer->next() : previous, job.takenOver);
     compressor->setEvents(&callEvents);
 
+    // The times of the audio that is compressed: audio replaced meanwhile must leave the result stale.
+    tyFileTimes times;
+    FileUtility.GetFileTimes(source, times);
     bCancelCompress = false;
     const auto profile = Settings->SongFormat();
     bool ok = compressor->CompressFile(source, base + ext, profile ? profile->WMAProfileNumber() : 2, true,
@@ -462,8 +465,6 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
         ok = cacheIsCurrent(source);
         DebugLog(std::string("Another call made the cache: ") + (ok ? "current" : "not current"));
     } else if (ok) {
-        tyFileTimes times;
-        FileUtility.GetFileTimes(source, times);
         bool set = false;
         for (const char* part : {"", "_intro", "_extro"}) {
             FileUtility.SetFileTimes(base + part + ext, times, set);

@@ -527,6 +527,30 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
     EXPECT_TRUE(f.channel->CacheHDItem("512", nullptr));
 }
 
+TEST_F(AudioRequests, AudioChangedDuringACompressionLeavesTheCacheStale) {
+    const std::string audio = makeItem("515", 120, 10, 100);
+    const FileTime original = writeTime(audio);
+    tyFileTimes later;
+    later.Write = original + 10'000'000ull * 60;
+    bool changedDuring = false;
+    // New audio arrives (an upload) while the old is being compressed.
+    QTimer::singleShot(20, [&] {
+        changedDuring = !fs::exists(cacheFile(audio));
+        bool ok = false;
+        FileUtility.SetFileTimes(audio, later, ok);
+    });
+    EXPECT_TRUE(f.channel->CacheHDItem("515", nullptr));
+    ASSERT_TRUE(changedDuring);
+    // The conversions carry the time of the audio they were made from, so the next download makes new ones.
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), original) << part;
+    }
+    const ino_t made = inodeOf(cacheFile(audio));
+    ASSERT_EQ(getAudio("515", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), made);
+    EXPECT_EQ(writeTime(cacheFile(audio)), later.Write);
+}
+
 TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
     const std::string audio = makeItem("513", 120, 10, 100);
     // The operator's pre-seed compresses (with a compressor of its own, or the channel's); the client asks
