@@ -235,7 +235,8 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
 void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& strReason) {
     auto& o = m_owner;
     if (o.m_uploadUnderway) {
-        o.events().ClipdeckOperation(2, false, "Failed to save uploaded audio. " + strReason);
+        o.events().ClipdeckOperation(2, false,
+                                     "Failed to save uploaded audio. The upload did not complete. " + strReason);
     }
     o.m_uploadUnderway = false;
     if (!o.m_announced.open && o.clsDataChannel) {

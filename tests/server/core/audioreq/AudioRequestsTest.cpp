@@ -417,6 +417,26 @@ TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     EXPECT_TRUE(cacheFolderNames().empty());
 }
 
+TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
+    const std::string audio = makeItem("516", 3, 1, 2);
+    const std::string before = readFile(audio);
+    f.channel->setTransferIdleLimit(200);
+    const auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "Slow"}})},
+                                                  {"infolevel", "1"},
+                                                  {"hdref", "516"},
+                                                  {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    // The client sends a part of its upload and then nothing more, its connection left open.
+    ProtocolClient sender;
+    ASSERT_TRUE(sender.connect(static_cast<uint16_t>(f.settings->DataPort)));
+    sender.sendRaw(header("516") + "RIFF");
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
+              "stalled");
+    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
 TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     makeItem("511", 3, 1, 2);
     const auto newAudio = [&](const std::string& ref) {
