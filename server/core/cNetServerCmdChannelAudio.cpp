@@ -43,13 +43,24 @@ bool removeFile(const std::string& path) {
     return std::filesystem::remove(path, ec) && !ec;
 }
 
+// strtod reads "0x..." as hexadecimal; a client's number is decimal, so that text is the number 0.
+bool startsHex(const char* text) {
+    while (*text == ' ' || *text == '\t') {
+        ++text;
+    }
+    if (*text == '+' || *text == '-') {
+        ++text;
+    }
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
 // The numeric value at the start of the text, rounded to a whole number with halves to the even neighbour;
 // 0 for an empty text or words.
 int32_t leadingNumber(const std::string& text) {
     const char* start = text.c_str();
     char* end = nullptr;
     const double value = std::strtod(start, &end);
-    if (end == start || !std::isfinite(value)) {
+    if (end == start || !std::isfinite(value) || startsHex(start)) {
         return 0;
     }
     const double rounded = std::nearbyint(value);
@@ -62,7 +73,7 @@ int32_t leadingNumber(const std::string& text) {
 // A whole 32-bit number, the whole text (blanks around it allowed); false for anything else.
 bool wholeNumber(const std::string& text, int32_t& value) {
     const std::string t = AnsiText::trim(text);
-    if (t.empty()) {
+    if (t.empty() || startsHex(t.c_str())) {
         return false;
     }
     char* end = nullptr;

@@ -141,7 +141,8 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
         {10, 10, "4", "-1", ""},                               // 10 - 20 < 0
         {10, 30, "4", "4", "_extro"}, {10, 50, "1", "1", "_intro"},
         {10, 50, "7", "-1", ""}, // a part no client sends is the whole item
-        {10, 50, "", "-1", ""},
+        {10, 50, "", "-1", ""},       {10, 30, "0x4", "-1", ""}, // a number is decimal: 0
+        {10, 30, "3.5", "4", "_extro"},
     };
     for (const auto& c : cases) {
         const std::string name = "part " + c.asked + " intro " + std::to_string(c.intro);
@@ -450,8 +451,10 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     EXPECT_EQ(f.events.seen.back(),
               "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
     // infolevel that is not a number fails the request: no reply.
-    client.send("HUBC_NEWAUDIO", list({{"infolevel", "high"}, {"hdref", "511"}}), "3");
-    EXPECT_FALSE(client.readLine(300));
+    for (const char* infolevel : {"high", "0x1", ""}) {
+        client.send("HUBC_NEWAUDIO", list({{"infolevel", infolevel}, {"hdref", "511"}}), "3");
+        EXPECT_FALSE(client.readLine(300)) << infolevel;
+    }
 
     f.objects.directory->CurrentContact()->Rights()->EditAudio = false;
     reply = newAudio("511");
