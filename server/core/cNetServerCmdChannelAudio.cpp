@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +46,7 @@ bool removeFile(const std::string& path) {
 
 // strtod reads "0x..." as hexadecimal; a client's number is decimal, so that text is the number 0.
 bool startsHex(const char* text) {
-    while (*text == ' ' || *text == '\t') {
+    while (std::isspace(static_cast<unsigned char>(*text))) {
         ++text;
     }
     if (*text == '+' || *text == '-') {
