@@ -97,8 +97,8 @@ TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
     }
 }
 
-// A step that "exits with" a line traces it with outdent; a step that only returns False (Cancel at the wizard
-// question, a dialog that may not be shown) writes nothing after its own lines and leaves the indent.
+// A step that "exits with" a line traces it with outdent; a step that only returns False (Cancel at the
+// wizard question, a dialog that may not be shown) writes nothing after its own lines and leaves the indent.
 TEST(InitialiseTavona, OnlyExitsTraceAClosingLine) {
     struct Case {
         const char* name;
@@ -141,8 +141,8 @@ TEST(InitialiseTavona, OnlyExitsTraceAClosingLine) {
         resetTraceState();
         EXPECT_FALSE(InitialiseTavona({}, c.interactive, ProgramRootKey));
         EXPECT_EQ(traceIndent(), c.indent);
-        std::ifstream trace(traceFolder.file(App().EXEName + "." +
-                                             QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log"));
+        std::ifstream trace(traceFolder.file(
+            App().EXEName + "." + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log"));
         std::string line;
         std::string last;
         while (std::getline(trace, line)) {
