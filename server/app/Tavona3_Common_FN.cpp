@@ -146,8 +146,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     DebugLog("Loading Profile '" + name + "' into Tavona Library", dbmNormal, krNoIndent);
     bool ok = false;
     settings->LoadProfile(name, ok);
+    // A step that may not show its dialog just ends, with no line of its own and no outdent.
     if (!ok && !bInteractive) {
-        return exitWith("Failed to load the Profile so finished");
+        return false;
     }
 
     if (bInteractive && (settings->SettingsVersion < 3.0f ||
@@ -157,7 +158,7 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
                 MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
                        MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNoCancel, App().Title);
             if (answer == MsgBoxResult::vbCancel) {
-                return exitWith("Setup Wizard cancelled so finished");
+                return false;
             }
             if (answer == MsgBoxResult::vbNo) {
                 settings->SettingsVersion = 3.0f;
@@ -173,7 +174,7 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     switch (result) {
     case 1: {
         if (!bInteractive) {
-            return exitWith("Tavona Settings not usable so finished");
+            return false;
         }
         caption("Displaying Tavona Settings");
         DebugLog("Failed - Displaying Settings", dbmNormal, krNoIndent);
@@ -227,7 +228,7 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     DebugLog("Loading Profile '" + name + "' into Audio Settings Interface", dbmNormal, krNoIndent);
     gAudioSettings->LoadProfile(name, ok);
     if (!ok && !bInteractive) {
-        return exitWith("Failed to load the Audio Settings so finished");
+        return false;
     }
     const double players =
         numberOf(GetParameterValue(GeneralUtility.StartupOptions, "/PLAYERS", "=", false, " "));
@@ -253,7 +254,7 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
         switch (check) {
         case 1:
             if (!bInteractive) {
-                return exitWith("Clipdeck Settings not usable so finished");
+                return false;
             }
             caption("Displaying Clipdeck Locations");
             DebugLog("Failed - Displaying Settings", dbmNormal, krNoIndent);

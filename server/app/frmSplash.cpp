@@ -56,7 +56,7 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
         move(screen->geometry().center() - rect().center());
     }
 
-    const auto font = [](QLabel* l, int points, bool bold, bool italic = false) {
+    const auto font = [](QLabel* l, double points, bool bold, bool italic = false) {
         QFont f("Arial");
         f.setPointSizeF(points);
         f.setBold(bold);
@@ -72,10 +72,16 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
     lblCurrentAction = label("Loading", 2820, 700, 2895, 300);
     lblCurrentAction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     lblVersion = label("Version", 4590, 4950, 0, 0);
-    font(lblVersion, 16, true);
+    font(lblVersion, 15.75, true);
     lblCopyright = label("", 3030, 4755, 2685, 200);
     lblCopyright->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    font(lblCopyright, 8, false, true);
+    font(lblCopyright, 8.25, false, true);
+    for (auto [l, name] :
+         {std::pair{lblCompany, "lblCompany"}, std::pair{lblPlatform, "lblPlatform"},
+          std::pair{lblPlatformSP, "lblPlatformSP"}, std::pair{lblCurrentAction, "lblCurrentAction"},
+          std::pair{lblVersion, "lblVersion"}, std::pair{lblCopyright, "lblCopyright"}}) {
+        l->setObjectName(name);
+    }
     auto* corner = new QLabel(this);
     corner->setGeometry(0, 0, px(435), px(435));
     corner->setPixmap(iconPicture(QColor(0, 120, 215), true).scaled(px(300), px(300)));
@@ -181,17 +187,20 @@ void frmSplash::ensureIcon(size_t index) {
 }
 
 void frmSplash::NumberIcons(int16_t n) {
-    const auto clearFrom = [this](size_t first) {
+    // Icons lose their pictures; captions are emptied only when no icon is left, otherwise just hidden.
+    const auto clearFrom = [this](size_t first, bool emptyCaptions) {
         for (size_t i = first; i < m_icons.size(); ++i) {
             m_icons[i].picture->clear();
             m_icons[i].key.clear();
             m_icons[i].picture->hide();
-            m_icons[i].caption->clear();
+            if (emptyCaptions) {
+                m_icons[i].caption->clear();
+            }
             m_icons[i].caption->hide();
         }
     };
     if (n <= 0) {
-        clearFrom(1);
+        clearFrom(1, true);
         m_numberIcons = 0;
         return;
     }
@@ -217,7 +226,7 @@ void frmSplash::NumberIcons(int16_t n) {
         icon.labelTop = whole(innerHeight - 90 - labelHeight);
         icon.labelWidth = labelWidth;
     }
-    clearFrom(static_cast<size_t>(n) + 1);
+    clearFrom(static_cast<size_t>(n) + 1, false);
     m_numberIcons = n;
 }
 

@@ -151,6 +151,10 @@ void cNetDataChannel::onDataArrival() {
             }
             return;
         }
+        if (m_header.size() + zero > kMaxHeader) {
+            CloseTransfer(false);
+            return;
+        }
         const std::string header = AnsiText::toUtf8(m_header + data.substr(0, zero));
         m_header.clear();
         data.erase(0, zero + 1);

@@ -73,6 +73,8 @@ public:
     // How long an announced transfer waits for its connection on the data port.
     static constexpr int kTransferWindowMs = 60000;
     void setTransferWindow(int ms) { m_transferWindowMs = ms; }
+    // How long a transfer on the data port may move no byte before it is abandoned.
+    void setTransferIdleLimit(int ms) { clsDataChannel->setIdleLimit(ms); }
 
     // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
     static std::string maskPasswords(const std::string& text);

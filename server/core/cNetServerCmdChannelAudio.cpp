@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -43,13 +44,24 @@ bool removeFile(const std::string& path) {
     return std::filesystem::remove(path, ec) && !ec;
 }
 
+// strtod reads "0x..." as hexadecimal; a client's number is decimal, so that text is the number 0.
+bool startsHex(const char* text) {
+    while (std::isspace(static_cast<unsigned char>(*text))) {
+        ++text;
+    }
+    if (*text == '+' || *text == '-') {
+        ++text;
+    }
+    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
 // The numeric value at the start of the text, rounded to a whole number with halves to the even neighbour;
 // 0 for an empty text or words.
 int32_t leadingNumber(const std::string& text) {
     const char* start = text.c_str();
     char* end = nullptr;
     const double value = std::strtod(start, &end);
-    if (end == start || !std::isfinite(value)) {
+    if (end == start || !std::isfinite(value) || startsHex(start)) {
         return 0;
     }
     const double rounded = std::nearbyint(value);
@@ -62,7 +74,7 @@ int32_t leadingNumber(const std::string& text) {
 // A whole 32-bit number, the whole text (blanks around it allowed); false for anything else.
 bool wholeNumber(const std::string& text, int32_t& value) {
     const std::string t = AnsiText::trim(text);
-    if (t.empty()) {
+    if (t.empty() || startsHex(t.c_str())) {
         return false;
     }
     char* end = nullptr;
@@ -235,7 +247,8 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
 void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& strReason) {
     auto& o = m_owner;
     if (o.m_uploadUnderway) {
-        o.events().ClipdeckOperation(2, false, "Failed to save uploaded audio. " + strReason);
+        o.events().ClipdeckOperation(2, false,
+                                     "Failed to save uploaded audio. The upload did not complete. " + strReason);
     }
     o.m_uploadUnderway = false;
     if (!o.m_announced.open && o.clsDataChannel) {
@@ -452,6 +465,9 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
     CallEvents callEvents(outer ? outer->next() : previous, job.takenOver);
     compressor->setEvents(&callEvents);
 
+    // The times of the audio that is compressed: audio replaced meanwhile must leave the result stale.
+    tyFileTimes times;
+    FileUtility.GetFileTimes(source, times);
     bCancelCompress = false;
     const auto profile = Settings->SongFormat();
     bool ok = compressor->CompressFile(source, base + ext, profile ? profile->WMAProfileNumber() : 2, true,
@@ -462,8 +478,6 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
         ok = cacheIsCurrent(source);
         DebugLog(std::string("Another call made the cache: ") + (ok ? "current" : "not current"));
     } else if (ok) {
-        tyFileTimes times;
-        FileUtility.GetFileTimes(source, times);
         bool set = false;
         for (const char* part : {"", "_intro", "_extro"}) {
             FileUtility.SetFileTimes(base + part + ext, times, set);

@@ -222,7 +222,8 @@ void LoadLanguages() {
         if (FileUtility.FileLength(path) > 0) {
             std::ifstream in(path, std::ios::binary);
             if (!in) {
-                break;
+                // Loading ends here, keeping what was read, and selects nothing.
+                return;
             }
             std::string line;
             readLine(in, line);

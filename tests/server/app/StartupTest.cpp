@@ -7,10 +7,17 @@
 #include "Tavona3_Common_FN.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
+#include "TempFolder.h"
 #include "cApplication.h"
+#include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
+#include "krGeneral.h"
+
+#include <QDate>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -87,6 +94,64 @@ TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
         }
         TerminateTavona();
         EXPECT_EQ(AppStation::livingObjects(), "");
+    }
+}
+
+// A step that "exits with" a line traces it with outdent; a step that only returns False (Cancel at the
+// wizard question, a dialog that may not be shown) writes nothing after its own lines and leaves the indent.
+TEST(InitialiseTavona, OnlyExitsTraceAClosingLine) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStation&)> arrange;
+        bool interactive;
+        const char* lastLine;
+        int32_t indent;
+    };
+    const auto profileKey = [](const std::string& sub = "") { return TavonaProfiles::key("Demo", sub); };
+    const std::vector<Case> cases = {
+        {"no profile chosen", [](AppStation& a) { a.commandLine({"/Profile=Nobody"}); }, true,
+         "No Profile chosen so finished", 0},
+        {"wizard question answered Cancel",
+         [&](AppStation& a) {
+             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey(), "SettingsVersion", "2");
+             a.boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbCancel}; };
+         },
+         true, "Loading Profile 'Demo' into Tavona Library", 1},
+        {"playout settings unusable without dialogs",
+         [&](AppStation& a) {
+             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey(), "DataLocation",
+                                         a.logs.file("none"));
+         },
+         false, "Tavona Library - CheckSettings", 1},
+        {"audio-store locations unusable without dialogs",
+         [&](AppStation& a) {
+             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey("Clipdeck"), "Location1",
+                                         a.logs.file("none"));
+         },
+         false, "Clipdeck Library - CheckSettings", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder traceFolder;
+        AppStation app;
+        c.arrange(app);
+        cGeneralUtility::LogPath = traceFolder.path() + "/";
+        // Already on, so the opening line is written and indents.
+        GeneralUtility.DebugLevel = 10;
+        resetTraceState();
+        EXPECT_FALSE(InitialiseTavona({}, c.interactive, ProgramRootKey));
+        EXPECT_EQ(traceIndent(), c.indent);
+        std::ifstream trace(traceFolder.file(
+            App().EXEName + "." + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log"));
+        std::string line;
+        std::string last;
+        while (std::getline(trace, line)) {
+            last = line;
+        }
+        EXPECT_NE(last.find(std::string(c.lastLine) + "\r"), std::string::npos) << last;
+        GeneralUtility.DebugLevel = 0;
+        cGeneralUtility::LogPath.clear();
+        resetTraceState();
     }
 }
 

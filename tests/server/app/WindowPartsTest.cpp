@@ -4,6 +4,7 @@
 #include "WindowSizeLimiter.h"
 #include "frmSplash.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -204,9 +205,15 @@ TEST(frmSplash, IconInfoChangesOnlyIconsInRange) {
     EXPECT_EQ(splash.LastIconChangedIndex(), 1);
     splash.NumberIcons(2);
     EXPECT_FALSE(splash.iconView(3).visible);
-    EXPECT_EQ(splash.iconView(3).caption, "");
+    EXPECT_EQ(splash.iconView(3).picture, "");
     splash.SetIconInfo(3, "localon", "x");
     EXPECT_EQ(splash.LastIconChangedIndex(), 1);
+    // A hidden caption keeps its text: laid out again, the third slot shows it without a picture.
+    splash.NumberIcons(3);
+    EXPECT_TRUE(splash.iconView(3).visible);
+    EXPECT_EQ(splash.iconView(3).picture, "");
+    EXPECT_EQ(splash.iconView(3).caption, "Validate Cache");
+    splash.NumberIcons(2);
     // An unknown key keeps the picture and still sets the caption.
     splash.SetIconInfo(1, "nosuchkey", "Caption only");
     EXPECT_EQ(splash.iconView(1).picture, "local");
@@ -219,6 +226,31 @@ TEST(frmSplash, IconInfoChangesOnlyIconsInRange) {
     splash.close();
     EXPECT_EQ(splash.NumberIcons(), 0);
     EXPECT_EQ(splash.LastIconChangedIndex(), 0);
+    EXPECT_EQ(splash.iconView(1).caption, "");
+    EXPECT_EQ(splash.iconView(3).caption, "");
+}
+
+TEST(frmSplash, LabelsCarryTheirDesignedFonts) {
+    ensureQtApp(true);
+    frmSplash splash;
+    const struct {
+        const char* label;
+        double points;
+        bool bold, italic;
+    } cases[] = {{"lblCompany", 18, true, false},
+                 {"lblPlatform", 12, true, false},
+                 {"lblPlatformSP", 12, true, false},
+                 {"lblVersion", 15.75, true, false},
+                 {"lblCopyright", 8.25, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto* label = splash.findChild<QLabel*>(c.label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->font().family(), "Arial");
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), c.points);
+        EXPECT_EQ(label->font().bold(), c.bold);
+        EXPECT_EQ(label->font().italic(), c.italic);
+    }
 }
 
 TEST(frmSplash, PlatformCaptionFollowsTheVersionTable) {

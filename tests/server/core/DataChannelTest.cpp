@@ -121,6 +121,11 @@ TEST_F(DataChannel, RefusedReferenceAndBadHeaderCloseWithoutAHeader) {
     EXPECT_EQ(download(std::string("GETrefused") + '\0'), "");
     EXPECT_EQ(download(std::string("XYZ1") + '\0'), "");
     EXPECT_EQ(download(std::string(cNetDataChannel::kMaxHeader + 10, 'G')), "");
+    // Too long a header is refused also when its zero byte comes with it.
+    m_owner.file = m_dir.file("a.wma");
+    std::ofstream(m_owner.file, std::ios::binary) << "x\r\n";
+    EXPECT_EQ(download("GET" + std::string(cNetDataChannel::kMaxHeader, '1') + '\0'), "");
+    EXPECT_EQ(download(std::string("GET1") + '\0'), std::string("PUT1") + '\0' + "x\r\n");
 }
 
 TEST_F(DataChannel, ATransferTheOwnerDoesNotAllowIsClosedBeforeAnythingElse) {

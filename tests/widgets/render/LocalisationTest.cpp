@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +155,24 @@ TEST_F(Localisation, NoLanguageFor44Or1LeavesNoSelection) {
         EXPECT_EQ(s.LanguageCountryCode, 1);
         SelectLanguage(49);
         EXPECT_EQ(s.CurrentLanguage, 2);
+    });
+}
+
+TEST_F(Localisation, UnopenableFileEndsTheLoadingWithoutASelection) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root opens any file";
+    }
+    write(m_folder.file("lang-44.txt"), "Id\tEnglish\n1\tone\n");
+    write(m_folder.file("lang-49.txt"), "Id\tDeutsch\n1\teins\n");
+    write(m_folder.file("lang-50.txt"), "Id\tOther\n1\tother\n");
+    std::filesystem::permissions(m_folder.file("lang-49.txt"), std::filesystem::perms::none);
+    onNewThread([] {
+        LoadLanguages();
+        const auto& s = LocalisationFN::state();
+        EXPECT_TRUE(s.LanguagesLoaded);
+        ASSERT_FALSE(IsArrayUninitialised(s.Languages));
+        EXPECT_EQ(s.Languages->size(), 2u);
+        EXPECT_EQ(s.CurrentLanguage, 0);
     });
 }
 

@@ -141,7 +141,8 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
         {10, 10, "4", "-1", ""},                               // 10 - 20 < 0
         {10, 30, "4", "4", "_extro"}, {10, 50, "1", "1", "_intro"},
         {10, 50, "7", "-1", ""}, // a part no client sends is the whole item
-        {10, 50, "", "-1", ""},
+        {10, 50, "", "-1", ""},       {10, 30, "0x4", "-1", ""}, // a number is decimal: 0
+        {10, 30, "3.5", "4", "_extro"},
     };
     for (const auto& c : cases) {
         const std::string name = "part " + c.asked + " intro " + std::to_string(c.intro);
@@ -417,6 +418,26 @@ TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     EXPECT_TRUE(cacheFolderNames().empty());
 }
 
+TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
+    const std::string audio = makeItem("516", 3, 1, 2);
+    const std::string before = readFile(audio);
+    f.channel->setTransferIdleLimit(200);
+    const auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "Slow"}})},
+                                                  {"infolevel", "1"},
+                                                  {"hdref", "516"},
+                                                  {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    // The client sends a part of its upload and then nothing more, its connection left open.
+    ProtocolClient sender;
+    ASSERT_TRUE(sender.connect(static_cast<uint16_t>(f.settings->DataPort)));
+    sender.sendRaw(header("516") + "RIFF");
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
+              "stalled");
+    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
 TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     makeItem("511", 3, 1, 2);
     const auto newAudio = [&](const std::string& ref) {
@@ -430,8 +451,10 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     EXPECT_EQ(f.events.seen.back(),
               "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
     // infolevel that is not a number fails the request: no reply.
-    client.send("HUBC_NEWAUDIO", list({{"infolevel", "high"}, {"hdref", "511"}}), "3");
-    EXPECT_FALSE(client.readLine(300));
+    for (const char* infolevel : {"high", "0x1", ""}) {
+        client.send("HUBC_NEWAUDIO", list({{"infolevel", infolevel}, {"hdref", "511"}}), "3");
+        EXPECT_FALSE(client.readLine(300)) << infolevel;
+    }
 
     f.objects.directory->CurrentContact()->Rights()->EditAudio = false;
     reply = newAudio("511");
@@ -525,6 +548,30 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
     ProtocolClient::pump(50);
     fs::remove(cacheFile(audio));
     EXPECT_TRUE(f.channel->CacheHDItem("512", nullptr));
+}
+
+TEST_F(AudioRequests, AudioChangedDuringACompressionLeavesTheCacheStale) {
+    const std::string audio = makeItem("515", 120, 10, 100);
+    const FileTime original = writeTime(audio);
+    tyFileTimes later;
+    later.Write = original + 10'000'000ull * 60;
+    bool changedDuring = false;
+    // New audio arrives (an upload) while the old is being compressed.
+    QTimer::singleShot(20, [&] {
+        changedDuring = !fs::exists(cacheFile(audio));
+        bool ok = false;
+        FileUtility.SetFileTimes(audio, later, ok);
+    });
+    EXPECT_TRUE(f.channel->CacheHDItem("515", nullptr));
+    ASSERT_TRUE(changedDuring);
+    // The conversions carry the time of the audio they were made from, so the next download makes new ones.
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), original) << part;
+    }
+    const ino_t made = inodeOf(cacheFile(audio));
+    ASSERT_EQ(getAudio("515", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), made);
+    EXPECT_EQ(writeTime(cacheFile(audio)), later.Write);
 }
 
 TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
