@@ -430,6 +430,23 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"AdministrationSeveral", "optAdministration", true, {}, 0, 1, true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SetupWizardTest, FolderBoxesAreUsedWithoutSurroundingBlanks) {
+    open();
+    fillAndWalkToSummary("optProduction");
+    wizard->Wizard()->MoveBack();
+    wizard->Wizard()->MoveBack();
+    setText("txtDataLocation", "  " + data + " ");
+    setText("txtKRDirectoryLocation", " " + directory + "  ");
+    wizard->Wizard()->MoveNext();
+    wizard->Wizard()->MoveNext();
+    EXPECT_NE(wizard->SummaryText().find("\t  " + data + " \r\n"), std::string::npos);
+    wizard->Wizard()->MoveNext();
+    ASSERT_EQ(page(), cWizardManager::kFinishPage);
+    EXPECT_EQ(stored().DataLocation, data);
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_TRUE(fs::exists(directory + "/" + DirectoryInterface::kFileName));
+}
+
 TEST_F(SetupWizardTest, FailingStationDatabaseKeepsProfileAndReturnsToSummary) {
     fs::create_directories(data);
     std::ofstream(data + "/Tavona3.mdb") << "not a database at all";
