@@ -106,6 +106,15 @@ std::string profileFile() {
     return App().Path + "/hub.prx";
 }
 
+// Shows a stored value whole: a box keeps its length limit for typing, but a longer stored value is not cut,
+// or OK after some other change would store the cut value in its place.
+void showValue(QLineEdit* box, const QString& text) {
+    if (text.size() > box->maxLength()) {
+        box->setMaxLength(static_cast<int>(text.size()));
+    }
+    box->setText(text);
+}
+
 // Two folder texts name the same folder (after resolving "..", "." and links that exist).
 bool sameFolder(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
@@ -366,11 +375,11 @@ bool frmHUBServerSettings::DisplaySettings(cHUBServerSettings* clsSettings, bool
 }
 
 void frmHUBServerSettings::fill(cHUBServerSettings& s, bool bEnableOK) {
-    txtCmdPort->setText(QString::number(s.ListenPort));
-    txtDataPort->setText(QString::number(s.DataPort));
+    showValue(txtCmdPort, QString::number(s.ListenPort));
+    showValue(txtDataPort, QString::number(s.DataPort));
 
     chkIdleTimeout->setChecked(s.IdleAllowTimeout);
-    txtIdleTimeout->setText(QString::number(s.IdleTimeoutSecs / 60));
+    showValue(txtIdleTimeout, QString::number(s.IdleTimeoutSecs / 60));
     chkIdleTimeout_Click();
 
     chkMinimiseToTray->setChecked(s.MinimiseToTray);
@@ -381,14 +390,14 @@ void frmHUBServerSettings::fill(cHUBServerSettings& s, bool bEnableOK) {
     chkAllowClientToClearCache->setChecked(s.AllowClientToClearCache);
     chkAllowBlankPasswords->setChecked(s.AllowBlankPasswordLogins);
     chkNormaliseLink->setChecked(s.NormaliseUploads);
-    txtNormalise->setText(QString::number(s.NormaliseUploadsPercent));
+    showValue(txtNormalise, QString::number(s.NormaliseUploadsPercent));
     chkAllowCaching_Click();
 
     if (s.SegueLinkLastCart() > 0 || s.SegueLinkFirstCart() > 0) {
         chkOverrideVoiceLinkRange->setChecked(true);
         chkOverrideVoiceLinkRange_Click();
-        txtVoiceLinkStartCart->setText(QString::number(s.SegueLinkFirstCart()));
-        txtVoiceLinkEndcart->setText(QString::number(s.SegueLinkLastCart()));
+        showValue(txtVoiceLinkStartCart, QString::number(s.SegueLinkFirstCart()));
+        showValue(txtVoiceLinkEndcart, QString::number(s.SegueLinkLastCart()));
     }
 
     m_downloadFormat = s.SongFormat() ? s.SongFormat()->Clone() : std::make_shared<AudioFormat>();

@@ -1,6 +1,7 @@
 #include "AudioFormat.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
+#include "MessageBoxes.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -361,6 +363,40 @@ TEST_F(ServerSettings, DisplaySettingsSavesAndReloadsAfterOk) {
 
     accept = false;
     EXPECT_FALSE(s.DisplaySettings(true));
+}
+
+TEST_F(ServerSettings, AFailedSaveAfterOkWarnsAndKeepsTheEdits) {
+    struct Recorder : MessageBoxPresenter {
+        int32_t present(const std::string& prompt, int32_t style, const std::string&) override {
+            prompts.push_back(prompt);
+            styles.push_back(style);
+            return MsgBoxResult::vbOK;
+        }
+        std::vector<std::string> prompts;
+        std::vector<int32_t> styles;
+    };
+    const auto recorder = std::make_shared<Recorder>();
+    setMessageBoxPresenter(recorder);
+    cHUBServerSettings s;
+    s.LoadSettings(kKey, false);
+    // The store becomes unwritable while the dialog is open: its folder would have to be inside a file.
+    const std::string blocker = m_userData.path() + "/not a folder";
+    touch(blocker);
+    cHUBServerSettings::setDialog([&](cHUBServerSettings& edited, bool) {
+        edited.ListenPort = 7100;
+        ::setenv("TAVONA_REGISTRY_DIR", (blocker + "/registry").c_str(), 1);
+        return true;
+    });
+    const bool result = s.DisplaySettings(false);
+    ::setenv("TAVONA_REGISTRY_DIR", m_registry.folder().c_str(), 1);
+    setMessageBoxPresenter(nullptr);
+
+    EXPECT_FALSE(result);
+    ASSERT_EQ(recorder->prompts.size(), 1u);
+    EXPECT_EQ(recorder->prompts.front(), "There was a problem storing your settings changes!");
+    EXPECT_EQ(recorder->styles.front() & MsgBoxStyle::vbExclamation, MsgBoxStyle::vbExclamation);
+    EXPECT_EQ(s.ListenPort, 7100) << "left as edited";
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kKey, "CommandPort", -1), -1);
 }
 
 } // namespace

@@ -164,6 +164,52 @@ TEST_F(SettingsDialog, NoCartRangeShowsEmptyDisabledBoxesAndStoresNone) {
     EXPECT_EQ(settings.SegueLinkLastCart(), 0);
 }
 
+// A stored value longer than its box's limit is shown whole: cut, it would pass the checks and be stored
+// in place of the real one.
+TEST_F(SettingsDialog, StoredValuesLongerThanTheirBoxAreShownWholeAndKept) {
+    struct Case {
+        const char* name;
+        std::function<void(cHUBServerSettings&)> store;
+        const char* box;
+        const char* shown;
+        const char* refusal; // nullptr: OK keeps the stored value
+        std::function<bool(const cHUBServerSettings&)> kept;
+    };
+    const std::vector<Case> cases = {
+        {"percent of 100", [](cHUBServerSettings& s) { s.NormaliseUploadsPercent = 100; }, "txtNormalise",
+         "100", nullptr, [](const cHUBServerSettings& s) { return s.NormaliseUploadsPercent == 100; }},
+        {"idle of 1000 minutes", [](cHUBServerSettings& s) { s.IdleTimeoutSecs = 60000; }, "txtIdleTimeout",
+         "1000", nullptr, [](const cHUBServerSettings& s) { return s.IdleTimeoutSecs == 60000; }},
+        {"port of six digits", [](cHUBServerSettings& s) { s.ListenPort = 100000; }, "txtCmdPort", "100000",
+         "The Command Port number must be between 1 and 32000 inclusive!", nullptr},
+        {"cart longer than any reference",
+         [](cHUBServerSettings& s) {
+             s.SegueLinkFirstCart(12345);
+             s.SegueLinkLastCart(12399);
+         },
+         "txtVoiceLinkStartCart", "12345", "You must enter a valid Cart Range for remotely recorded links",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.store(settings);
+        open(true);
+        EXPECT_EQ(box(c.box)->text(), c.shown);
+        ok()->click();
+        if (c.refusal) {
+            ASSERT_EQ(presenter->boxes.size(), 1u);
+            EXPECT_EQ(presenter->boxes.front().prompt, c.refusal);
+            EXPECT_FALSE(dialog->okFlag());
+        } else {
+            ASSERT_TRUE(presenter->boxes.empty()) << presenter->boxes.front().prompt;
+            EXPECT_TRUE(dialog->okFlag());
+            EXPECT_TRUE(c.kept(settings));
+        }
+        presenter->boxes.clear();
+    }
+}
+
 TEST_F(SettingsDialog, EveryKindOfChangeEnablesOk) {
     const std::vector<std::pair<const char*, std::function<void(SettingsDialog&)>>> changes = {
         {"logs folder", [](SettingsDialog& t) { t.path("uFilePathBrowse2")->FilePath("/elsewhere"); }},
