@@ -73,8 +73,13 @@ int32_t suggest(const WaveFormat& source, int32_t tag, std::vector<uint8_t>& out
         if (source.rate < 8000 || source.rate > 96000 || out.size() < 20) {
             return kNotPossible;
         }
-        // 256 bytes per channel for each 11025 Hz of rate, as the usual IMA ADPCM converters choose.
-        const uint32_t perChannel = 256 * std::max<uint32_t>(1, source.rate / 11025);
+        // 256 bytes per channel for each 11025 Hz of rate, as the usual IMA ADPCM converters choose, kept to a
+        // power of two so that the writers can encode every rate (768 bytes at 33075 Hz could not be).
+        uint32_t steps = 1;
+        while (steps * 2 <= source.rate / 11025) {
+            steps *= 2;
+        }
+        const uint32_t perChannel = 256 * steps;
         WaveFormat ima;
         ima.tag = 17;
         ima.channels = source.channels;

@@ -113,6 +113,21 @@ TEST_F(CopyEngine, CopiesIntoEveryFormatAtTheRateAndChannelsAsked) {
     }
 }
 
+TEST_F(CopyEngine, WritesImaAdpcmAtEveryAllowedRate) {
+    writeToneWav(m_dir.file("short.wav"), {44100, 2, 0.2, 50.0});
+    for (const int rate : {8000, 11025, 22050, 32000, 33075, 44100, 48000, 96000}) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
+            ASSERT_EQ(copy("short.wav", "ima.wav", wavFormat(rate, channels, wftIMAADPCM)), 0)
+                << m_engine.GetLastErrorDescription();
+            const Probe p = probe(m_dir.file("ima.wav"));
+            EXPECT_EQ(p.codec, "adpcm_ima_wav");
+            EXPECT_EQ(p.rate, rate);
+            EXPECT_EQ(p.channels, channels);
+        }
+    }
+}
+
 TEST_F(CopyEngine, RefusesWhatItCannotWriteWithItsCodeAndText) {
     struct Case {
         const char* name;
