@@ -15,21 +15,27 @@ template <typename... Args> class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
-    Event() : m_slots(std::make_shared<Slots>()) {}
+    Event() = default;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
+    ~Event() {
+        for (const auto& slot : m_slots) {
+            slot->event = nullptr;
+        }
+    }
 
+    // The connection shares nothing with the event but its own slot, made here on the connecting side: a
+    // host's connection may outlive the event and the unloaded library that raised it.
     [[nodiscard]] EventConnection Connect(Handler handler) {
-        auto slot = std::make_shared<Slot>(Slot{std::move(handler), true});
-        m_slots->push_back(slot);
-        return EventConnection([slots = std::weak_ptr<Slots>(m_slots), weakSlot = std::weak_ptr<Slot>(slot)] {
-            auto slot = weakSlot.lock();
-            auto list = slots.lock();
-            if (slot) {
+        auto slot = std::make_shared<Slot>(Slot{std::move(handler), true, this});
+        m_slots.push_back(slot);
+        return EventConnection([weakSlot = std::weak_ptr<Slot>(slot)] {
+            if (auto slot = weakSlot.lock()) {
                 slot->connected = false;
-            }
-            if (slot && list) {
-                list->erase(std::remove(list->begin(), list->end(), slot), list->end());
+                if (slot->event) {
+                    auto& slots = slot->event->m_slots;
+                    slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
+                }
             }
         });
     }
@@ -59,11 +65,13 @@ private:
     struct Slot {
         Handler handler;
         bool connected;
+        // Cleared when the event ends.
+        Event* event;
     };
     using Slots = std::vector<std::shared_ptr<Slot>>;
 
     // Handlers may connect, disconnect or end the raising object while the raise runs.
-    Slots snapshot() const { return *m_slots; }
+    Slots snapshot() const { return m_slots; }
 
-    std::shared_ptr<Slots> m_slots;
+    Slots m_slots;
 };

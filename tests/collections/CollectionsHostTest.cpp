@@ -2,7 +2,10 @@
 #include "ComRegistration.h"
 #include "cRegistryUtility.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 using namespace krCollections;
 
@@ -54,6 +57,40 @@ TEST_F(CollectionsHostTest, LibraryStaysLoadedWhileAHostHoldsANodeOnly) {
     EXPECT_EQ(ValueOf(node), 2);
     node.reset();
     EXPECT_EQ(ComHost::FreeUnusedLibraries(), 1);
+}
+
+bool libraryMapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(std::filesystem::path(KRCOLLECTIONS_PATH).filename().string()) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs in a fresh process: registration on a thread of its own (as by an installer) leaves nothing in this
+// process that keeps the library loaded once its last object has gone.
+TEST(CollectionsUnloadTest, HandlerConnectionOutlivesTheUnloadedLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempRegistry registry;
+            std::thread([] { ComHost::RegisterServer(KRCOLLECTIONS_PATH); }).join();
+            int walked = 0;
+            EventConnection connection;
+            {
+                const auto list = CreateObject<_clsLinkList>(LinkListProgId);
+                list->Add(Variant(int32_t(1)));
+                connection = list->Events().ListWalk.Connect(
+                    [&walked](int32_t, ComPtr<_clsLinkListNode>&, bool&, int16_t) { ++walked; });
+                list->WalkList(lwdForward, 0);
+            }
+            const bool unloaded = ComHost::FreeUnusedLibraries() == 1 && !libraryMapped();
+            connection.Disconnect();
+            std::exit(walked == 1 && unloaded ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
