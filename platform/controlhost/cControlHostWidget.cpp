@@ -39,8 +39,9 @@ int16_t shiftOf(Qt::KeyboardModifiers modifiers) {
     return result;
 }
 
+// Halves go to the even neighbour, as everywhere a size becomes whole pixels.
 int32_t toPixels(double twips) {
-    return static_cast<int32_t>(std::lround(twips / cControlHostWidget::kTwipsPerPixel));
+    return static_cast<int32_t>(std::nearbyint(twips / cControlHostWidget::kTwipsPerPixel));
 }
 
 } // namespace

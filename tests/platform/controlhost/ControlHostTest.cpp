@@ -251,6 +251,9 @@ TEST_F(HostWidget, ExtenderSpeaksTwipsAndMovesTheWidget) {
     EXPECT_DOUBLE_EQ(extender->Width, 600);
     extender->Move(300, 450, 1500, 750);
     EXPECT_EQ(host->geometry(), QRect(20, 30, 100, 50));
+    // Half pixels go to the even neighbour: 2.5, 1.5, 0.5 and 3.5 pixels.
+    extender->Move(37.5, 22.5, 7.5, 52.5);
+    EXPECT_EQ(host->geometry(), QRect(2, 2, 0, 4));
     EXPECT_TRUE(host->Ambient().UserMode);
 }
 
