@@ -39,8 +39,65 @@ int16_t shiftOf(Qt::KeyboardModifiers modifiers) {
     return result;
 }
 
+// The key codes the controls' key events carry: letters and digits are their upper-case character, the
+// other keys have codes of their own; a key without one gives 0.
+int16_t keyCodeOf(int key) {
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
+        key == Qt::Key_Space) {
+        return static_cast<int16_t>(key);
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        return static_cast<int16_t>(112 + (key - Qt::Key_F1));
+    }
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
+    }
+}
+
+// Halves go to the even neighbour, as everywhere a size becomes whole pixels.
 int32_t toPixels(double twips) {
-    return static_cast<int32_t>(std::lround(twips / cControlHostWidget::kTwipsPerPixel));
+    return static_cast<int32_t>(std::nearbyint(twips / cControlHostWidget::kTwipsPerPixel));
 }
 
 } // namespace
@@ -156,7 +213,7 @@ void cControlHostWidget::leaveEvent(QEvent*) {
 }
 
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
-    int16_t key = static_cast<int16_t>(event->key() & 0x7FFF);
+    int16_t key = keyCodeOf(event->key());
     m_control->KeyDown(key, shiftOf(event->modifiers()));
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
@@ -166,7 +223,7 @@ void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
-    int16_t key = static_cast<int16_t>(event->key() & 0x7FFF);
+    int16_t key = keyCodeOf(event->key());
     m_control->KeyUp(key, shiftOf(event->modifiers()));
 }
 

@@ -6,6 +6,7 @@
 #include "cPropertyBag.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -151,6 +153,11 @@ public:
         lastX = x;
         lastY = y;
     }
+    void KeyDown(int16_t& keyCode, int16_t shift) override {
+        keysDown.push_back(keyCode);
+        lastShift = shift;
+    }
+    void KeyUp(int16_t& keyCode, int16_t) override { keysUp.push_back(keyCode); }
     void SetColour(int32_t value) {
         colour = value;
         Paint();
@@ -170,6 +177,7 @@ public:
     int resizes = 0, paints = 0, clicks = 0;
     int16_t lastButton = 0, lastShift = 0;
     int32_t lastX = -1, lastY = -1;
+    std::vector<int16_t> keysDown, keysUp;
 };
 
 TEST(HeadlessSite, ControlReachesItsContainerThroughTheSite) {
@@ -240,6 +248,28 @@ TEST_F(HostWidget, ShowsTheSurfaceAndPassesMouseClicksAndSizes) {
     EXPECT_EQ(std::get<int32_t>(colour), 0x0000FF);
 }
 
+TEST_F(HostWidget, KeysArriveWithTheControlsKeyCodes) {
+    QWidget parent;
+    auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &parent);
+    auto& control = static_cast<ProbeControl&>(host->Control());
+    const std::pair<Qt::Key, int16_t> keys[] = {
+        {Qt::Key_A, 65},      {Qt::Key_7, 55},       {Qt::Key_Space, 32},    {Qt::Key_Escape, 27},
+        {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},   {Qt::Key_Backspace, 8}, {Qt::Key_Left, 37},
+        {Qt::Key_Up, 38},     {Qt::Key_Right, 39},   {Qt::Key_Down, 40},     {Qt::Key_Home, 36},
+        {Qt::Key_End, 35},    {Qt::Key_PageUp, 33},  {Qt::Key_Delete, 46},   {Qt::Key_F2, 113},
+        {Qt::Key_Shift, 16},  {Qt::Key_Control, 17}, {Qt::Key_Alt, 18},      {Qt::Key_Launch0, 0}};
+    std::vector<int16_t> expected;
+    for (const auto& [key, code] : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(host, &press);
+        QApplication::sendEvent(host, &release);
+        expected.push_back(code);
+    }
+    EXPECT_EQ(control.keysDown, expected);
+    EXPECT_EQ(control.keysUp, expected);
+}
+
 TEST_F(HostWidget, ExtenderSpeaksTwipsAndMovesTheWidget) {
     QWidget parent;
     auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &parent);
@@ -251,6 +281,9 @@ TEST_F(HostWidget, ExtenderSpeaksTwipsAndMovesTheWidget) {
     EXPECT_DOUBLE_EQ(extender->Width, 600);
     extender->Move(300, 450, 1500, 750);
     EXPECT_EQ(host->geometry(), QRect(20, 30, 100, 50));
+    // Half pixels go to the even neighbour: 2.5, 1.5, 0.5 and 3.5 pixels.
+    extender->Move(37.5, 22.5, 7.5, 52.5);
+    EXPECT_EQ(host->geometry(), QRect(2, 2, 0, 4));
     EXPECT_TRUE(host->Ambient().UserMode);
 }
 
