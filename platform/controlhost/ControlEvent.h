@@ -7,21 +7,21 @@
 #include <vector>
 
 // Ends one handler's subscription when it goes out of scope (or on Disconnect).
-class EventConnection {
+class ControlEventConnection {
 public:
-    EventConnection() = default;
-    explicit EventConnection(std::shared_ptr<bool> live) : m_live(std::move(live)) {}
-    EventConnection(EventConnection&&) noexcept = default;
-    EventConnection& operator=(EventConnection&& other) noexcept {
+    ControlEventConnection() = default;
+    explicit ControlEventConnection(std::shared_ptr<bool> live) : m_live(std::move(live)) {}
+    ControlEventConnection(ControlEventConnection&&) noexcept = default;
+    ControlEventConnection& operator=(ControlEventConnection&& other) noexcept {
         if (this != &other) {
             Disconnect();
             m_live = std::move(other.m_live);
         }
         return *this;
     }
-    EventConnection(const EventConnection&) = delete;
-    EventConnection& operator=(const EventConnection&) = delete;
-    ~EventConnection() { Disconnect(); }
+    ControlEventConnection(const ControlEventConnection&) = delete;
+    ControlEventConnection& operator=(const ControlEventConnection&) = delete;
+    ~ControlEventConnection() { Disconnect(); }
 
     void Disconnect() {
         if (m_live) {
@@ -43,10 +43,10 @@ template <typename... Args> class ControlEvent {
 public:
     using Handler = std::function<void(Args...)>;
 
-    [[nodiscard]] EventConnection Connect(Handler handler) {
+    [[nodiscard]] ControlEventConnection Connect(Handler handler) {
         auto live = std::make_shared<bool>(true);
         m_slots.push_back({std::make_shared<Handler>(std::move(handler)), live});
-        return EventConnection(live);
+        return ControlEventConnection(live);
     }
 
     void Raise(Args... args) {

@@ -91,7 +91,7 @@ public:
 private:
     int m_kind;
     std::shared_ptr<cGraphicsRenderer> m_renderer;
-    EventConnection m_repaint;
+    ControlEventConnection m_repaint;
 };
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(ControlEvents, HandlersCanCancelThroughReferenceArguments) {
 TEST(ControlEvents, DisconnectDuringARaiseStopsLaterCallsAndEndsWithTheConnection) {
     ControlEvent<> event;
     int first = 0, second = 0;
-    EventConnection secondConnection;
+    ControlEventConnection secondConnection;
     auto firstConnection = event.Connect([&] {
         ++first;
         secondConnection.Disconnect();

@@ -139,7 +139,7 @@ struct EventCounter {
         });
     }
     cGraphicsRenderer& renderer;
-    EventConnection connection;
+    ControlEventConnection connection;
     int count = 0;
     int32_t mainSeen = -1;
 };
