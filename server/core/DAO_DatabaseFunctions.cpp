@@ -257,7 +257,7 @@ int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSil
         if (ReadDatabaseInfo(strDatabase, existing, false, strConnect) != 0) {
             try {
                 auto server = OdbcDatabase::connect(OdbcConnectString(strConnect));
-                server->execute("CREATE DATABASE " + Database::quoteIdentifier(strDatabase));
+                server->execute("CREATE DATABASE " + Database::quoteName(strDatabase));
             } catch (const DbError& e) {
                 return static_cast<int16_t>(caught(e));
             }
