@@ -58,6 +58,17 @@ std::string Database::quoteIdentifier(const std::string& name) {
     return quoted;
 }
 
+std::string Database::quoteName(const std::string& name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
 std::string Database::sqlType(const DbField& field) {
     switch (field.Type) {
     case dbLong:

@@ -96,6 +96,8 @@ public:
 
     // "name" or "owner"."name", each part in double quotes with inner quotes doubled.
     static std::string quoteIdentifier(const std::string& name);
+    // One name in double quotes with inner quotes doubled; a "." in it stays part of the name.
+    static std::string quoteName(const std::string& name);
     static std::string sqlType(const DbField& field);
 
 protected:

@@ -257,7 +257,7 @@ int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSil
         if (ReadDatabaseInfo(strDatabase, existing, false, strConnect) != 0) {
             try {
                 auto server = OdbcDatabase::connect(OdbcConnectString(strConnect));
-                server->execute("CREATE DATABASE " + Database::quoteIdentifier(strDatabase));
+                server->execute("CREATE DATABASE " + Database::quoteName(strDatabase));
             } catch (const DbError& e) {
                 return static_cast<int16_t>(caught(e));
             }
@@ -309,11 +309,27 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
         return static_cast<int16_t>(n);
     }
 
+    std::vector<DbRow> rows;
     try {
-        const auto rows = db->rows(kDescriptionTable, 1);
+        rows = db->rows(kDescriptionTable, 1);
         if (strConnect.empty()) {
             info.EngineVersion = db->Version();
         }
+    } catch (const DbError& e) {
+        const int32_t n = caught(e);
+        if (n == dbErrDamaged) {
+            DebugLog("The database " + path +
+                         " is damaged and was not read; it needs to be compacted and repaired",
+                     dbmNormal, krNoIndent);
+        }
+        if (bShowErrors) {
+            ReportError("opening the description information in the database\n\n" + strName, n, false);
+        }
+        return static_cast<int16_t>(n);
+    }
+
+    // A row without its description or type fields gives that error's number, with no message.
+    try {
         if (rows.empty()) {
             if (bShowErrors) {
                 MsgBox("There was no Description information in the database.\n\n" + strName +
@@ -348,16 +364,7 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
             }
         }
     } catch (const DbError& e) {
-        const int32_t n = caught(e);
-        if (n == dbErrDamaged) {
-            DebugLog("The database " + path +
-                         " is damaged and was not read; it needs to be compacted and repaired",
-                     dbmNormal, krNoIndent);
-        }
-        if (bShowErrors) {
-            ReportError("opening the description information in the database\n\n" + strName, n, false);
-        }
-        return static_cast<int16_t>(n);
+        return static_cast<int16_t>(caught(e));
     }
 
     info.FullPath = path;

@@ -62,6 +62,14 @@ TEST_F(SqliteDatabaseTest, KeepsFieldSizesAndPerTableIndexNames) {
     EXPECT_EQ(errorOf([&] { db->rows("Logs"); }), dbErrNoTable);
 }
 
+TEST_F(SqliteDatabaseTest, AQuotedNameIsOneIdentifierWhateverItHolds) {
+    auto db = SqliteDatabase::create(m_folder.file("s.mdb"));
+    for (const std::string name : {"Studio.2009", "It's \"A\""}) {
+        db->execute("CREATE TABLE " + Database::quoteName(name) + " (x INTEGER)");
+        EXPECT_TRUE(db->tableExists(name)) << name;
+    }
+}
+
 TEST_F(SqliteDatabaseTest, ValuesTravelAsParametersNeverAsSql) {
     auto db = SqliteDatabase::create(m_folder.file("s.mdb"));
     db->createTable("Settings", {"Item", dbText, 50});

@@ -268,6 +268,21 @@ TEST_F(DatabaseFunctions, AnEmptyDescriptionTableReadsAsNoStationDatabase) {
                               "\n\nPlease contact Korrin Ltd.");
 }
 
+TEST_F(DatabaseFunctions, ADescriptionRowWithoutItsTypeFieldGivesTheErrorWithoutAMessage) {
+    const std::string path = m_folder.file("NoType.mdb");
+    {
+        auto db = SqliteDatabase::create(path);
+        db->createTable("Description", {"Description", dbText, 200});
+        db->insertRow("Description", {{"Description", std::string("Studio")}});
+    }
+    DatabaseInfo info;
+    EXPECT_EQ(ReadDatabaseInfo(path, info, true, ""), dbErrNotInCollection);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(info.Description, "Studio") << "what was read before the error stays";
+    EXPECT_EQ(info.Type, 0);
+    EXPECT_EQ(info.FullPath, "");
+}
+
 TEST_F(DatabaseFunctions, GetDatabaseSettingFindsTheItemCutToItsFieldSize) {
     const std::string path = m_folder.file("Settings.mdb");
     auto db = SqliteDatabase::create(path);
