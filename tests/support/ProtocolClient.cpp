@@ -165,10 +165,22 @@ bool ProtocolClient::waitClosed(int timeoutMs) {
     return m_eof;
 }
 
-std::string ProtocolClient::Reply::value(const std::string& name) const {
-    std::string text = params;
+std::string ProtocolClient::quotedParams(std::initializer_list<std::pair<const char*, std::string>> items) {
+    std::string text;
+    for (const auto& [key, value] : items) {
+        text = GeneralUtility.AddParameter(text, key, value, "=", true, " ");
+    }
+    return text;
+}
+
+std::string ProtocolClient::valueIn(const std::string& list, const std::string& name) {
+    std::string text = list;
     std::string key = name;
     return GeneralUtility.Unquote(cGeneralUtility::readParameter(text, key, "=", " "));
+}
+
+std::string ProtocolClient::Reply::value(const std::string& name) const {
+    return valueIn(params, name);
 }
 
 ProtocolClient::Reply ProtocolClient::parse(const std::string& line) {
@@ -184,7 +196,8 @@ ProtocolClient::Reply ProtocolClient::parse(const std::string& line) {
     return reply;
 }
 
-std::optional<ProtocolClient::Reply> ProtocolClient::readReply(int timeoutMs, std::vector<Reply>* keepAlives) {
+std::optional<ProtocolClient::Reply> ProtocolClient::readReply(int timeoutMs,
+                                                               std::vector<Reply>* keepAlives) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         const auto line = readLine(remainingMs(end));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A scripted client of the command protocol for tests. It speaks Windows-1252 on the wire and UTF-8 to the
@@ -21,8 +23,8 @@ public:
 
     // Sends raw bytes as they are.
     bool sendRaw(const std::string& bytes);
-    // Sends "<word> msgid="<id>" params="<params>"" and CR LF, quoting as the protocol does; an empty msgid or
-    // params leaves that item out.
+    // Sends "<word> msgid="<id>" params="<params>"" and CR LF, quoting as the protocol does; an empty msgid
+    // or params leaves that item out.
     bool send(const std::string& word, const std::string& params = "", const std::string& msgid = "");
 
     // The next line without its CR LF, converted to UTF-8; nothing when none arrives in time.
@@ -40,6 +42,11 @@ public:
     static Reply parse(const std::string& line);
     // Reads lines until one whose word is not "HUBS_KEEPALIVE"; keep-alive lines are collected.
     std::optional<Reply> readReply(int timeoutMs = 5000, std::vector<Reply>* keepAlives = nullptr);
+
+    // A parameter list of quoted items, as requests carry them.
+    static std::string quotedParams(std::initializer_list<std::pair<const char*, std::string>> items);
+    // The decoded value of an item of a parameter list.
+    static std::string valueIn(const std::string& list, const std::string& name);
 
     // Pumps the Qt event loop of this thread for a while.
     static void pump(int ms);

@@ -1,13 +1,13 @@
 #include "AudioFormat.h"
-#include "cApplication.h"
 #include "ChannelFixture.h"
-#include "TempFolder.h"
 #include "ContactRights.h"
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
 #include "LogItem.h"
 #include "PlayoutGlobals.h"
 #include "StationDatabase.h"
+#include "TempFolder.h"
+#include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
 #include "modCrypt.h"
@@ -24,14 +24,6 @@
 
 namespace {
 
-std::string list(std::initializer_list<std::pair<const char*, std::string>> items) {
-    std::string text;
-    for (const auto& [key, value] : items) {
-        text = GeneralUtility.AddParameter(text, key, value, "=", true, " ");
-    }
-    return text;
-}
-
 class GeneralRequests : public ::testing::Test {
 protected:
     ChannelFixture f;
@@ -43,7 +35,7 @@ protected:
         return client.readReply(word == "HUBC_LOGIN" || word == "HUBC_SELECTDB" ? 5000 : 1500);
     }
     std::optional<ProtocolClient::Reply> login(const std::string& user, const std::string& digest) {
-        return ask("HUBC_LOGIN", list({{"username", user}, {"password", digest}}));
+        return ask("HUBC_LOGIN", ProtocolClient::quotedParams({{"username", user}, {"password", digest}}));
     }
 };
 
@@ -58,8 +50,7 @@ TEST_F(GeneralRequests, LoginGateAndConnect) {
     EXPECT_EQ(reply->word, "HUBS_CONNECTED");
     EXPECT_EQ(reply->messageId, "3");
     const std::string settings = reply->value("settings");
-    std::string t = settings, k = "normalisepercent";
-    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), "75");
+    EXPECT_EQ(ProtocolClient::valueIn(settings, "normalisepercent"), "75");
     EXPECT_NE(settings.find("allowcacheclear=\"1\""), std::string::npos);
 }
 
@@ -117,21 +108,22 @@ TEST_F(GeneralRequests, DatabaseListAndSelection) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->value("count"), "1");
     const std::string identity = reply->value("database1");
-    std::string t = identity, k = "id";
-    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), f.station.station().databaseId);
-    EXPECT_TRUE(std::regex_search(identity, std::regex("lastaccess=\"\\d{4}/\\d\\d/\\d\\d%20\\d\\d:\\d\\d:\\d\\d\"")))
+    EXPECT_EQ(ProtocolClient::valueIn(identity, "id"), f.station.station().databaseId);
+    EXPECT_TRUE(
+        std::regex_search(identity, std::regex("lastaccess=\"\\d{4}/\\d\\d/\\d\\d%20\\d\\d:\\d\\d:\\d\\d\"")))
         << identity;
 
     const std::string id = f.station.station().databaseId;
-    for (const std::string& bad : std::vector<std::string>{"../" + id, "/etc/passwd", "nosuch", "", id + "/.."}) {
-        reply = ask("HUBC_SELECTDB", list({{"DBID", bad}}));
+    for (const std::string& bad :
+         std::vector<std::string>{"../" + id, "/etc/passwd", "nosuch", "", id + "/.."}) {
+        reply = ask("HUBC_SELECTDB", ProtocolClient::quotedParams({{"DBID", bad}}));
         ASSERT_TRUE(reply) << bad;
         EXPECT_EQ(reply->word, "HUBS_DBSELECTFAIL") << bad;
         EXPECT_EQ(reply->value("reason"), "Unable to open database") << bad;
     }
     EXPECT_FALSE(gStationDatabase->isOpen());
 
-    reply = ask("HUBC_SELECTDB", list({{"DBID", id}}));
+    reply = ask("HUBC_SELECTDB", ProtocolClient::quotedParams({{"DBID", id}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_DBSELECTED");
     EXPECT_TRUE(gStationDatabase->isOpen());
@@ -148,7 +140,8 @@ TEST_F(GeneralRequests, UnconfiguredDatabaseIsNotOpened) {
     ProtocolClient& c = client;
     ASSERT_TRUE(f.connect(c));
     ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
-    const auto reply = ask("HUBC_SELECTDB", list({{"DBID", f.station.station().databaseId}}));
+    const auto reply =
+        ask("HUBC_SELECTDB", ProtocolClient::quotedParams({{"DBID", f.station.station().databaseId}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->value("reason"), "This database has not been configured by an administrator yet.");
     EXPECT_FALSE(gStationDatabase->isOpen());
@@ -159,14 +152,12 @@ TEST_F(GeneralRequests, SegueCartRangeFollowsTheSettingsText) {
     f.settings->SegueLinkLastCart(599);
     ASSERT_TRUE(f.connect(client));
     ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
-    const auto reply = ask("HUBC_SELECTDB", list({{"DBID", f.station.station().databaseId}}));
+    const auto reply =
+        ask("HUBC_SELECTDB", ProtocolClient::quotedParams({{"DBID", f.station.station().databaseId}}));
     ASSERT_TRUE(reply);
     const std::string settings = reply->value("settings");
-    std::string t = settings, k = "SegueVoiceLinkEndCartNumber";
-    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), "599");
-    t = settings;
-    k = "BeenSet";
-    EXPECT_EQ(GeneralUtility.Unquote(cGeneralUtility::readParameter(t, k, "=", " ")), "1");
+    EXPECT_EQ(ProtocolClient::valueIn(settings, "SegueVoiceLinkEndCartNumber"), "599");
+    EXPECT_EQ(ProtocolClient::valueIn(settings, "BeenSet"), "1");
 }
 
 TEST_F(GeneralRequests, CurrentHourAndCacheClearing) {
@@ -206,7 +197,9 @@ protected:
     int32_t flagsOf(Date ref) { return gStationDatabase->GetItem(ref, false)->Flags; }
     void lock(Date ref, bool on) {
         client.send("HUBC_LOCKITEM",
-                    list({{"reference", GeneralUtility.DateToText(ref)}, {"lock", on ? "1" : "0"}}), "");
+                    ProtocolClient::quotedParams(
+                        {{"reference", GeneralUtility.DateToText(ref)}, {"lock", on ? "1" : "0"}}),
+                    "");
         ProtocolClient::pump(30);
     }
     size_t lockEvents() {
@@ -247,11 +240,14 @@ TEST_F(ItemLocks, LockFlagIsSetOnlyByTheNumberOne) {
         const char* lock;
         bool held;
     } cases[] = {
-        {"1", true},    {" 1", true},  {"1.0", true}, {"1e0", true}, {"+1abc", true},
-        {"0x1", false}, {"2", false},  {"", false},   {"yes", false}, {"0.5", false},
+        {"1", true},    {" 1", true}, {"1.0", true}, {"1e0", true},  {"+1abc", true},
+        {"0x1", false}, {"2", false}, {"", false},   {"yes", false}, {"0.5", false},
     };
     for (const auto& c : cases) {
-        client.send("HUBC_LOCKITEM", list({{"reference", GeneralUtility.DateToText(ref)}, {"lock", c.lock}}), "");
+        client.send(
+            "HUBC_LOCKITEM",
+            ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", c.lock}}),
+            "");
         ProtocolClient::pump(30);
         EXPECT_EQ((flagsOf(ref) & lifHeld) != 0, c.held) << "lock=" << c.lock;
         lock(ref, false);
@@ -368,8 +364,10 @@ TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest
         }
     };
     ASSERT_TRUE(f.connect(client));
-    client.send("HUBC_LOGIN", list({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
-                "1");
+    client.send(
+        "HUBC_LOGIN",
+        ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
+        "1");
     for (int i = 0; i < 200 && !next.isOpen(); ++i) {
         ProtocolClient::pump(5);
     }
@@ -429,7 +427,8 @@ TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
     ASSERT_TRUE(f.connect(client));
     const std::string digest = MD5Hex("split");
     const std::string line = "HUBC_LOGIN msgid=\"1\" params=\"" +
-                             cGeneralUtility::escapeQuoted(list({{"username", "x"}, {"password", digest}})) +
+                             cGeneralUtility::escapeQuoted(
+                                 ProtocolClient::quotedParams({{"username", "x"}, {"password", digest}})) +
                              "\"\r\n";
     const size_t name = line.find("password");
     const size_t value = line.find(digest.substr(0, 8));

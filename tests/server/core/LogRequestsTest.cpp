@@ -18,14 +18,6 @@ namespace {
 
 using ItemPtr = std::shared_ptr<LogItem>;
 
-std::string list(std::initializer_list<std::pair<const char*, std::string>> items) {
-    std::string text;
-    for (const auto& [key, value] : items) {
-        text = GeneralUtility.AddParameter(text, key, value, "=", true, " ");
-    }
-    return text;
-}
-
 std::string ref(Date d) {
     return GeneralUtility.DateToText(d);
 }
@@ -123,8 +115,8 @@ protected:
     }
     std::optional<ProtocolClient::Reply> section(const std::string& op, Date start,
                                                  const std::string& numItems = "1") {
-        return ask("HUBC_GETLOGSECTION",
-                   list({{"numitems", numItems}, {"startref", ref(start)}, {"op", op}}));
+        return ask("HUBC_GETLOGSECTION", ProtocolClient::quotedParams(
+                                             {{"numitems", numItems}, {"startref", ref(start)}, {"op", op}}));
     }
 };
 
@@ -225,8 +217,9 @@ TEST_F(LogRequests, OddItemCounts) {
     };
     for (const auto& c : cases) {
         // The two double quotes travel escaped inside the quoted value.
-        const auto reply =
-            ask("HUBC_GETLOGSECTION", list({{"numitems", c.numItems}, {"startref", ref(start)}, {"op", ""}}));
+        const auto reply = ask(
+            "HUBC_GETLOGSECTION",
+            ProtocolClient::quotedParams({{"numitems", c.numItems}, {"startref", ref(start)}, {"op", ""}}));
         ASSERT_TRUE(reply) << c.numItems;
         EXPECT_EQ(reply->value("count"), c.count) << "numitems " << c.numItems;
     }
@@ -241,11 +234,13 @@ TEST_F(LogRequests, SentItemIsStoredAndNotified) {
     const auto song = ofType(litAudio)[1];
     ASSERT_TRUE(song);
     // A hold taken after the client read the item survives its edit.
-    client.send("HUBC_LOCKITEM", list({{"reference", ref(song->Reference)}, {"lock", "1"}}));
+    client.send("HUBC_LOCKITEM",
+                ProtocolClient::quotedParams({{"reference", ref(song->Reference)}, {"lock", "1"}}));
     ProtocolClient::pump(30);
     auto edited = *song;
     edited.Title(1, "New \"Title\" = 100%");
-    auto reply = ask("HUBC_SENDLOGENTRY", list({{"logitem", edited.Serialise(true)}}));
+    auto reply =
+        ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_LOGENTRYOK");
     EXPECT_EQ(reply->params, "");
@@ -277,7 +272,8 @@ TEST_F(LogRequests, SentItemRefusals) {
     edited.Title(1, "Changed");
     edited.Flags = 0;
 
-    auto reply = ask("HUBC_SENDLOGENTRY", list({{"logitem", edited.Serialise(true)}}));
+    auto reply =
+        ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_LOGENTRYBAD");
     EXPECT_EQ(item(locked->Reference)->Title(1), locked->Title(1));
@@ -288,7 +284,7 @@ TEST_F(LogRequests, SentItemRefusals) {
     for (const std::string& bad : {std::string("type=1"), std::string("reference=\"tomorrow\" type=1"),
                                    "reference=\"" + cGeneralUtility::escapeQuoted(ref(songs[3]->Reference)) +
                                        "\" type=1 length=long"}) {
-        reply = ask("HUBC_SENDLOGENTRY", list({{"logitem", bad}}));
+        reply = ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", bad}}));
         ASSERT_TRUE(reply) << bad;
         EXPECT_EQ(reply->word, "HUBS_LOGENTRYBAD") << bad;
         EXPECT_EQ(
@@ -299,13 +295,13 @@ TEST_F(LogRequests, SentItemRefusals) {
     // The log refuses a plain item on an hour marker's place.
     auto onMarker = *songs[3];
     onMarker.Reference = gStationDatabase->HourStart(songs[3]->Reference);
-    reply = ask("HUBC_SENDLOGENTRY", list({{"logitem", onMarker.Serialise(true)}}));
+    reply = ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", onMarker.Serialise(true)}}));
     EXPECT_EQ(reply->word, "HUBS_LOGENTRYBAD");
     EXPECT_EQ(lastEvent().rfind("LogOperation 8 0 Failed to update Log Item ", 0), 0u) << lastEvent();
     EXPECT_EQ(item(onMarker.Reference)->ItemType, litHourMarker);
 
     const size_t seen = events.seen.size();
-    EXPECT_FALSE(ask("HUBC_SENDLOGENTRY", list({{"logitem", "   "}}), 300));
+    EXPECT_FALSE(ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", "   "}}), 300));
     EXPECT_EQ(events.seen.size(), seen);
 }
 
@@ -313,7 +309,8 @@ TEST_F(LogRequests, ItemsAreSoftDeletedRestoredAndDeleted) {
     const auto song = ofType(litAudio)[0];
     const Date d = song->Reference;
     const auto params = [&](const std::string& permanent) {
-        return list({{"reference", ref(d)}, {"deletepermanent", permanent}, {"deletevoice", "0"}});
+        return ProtocolClient::quotedParams(
+            {{"reference", ref(d)}, {"deletepermanent", permanent}, {"deletevoice", "0"}});
     };
     auto reply = ask("HUBC_DELETERESTOREITEM", params("0"));
     ASSERT_TRUE(reply);
@@ -340,7 +337,8 @@ TEST_F(LogRequests, RefusedDeletionsAreReportedAsFailures) {
     // A permanent delete that leaves the item in place sends the item back.
     const Date marker = ofType(litHourMarker)[1]->Reference;
     auto reply = ask("HUBC_DELETERESTOREITEM",
-                     list({{"reference", ref(marker)}, {"deletepermanent", "1.0"}, {"deletevoice", ""}}));
+                     ProtocolClient::quotedParams(
+                         {{"reference", ref(marker)}, {"deletepermanent", "1.0"}, {"deletevoice", ""}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_NEWLOGSECTION");
     EXPECT_EQ(reply->value("count"), "1");
@@ -350,13 +348,15 @@ TEST_F(LogRequests, RefusedDeletionsAreReportedAsFailures) {
     auto locked = item(ofType(litAudio)[1]->Reference);
     locked->Flags |= lifZoltLocked;
     gStationDatabase->SaveItem(locked->Reference, locked);
-    reply = ask("HUBC_DELETERESTOREITEM",
-                list({{"reference", ref(locked->Reference)}, {"deletepermanent", "2"}}));
+    reply =
+        ask("HUBC_DELETERESTOREITEM",
+            ProtocolClient::quotedParams({{"reference", ref(locked->Reference)}, {"deletepermanent", "2"}}));
     EXPECT_EQ(reply->word, "HUBS_ITEMDELETED");
     EXPECT_EQ(item(locked->Reference)->Status, 0);
     EXPECT_EQ(lastEvent(), "LogOperation 5 0 Failed to soft delete Log Item " + LogItemDescription(locked));
 
-    reply = ask("HUBC_DELETERESTOREITEM", list({{"reference", "yesterday"}, {"deletepermanent", "1"}}));
+    reply = ask("HUBC_DELETERESTOREITEM",
+                ProtocolClient::quotedParams({{"reference", "yesterday"}, {"deletepermanent", "1"}}));
     EXPECT_EQ(reply->word, "HUBS_ITEMDELETED");
     EXPECT_EQ(lastEvent(), "LogOperation 4 0 Failed to delete Log Item Unknown Log Item");
 }
@@ -372,7 +372,8 @@ TEST_F(LogRequests, PermanentDeleteOfAVoiceLinkCanTakeItsAudio) {
     ASSERT_TRUE(f.objects.playout->GetHDItem("5000", 1));
     const auto reply =
         ask("HUBC_DELETERESTOREITEM",
-            list({{"reference", ref(link->Reference)}, {"deletepermanent", "1"}, {"deletevoice", "1"}}));
+            ProtocolClient::quotedParams(
+                {{"reference", ref(link->Reference)}, {"deletepermanent", "1"}, {"deletevoice", "1"}}));
     EXPECT_EQ(reply->word, "HUBS_ITEMDELETED");
     EXPECT_FALSE(f.objects.playout->GetHDItem("5000", 1));
 }
@@ -383,10 +384,11 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
     const Date dst = songs[1]->Reference;
     const std::string d1 = LogItemDescription(songs[4]);
     const std::string d2 = LogItemDescription(songs[1]);
-    client.send("HUBC_LOCKITEM", list({{"reference", ref(src)}, {"lock", "1"}}));
+    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(src)}, {"lock", "1"}}));
     ProtocolClient::pump(30);
 
-    auto reply = ask("HUBC_MOVELOGITEM", list({{"sourceref", ref(src)}, {"destref", ref(dst)}}));
+    auto reply = ask("HUBC_MOVELOGITEM",
+                     ProtocolClient::quotedParams({{"sourceref", ref(src)}, {"destref", ref(dst)}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_LOGITEMMOVED");
     EXPECT_EQ(events.order, (std::vector<std::string>{"reply", "event"}));
@@ -400,14 +402,15 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
 
     // Releasing the hold finds the item at its new place.
     EXPECT_NE(item(moved)->Flags & lifHeld, 0);
-    client.send("HUBC_LOCKITEM", list({{"reference", ref(moved)}, {"lock", "0"}}));
+    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(moved)}, {"lock", "0"}}));
     ProtocolClient::pump(30);
     EXPECT_EQ(item(moved)->Flags & lifHeld, 0);
 
     const Date marker = ofType(litHourMarker)[0]->Reference;
     for (const auto& [source, text] :
          {std::pair{marker, ref(marker)}, std::pair{0.0, std::string("not a date")}}) {
-        reply = ask("HUBC_MOVELOGITEM", list({{"sourceref", text}, {"destref", ref(dst)}}));
+        reply = ask("HUBC_MOVELOGITEM",
+                    ProtocolClient::quotedParams({{"sourceref", text}, {"destref", ref(dst)}}));
         ASSERT_TRUE(reply) << text << " " << lastEvent();
         EXPECT_EQ(reply->word, "HUBS_LOGITEMMOVEFAIL");
         EXPECT_EQ(reply->value("sourceref"), text);
@@ -420,7 +423,7 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
 
 TEST_F(LogRequests, ItemsConvertBetweenCartAndVoiceLink) {
     const auto song = ofType(litAudio)[0];
-    const auto params = list({{"reference", ref(song->Reference)}});
+    const auto params = ProtocolClient::quotedParams({{"reference", ref(song->Reference)}});
     auto reply = ask("HUBC_CONVERTITEMTOVOICELINK", params);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->value("result"), "1");
@@ -438,11 +441,13 @@ TEST_F(LogRequests, ItemsConvertBetweenCartAndVoiceLink) {
     EXPECT_EQ(item(song->Reference)->ItemType, litAudio);
 
     const auto marker = ofType(litHourMarker)[0];
-    reply = ask("HUBC_CONVERTITEMTOVOICELINK", list({{"reference", ref(marker->Reference)}}));
+    reply = ask("HUBC_CONVERTITEMTOVOICELINK",
+                ProtocolClient::quotedParams({{"reference", ref(marker->Reference)}}));
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(lastEvent(), "LogOperation 9 0 Failed to convert Log Item " + LogItemDescription(marker) +
                                " to a voice link");
-    reply = ask("HUBC_CONVERTITEMTOVOICELINK", list({{"reference", ref(song->Reference + 1e-6)}}));
+    reply = ask("HUBC_CONVERTITEMTOVOICELINK",
+                ProtocolClient::quotedParams({{"reference", ref(song->Reference + 1e-6)}}));
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(lastEvent(), "LogOperation 9 0 Failed to convert Log Item  to a ");
 }
@@ -455,7 +460,8 @@ TEST_F(LogRequests, HoursAreSoftDeletedAndRestoredNeverHardDeleted) {
         return gStationDatabase->HourStart(x->Reference) == start;
     });
     const auto params = [&](const std::string& remove, const std::string& hard) {
-        return list({{"reference", ref(inHour->Reference)}, {"deletehour", remove}, {"harddelete", hard}});
+        return ProtocolClient::quotedParams(
+            {{"reference", ref(inHour->Reference)}, {"deletehour", remove}, {"harddelete", hard}});
     };
 
     auto reply = ask("HUBC_DELETERESTOREHOUR", params("1", "1"));
@@ -488,7 +494,8 @@ TEST_F(LogRequests, HoursAreSoftDeletedAndRestoredNeverHardDeleted) {
     // No hour: result 0 and no event.
     const size_t seen = events.seen.size();
     for (const std::string& where : {ref(log().front()->Reference - 1), std::string("soon")}) {
-        reply = ask("HUBC_DELETERESTOREHOUR", list({{"reference", where}, {"deletehour", "1"}}));
+        reply = ask("HUBC_DELETERESTOREHOUR",
+                    ProtocolClient::quotedParams({{"reference", where}, {"deletehour", "1"}}));
         EXPECT_EQ(reply->value("result"), "0") << where;
     }
     EXPECT_EQ(events.seen.size(), seen);
@@ -520,7 +527,8 @@ TEST_F(LogRequests, HourModes) {
     for (const auto& c : cases) {
         const auto reply =
             ask("HUBC_CHANGEHOURMODE",
-                list({{"reference", ref(inside)}, {"playoutmode", c.mode}, {"autofade", c.fade}}));
+                ProtocolClient::quotedParams(
+                    {{"reference", ref(inside)}, {"playoutmode", c.mode}, {"autofade", c.fade}}));
         ASSERT_TRUE(reply) << c.mode;
         EXPECT_EQ(reply->word, "HUBS_HOURMODECHANGED");
         EXPECT_EQ(reply->value("result"), c.result) << c.mode;
@@ -539,7 +547,8 @@ TEST_F(LogRequests, HourModes) {
     }
     const size_t seen = events.seen.size();
     const auto reply = ask("HUBC_CHANGEHOURMODE",
-                           list({{"reference", ref(log().back()->Reference + 1)}, {"playoutmode", "1"}}));
+                           ProtocolClient::quotedParams(
+                               {{"reference", ref(log().back()->Reference + 1)}, {"playoutmode", "1"}}));
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(events.seen.size(), seen);
 }
@@ -552,7 +561,7 @@ TEST_F(LogRequests, AudioItemsArePutIntoTheLog) {
 
     auto reply = ask(
         "HUBC_ADDHDITEM",
-        list(
+        ProtocolClient::quotedParams(
             {{"reference", ref(d)}, {"hditem", cart->Serialise()}, {"sweeper", "1"}, {"replaceentry", "0"}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_ITEMADDED");
@@ -564,17 +573,20 @@ TEST_F(LogRequests, AudioItemsArePutIntoTheLog) {
     EXPECT_EQ(lastEvent(), "LogOperation 11 1 Cart 2001 added before: " + LogItemDescription(item(d)));
 
     reply = ask("HUBC_ADDHDORDBITEM",
-                list({{"reference", ref(d)}, {"hditem", "reference=\"1002\""}, {"replaceentry", "1"}}));
+                ProtocolClient::quotedParams(
+                    {{"reference", ref(d)}, {"hditem", "reference=\"1002\""}, {"replaceentry", "1"}}));
     EXPECT_EQ(reply->value("result"), "1");
     EXPECT_EQ(item(d)->HDRef, "1002");
     EXPECT_EQ(item(d)->ItemType, litAudio);
     EXPECT_EQ(lastEvent(), "LogOperation 11 1 Cart/DBItem 1002 added before: " + LogItemDescription(item(d)));
 
     const size_t count = log().size();
-    reply = ask("HUBC_ADDHDITEM", list({{"reference", ref(d)}, {"hditem", "reference=\"77\""}}));
+    reply = ask("HUBC_ADDHDITEM",
+                ProtocolClient::quotedParams({{"reference", ref(d)}, {"hditem", "reference=\"77\""}}));
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(lastEvent(), "LogOperation 11 0 Failed to add cart 77");
-    reply = ask("HUBC_ADDHDORDBITEM", list({{"reference", "never"}, {"hditem", cart->Serialise()}}));
+    reply = ask("HUBC_ADDHDORDBITEM",
+                ProtocolClient::quotedParams({{"reference", "never"}, {"hditem", cart->Serialise()}}));
     EXPECT_EQ(reply->value("result"), "0");
     EXPECT_EQ(lastEvent(), "LogOperation 11 0 Failed to add cart/DBItem 2001");
     EXPECT_EQ(log().size(), count);
@@ -585,8 +597,10 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
     ChannelFixture f;
     ProtocolClient client;
     ASSERT_TRUE(f.connect(client));
-    client.send("HUBC_LOGIN", list({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
-                "1");
+    client.send(
+        "HUBC_LOGIN",
+        ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
+        "1");
     ASSERT_EQ(client.readReply()->word, "HUBS_LOGGEDIN");
     ASSERT_FALSE(gStationDatabase->isOpen());
     const std::string someRef = ref(45000.5);
@@ -596,25 +610,33 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
         std::string reply;
         std::string value; // of "result", or "count" for a section
     } cases[] = {
-        {"HUBC_GETLOGSECTION", list({{"numitems", "10"}, {"startref", someRef}, {"op", ""}}),
+        {"HUBC_GETLOGSECTION",
+         ProtocolClient::quotedParams({{"numitems", "10"}, {"startref", someRef}, {"op", ""}}),
          "HUBS_NEWLOGSECTION", "0"},
-        {"HUBC_GETLOGSECTION", list({{"numitems", "1"}, {"startref", "no date"}, {"op", "first"}}),
+        {"HUBC_GETLOGSECTION",
+         ProtocolClient::quotedParams({{"numitems", "1"}, {"startref", "no date"}, {"op", "first"}}),
          "HUBS_NEWLOGSECTION", "0"},
         {"HUBC_SENDLOGENTRY",
-         list({{"logitem", "reference=\"" + cGeneralUtility::escapeQuoted(someRef) + "\" type=1"}}),
+         ProtocolClient::quotedParams(
+             {{"logitem", "reference=\"" + cGeneralUtility::escapeQuoted(someRef) + "\" type=1"}}),
          "HUBS_LOGENTRYBAD", ""},
-        {"HUBC_DELETERESTOREITEM", list({{"reference", someRef}, {"deletepermanent", "1"}}),
-         "HUBS_ITEMDELETED", ""},
-        {"HUBC_MOVELOGITEM", list({{"sourceref", someRef}, {"destref", someRef}}), "HUBS_LOGITEMMOVEFAIL",
+        {"HUBC_DELETERESTOREITEM",
+         ProtocolClient::quotedParams({{"reference", someRef}, {"deletepermanent", "1"}}), "HUBS_ITEMDELETED",
          ""},
-        {"HUBC_CONVERTITEMTOVOICELINK", list({{"reference", someRef}}), "HUBS_CONVTOVOICELINK", "0"},
-        {"HUBC_DELETERESTOREHOUR", list({{"reference", someRef}, {"deletehour", "1"}}), "HUBS_HOURDELETED",
+        {"HUBC_MOVELOGITEM", ProtocolClient::quotedParams({{"sourceref", someRef}, {"destref", someRef}}),
+         "HUBS_LOGITEMMOVEFAIL", ""},
+        {"HUBC_CONVERTITEMTOVOICELINK", ProtocolClient::quotedParams({{"reference", someRef}}),
+         "HUBS_CONVTOVOICELINK", "0"},
+        {"HUBC_DELETERESTOREHOUR",
+         ProtocolClient::quotedParams({{"reference", someRef}, {"deletehour", "1"}}), "HUBS_HOURDELETED",
          "0"},
-        {"HUBC_CHANGEHOURMODE", list({{"reference", someRef}, {"playoutmode", "1"}}), "HUBS_HOURMODECHANGED",
-         "0"},
-        {"HUBC_ADDHDITEM", list({{"reference", someRef}, {"hditem", "reference=\"1001\""}}), "HUBS_ITEMADDED",
-         "0"},
-        {"HUBC_ADDHDORDBITEM", list({{"reference", someRef}, {"hditem", "reference=\"1001\""}}),
+        {"HUBC_CHANGEHOURMODE", ProtocolClient::quotedParams({{"reference", someRef}, {"playoutmode", "1"}}),
+         "HUBS_HOURMODECHANGED", "0"},
+        {"HUBC_ADDHDITEM",
+         ProtocolClient::quotedParams({{"reference", someRef}, {"hditem", "reference=\"1001\""}}),
+         "HUBS_ITEMADDED", "0"},
+        {"HUBC_ADDHDORDBITEM",
+         ProtocolClient::quotedParams({{"reference", someRef}, {"hditem", "reference=\"1001\""}}),
          "HUBS_ITEMADDED", "0"},
     };
     for (const auto& c : cases) {
@@ -627,7 +649,7 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
             EXPECT_EQ(reply->value(c.reply == "HUBS_NEWLOGSECTION" ? "count" : "result"), c.value) << c.word;
         }
     }
-    client.send("HUBC_LOCKITEM", list({{"reference", someRef}, {"lock", "1"}}), "4");
+    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", someRef}, {"lock", "1"}}), "4");
     EXPECT_FALSE(client.readLine(200));
     EXPECT_TRUE(f.channel->Connected());
 }

@@ -31,14 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string list(std::initializer_list<std::pair<const char*, std::string>> items) {
-    std::string text;
-    for (const auto& [key, value] : items) {
-        text = GeneralUtility.AddParameter(text, key, value, "=", true, " ");
-    }
-    return text;
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -95,7 +87,8 @@ public:
                                                   const std::string& prepare = "1") {
         return ask(
             "HUBC_GETAUDIO",
-            list({{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
+            ProtocolClient::quotedParams(
+                {{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
     }
     DataPortResult get(const std::string& ref, const std::string& from = "127.0.0.1") {
         return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
@@ -137,11 +130,11 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
         double intro, extro;
         std::string asked, served, suffix;
     } cases[] = {
-        {10, 50, "-1", "-1", ""},     {45, 50, "1", "-1", ""}, // 45 + 20 > 60
-        {10, 10, "4", "-1", ""},                               // 10 - 20 < 0
-        {10, 30, "4", "4", "_extro"}, {10, 50, "1", "1", "_intro"},
-        {10, 50, "7", "-1", ""}, // a part no client sends is the whole item
-        {10, 50, "", "-1", ""},       {10, 30, "0x4", "-1", ""}, // a number is decimal: 0
+        {10, 50, "-1", "-1", ""},       {45, 50, "1", "-1", ""}, // 45 + 20 > 60
+        {10, 10, "4", "-1", ""},                                 // 10 - 20 < 0
+        {10, 30, "4", "4", "_extro"},   {10, 50, "1", "1", "_intro"},
+        {10, 50, "7", "-1", ""},                                   // a part no client sends is the whole item
+        {10, 50, "", "-1", ""},         {10, 30, "0x4", "-1", ""}, // a number is decimal: 0
         {10, 30, "3.5", "4", "_extro"},
     };
     for (const auto& c : cases) {
@@ -177,7 +170,8 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
     std::vector<ProtocolClient::Reply> keepAlives;
     const auto reply =
         ask("HUBC_GETAUDIO",
-            list({{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+            ProtocolClient::quotedParams(
+                {{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
             "77", 120000, &keepAlives);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
@@ -343,12 +337,13 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     const std::string audio = makeItem("509", 3, 1, 2);
     const std::string upload = f.station.root() + "/upload.wav";
     audiotest::writeToneWav(upload, {44100, 2, 2.0, 50.0});
-    const std::string serialised = list({{"reference", "509"}, {"title", "New link"}, {"length", "2"}});
-    auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", serialised},
-                                            {"infolevel", "1"},
-                                            {"writecartchunk", "0"},
-                                            {"hdref", "509"},
-                                            {"modified", "2024-05-06 07:08:09"}}));
+    const std::string serialised =
+        ProtocolClient::quotedParams({{"reference", "509"}, {"title", "New link"}, {"length", "2"}});
+    auto reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                    {"infolevel", "1"},
+                                                                    {"writecartchunk", "0"},
+                                                                    {"hdref", "509"},
+                                                                    {"modified", "2024-05-06 07:08:09"}}));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_SENDAUDIO");
     EXPECT_EQ(reply->params, "");
@@ -376,10 +371,10 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     // A file that is not audio keeps the old audio.
     f.events.seen.clear();
     const std::string before = readFile(audio);
-    reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", serialised},
-                                       {"infolevel", "1"},
-                                       {"hdref", "509"},
-                                       {"modified", "not a time"}}));
+    reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                               {"infolevel", "1"},
+                                                               {"hdref", "509"},
+                                                               {"modified", "not a time"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     put("509", std::string(5000, 'x'));
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable "
@@ -390,10 +385,10 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     // An unreadable time stamps the present; without caching no cache copy is made.
     f.events.seen.clear();
     f.settings->AllowServerToCacheCarts = false;
-    reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", serialised},
-                                       {"infolevel", "1"},
-                                       {"hdref", "509"},
-                                       {"modified", "yesterday"}}));
+    reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                               {"infolevel", "1"},
+                                                               {"hdref", "509"},
+                                                               {"modified", "yesterday"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     put("509", readFile(upload));
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
@@ -406,10 +401,12 @@ TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     const std::string audio = makeItem("510", 3, 1, 2);
     const std::string before = readFile(audio);
     f.settings->MaxUploadMB = 1;
-    const auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "Big"}})},
-                                                  {"infolevel", "1"},
-                                                  {"hdref", "510"},
-                                                  {"modified", "2024-01-01 00:00:00"}}));
+    const auto reply =
+        ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                 {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Big"}})},
+                                  {"infolevel", "1"},
+                                  {"hdref", "510"},
+                                  {"modified", "2024-01-01 00:00:00"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     put("510", std::string(3 * 1024 * 1024, 'x'));
     EXPECT_EQ(waitForUpload(),
@@ -422,18 +419,21 @@ TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
     const std::string audio = makeItem("516", 3, 1, 2);
     const std::string before = readFile(audio);
     f.channel->setTransferIdleLimit(200);
-    const auto reply = ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "Slow"}})},
-                                                  {"infolevel", "1"},
-                                                  {"hdref", "516"},
-                                                  {"modified", "2024-01-01 00:00:00"}}));
+    const auto reply =
+        ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                 {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Slow"}})},
+                                  {"infolevel", "1"},
+                                  {"hdref", "516"},
+                                  {"modified", "2024-01-01 00:00:00"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     // The client sends a part of its upload and then nothing more, its connection left open.
     ProtocolClient sender;
     ASSERT_TRUE(sender.connect(static_cast<uint16_t>(f.settings->DataPort)));
     sender.sendRaw(header("516") + "RIFF");
-    EXPECT_EQ(waitForUpload(),
-              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
-              "stalled");
+    EXPECT_EQ(
+        waitForUpload(),
+        "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
+        "stalled");
     EXPECT_TRUE(readFile(audio) == before);
     EXPECT_TRUE(cacheFolderNames().empty());
 }
@@ -441,10 +441,12 @@ TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
 TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     makeItem("511", 3, 1, 2);
     const auto newAudio = [&](const std::string& ref) {
-        return ask("HUBC_NEWAUDIO", list({{"hditem.serialisation", list({{"title", "X"}})},
-                                          {"infolevel", "1"},
-                                          {"hdref", ref},
-                                          {"modified", "2024-01-01 00:00:00"}}));
+        return ask("HUBC_NEWAUDIO",
+                   ProtocolClient::quotedParams(
+                       {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "X"}})},
+                        {"infolevel", "1"},
+                        {"hdref", ref},
+                        {"modified", "2024-01-01 00:00:00"}}));
     };
     auto reply = newAudio("0");
     EXPECT_EQ(reply->value("reason"), "Invalid HD Item reference");
@@ -452,7 +454,8 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
               "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
     // infolevel that is not a number fails the request: no reply.
     for (const char* infolevel : {"high", "0x1", ""}) {
-        client.send("HUBC_NEWAUDIO", list({{"infolevel", infolevel}, {"hdref", "511"}}), "3");
+        client.send("HUBC_NEWAUDIO",
+                    ProtocolClient::quotedParams({{"infolevel", infolevel}, {"hdref", "511"}}), "3");
         EXPECT_FALSE(client.readLine(300)) << infolevel;
     }
 
@@ -460,7 +463,7 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     reply = newAudio("511");
     EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
     EXPECT_EQ(reply->value("reason"), "You do not have permissions to edit this audio item");
-    reply = ask("HUBC_DELETEHDITEM", list({{"reference", "511"}}));
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "511"}}));
     EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
     EXPECT_EQ(reply->value("reason"), "You do not have permissions to edit this audio item");
     EXPECT_TRUE(gPlayoutAudio->GetHDItem("511", 1));
@@ -468,13 +471,14 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
 
     f.objects.directory->CurrentContact()->Rights()->EditAudio = true;
     const std::string audio = gPlayoutAudio->AudioFilePath("511", 0);
-    reply = ask("HUBC_DELETEHDITEM", list({{"reference", "511"}}));
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "511"}}));
     EXPECT_EQ(reply->word, "HUBS_HDITEMDELETED");
     EXPECT_EQ(reply->value("result"), "1");
     EXPECT_FALSE(gPlayoutAudio->GetHDItem("511", 1));
     EXPECT_FALSE(fs::exists(audio));
-    EXPECT_EQ(ask("HUBC_DELETEHDITEM", list({{"reference", "511"}}))->value("result"), "0");
-    reply = ask("HUBC_DELETEHDITEM", list({{"reference", "99999"}}));
+    EXPECT_EQ(ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "511"}}))->value("result"),
+              "0");
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "99999"}}));
     EXPECT_EQ(reply->value("reason"), "Invalid Harddisk Reference");
 }
 
@@ -488,7 +492,8 @@ TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
     };
     for (const auto& v : valid) {
         const auto reply =
-            ask("HUBC_ISHDREFVALID", list({{"hdref", v.hdref}, {"startref", v.start}, {"endref", v.end}}));
+            ask("HUBC_ISHDREFVALID",
+                ProtocolClient::quotedParams({{"hdref", v.hdref}, {"startref", v.start}, {"endref", v.end}}));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->word, v.valid ? "HUBS_HDREFVALID" : "HUBS_HDREFINVALID")
             << v.hdref << " " << v.start;
@@ -502,24 +507,28 @@ TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
     };
     for (const auto& w : walks) {
         const auto reply =
-            ask("HUBC_GETHDREFERENCE", list({{"reference", w.reference}, {"action", w.action}}));
+            ask("HUBC_GETHDREFERENCE",
+                ProtocolClient::quotedParams({{"reference", w.reference}, {"action", w.action}}));
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->word, "HUBS_SENDHDREFERENCE");
         EXPECT_EQ(reply->value("reference"), w.result) << w.action;
     }
     const std::string audio = gPlayoutAudio->AudioFilePath("1001", 0);
-    auto reply = ask("HUBC_GETHDMODIFIED", list({{"hdref", "1001"}}));
+    auto reply = ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "1001"}}));
     EXPECT_EQ(reply->word, "HUBS_HDMODIFIED");
     EXPECT_EQ(reply->value("date"),
               GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))));
-    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", list({{"hdref", "1500"}}))->value("reason"), "No Audio File");
-    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", list({{"hdref", "x"}}))->value("reason"), "Invalid HD Reference");
+    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "1500"}}))->value("reason"),
+              "No Audio File");
+    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "x"}}))->value("reason"),
+              "Invalid HD Reference");
 
-    reply = ask("HUBC_GETHDITEMNOTES", list({{"reference", "1001"}}));
+    reply = ask("HUBC_GETHDITEMNOTES", ProtocolClient::quotedParams({{"reference", "1001"}}));
     EXPECT_EQ(reply->word, "HUBS_HDITEMNOTES");
     EXPECT_EQ(reply->value("HDRef"), "1001");
     EXPECT_EQ(reply->value("Notes"), "Cold end");
-    EXPECT_EQ(ask("HUBC_GETHDITEMNOTES", list({{"reference", "0"}}))->word, "HUBS_HDREFINVALID");
+    EXPECT_EQ(ask("HUBC_GETHDITEMNOTES", ProtocolClient::quotedParams({{"reference", "0"}}))->word,
+              "HUBS_HDREFINVALID");
 }
 
 TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
@@ -539,7 +548,8 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
         client.send("HUBC_CANCELCOMPRESS", "", "2");
     });
     client.send("HUBC_GETAUDIO",
-                list({{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                ProtocolClient::quotedParams(
+                    {{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
                 "1");
     const auto reply = client.readReply(30000);
     ASSERT_TRUE(reply);
@@ -626,7 +636,9 @@ namespace {
 TEST_F(AudioRequests, AReplyWhoseClientLeftNeverReachesTheNextClient) {
     const std::string audio = makeItem("503", 900, 10, 880);
     client.send("HUBC_GETAUDIO",
-                list({{"reference", "503"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}), "1");
+                ProtocolClient::quotedParams(
+                    {{"reference", "503"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "1");
     // The first keep-alive line tells that the preparation runs; then its client goes away.
     const auto first = client.readLine(20000);
     ASSERT_TRUE(first);
