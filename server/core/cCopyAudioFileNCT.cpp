@@ -293,32 +293,32 @@ int32_t cCopyAudioFileNCT::OpenSourceFile(const std::string& path, AudioFileSlot
     return 0;
 }
 
-bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
+namespace {
+
+// Takes the writer's or reader's final figures into the slot and closes it; false when closing failed.
+template <class File> bool closeInto(std::unique_ptr<File>& file, float& duration, int32_t& length) {
+    if (!file) {
+        return true;
+    }
+    double ms = 0;
+    file->DurationMs(ms);
+    duration = static_cast<float>(ms / 1000.0);
+    length = file->LengthInFrames();
     bool ok = true;
-    if (slot.File) {
-        double ms = 0;
-        slot.File->DurationMs(ms);
-        slot.Duration = static_cast<float>(ms / 1000.0);
-        slot.Length = slot.File->LengthInFrames();
-        try {
-            slot.File->Close();
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        slot.File.reset();
+    try {
+        file->Close();
+    } catch (const std::exception&) {
+        ok = false;
     }
-    if (slot.WMAFile) {
-        double ms = 0;
-        slot.WMAFile->DurationMs(ms);
-        slot.Duration = static_cast<float>(ms / 1000.0);
-        slot.Length = slot.WMAFile->LengthInFrames();
-        try {
-            slot.WMAFile->Close();
-        } catch (const std::exception&) {
-            ok = false;
-        }
-        slot.WMAFile.reset();
-    }
+    file.reset();
+    return ok;
+}
+
+} // namespace
+
+bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
+    bool ok = closeInto(slot.File, slot.Duration, slot.Length);
+    ok = closeInto(slot.WMAFile, slot.Duration, slot.Length) && ok;
     if (!slot.TempPath.empty()) {
         if (ok && commit) {
             std::error_code ec;

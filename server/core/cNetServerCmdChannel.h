@@ -19,6 +19,7 @@ class HDItem;
 class DirectoryInterface;
 class PlayoutAudio;
 class TavonaLibraries;
+class RoutineTrace;
 class frmSocket;
 
 // What the channel tells its host, raised synchronously on the server's thread.
@@ -32,8 +33,10 @@ public:
     virtual void DatabaseOpened(const std::string& /*strDBID*/) {}
     virtual void DatabaseOpenFail(const std::string& /*strDBID*/, const std::string& /*strReason*/) {}
     virtual void CacheCleared() {}
-    virtual void LogOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& /*strDescription*/) {}
-    virtual void ClipdeckOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& /*strDescription*/) {}
+    virtual void LogOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& /*strDescription*/) {
+    }
+    virtual void ClipdeckOperation(int32_t /*eAction*/, bool /*bSuccess*/,
+                                   const std::string& /*strDescription*/) {}
 };
 
 // The server's end of the command protocol: one client at a time, request lines in, reply lines out.
@@ -201,6 +204,9 @@ private:
     std::string cacheBase(const std::string& audioFile) const;
     std::string cacheExtension() const;
     bool cacheIsCurrent(const std::string& audioFile) const;
+    // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
+    // had.
+    std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
     void deleteCacheFiles(const std::string& audioFile) const;
     void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
 

@@ -247,8 +247,8 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
 void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& strReason) {
     auto& o = m_owner;
     if (o.m_uploadUnderway) {
-        o.events().ClipdeckOperation(2, false,
-                                     "Failed to save uploaded audio. The upload did not complete. " + strReason);
+        o.events().ClipdeckOperation(
+            2, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
     }
     o.m_uploadUnderway = false;
     if (!o.m_announced.open && o.clsDataChannel) {
@@ -420,25 +420,32 @@ void cNetServerCmdChannel::deleteCacheFiles(const std::string& audioFile) const 
     }
 }
 
+std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef, RoutineTrace& trace) const {
+    if (!Settings) {
+        trace.exit("clsSettings is nothing");
+        return nullptr;
+    }
+    if (!PlayoutSys) {
+        trace.exit("clsPlayoutSys is nothing");
+        return nullptr;
+    }
+    if (!PlayoutSys->IsValidHDRef(HDRef)) {
+        trace.exit("HDRef is invalid");
+        return nullptr;
+    }
+    auto item = PlayoutSys->GetHDItem(HDRef, 1);
+    if (!item) {
+        trace.exit("Unable to retrive HDItem");
+    }
+    return item;
+}
+
 bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor) {
     RoutineTrace trace(std::string(kClass) + "CacheHDItem");
     DebugLog("HDRef = " + HDRef);
     DebugLog(clsExternalCompressor ? "Using an external compressor" : "Using our own compressor");
-    if (!Settings) {
-        trace.exit("clsSettings is nothing");
-        return false;
-    }
-    if (!PlayoutSys) {
-        trace.exit("clsPlayoutSys is nothing");
-        return false;
-    }
-    if (!PlayoutSys->IsValidHDRef(HDRef)) {
-        trace.exit("HDRef is invalid");
-        return false;
-    }
-    const auto item = PlayoutSys->GetHDItem(HDRef, 1);
+    const auto item = cacheItem(HDRef, trace);
     if (!item) {
-        trace.exit("Unable to retrive HDItem");
         return false;
     }
     const std::string source = item->AudioFileName;
@@ -489,21 +496,8 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
 
 bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {
     RoutineTrace trace(std::string(kClass) + "DeleteCacheHDItem");
-    if (!Settings) {
-        trace.exit("clsSettings is nothing");
-        return false;
-    }
-    if (!PlayoutSys) {
-        trace.exit("clsPlayoutSys is nothing");
-        return false;
-    }
-    if (!PlayoutSys->IsValidHDRef(HDRef)) {
-        trace.exit("HDRef is invalid");
-        return false;
-    }
-    const auto item = PlayoutSys->GetHDItem(HDRef, 1);
+    const auto item = cacheItem(HDRef, trace);
     if (!item) {
-        trace.exit("Unable to retrive HDItem");
         return false;
     }
     const std::string base = cacheBase(item->AudioFileName);
