@@ -1,5 +1,7 @@
 #include "ChannelFixture.h"
 
+#include "FreePort.h"
+
 #include "AudioSettings.h"
 #include "DirectoryInterface.h"
 #include "PlayoutGlobals.h"
@@ -7,14 +9,12 @@
 #include "QtTestApp.h"
 #include "StationDatabase.h"
 #include "TavonaLibraries.h"
-#include "cHUBServerSettings.h"
 #include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
 #include "modCrypt.h"
 
 #include <filesystem>
 #include <stdexcept>
-
-#include <unistd.h>
 
 void RecordedChannelEvents::Connected() {
     seen.push_back("Connected");
@@ -40,8 +40,10 @@ void RecordedChannelEvents::CacheCleared() {
 void RecordedChannelEvents::LogOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) {
     seen.push_back("LogOperation " + std::to_string(eAction) + (bSuccess ? " 1 " : " 0 ") + strDescription);
 }
-void RecordedChannelEvents::ClipdeckOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) {
-    seen.push_back("ClipdeckOperation " + std::to_string(eAction) + (bSuccess ? " 1 " : " 0 ") + strDescription);
+void RecordedChannelEvents::ClipdeckOperation(int32_t eAction, bool bSuccess,
+                                              const std::string& strDescription) {
+    seen.push_back("ClipdeckOperation " + std::to_string(eAction) + (bSuccess ? " 1 " : " 0 ") +
+                   strDescription);
 }
 
 ChannelFixture::ChannelFixture(DemoStationOptions options) : station(std::move(options)) {
@@ -59,8 +61,8 @@ ChannelFixture::ChannelFixture(DemoStationOptions options) : station(std::move(o
     gProfileName = station.profile();
 
     settings = std::make_shared<cHUBServerSettings>();
-    settings->LoadSettings("Software\\Korrin\\Tavona v3\\Tools\\Voice Hubs\\Voice Hub\\Profiles\\" + station.profile(),
-                           true);
+    settings->LoadSettings(
+        "Software\\Korrin\\Tavona v3\\Tools\\Voice Hubs\\Voice Hub\\Profiles\\" + station.profile(), true);
     settings->LogsFolder = station.root() + "/hub/Logs";
     settings->CacheFolder = station.root() + "/hub/Cache";
     std::filesystem::create_directories(settings->LogsFolder);
@@ -72,12 +74,7 @@ ChannelFixture::ChannelFixture(DemoStationOptions options) : station(std::move(o
     channel->ContactsDirectory = objects.directory;
     channel->PlayoutSys = objects.playout;
     channel->Settings = settings;
-    for (int p = 20000 + (::getpid() * 13 % 30000); p < 65000; p += 17) {
-        if (channel->listen(p)) {
-            port = static_cast<uint16_t>(p);
-            break;
-        }
-    }
+    port = listenOnFreePort([this](int32_t p) { return channel->listen(p); });
     if (port == 0) {
         throw std::runtime_error("no free port");
     }
@@ -118,8 +115,8 @@ bool ChannelFixture::connectLoginSelect(ProtocolClient& client) {
     if (!login || login->word != "HUBS_LOGGEDIN") {
         return false;
     }
-    client.send("HUBC_SELECTDB", GeneralUtility.AddParameter("", "DBID", station.station().databaseId, "=", true, " "),
-                "2");
+    client.send("HUBC_SELECTDB",
+                GeneralUtility.AddParameter("", "DBID", station.station().databaseId, "=", true, " "), "2");
     const auto selected = client.readReply();
     return selected && selected->word == "HUBS_DBSELECTED";
 }

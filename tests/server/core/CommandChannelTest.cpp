@@ -1,7 +1,8 @@
+#include "FreePort.h"
 #include "ProtocolClient.h"
 #include "QtTestApp.h"
-#include "TempRegistry.h"
 #include "TempFolder.h"
+#include "TempRegistry.h"
 #include "cGeneralUtility.h"
 #include "cNetServerCmdChannel.h"
 
@@ -27,17 +28,8 @@ protected:
         ensureQtApp();
         m_channel = std::make_unique<cNetServerCmdChannel>();
         m_channel->setEvents(&m_events);
-        // Port 0 is refused, so a free port is found by listening on a throwaway server first.
-        ASSERT_TRUE(listenOnFreePort());
-    }
-    bool listenOnFreePort() {
-        for (int port = 20000 + (::getpid() % 20000); port < 65000; port += 7) {
-            if (m_channel->listen(port)) {
-                m_port = static_cast<uint16_t>(port);
-                return true;
-            }
-        }
-        return false;
+        m_port = listenOnFreePort([this](int32_t port) { return m_channel->listen(port); });
+        ASSERT_NE(m_port, 0);
     }
 
     TempRegistry m_registry;
@@ -177,7 +169,8 @@ TEST(PasswordMask, HidesPasswordsAtAnyDepth) {
         {"password=abc user=x", "password=*** user=x"},
         {"params=\"username%3D%22jo%22%20password%3D%22abc123%22\"",
          "params=\"username%3D%22jo%22%20password%3D%22******%22\""},
-        {"x=\"a%3D%2522%2520password%253D%2522secret%2522\"", "x=\"a%3D%2522%2520password%253D%2522******%2522\""},
+        {"x=\"a%3D%2522%2520password%253D%2522secret%2522\"",
+         "x=\"a%3D%2522%2520password%253D%2522******%2522\""},
         {"PASSWORD=\"Abc\"", "PASSWORD=\"***\""},
         {"no secret here", "no secret here"},
         {"passwordless=1", "passwordless=1"},

@@ -1,3 +1,4 @@
+#include "FreePort.h"
 #include "ProtocolClient.h"
 #include "QtTestApp.h"
 #include "TempFolder.h"
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
-
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -21,14 +20,16 @@ std::string readFile(const std::string& path) {
 }
 
 struct Owner : cNetDataChannelEvents {
-    std::string file;          // what a file reference stands for
-    std::string receivePath;   // where uploads go ("" = a temporary file)
+    std::string file;        // what a file reference stands for
+    std::string receivePath; // where uploads go ("" = a temporary file)
     bool keepReceived = false;
     std::vector<std::string> log;
     std::vector<int32_t> progress;
     std::string received;
 
-    void GetRefType(const std::string& ref, int32_t& type) override { type = ref == "refused" ? drtRefused : drtFile; }
+    void GetRefType(const std::string& ref, int32_t& type) override {
+        type = ref == "refused" ? drtRefused : drtFile;
+    }
     // Transfers of "getonly" may only be downloads.
     bool AllowTransfer(const std::string& ref, bool send) override { return ref != "getonly" || send; }
     void GetRefData(const std::string& ref, bool upload, std::string& data) override {
@@ -53,12 +54,7 @@ protected:
     void SetUp() override {
         ensureQtApp();
         m_channel.setEvents(&m_owner);
-        for (int port = 30000 + (::getpid() % 20000); port < 65000; port += 11) {
-            if (m_channel.listen(port)) {
-                m_port = static_cast<uint16_t>(port);
-                break;
-            }
-        }
+        m_port = listenOnFreePort([this](int32_t port) { return m_channel.listen(port); });
         ASSERT_NE(m_port, 0);
     }
     std::string download(const std::string& request) {
@@ -174,12 +170,7 @@ TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
     cNetDataChannel channel;
     channel.setEvents(&owner);
     channel.setIdleLimit(100);
-    uint16_t port = 0;
-    for (int p = 40000 + (::getpid() % 20000); p < 65000 && port == 0; p += 13) {
-        if (channel.listen(p)) {
-            port = static_cast<uint16_t>(p);
-        }
-    }
+    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
     ASSERT_NE(port, 0);
     ProtocolClient client;
     ASSERT_TRUE(client.connect(port));
@@ -212,12 +203,7 @@ TEST(DataChannelErrors, AnOwnersErrorEndsTheTransferNotTheServer) {
     std::ofstream(owner.file, std::ios::binary) << "ok\r\n";
     cNetDataChannel channel;
     channel.setEvents(&owner);
-    uint16_t port = 0;
-    for (int p = 41000 + (::getpid() % 20000); p < 65000 && port == 0; p += 19) {
-        if (channel.listen(p)) {
-            port = static_cast<uint16_t>(p);
-        }
-    }
+    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
     ASSERT_NE(port, 0);
     ProtocolClient failing;
     ASSERT_TRUE(failing.connect(port));
