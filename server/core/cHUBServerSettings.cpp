@@ -196,7 +196,7 @@ std::shared_ptr<AudioFormat> cHUBServerSettings::defaultUploadFormat() {
     return format;
 }
 
-bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSilent*/) {
+bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool bSilent) {
     if (strRegKey.empty()) {
         return false;
     }
@@ -258,6 +258,10 @@ bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSile
     if (!conflict.empty()) {
         DebugLog("The audio cache folder \"" + CacheFolder + "\" cannot be used: it " + conflict, dbmNormal,
                  krNoIndent);
+        // The caller shows the settings dialog next; this says what to change there.
+        if (!bSilent) {
+            MsgBox(CacheFolderMessage(conflict), MsgBoxStyle::vbExclamation, App().Title);
+        }
         return false;
     }
     return true;
@@ -317,6 +321,10 @@ std::string cHUBServerSettings::CacheFolderConflict(const std::string& cacheFold
         }
     }
     return {};
+}
+
+std::string cHUBServerSettings::CacheFolderMessage(const std::string& conflict) {
+    return "The audio cache folder cannot be used: it " + conflict + ".\r\nPlease choose a different folder.";
 }
 
 std::string cHUBServerSettings::CacheClearRefusal() const {

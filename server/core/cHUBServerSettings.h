@@ -30,7 +30,7 @@ public:
     int32_t MaxUploadMB = 2048;
 
     // True only when the key is given, the logs and cache folders both exist and the cache folder is not one
-    // the cache must not use (CacheFolderConflict). bSilent has no effect.
+    // the cache must not use (CacheFolderConflict); unless bSilent, that last refusal is shown in a message.
     bool LoadSettings(const std::string& strRegKey, bool bSilent);
     bool SaveSettings(const std::string& strRegKey);
     // Deletes the names the audio cache makes in the cache folder; false, with nothing deleted and the reason
@@ -41,6 +41,8 @@ public:
     // Why cacheFolder cannot be the audio cache, or "": it is, or holds, a folder of the station's or the
     // program's own (an audio-store location, the logs folder, the program data folder and the like).
     static std::string CacheFolderConflict(const std::string& cacheFolder, const std::string& logsFolder);
+    // The operator's message for a CacheFolderConflict reason.
+    static std::string CacheFolderMessage(const std::string& conflict);
     // Deletes what a killed run left: the cache's temporary and part files, and the part files beside the
     // audio store's audio. For the start, before any client is served.
     void RemoveLeftovers() const;

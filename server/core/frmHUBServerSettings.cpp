@@ -513,9 +513,7 @@ void frmHUBServerSettings::cmdOK_Click() {
     const std::string conflict =
         cHUBServerSettings::CacheFolderConflict(cacheFolder, uFilePathBrowse2->FilePath());
     if (!cacheFolder.empty() && !conflict.empty()) {
-        const std::string message =
-            "The audio cache folder cannot be used: it " + conflict + ".\r\nPlease choose a different folder.";
-        refuse(message.c_str(), 0, uFilePathBrowse1);
+        refuse(cHUBServerSettings::CacheFolderMessage(conflict).c_str(), 0, uFilePathBrowse1);
         return;
     }
     const double cmdPort = numericValue(txtCmdPort->text());

@@ -363,12 +363,32 @@ TEST_F(ServerSettings, LoadRefusesACacheFolderThatIsOrHoldsTheProgramsOwnFolders
         {m_registry.dataFolder(), false},
         {m_registry.dataFolder() + "/cache", true},
     };
+    struct Recorder : MessageBoxPresenter {
+        int32_t present(const std::string& prompt, int32_t, const std::string&) override {
+            prompts.push_back(prompt);
+            return MsgBoxResult::vbOK;
+        }
+        std::vector<std::string> prompts;
+    };
+    const auto recorder = std::make_shared<Recorder>();
+    setMessageBoxPresenter(recorder);
     for (const auto& [folder, loads] : cases) {
         writeText("CacheFolder", folder);
         cHUBServerSettings s;
+        recorder->prompts.clear();
         EXPECT_EQ(s.LoadSettings(kKey, true), loads) << folder;
+        EXPECT_TRUE(recorder->prompts.empty()) << "silent";
+        EXPECT_EQ(s.LoadSettings(kKey, false), loads) << folder;
         EXPECT_EQ(s.CacheFolder, folder);
+        if (!loads) {
+            ASSERT_EQ(recorder->prompts.size(), 1u) << folder;
+            EXPECT_EQ(recorder->prompts[0].rfind("The audio cache folder cannot be used: it is or holds ", 0), 0u)
+                << recorder->prompts[0];
+        } else {
+            EXPECT_TRUE(recorder->prompts.empty()) << folder;
+        }
     }
+    setMessageBoxPresenter(nullptr);
 }
 
 TEST_F(ServerSettings, ClearCacheOfAMissingFolderDeletesNothing) {
