@@ -51,8 +51,7 @@ std::string makeTempSibling(const std::string& path) {
 
 void adoptReplacedMode(const std::string& temp, const std::string& path) {
     struct stat st {};
-    const mode_t mode =
-        ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
     ::chmod(temp.c_str(), mode);
 }
 

@@ -19,7 +19,7 @@ void cDatabaseID::LoadFromFile(const std::string& strFilename) {
     Err() = {};
     const int16_t result = ReadDatabaseInfo(strFilename, info, false, "");
     if (result != 0) {
-        m_readError = result == -1 ? "the file is empty or missing"
+        m_readError = result == -1                ? "the file is empty or missing"
                       : Err().Description.empty() ? "error " + std::to_string(result)
                                                   : Err().Description + " (" + std::to_string(result) + ")";
         return;

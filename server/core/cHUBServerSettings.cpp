@@ -134,10 +134,12 @@ std::string cacheExtension(const AudioFormat* format) {
 // <title>_extro.<ext>), the part files they are written under, and the uploads' temporary files.
 bool isCacheFileName(const std::string& name, const std::string& ext) {
     const auto isAudio = [&](const std::string& n) {
-        return n.size() > ext.size() + 1 && n.compare(n.size() - ext.size() - 1, std::string::npos, "." + ext) == 0;
+        return n.size() > ext.size() + 1 &&
+               n.compare(n.size() - ext.size() - 1, std::string::npos, "." + ext) == 0;
     };
     std::string final;
-    return isAudio(name) || (isTempSiblingName(name, &final) && isAudio(final)) || IsTempFileName(name, "TMP");
+    return isAudio(name) || (isTempSiblingName(name, &final) && isAudio(final)) ||
+           IsTempFileName(name, "TMP");
 }
 
 // Deletes the plain files directly in the folder whose names pass the test; links and sub-folders stay and
@@ -349,14 +351,16 @@ void cHUBServerSettings::RemoveLeftovers() const {
         const std::string ext = cacheExtension(m_songFormat.get());
         removeNamed(resolved(CacheFolder), [&](const std::string& name) {
             std::string final;
-            return IsTempFileName(name, "TMP") || (isTempSiblingName(name, &final) && isCacheFileName(final, ext));
+            return IsTempFileName(name, "TMP") ||
+                   (isTempSiblingName(name, &final) && isCacheFileName(final, ext));
         });
     }
     if (gPlayoutAudio && gPlayoutAudio->Clipdeck()) {
         const auto& store = *gPlayoutAudio->Clipdeck();
         for (int32_t i = 1; i <= store.LocationCount(); ++i) {
             if (!store.Location(i).empty()) {
-                removeNamed(store.Location(i), [](const std::string& name) { return isTempSiblingName(name); });
+                removeNamed(store.Location(i),
+                            [](const std::string& name) { return isTempSiblingName(name); });
             }
         }
     }

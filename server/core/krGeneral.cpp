@@ -200,7 +200,8 @@ std::string tempPrefix() {
 bool IsTempFileName(const std::string& fileName, const std::string& extension) {
     const std::string prefix = tempPrefix();
     const std::string suffix = extension.empty() ? std::string() : "." + extension;
-    if (fileName.size() != prefix.size() + 6 + suffix.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
+    if (fileName.size() != prefix.size() + 6 + suffix.size() ||
+        fileName.compare(0, prefix.size(), prefix) != 0 ||
         AnsiText::upper(fileName.substr(fileName.size() - suffix.size())) != AnsiText::upper(suffix)) {
         return false;
     }
