@@ -323,6 +323,7 @@ void AudioFile::Close() {
     encoder.reset();
     if (!temp.empty()) {
         std::error_code ec;
+        adoptReplacedMode(temp, target);
         std::filesystem::rename(temp, target, ec);
         if (ec) {
             std::filesystem::remove(temp, ec);

@@ -216,6 +216,7 @@ void AudioInformation::WriteTagsTo(const std::string& path) {
             throw AudioError(aeWriteFailed, "Cannot rewrite " + path + ": " + ffmpeg::errorText(rc));
         }
         input.reset();
+        adoptReplacedMode(temp, path);
         std::filesystem::rename(temp, path);
     } catch (...) {
         av_dict_free(&tags);

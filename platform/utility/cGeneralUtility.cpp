@@ -281,8 +281,10 @@ bool cGeneralUtility::tryTextToDate(const std::string& input, Date& date) {
         return true;
     }
     unsigned y = 0, m = 0, d = 0, hh = 0, nn = 0, ss = 0;
-    if (!parseUInt(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !parseUInt(text, 5, 2, m) ||
-        text[7] != '-' || !parseUInt(text, 8, 2, d)) {
+    // "-" as written here, or "/" as the current hour and the database list write it; one kind per date.
+    const char sep = text.size() > 4 && text[4] == '/' ? '/' : '-';
+    if (!parseUInt(text, 0, 4, y) || text.size() < 10 || text[4] != sep || !parseUInt(text, 5, 2, m) ||
+        text[7] != sep || !parseUInt(text, 8, 2, d)) {
         return false;
     }
     double fraction = 0.0;

@@ -271,6 +271,8 @@ bool frmMain::startUp() {
     gStationDatabase->OpenFlag(true);
     gStationDatabase->Library(gTavonaLibrary);
     gStationDatabase->PlayoutAudio(gPlayoutAudio);
+    // What a killed run left half-written goes before any client is served.
+    ServerSettings->RemoveLeftovers();
     m_splash->SetIconInfo(2, "validateon", "Validate Cache");
 
     // 13. Listen.

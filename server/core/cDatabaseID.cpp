@@ -15,12 +15,21 @@ constexpr float kMinimumVersion = 2.605f;
 
 void cDatabaseID::LoadFromFile(const std::string& strFilename) {
     DatabaseInfo info;
-    if (ReadDatabaseInfo(strFilename, info, false, "") != 0 || info.Type != StationDatabaseType ||
-        !(info.Version >= kMinimumVersion)) {
+    m_readError.clear();
+    Err() = {};
+    const int16_t result = ReadDatabaseInfo(strFilename, info, false, "");
+    if (result != 0) {
+        m_readError = result == -1                ? "the file is empty or missing"
+                      : Err().Description.empty() ? "error " + std::to_string(result)
+                                                  : Err().Description + " (" + std::to_string(result) + ")";
+        return;
+    }
+    if (info.Type != StationDatabaseType || !(info.Version >= kMinimumVersion)) {
         return;
     }
     Name = info.Description;
     id = FileUtility.FileTitleOf(info.FullPath);
+    m_filePath = info.FullPath;
     DateTimeUtility.DateToDateTime(info.LastAccessed, m_lastAccess);
 }
 

@@ -13,6 +13,10 @@ public:
     // Fills the object from a database file when it is a station database of an accepted version; otherwise
     // leaves it as it was. Never shows anything and never changes the file.
     void LoadFromFile(const std::string& strFilename);
+    // The file that the last LoadFromFile accepted, as found on disk; "" until then.
+    const std::string& FilePath() const { return m_filePath; }
+    // Why the last LoadFromFile could not read its file; "" when it was read (accepted or not).
+    const std::string& ReadError() const { return m_readError; }
 
     tyDateTime LastAccess() const { return m_lastAccess; }
     void LastAccess(const tyDateTime& value) { m_lastAccess = value; }
@@ -22,4 +26,6 @@ public:
 
 private:
     tyDateTime m_lastAccess;
+    std::string m_filePath;
+    std::string m_readError;
 };

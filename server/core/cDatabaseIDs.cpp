@@ -5,6 +5,8 @@
 #include "cFileUtility.h"
 #include "krGeneral.h"
 
+#include <algorithm>
+
 std::ptrdiff_t cDatabaseIDs::find(const Key& key) const {
     if (const auto* index = std::get_if<int32_t>(&key)) {
         return *index >= 1 && *index <= Count() ? *index - 1 : -1;
@@ -52,6 +54,13 @@ void cDatabaseIDs::LoadFromFolder(const std::string& strFolder) {
         entry->LoadFromFile(strFolder + "/" + name);
         if (!entry->id.empty()) {
             Add(entry);
+        } else if (!entry->ReadError().empty()) {
+            const std::string file = strFolder + "/" + name;
+            const bool known = std::any_of(m_unreadable.begin(), m_unreadable.end(),
+                                           [&](const UnreadableFile& u) { return u.file == file; });
+            if (!known) {
+                m_unreadable.push_back({file, entry->ReadError()});
+            }
         }
         name = FileUtility.FindNext(handle);
     }

@@ -2,18 +2,29 @@
 
 #include "AnsiText.h"
 #include "AudioFormat.h"
+#include "ClipdeckInterface.h"
+#include "DirectoryInterface.h"
 #include "LinuxFolders.h"
 #include "MessageBoxes.h"
+#include "MultimediaAPI.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
+#include "RegistryStore.h"
+#include "TavonaLibraries.h"
+#include "TavonaSettings.h"
+#include "TempSibling.h"
 #include "cApplication.h"
 #include "cFileUtility.h"
 #include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
 #include "krGeneral.h"
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -85,16 +96,63 @@ fs::path resolved(const std::string& folder) {
     return p;
 }
 
-// Names the audio cache makes: whole items and their parts, uploads and their copies, and temporary files.
-bool isCacheFileName(const fs::path& name) {
-    static const std::array<const char*, 6> kExtensions = {".wma", ".mp3", ".mp2", ".ogg", ".wav", ".tmp"};
-    const std::string ext = AnsiText::lower(name.extension().string());
-    for (const char* e : kExtensions) {
-        if (ext == e) {
-            return true;
+// Folders the cache must never be, nor hold: the program's and the station's own, each with its name for
+// the reasons given.
+std::vector<std::pair<std::string, std::string>> protectedFolders(const std::string& logsFolder) {
+    std::vector<std::pair<std::string, std::string>> folders;
+    const auto add = [&](const std::string& folder, const std::string& what) {
+        if (!folder.empty()) {
+            folders.emplace_back(folder, what);
+        }
+    };
+    add(logsFolder, "the logs folder");
+    add(LinuxFolders::dataFolder(), "the program data folder");
+    add(RegistryStore::folder(), "the configuration store");
+    add(g_dataLocation ? g_dataLocation() : std::string(), "the playout data folder");
+    if (gTavonaLibrary && gTavonaLibrary->Settings()) {
+        add(gTavonaLibrary->Settings()->DataLocation, "the playout data folder");
+    }
+    if (gDirectory) {
+        add(gDirectory->DirectoryLocation(), "the user directory");
+    }
+    if (gPlayoutAudio && gPlayoutAudio->Clipdeck()) {
+        const auto& store = *gPlayoutAudio->Clipdeck();
+        for (int32_t i = 1; i <= store.LocationCount(); ++i) {
+            add(store.Location(i), "an audio-store location");
         }
     }
-    return false;
+    return folders;
+}
+
+// The extension the cache writes its audio with: the download format's, WMA when it names none.
+std::string cacheExtension(const AudioFormat* format) {
+    const std::string ext = GetAudioFormatExtension(format ? format->FormatType() : 0);
+    return ext.empty() ? std::string("wma") : ext;
+}
+
+// Names the audio cache makes: whole items and their parts (<title>.<ext>, <title>_intro.<ext>,
+// <title>_extro.<ext>), the part files they are written under, and the uploads' temporary files.
+bool isCacheFileName(const std::string& name, const std::string& ext) {
+    const auto isAudio = [&](const std::string& n) {
+        return n.size() > ext.size() + 1 &&
+               n.compare(n.size() - ext.size() - 1, std::string::npos, "." + ext) == 0;
+    };
+    std::string final;
+    return isAudio(name) || (isTempSiblingName(name, &final) && isAudio(final)) ||
+           IsTempFileName(name, "TMP");
+}
+
+// Deletes the plain files directly in the folder whose names pass the test; links and sub-folders stay and
+// each failure is ignored.
+void removeNamed(const fs::path& folder, const std::function<bool(const std::string&)>& test) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fileError;
+        if (it->symlink_status(fileError).type() == fs::file_type::regular &&
+            test(it->path().filename().string())) {
+            fs::remove(it->path(), fileError);
+        }
+    }
 }
 
 } // namespace
@@ -140,7 +198,7 @@ std::shared_ptr<AudioFormat> cHUBServerSettings::defaultUploadFormat() {
     return format;
 }
 
-bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSilent*/) {
+bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool bSilent) {
     if (strRegKey.empty()) {
         return false;
     }
@@ -195,7 +253,20 @@ bool cHUBServerSettings::LoadSettings(const std::string& strRegKey, bool /*bSile
     m_segueLinkLastCart = readNumber(key, "SegueLinkLastCart", 0);
 
     m_loadedKey = strRegKey;
-    return FileUtility.FolderExists(LogsFolder) && FileUtility.FolderExists(CacheFolder);
+    if (!FileUtility.FolderExists(LogsFolder) || !FileUtility.FolderExists(CacheFolder)) {
+        return false;
+    }
+    const std::string conflict = CacheFolderConflict(CacheFolder, LogsFolder);
+    if (!conflict.empty()) {
+        DebugLog("The audio cache folder \"" + CacheFolder + "\" cannot be used: it " + conflict, dbmNormal,
+                 krNoIndent);
+        // The caller shows the settings dialog next; this says what to change there.
+        if (!bSilent) {
+            MsgBox(CacheFolderMessage(conflict), MsgBoxStyle::vbExclamation, App().Title);
+        }
+        return false;
+    }
+    return true;
 }
 
 bool cHUBServerSettings::SaveSettings(const std::string& strRegKey) {
@@ -233,45 +304,64 @@ bool cHUBServerSettings::SaveSettings(const std::string& strRegKey) {
     return ok;
 }
 
-void cHUBServerSettings::ClearCache() {
-    const auto refuse = [this](const std::string& why) {
-        DebugLog("The cache was not cleared: the cache folder \"" + CacheFolder + "\" " + why, dbmNormal,
-                 krNoIndent);
-    };
-    if (CacheFolder.empty()) {
-        refuse("is not set");
-        return;
+std::string cHUBServerSettings::CacheFolderConflict(const std::string& cacheFolder,
+                                                    const std::string& logsFolder) {
+    if (cacheFolder.empty()) {
+        return "is not set";
     }
-    if (!fs::path(CacheFolder).is_absolute()) {
-        refuse("is not an absolute path");
-        return;
+    if (!fs::path(cacheFolder).is_absolute()) {
+        return "is not an absolute path";
     }
-    const fs::path cache = resolved(CacheFolder);
+    const fs::path cache = resolved(cacheFolder);
     if (cache == cache.root_path()) {
-        refuse("is the root of the file system");
-        return;
+        return "is the root of the file system";
     }
-    if (!LogsFolder.empty() && sameOrInside(cache, resolved(LogsFolder), true)) {
-        refuse("is or lies inside the logs folder");
-        return;
+    for (const auto& [folder, what] : protectedFolders(logsFolder)) {
+        // The protected folder is the cache folder or lies inside it; a cache inside one of them is fine.
+        if (sameOrInside(resolved(folder), cache, true)) {
+            return "is or holds " + what + " (" + folder + ")";
+        }
     }
-    if (sameOrInside(cache, resolved(LinuxFolders::dataFolder()), true)) {
-        refuse("is or lies inside the program's data folder");
-        return;
-    }
-    const std::string location = g_dataLocation ? g_dataLocation() : std::string();
-    if (!location.empty() && sameOrInside(cache, resolved(location), false)) {
-        refuse("is the playout data folder");
-        return;
-    }
+    return {};
+}
 
-    std::error_code ec;
-    for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fileError;
-        // Links and sub-folders stay; only the cache's own plain files go, each failure ignored.
-        if (it->symlink_status(fileError).type() == fs::file_type::regular &&
-            isCacheFileName(it->path().filename())) {
-            fs::remove(it->path(), fileError);
+std::string cHUBServerSettings::CacheFolderMessage(const std::string& conflict) {
+    return "The audio cache folder cannot be used: it " + conflict + ".\r\nPlease choose a different folder.";
+}
+
+std::string cHUBServerSettings::CacheClearRefusal() const {
+    return CacheFolderConflict(CacheFolder, LogsFolder);
+}
+
+bool cHUBServerSettings::ClearCache() {
+    const std::string refusal = CacheClearRefusal();
+    if (!refusal.empty()) {
+        DebugLog("The cache was not cleared: the cache folder \"" + CacheFolder + "\" " + refusal, dbmNormal,
+                 krNoIndent);
+        return false;
+    }
+    const std::string ext = cacheExtension(m_songFormat.get());
+    removeNamed(resolved(CacheFolder), [&](const std::string& name) { return isCacheFileName(name, ext); });
+    return true;
+}
+
+void cHUBServerSettings::RemoveLeftovers() const {
+    // Only the cache's temporary names here: its finished files are the cache itself.
+    if (CacheClearRefusal().empty()) {
+        const std::string ext = cacheExtension(m_songFormat.get());
+        removeNamed(resolved(CacheFolder), [&](const std::string& name) {
+            std::string final;
+            return IsTempFileName(name, "TMP") ||
+                   (isTempSiblingName(name, &final) && isCacheFileName(final, ext));
+        });
+    }
+    if (gPlayoutAudio && gPlayoutAudio->Clipdeck()) {
+        const auto& store = *gPlayoutAudio->Clipdeck();
+        for (int32_t i = 1; i <= store.LocationCount(); ++i) {
+            if (!store.Location(i).empty()) {
+                removeNamed(store.Location(i),
+                            [](const std::string& name) { return isTempSiblingName(name); });
+            }
         }
     }
 }

@@ -29,11 +29,23 @@ public:
     // Largest upload the data port takes, in MiB; a bigger one is abandoned and nothing is stored.
     int32_t MaxUploadMB = 2048;
 
-    // True only when the key is given and the logs and cache folders both exist. bSilent has no effect.
+    // True only when the key is given, the logs and cache folders both exist and the cache folder is not one
+    // the cache must not use (CacheFolderConflict); unless bSilent, that last refusal is shown in a message.
     bool LoadSettings(const std::string& strRegKey, bool bSilent);
     bool SaveSettings(const std::string& strRegKey);
-    // Deletes the audio cache's own files in the cache folder; see docs/linux.md for what it refuses.
-    void ClearCache();
+    // Deletes the names the audio cache makes in the cache folder; false, with nothing deleted and the reason
+    // traced, when emptying the folder would be dangerous (CacheClearRefusal). See docs/linux.md.
+    bool ClearCache();
+    // Why the cache folder must not be emptied, or "" when it may.
+    std::string CacheClearRefusal() const;
+    // Why cacheFolder cannot be the audio cache, or "": it is, or holds, a folder of the station's or the
+    // program's own (an audio-store location, the logs folder, the program data folder and the like).
+    static std::string CacheFolderConflict(const std::string& cacheFolder, const std::string& logsFolder);
+    // The operator's message for a CacheFolderConflict reason.
+    static std::string CacheFolderMessage(const std::string& conflict);
+    // Deletes what a killed run left: the cache's temporary and part files, and the part files beside the
+    // audio store's audio. For the start, before any client is served.
+    void RemoveLeftovers() const;
     // Shows the settings dialog; after OK saves under the last loaded key and loads again.
     bool DisplaySettings(bool bEnableOK);
 

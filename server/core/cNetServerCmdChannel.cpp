@@ -3,6 +3,7 @@
 #include "AnsiText.h"
 #include "cApplication.h"
 #include "cDateTimeUtility.h"
+#include "cFileUtility.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
 #include "ContactRights.h"
@@ -544,7 +545,9 @@ std::string addQuoted(const std::string& list, const std::string& key, const std
 void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
     releaseAllLocks();
     m_loggedIn = false;
-    std::string inner = addQuoted("", "allowcacheclear", flag(Settings->AllowClientToClearCache));
+    // A cache folder that may not be emptied is told as clearing not allowed.
+    const bool clearable = Settings->AllowClientToClearCache && Settings->CacheClearRefusal().empty();
+    std::string inner = addQuoted("", "allowcacheclear", flag(clearable));
     inner = addQuoted(inner, "allowblankpasswords", flag(Settings->AllowBlankPasswordLogins));
     inner = addQuoted(inner, "normalise", flag(Settings->NormaliseUploads));
     inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
@@ -620,6 +623,11 @@ void cNetServerCmdChannel::onGetDbList(const std::string&, const std::string& st
             list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
         }
         count = ids.Count();
+        // A database left out of the list because it could not be read is named to the operator.
+        for (const auto& unreadable : ids.Unreadable()) {
+            events().DatabaseOpenFail(FileUtility.FileNameOf(unreadable.file),
+                                      "Unable to read the database: " + unreadable.reason);
+        }
     }
     list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");
     SendData("HUBS_DBLIST", list, strMsgID, 0);
@@ -642,7 +650,8 @@ void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::st
     if (!listed || dbid.empty()) {
         failure = "Unable to open database";
     } else {
-        path = settings->DatabaseLocation() + "/" + listed->id + kDatabaseExtension;
+        // The file the listing found, whatever the letter case of its extension.
+        path = listed->FilePath();
         std::unique_ptr<SqliteDatabase> db;
         try {
             db = SqliteDatabase::open(path);
@@ -749,10 +758,10 @@ void cNetServerCmdChannel::onGetCurrentHour(const std::string&, const std::strin
 }
 
 void cNetServerCmdChannel::onClearCache(const std::string&, const std::string& strMsgID) {
-    if (!Settings->AllowClientToClearCache) {
+    // A refused clear (its reason traced by ClearCache) is answered as one the client may not ask for.
+    if (!Settings->AllowClientToClearCache || !Settings->ClearCache()) {
         return;
     }
-    Settings->ClearCache();
     SendData("HUBS_CACHECLEARED", "", strMsgID, 0);
     events().CacheCleared();
 }

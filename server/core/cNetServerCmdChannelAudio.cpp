@@ -334,13 +334,9 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
     // The old conversions are of the old audio.
     o.deleteCacheFiles(audioFile);
     if (o.Settings->AllowServerToCacheCarts) {
-        const std::string cacheFile = o.cacheBase(audioFile) + o.cacheExtension();
-        auto songFormat = o.Settings->SongFormat();
-        float s = -1;
-        float e = -1;
-        if (songFormat && o.clsAudioCopy->CopyAudioFile(strData, cacheFile, songFormat, s, e, false) == 0) {
-            FileUtility.SetFileTimes(cacheFile, times, ok);
-        }
+        // The whole item and both parts, stamped with the new audio's time: an item is current only with
+        // all three, so the next download sends them without compressing. A failure leaves the upload saved.
+        o.CacheHDItem(strRef, nullptr);
     }
     o.events().ClipdeckOperation(2, true, "Uploaded new audio for HD Ref " + strRef);
 }

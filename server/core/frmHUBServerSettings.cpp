@@ -507,6 +507,15 @@ void frmHUBServerSettings::cmdOK_Click() {
             "Unable to create the logs folder you specified!\r\nPlease choose a different folder.")) {
         return;
     }
+    // Clearing the cache deletes its names in that folder: it must not be, nor hold, a folder of the
+    // station's or the program's own.
+    const std::string cacheFolder = uFilePathBrowse1->FilePath();
+    const std::string conflict =
+        cHUBServerSettings::CacheFolderConflict(cacheFolder, uFilePathBrowse2->FilePath());
+    if (!cacheFolder.empty() && !conflict.empty()) {
+        refuse(cHUBServerSettings::CacheFolderMessage(conflict).c_str(), 0, uFilePathBrowse1);
+        return;
+    }
     const double cmdPort = numericValue(txtCmdPort->text());
     if (cmdPort <= 0 || cmdPort > kMaxPort) {
         refuse("The Command Port number must be between 1 and 32000 inclusive!", 0, txtCmdPort);

@@ -182,6 +182,38 @@ std::string ReportError(const std::string& what, int32_t errNumber, bool bSilent
     return ReportProblem(what, description, bSilent);
 }
 
+namespace {
+
+// The program's mark at the start of its temporary names: the first three letters of its title.
+std::string tempPrefix() {
+    std::string prefix;
+    for (char c : AnsiText::upper(App().Title)) {
+        if (c != ' ' && prefix.size() < 3) {
+            prefix += c;
+        }
+    }
+    return prefix;
+}
+
+} // namespace
+
+bool IsTempFileName(const std::string& fileName, const std::string& extension) {
+    const std::string prefix = tempPrefix();
+    const std::string suffix = extension.empty() ? std::string() : "." + extension;
+    if (fileName.size() != prefix.size() + 6 + suffix.size() ||
+        fileName.compare(0, prefix.size(), prefix) != 0 ||
+        AnsiText::upper(fileName.substr(fileName.size() - suffix.size())) != AnsiText::upper(suffix)) {
+        return false;
+    }
+    for (size_t i = prefix.size(); i < prefix.size() + 6; ++i) {
+        const char c = fileName[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string GetTempFile(const std::string& folder, const std::string& extension) {
     DebugLog("Start GetTempFile", dbmNormal, krIndent);
     std::string where = folder;
@@ -197,12 +229,7 @@ std::string GetTempFile(const std::string& folder, const std::string& extension)
     while (!where.empty() && where.size() > 1 && where.back() == '/') {
         where.pop_back();
     }
-    std::string prefix;
-    for (char c : AnsiText::upper(App().Title)) {
-        if (c != ' ' && prefix.size() < 3) {
-            prefix += c;
-        }
-    }
+    const std::string prefix = tempPrefix();
     const std::string suffix = extension.empty() ? std::string() : "." + extension;
     // mkstemps creates the file with O_EXCL, so the name is ours alone from the moment it is returned.
     std::string templ = where + "/" + prefix + "XXXXXX" + suffix;

@@ -25,6 +25,8 @@ std::string ReportError(const std::string& what, int32_t errNumber, bool bSilent
 // Reserves a new empty file in the folder (a private temporary folder when empty) whose name ends in "." and
 // the extension, and returns its path; "" on failure.
 std::string GetTempFile(const std::string& folder, const std::string& extension);
+// True for a file name that GetTempFile makes with that extension (letter case of the extension ignored).
+bool IsTempFileName(const std::string& fileName, const std::string& extension);
 
 std::string GetParameterValue(std::string text, std::string name, const std::string& separator = "=",
                               bool bPostProcess = true, const std::string& delimiter = " ");

@@ -72,9 +72,19 @@ TEST(DateText, DoesNotDependOnTheLocale) {
     }
 }
 
+TEST(DateText, SlashesReadAsDashes) {
+    for (const char* text : {"2026/12/17 02:00:00", "2026/12/17", "2026/12/17 02:00:00.25"}) {
+        std::string dashed = text;
+        dashed[4] = dashed[7] = '-';
+        EXPECT_EQ(GeneralUtility.TextToDate(text), GeneralUtility.TextToDate(dashed)) << text;
+        EXPECT_NE(GeneralUtility.TextToDate(text), 0.0) << text;
+    }
+}
+
 TEST(DateText, UnreadableTextGivesZero) {
     for (const char* text : {"", "yesterday", "2023-02-30 00:00:00", "2023-01-01 24:00:00", "2023-01-01 1:2:3",
-                             "#", "#abc", "2023-01-01 00:00:00.", "2023-01-01 00:00:00junk"}) {
+                             "#", "#abc", "2023-01-01 00:00:00.", "2023-01-01 00:00:00junk",
+                             "2023/01-01 00:00:00", "2023-01/01 00:00:00", "2023.01.01 00:00:00"}) {
         Date d = 123;
         EXPECT_FALSE(cGeneralUtility::tryTextToDate(text, d)) << text;
         EXPECT_EQ(GeneralUtility.TextToDate(text), 0.0) << text;

@@ -8,8 +8,10 @@
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
+#include "TempSibling.h"
 #include "cRegistryUtility.h"
 #include "frmMain.h"
+#include "krGeneral.h"
 #include "modCrypt.h"
 
 #include <QDate>
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -41,6 +44,39 @@ std::vector<std::string> fileLines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// A run killed while it converted an upload and compressed an item leaves part and temporary files; the next
+// start removes them before any client is served, and keeps everything else.
+TEST(StartUp, LeftoversOfAKilledRunAreGoneAfterTheNextStart) {
+    AppStation app;
+    const std::string store = app.station.station().clipdeckFolder;
+    std::string storeAudio;
+    for (const auto& e : std::filesystem::directory_iterator(store)) {
+        if (e.path().extension() == ".wav") {
+            storeAudio = e.path().string();
+            break;
+        }
+    }
+    ASSERT_FALSE(storeAudio.empty());
+    const std::string cacheFile = app.cache.file("Song.wma");
+    std::ofstream(cacheFile) << "x";
+    std::ofstream(app.cache.file("Link.wav")) << "x";
+    const std::vector<std::string> leftovers = {makeTempSibling(storeAudio), GetTempFile(app.cache.path(), "TMP"),
+                                                makeTempSibling(cacheFile),
+                                                makeTempSibling(app.cache.file("Song_intro.wma"))};
+    for (const auto& l : leftovers) {
+        ASSERT_TRUE(std::filesystem::exists(l)) << l;
+    }
+    frmMain window;
+    ASSERT_TRUE(window.Form_Load());
+    for (const auto& l : leftovers) {
+        EXPECT_FALSE(std::filesystem::exists(l)) << l;
+    }
+    EXPECT_TRUE(std::filesystem::exists(storeAudio));
+    EXPECT_TRUE(std::filesystem::exists(cacheFile));
+    EXPECT_TRUE(std::filesystem::exists(app.cache.file("Link.wav")));
+    window.Form_Unload();
 }
 
 class RunningServer : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QLocale>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -180,6 +181,78 @@ TEST_F(GeneralRequests, CurrentHourAndCacheClearing) {
     EXPECT_EQ(reply->params, "");
     EXPECT_FALSE(std::filesystem::exists(cached));
     EXPECT_EQ(f.events.seen.back(), "CacheCleared");
+}
+
+// A cache folder that may not be emptied is told as clearing not allowed, and a clear is refused as one:
+// no reply, no event, every file in place.
+TEST_F(GeneralRequests, CacheClearingOfAStationOrProgramFolderIsRefused) {
+    const auto& st = f.station.station();
+    const std::vector<std::string> folders = {st.clipdeckFolder, st.directoryFolder, st.dataFolder,
+                                              f.settings->LogsFolder};
+    ASSERT_TRUE(f.connect(client));
+    for (const auto& folder : folders) {
+        std::ofstream(folder + "/Song.wma") << "x";
+        std::vector<std::string> before;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            before.push_back(e.path().filename().string());
+        }
+        f.settings->CacheFolder = folder;
+        const auto connected = ask("HUBC_CONNECT");
+        ASSERT_TRUE(connected) << folder;
+        EXPECT_EQ(ProtocolClient::valueIn(connected->value("settings"), "allowcacheclear"), "0") << folder;
+        ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+        f.events.seen.clear();
+        client.send("HUBC_CLEARCACHE", "", "5");
+        EXPECT_FALSE(client.readLine(300)) << folder;
+        EXPECT_TRUE(f.events.seen.empty()) << folder;
+        std::vector<std::string> after;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            after.push_back(e.path().filename().string());
+        }
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before) << folder;
+    }
+}
+
+TEST_F(GeneralRequests, ACaseOfTheExtensionStillSelectsTheListedFile) {
+    const auto& st = f.station.station();
+    std::filesystem::copy_file(st.databasePath, st.dataFolder + "/Studio.MDB");
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    const auto list = ask("HUBC_GETDBLIST");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->value("count"), "2");
+    std::vector<std::string> ids = {ProtocolClient::valueIn(list->value("database1"), "id"),
+                                    ProtocolClient::valueIn(list->value("database2"), "id")};
+    EXPECT_NE(std::find(ids.begin(), ids.end(), "Studio"), ids.end());
+    const auto reply = ask("HUBC_SELECTDB", ProtocolClient::quotedParams({{"DBID", "Studio"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_DBSELECTED") << reply->value("reason");
+    EXPECT_EQ(ProtocolClient::valueIn(reply->value("database"), "id"), "Studio");
+    EXPECT_EQ(f.events.seen.back(), "DatabaseOpened Studio");
+}
+
+TEST_F(GeneralRequests, AnUnreadableDatabaseIsNamedOncePerListing) {
+    const auto& st = f.station.station();
+    std::ofstream(st.dataFolder + "/Broken.mdb") << std::string(4096, 'x');
+    std::ofstream(st.dataFolder + "/Empty.mdb").flush();
+    // A readable file of another kind is skipped silently, as before.
+    std::ofstream(st.dataFolder + "/notes.txt") << "x";
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    for (int listing = 1; listing <= 2; ++listing) {
+        f.events.seen.clear();
+        const auto list = ask("HUBC_GETDBLIST");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->value("count"), "1");
+        std::vector<std::string> seen = f.events.seen;
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(seen.size(), 2u) << listing;
+        EXPECT_EQ(seen[0].rfind("DatabaseOpenFail Broken.mdb Unable to read the database: ", 0), 0u) << seen[0];
+        EXPECT_GT(seen[0].size(), std::string("DatabaseOpenFail Broken.mdb Unable to read the database: ").size());
+        EXPECT_EQ(seen[1], "DatabaseOpenFail Empty.mdb Unable to read the database: the file is empty or missing");
+    }
 }
 
 class ItemLocks : public GeneralRequests {

@@ -159,6 +159,30 @@ TEST_F(LogRequests, SectionOfOneItemByOperation) {
     EXPECT_EQ(reply->value("item1"), items[10]->Serialise(true));
 }
 
+// A client opens its log view at the hour the server gave it, in the server's own words.
+TEST_F(LogRequests, TheCurrentHourTextReadsAsAReference) {
+    const auto hour = ask("HUBC_GETCURRENTHOUR", "");
+    ASSERT_TRUE(hour);
+    const std::string slashed = hour->value("time");
+    ASSERT_EQ(slashed.substr(4, 1) + slashed.substr(7, 1), "//") << slashed;
+    std::string dashed = slashed;
+    dashed[4] = dashed[7] = '-';
+    std::vector<std::string> replies;
+    for (const auto& text : {slashed, dashed}) {
+        const auto reply = ask("HUBC_GETLOGSECTION",
+                               ProtocolClient::quotedParams({{"numitems", "5"}, {"startref", text}, {"op", ""}}));
+        ASSERT_TRUE(reply) << text;
+        EXPECT_EQ(reply->value("count"), "5") << text;
+        EXPECT_NE(reply->value("hourstartitem"), "") << text;
+        replies.push_back(reply->params);
+    }
+    EXPECT_EQ(replies[0], replies[1]);
+    const auto marker = ask("HUBC_GETLOGSECTION", ProtocolClient::quotedParams(
+                                                      {{"numitems", "1"}, {"startref", slashed}, {"op", "hourstart"}}));
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(sectionRefs(*marker), std::vector<Date>{GeneralUtility.TextToDate(dashed)});
+}
+
 TEST_F(LogRequests, PagesStartOneItemEarlyAndStopAtTheEnd) {
     const auto items = log();
     const size_t n = items.size();

@@ -260,30 +260,37 @@ TEST_F(ServerSettings, MissingFormatTextsLeaveTheFormatsAsTheyWere) {
     EXPECT_EQ(s.LinkFormat(), link);
 }
 
-TEST_F(ServerSettings, ClearCacheDeletesOnlyTheCachesOwnFiles) {
+TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
     TempFolder cache;
     TempFolder outside;
-    const std::vector<std::string> ours = {"Song.wma",        "Song_intro.wma", "Song_extro.WMA",
-                                           "Temp_Upload.mp3", "TAVab12cd.TMP",  "Link.wav"};
-    const std::vector<std::string> foreign = {"notes.txt", "Station.mdb", "README"};
+    const std::vector<std::string> ours = {"Song.wma", "Song_intro.wma", "Song_extro.wma",
+                                           "Song.wma.Ab12Cd.part", "Song_intro.wma.x9Y8z7.part"};
+    // Beside them: store audio, other programs' files, part files of names the cache never writes.
+    const std::vector<std::string> foreign = {"Link.wav",         "Song.mp3",     "Jingle.WMA", "notes.txt",
+                                              "Station.mdb",      "README",       "Temp_Upload.mp3",
+                                              "Link.wav.Ab12Cd.part", "Song.wma.part", "TAVab12cd.TMP.bak"};
     for (const auto& n : ours) {
         touch(cache.file(n));
     }
     for (const auto& n : foreign) {
         touch(cache.file(n));
     }
+    const std::string upload = GetTempFile(cache.path(), "TMP");
+    ASSERT_FALSE(upload.empty());
     fs::create_directory(cache.file("sub"));
     touch(cache.file("sub/Inner.wma"));
     touch(outside.file("Precious.wma"));
     fs::create_symlink(outside.file("Precious.wma"), cache.file("Link.wma"));
 
     cHUBServerSettings s;
+    s.SongFormat(cHUBServerSettings::defaultDownloadFormat());
     s.LogsFolder = m_traceFolder.path();
     s.CacheFolder = cache.path();
-    s.ClearCache();
+    EXPECT_TRUE(s.ClearCache());
     for (const auto& n : ours) {
         EXPECT_FALSE(fs::exists(cache.file(n))) << n;
     }
+    EXPECT_FALSE(fs::exists(upload)) << "the upload's temporary file";
     for (const auto& n : foreign) {
         EXPECT_TRUE(fs::exists(cache.file(n))) << n;
     }
@@ -292,26 +299,35 @@ TEST_F(ServerSettings, ClearCacheDeletesOnlyTheCachesOwnFiles) {
     EXPECT_TRUE(fs::exists(outside.file("Precious.wma")));
 }
 
-TEST_F(ServerSettings, ClearCacheRefusesFoldersThatAreNotACache) {
-    TempFolder logs;
-    TempFolder playout;
-    fs::create_directory(logs.file("cache"));
-    fs::create_directory(m_registry.dataFolder() + "/cache");
-    cHUBServerSettings::setDataLocationProvider([&] { return playout.path(); });
+// Only a folder that is, or holds, one of the program's or the station's own is refused; the shipped
+// layouts keep the cache inside the program data folder.
+TEST_F(ServerSettings, ClearCacheRefusesOnlyFoldersThatAreDangerousToEmpty) {
+    TempFolder root;
+    const std::string logs = root.file("logs");
+    const std::string playout = root.file("playout");
+    fs::create_directories(logs + "/cache");
+    fs::create_directories(playout + "/Voice Hub/Cache");
+    fs::create_directories(m_registry.dataFolder() + "/Korrin/Tavona/Voice Hub/Cache");
+    cHUBServerSettings::setDataLocationProvider([&] { return playout; });
     struct Case {
         const char* name;
         std::string folder;
+        bool cleared;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"relative", "Cache"},
-        {"root", "/"},
-        {"logs folder", logs.path()},
-        {"inside the logs folder", logs.path() + "/cache/"},
-        {"program data folder", m_registry.dataFolder()},
-        {"inside the program data folder", m_registry.dataFolder() + "/cache"},
-        {"playout data folder", playout.path()},
-        {"logs folder by another spelling", logs.path() + "/cache/.."},
+        {"empty", "", false},
+        {"relative", "Cache", false},
+        {"root", "/", false},
+        {"logs folder", logs, false},
+        {"logs folder by another spelling", logs + "/cache/..", false},
+        {"holding the logs folder", root.path(), false},
+        {"program data folder", m_registry.dataFolder(), false},
+        {"configuration store", m_registry.folder(), false},
+        {"playout data folder", playout, false},
+        {"inside the program data folder (the wizard's layout)",
+         m_registry.dataFolder() + "/Korrin/Tavona/Voice Hub/Cache", true},
+        {"inside the playout data folder (the default layout)", playout + "/Voice Hub/Cache", true},
+        {"inside the logs folder", logs + "/cache/", true},
     };
     for (const auto& c : cases) {
         startTrace();
@@ -320,17 +336,59 @@ TEST_F(ServerSettings, ClearCacheRefusesFoldersThatAreNotACache) {
             touch(c.folder + "/Song.wma");
         }
         cHUBServerSettings s;
-        s.LogsFolder = logs.path();
+        s.SongFormat(cHUBServerSettings::defaultDownloadFormat());
+        s.LogsFolder = logs;
         s.CacheFolder = c.folder;
-        s.ClearCache();
+        EXPECT_EQ(s.CacheClearRefusal().empty(), c.cleared) << c.name << ": " << s.CacheClearRefusal();
+        EXPECT_EQ(s.ClearCache(), c.cleared) << c.name;
         if (real) {
-            EXPECT_TRUE(fs::exists(c.folder + "/Song.wma")) << c.name;
+            EXPECT_EQ(fs::exists(c.folder + "/Song.wma"), !c.cleared) << c.name;
         }
-        EXPECT_NE(trace().find("The cache was not cleared"), std::string::npos) << c.name;
+        EXPECT_EQ(trace().find("The cache was not cleared") != std::string::npos, !c.cleared) << c.name;
         for (const auto& e : fs::directory_iterator(m_traceFolder.path())) {
             fs::remove(e.path());
         }
     }
+}
+
+TEST_F(ServerSettings, LoadRefusesACacheFolderThatIsOrHoldsTheProgramsOwnFolders) {
+    TempFolder root;
+    const std::string logs = root.file("logs");
+    fs::create_directories(logs);
+    fs::create_directories(m_registry.dataFolder() + "/cache");
+    writeText("LogsFolder", logs);
+    const std::pair<std::string, bool> cases[] = {
+        {root.path(), false},
+        {logs, false},
+        {m_registry.dataFolder(), false},
+        {m_registry.dataFolder() + "/cache", true},
+    };
+    struct Recorder : MessageBoxPresenter {
+        int32_t present(const std::string& prompt, int32_t, const std::string&) override {
+            prompts.push_back(prompt);
+            return MsgBoxResult::vbOK;
+        }
+        std::vector<std::string> prompts;
+    };
+    const auto recorder = std::make_shared<Recorder>();
+    setMessageBoxPresenter(recorder);
+    for (const auto& [folder, loads] : cases) {
+        writeText("CacheFolder", folder);
+        cHUBServerSettings s;
+        recorder->prompts.clear();
+        EXPECT_EQ(s.LoadSettings(kKey, true), loads) << folder;
+        EXPECT_TRUE(recorder->prompts.empty()) << "silent";
+        EXPECT_EQ(s.LoadSettings(kKey, false), loads) << folder;
+        EXPECT_EQ(s.CacheFolder, folder);
+        if (!loads) {
+            ASSERT_EQ(recorder->prompts.size(), 1u) << folder;
+            EXPECT_EQ(recorder->prompts[0].rfind("The audio cache folder cannot be used: it is or holds ", 0), 0u)
+                << recorder->prompts[0];
+        } else {
+            EXPECT_TRUE(recorder->prompts.empty()) << folder;
+        }
+    }
+    setMessageBoxPresenter(nullptr);
 }
 
 TEST_F(ServerSettings, ClearCacheOfAMissingFolderDeletesNothing) {

@@ -8,6 +8,7 @@
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
 #include "HDItem.h"
+#include "LinuxFolders.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
 #include "cApplication.h"
@@ -15,7 +16,9 @@
 #include "cDateTimeUtility.h"
 #include "cFileUtility.h"
 #include "cGeneralUtility.h"
+#include "TempSibling.h"
 #include "cHUBServerSettings.h"
+#include "krGeneral.h"
 
 #include <gtest/gtest.h>
 
@@ -364,9 +367,11 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     EXPECT_EQ(GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))),
               GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(when)));
     // The cache holds the new audio in the download format with the same time; the received file is gone.
+    const std::string title = FileUtility.FileTitleOf(audio);
+    const std::vector<std::string> cached = {title + ".wma", title + "_extro.wma", title + "_intro.wma"};
     EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
     EXPECT_EQ(audiotest::probe(cacheFile(audio)).codec, "wmav2");
-    EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{FileUtility.FileTitleOf(audio) + ".wma"});
+    EXPECT_EQ(cacheFolderNames(), cached);
 
     // A file that is not audio keeps the old audio.
     f.events.seen.clear();
@@ -380,7 +385,7 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable "
                                "to de-compress the audio.");
     EXPECT_TRUE(readFile(audio) == before);
-    EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{FileUtility.FileTitleOf(audio) + ".wma"});
+    EXPECT_EQ(cacheFolderNames(), cached);
 
     // An unreadable time stamps the present; without caching no cache copy is made.
     f.events.seen.clear();
@@ -395,6 +400,143 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     const double age = DateTimeUtility.Now() - DateTimeUtility.FileTimeToDate(writeTime(audio));
     EXPECT_LT(std::abs(age) * 86400, 60.0);
     EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+// The upload makes every cache file of the item, so the next downloads of any part compress nothing; the
+// replaced audio keeps its mode and the new cache files get 0666 less the umask.
+TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRule) {
+    const mode_t oldMask = ::umask(022);
+    const std::string audio = makeItem("519", 30, 5, 25);
+    ASSERT_EQ(::chmod(audio.c_str(), 0604), 0);
+    const std::string upload = f.station.root() + "/upload.wav";
+    audiotest::writeToneWav(upload, {44100, 2, 30.0, 50.0});
+    const std::string serialised = ProtocolClient::quotedParams(
+        {{"reference", "519"}, {"title", "Link"}, {"length", "30"}, {"intro", "5"}, {"extro", "25"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "519"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    put("519", readFile(upload));
+    ASSERT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 519");
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(audio), 0604u) << "the replaced audio's mode";
+    std::vector<ino_t> inodes;
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
+        EXPECT_EQ(modeOf(cacheFile(audio, part)), 0644u) << part;
+        inodes.push_back(inodeOf(cacheFile(audio, part)));
+    }
+    for (const char* part : {"1", "4", "-1"}) {
+        std::vector<ProtocolClient::Reply> keepAlives;
+        const auto reply = ask("HUBC_GETAUDIO",
+                               ProtocolClient::quotedParams({{"reference", "519"},
+                                                             {"infolevel", "1"},
+                                                             {"prepareaudio", "1"},
+                                                             {"audiopart", part}}),
+                               "9", 20000, &keepAlives);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << part;
+        EXPECT_TRUE(keepAlives.empty()) << part;
+        get("519");
+    }
+    EXPECT_EQ(inodeOf(cacheFile(audio)), inodes[0]);
+    EXPECT_EQ(inodeOf(cacheFile(audio, "_intro")), inodes[1]);
+    EXPECT_EQ(inodeOf(cacheFile(audio, "_extro")), inodes[2]);
+
+    // A replaced cache file keeps the mode it had.
+    ASSERT_EQ(::chmod(cacheFile(audio).c_str(), 0600), 0);
+    tyFileTimes later;
+    later.Write = writeTime(audio) + 10'000'000ull * 60;
+    bool ok = false;
+    FileUtility.SetFileTimes(audio, later, ok);
+    ASSERT_EQ(getAudio("519", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), inodes[0]);
+    EXPECT_EQ(modeOf(cacheFile(audio)), 0600u);
+    ::umask(oldMask);
+}
+
+// The layout the wizard and the demo station ship: the cache inside the program data folder.
+TEST_F(AudioRequests, ClearingTheCacheOfTheShippedLayoutEmptiesItAndTheNextDownloadCompresses) {
+    f.settings->CacheFolder = LinuxFolders::dataFolder() + "/Korrin/Tavona/Voice Hub/Cache";
+    fs::create_directories(f.settings->CacheFolder);
+    const std::string audio = makeItem("520", 5, 1, 4);
+    ASSERT_EQ(getAudio("520", "-1")->word, "HUBS_AUDIOREADY");
+    get("520");
+    const std::string link = f.settings->CacheFolder + "/Link.wav";
+    writeDemoAudio(link, 1, 8000, 1, 3);
+    const auto connected = ask("HUBC_CONNECT", "");
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(ProtocolClient::valueIn(connected->value("settings"), "allowcacheclear"), "1");
+    ASSERT_EQ(ask("HUBC_LOGIN", ProtocolClient::quotedParams(
+                                    {{"username", f.station.loginName()}, {"password", f.passwordDigest()}}))
+                  ->word,
+              "HUBS_LOGGEDIN");
+
+    const auto cleared = ask("HUBC_CLEARCACHE", "");
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->word, "HUBS_CACHECLEARED");
+    EXPECT_EQ(f.events.seen.back(), "CacheCleared");
+    EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{"Link.wav"}) << "only what the cache made goes";
+
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto again =
+        ask("HUBC_GETAUDIO",
+            ProtocolClient::quotedParams(
+                {{"reference", "520"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+            "9", 20000, &keepAlives);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->word, "HUBS_AUDIOREADY");
+    EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro"))) << "compressed again";
+    EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
+}
+
+// What a run killed during an upload conversion and a compression leaves is gone at the next start; the
+// finished files beside it stay.
+TEST_F(AudioRequests, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
+    const std::string audio = makeItem("521", 5, 1, 4);
+    ASSERT_EQ(getAudio("521", "-1")->word, "HUBS_AUDIOREADY");
+    get("521");
+    const std::string link = f.settings->CacheFolder + "/Link.wav";
+    writeDemoAudio(link, 1, 8000, 1, 3);
+    const std::vector<std::string> leftovers = {
+        makeTempSibling(audio),
+        GetTempFile(f.settings->CacheFolder, "TMP"),
+        makeTempSibling(cacheFile(audio)),
+        makeTempSibling(cacheFile(audio, "_intro")),
+        makeTempSibling(cacheFile(audio, "_extro")),
+    };
+    const std::string storeFolder = FileUtility.FolderOf(audio, 0);
+    const std::string foreign = storeFolder + "/notes.txt.part";
+    std::ofstream(foreign) << "x";
+    std::vector<std::string> storeBefore;
+    for (const auto& e : fs::directory_iterator(storeFolder)) {
+        storeBefore.push_back(e.path().filename().string());
+    }
+    for (const auto& l : leftovers) {
+        ASSERT_FALSE(l.empty());
+        ASSERT_TRUE(fs::exists(l));
+    }
+    f.settings->RemoveLeftovers();
+    for (const auto& l : leftovers) {
+        EXPECT_FALSE(fs::exists(l)) << l;
+    }
+    const std::string title = FileUtility.FileTitleOf(audio);
+    std::vector<std::string> kept = {"Link.wav", title + ".wma", title + "_extro.wma", title + "_intro.wma"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(cacheFolderNames(), kept);
+    EXPECT_TRUE(fs::exists(audio));
+    EXPECT_TRUE(fs::exists(foreign)) << "not a name the server makes";
+    std::vector<std::string> storeAfter;
+    for (const auto& e : fs::directory_iterator(storeFolder)) {
+        storeAfter.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(storeAfter.size() + 1, storeBefore.size());
 }
 
 TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {

@@ -1,5 +1,6 @@
 #include "AudioFormat.h"
 #include "FixtureStation.h"
+#include "LinuxFolders.h"
 #include "MessageBoxes.h"
 #include "PlayoutGlobals.h"
 #include "PlayoutInterface.h"
@@ -380,6 +381,48 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
         EXPECT_FALSE(dialog->okFlag());
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
         EXPECT_EQ(settings.ListenPort, oldPort) << "nothing written";
+    }
+}
+
+// Clearing the cache deletes its names in its folder: a folder that is, or holds, the station's audio, the
+// logs or the program's data is refused with the reason; one inside the program data folder is fine.
+TEST_F(SettingsDialog, OkRefusesACacheFolderThatIsOrHoldsAStoreOrProgramFolder) {
+    const std::string store = station->station().clipdeckFolder;
+    const std::string programData = LinuxFolders::dataFolder();
+    struct Case {
+        std::string cache;
+        std::string logs;
+        const char* reason; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {store, folder.file("Logs"), "an audio-store location"},
+        {fs::path(store).parent_path().string(), folder.file("Logs"), "an audio-store location"},
+        {folder.path(), folder.file("Logs"), "the logs folder"},
+        {programData, folder.file("Logs"), "the program data folder"},
+        {programData + "/Korrin/Tavona/Voice Hub/Cache", folder.file("Logs"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cache);
+        presenter->boxes.clear();
+        open(true);
+        path("uFilePathBrowse1")->FilePath(c.cache);
+        path("uFilePathBrowse2")->FilePath(c.logs);
+        setTab(2);
+        ok()->click();
+        if (!c.reason) {
+            EXPECT_TRUE(presenter->boxes.empty());
+            EXPECT_TRUE(dialog->okFlag());
+            EXPECT_EQ(settings.CacheFolder, c.cache);
+            continue;
+        }
+        ASSERT_EQ(presenter->boxes.size(), 1u);
+        const std::string& prompt = presenter->boxes[0].prompt;
+        EXPECT_EQ(prompt.rfind("The audio cache folder cannot be used: it is or holds ", 0), 0u) << prompt;
+        EXPECT_NE(prompt.find(c.reason), std::string::npos) << prompt;
+        EXPECT_NE(prompt.find("\r\nPlease choose a different folder."), std::string::npos) << prompt;
+        EXPECT_EQ(tab(), 0);
+        EXPECT_FALSE(dialog->okFlag());
+        EXPECT_NE(settings.CacheFolder, c.cache) << "nothing written";
     }
 }
 
