@@ -138,9 +138,6 @@ void GifLzwDecoder::Emit(int32_t code, int32_t length) {
 
 void GifLzwDecoder::AdvanceRow() {
     m_x = 0;
-    if (m_left <= 0) {
-        return;
-    }
     if (!m_interlaced) {
         ++m_y;
     } else {
@@ -150,5 +147,6 @@ void GifLzwDecoder::AdvanceRow() {
             m_y = kPassStart[m_pass];
         }
     }
-    m_row = m_cell.Origin + static_cast<size_t>(m_y) * m_cell.Stride;
+    // Past the last row nothing more is written: every pixel of the cell is counted out by then.
+    m_row = m_y < m_cell.Height ? m_cell.Origin + static_cast<size_t>(m_y) * m_cell.Stride : nullptr;
 }

@@ -162,6 +162,7 @@ TEST(GifDecoder, CodeStreams) {
         {"data ends without an end code", 4, 1, 2, codes({{4, 3}, {3, 3}, {1, 3}}), {3, 1, 0, 0}},
         {"codes past the frame's pixels are dropped", 2, 1, 2, codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}),
          {1, 2}},
+        {"the last string crosses into the last row", 1, 3, 2, codes({{4, 3}, {3, 3}, {6, 3}, {5, 3}}), {3, 3, 3}},
         {"a string crosses rows", 2, 2, 2, codes({{4, 3}, {3, 3}, {3, 3}, {6, 3}, {5, 3}}), {3, 3, 3, 3}},
         {"minimum code size 0 leaves the frame blank", 2, 1, 0, codes({{2, 2}, {1, 2}, {1, 2}}), {0, 0}},
         {"minimum code size 9 leaves the frame blank", 2, 1, 9, codes({{512, 10}, {1, 10}, {1, 10}}), {0, 0}},
