@@ -4,6 +4,10 @@
 # build/fuzz/findings/: copy each into tests/data/gif-fuzz/ so the robustness tests replay it.
 set -euo pipefail
 seconds=${1:-600}
+if ! command -v clang++-14 >/dev/null; then
+    echo "needs clang-14 and libclang-rt-14-dev: apt-get install -y clang-14 libclang-rt-14-dev" >&2
+    exit 1
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+// Bytes per row of a device-independent bitmap `width` pixels wide; the frame strip's rows are laid out so.
+inline int32_t DIBScanlineBytes(int32_t bitsPerPixel, int32_t width) {
+    return static_cast<int32_t>(IndexedImage::ScanlineBytes(bitsPerPixel, width));
+}
+
 // The GIF state of the animated GIF display: the raw bytes, the frames the reader found in them, the colour
 // tables, and the frame strip into which the frames are decoded side by side as colour indices.
 class GifImage {

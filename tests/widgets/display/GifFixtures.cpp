@@ -7,13 +7,13 @@
 #include <iterator>
 
 namespace {
-void addFolder(const std::filesystem::path& folder, std::vector<GifFixture>& out) {
+void addFolder(const std::filesystem::path& folder, std::vector<GifFixture>& out, bool anyName = false) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::string ext = entry.path().extension().string();
         std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (entry.is_regular_file() && ext == ".gif") {
+        if (entry.is_regular_file() && (anyName || ext == ".gif")) {
             files.push_back(entry.path());
         }
     }
@@ -33,5 +33,11 @@ std::vector<GifFixture> GifFixtures(bool corpus) {
     if (corpus && folder != nullptr && *folder != '\0') {
         addFolder(folder, out);
     }
+    return out;
+}
+
+std::vector<GifFixture> GifFuzzFindings() {
+    std::vector<GifFixture> out;
+    addFolder(std::filesystem::path(TAVONA_SOURCE_DIR) / "tests" / "data" / "gif-fuzz", out, true);
     return out;
 }

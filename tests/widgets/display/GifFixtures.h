@@ -11,3 +11,5 @@ struct GifFixture {
 
 // The committed fixtures, and with `corpus` also the files of the folder TAVONA_GIF_CORPUS names.
 std::vector<GifFixture> GifFixtures(bool corpus);
+// Inputs the fuzz target once failed on (tests/data/gif-fuzz/); not necessarily GIF files.
+std::vector<GifFixture> GifFuzzFindings();

@@ -79,4 +79,10 @@ TEST(GifRobustness, SeededByteFlips) {
     }
 }
 
+TEST(GifRobustness, FuzzFindingsReplay) {
+    for (const GifFixture& finding : GifFuzzFindings()) {
+        exercise(finding.bytes, true, finding.name);
+    }
+}
+
 } // namespace
