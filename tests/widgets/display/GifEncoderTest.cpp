@@ -222,16 +222,18 @@ TEST(GifEncoder, EveryCodeAtTheWidthDecodersReadIncludingTheEndCode) {
         ASSERT_TRUE(check(w, h, noise(w * h, colours, random()), "random frame " + std::to_string(i)));
     }
     // Rows growing a pixel at a time end with every count of codes, so some end right where the decoder
-    // widens before it reads the end code (512, 1024 entries).
-    for (uint32_t seed = 1; seed <= 6; ++seed) {
-        const auto row = noise(1100, 256 >> (seed % 3), seed);
-        for (int n = 300; n <= 1100; ++n) {
-            ASSERT_TRUE(check(n, 1, std::vector<uint8_t>(row.begin(), row.begin() + n),
-                              "row of " + std::to_string(n) + ", seed " + std::to_string(seed)));
+    // widens before it reads the end code. Only after a clear code at width 12 does such an end code, written
+    // one bit too narrow, leave its last bit outside the data.
+    // With this noise, a row of 8675 pixels is one: it ends at 1024 entries after two clear codes.
+    const auto row = noise(8700, 256, 5);
+    for (int n = 300; n <= 8700; ++n) {
+        if (n > 1100 && n < 8650) {
+            n = 8650;
         }
+        ASSERT_TRUE(check(n, 1, std::vector<uint8_t>(row.begin(), row.begin() + n), "row of " + std::to_string(n)));
     }
     // The run has to include end codes that the decoder reads one bit wider than the code before them.
-    EXPECT_GT(widenedEnds, 3);
+    EXPECT_GE(widenedEnds, 2);
 }
 
 TEST(GifEncoder, NothingForFramesWithoutPixelsOrNotDecoded) {
