@@ -10,7 +10,7 @@ if [ ${#packages[@]} -eq 0 ]; then
     # Packages under free licences known to ship GIF files, animated ones among them.
     packages=(apache2-data docbook-xsl tk8.6-doc libjs-jquery-colorbox libjs-jquery-fancybox
               libjs-jquery-ui-theme-smoothness libjs-jquery-ui-theme-base libjs-jquery-ui-theme-ui-lightness
-              tcl8.6-doc perl-tk python3-docutils sgml-data)
+              tcl8.6-doc perl-tk python3-docutils sgml-data libjs-jquery-jstree phpmyadmin)
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)

@@ -118,7 +118,7 @@ TEST(GifOracle, EveryFrameAsGiflibReadsIt) {
     for (const GifFixture& fixture : GifFixtures(true)) {
         compareWithGiflib(fixture, compared);
     }
-    EXPECT_GE(compared, 7);
+    EXPECT_GE(compared, 9);
 }
 
 TEST(GifOracle, TruncatedFileKeepsItsCompleteFrames) {
