@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The GIF variant of LZW: variable code width up to 12 bits, clear and end codes, the code of the entry
+// being made, deferred clearing (a full table keeps its entries until the next clear code).
+class GifLzwDecoder {
+public:
+    struct Cell {
+        uint8_t* Origin = nullptr; // top-left pixel
+        size_t Stride = 0;
+        int32_t Width = 0;
+        int32_t Height = 0;
+    };
+
+    // Decodes the data sub-blocks in [data, data + length) into the cell, rows in interlaced order when asked.
+    // A minimum code size outside 1 to 8 decodes nothing; a bad code or the end of the data ends the frame
+    // with the pixels so far. Never reads or writes outside the given ranges.
+    void Decode(const uint8_t* data, size_t length, int32_t minCodeSize, bool interlaced, const Cell& cell);
+
+private:
+    void Emit(int32_t code, int32_t length);
+    void AdvanceRow();
+
+    uint16_t m_prefix[4096] = {};
+    uint8_t m_suffix[4096] = {};
+    uint8_t m_first[4096] = {};
+    uint16_t m_length[4096] = {};
+    std::vector<uint8_t> m_codes;
+    uint8_t m_string[4096] = {};
+
+    Cell m_cell;
+    bool m_interlaced = false;
+    int32_t m_pass = 0;
+    int32_t m_y = 0;
+    int32_t m_x = 0;
+    uint8_t* m_row = nullptr;
+    int64_t m_left = 0;
+};
