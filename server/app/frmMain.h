@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IdleTracker.h"
+#include "MainWindowLayout.h"
 #include "Subclasser.h"
 #include "cNetServerCmdChannel.h"
 
@@ -11,6 +12,8 @@
 #include <string>
 
 class QAction;
+class QFrame;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSystemTrayIcon;
@@ -44,6 +47,21 @@ public:
     void ResetConnection(bool bAsk);
     void cmdCmdStatus_Click();
     void tmrIdleTimeout_Timer();
+
+    // The resize handler: places every control by MainWindowLayout (nothing while minimised) and shows the
+    // progress row while ProgressRowOpen.
+    void Form_Resize();
+    bool ProgressRowOpen = false;
+
+    // Menu entries.
+    void mnuToolsClearCache_Click();
+    void mnuClipdeckFileLocations_Click();
+    void mnuStationDBSettings_Click();
+    void mnuDirectorySettings_Click();
+    void mnuTavonaSettings_Click();
+    void mnuProgramSettings_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpSearch_Click();
 
     // Events of the command channel.
     void Connected() override;
@@ -83,6 +101,7 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -92,7 +111,19 @@ private:
     void SetSysTray(const std::string& strTooltip);
     void ClearSysTray();
     void buildWindow();
+    void buildMenus();
+    // The first two steps of the playout-settings entries; false when the user declined.
+    bool confirmPlayoutSettingsChange();
+    std::string programFolder() const;
 
+    QWidget* m_central = nullptr;
+    QFrame* m_pnlCurrentUserInfo = nullptr;
+    QGroupBox* m_fraCurrentUser = nullptr;
+    QFrame* m_pnlHistory = nullptr;
+    QGroupBox* m_fraHistory = nullptr;
+    QLabel* m_lblCurrentFile = nullptr;
+    QFrame* m_picPrg = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
     QTreeWidget* m_lvwHistory = nullptr;
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
@@ -100,6 +131,13 @@ private:
     QTimer* m_tmrIdleTimeout = nullptr;
     QAction* mnuListen = nullptr;
     QAction* mnuExit = nullptr;
+    QAction* mnuPreseedCache = nullptr;
+    QAction* mnuToolsClearCache = nullptr;
+    QAction* mnuClipdeckFileLocations = nullptr;
+    QAction* mnuStationDBSettings = nullptr;
+    QAction* mnuDirectorySettings = nullptr;
+    QAction* mnuTavonaSettings = nullptr;
+    QAction* mnuProgramSettings = nullptr;
     QAction* mnuHelpContents = nullptr;
     QAction* mnuHelpSearch = nullptr;
     QAction* mnuTutorialsSep = nullptr;
@@ -107,6 +145,11 @@ private:
     QAction* mnuHelpBar2 = nullptr;
     QAction* mnuHelpTip = nullptr;
     QAction* mnuHelpTipSep = nullptr;
+    QAction* mnuUpdateInfo = nullptr;
+    QAction* mnuForum = nullptr;
+    QAction* mnuKorrinSupportWebsite = nullptr;
+    QAction* mnuKorrinWebsite = nullptr;
+    QAction* mnuHelpAbout = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<frmSplash> m_splash;
 
