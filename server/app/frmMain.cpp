@@ -21,6 +21,7 @@
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
 #include "cRegistryUtility.h"
+#include "frmPrintPreview.h"
 #include "frmSplash.h"
 #include "krGeneral.h"
 
@@ -234,7 +235,7 @@ void frmMain::buildMenus() {
     mnuHelpBar2 = separator(help, "mnuHelpBar2");
     mnuHelpTip = entry(help, "T&ip of the Day", "mnuHelpTip", nullptr);
     mnuHelpTipSep = separator(help, "mnuHelpTipSep");
-    mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", nullptr);
+    mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", &frmMain::mnuUpdateInfo_Click);
     help->addSeparator();
     QMenu* korrin = help->addMenu("Korrin On the Web");
     korrin->menuAction()->setObjectName("mnuKorrin");
@@ -801,4 +802,18 @@ void frmMain::mnuHelpContents_Click() {
 // The desktop's viewer of the help file has its own search; it opens on the same file.
 void frmMain::mnuHelpSearch_Click() {
     ProgramLinks::openLocalFile(programFolder() + "/" + HelpFileName);
+}
+
+void frmMain::mnuUpdateInfo_Click() {
+    const std::string path = programFolder() + "/UPDATES.RTF";
+    if (!(FileUtility.FileLength(path) > 0)) {
+        return;
+    }
+    if (!m_viewer) {
+        m_viewer = new frmPrintPreview(this);
+    }
+    bool floating = false;
+    m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
+    const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
+    RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate", generalDate(stamp));
 }

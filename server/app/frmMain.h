@@ -21,6 +21,7 @@ class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
 class cHUBServerSettings;
+class frmPrintPreview;
 class frmSplash;
 
 // The server's main window: it brings the program up and takes it down, shows the connected user and the
@@ -62,6 +63,7 @@ public:
     void mnuProgramSettings_Click();
     void mnuHelpContents_Click();
     void mnuHelpSearch_Click();
+    void mnuUpdateInfo_Click();
 
     // Events of the command channel.
     void Connected() override;
@@ -91,6 +93,7 @@ public:
 
     // For tests: what the window shows, and the monotonic clock the idle check reads.
     QTreeWidget* lvwHistory() const { return m_lvwHistory; }
+    frmPrintPreview* updateViewer() const { return m_viewer; }
     std::string currentUser() const;
     std::string connectTime() const;
     bool idleTimerEnabled() const;
@@ -152,6 +155,7 @@ private:
     QAction* mnuHelpAbout = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<frmSplash> m_splash;
+    frmPrintPreview* m_viewer = nullptr;
 
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
