@@ -21,6 +21,7 @@
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
 #include "cRegistryUtility.h"
+#include "frmAbout.h"
 #include "frmPrintPreview.h"
 #include "frmSplash.h"
 #include "krGeneral.h"
@@ -250,7 +251,7 @@ void frmMain::buildMenus() {
     korrin->addSeparator();
     mnuKorrinWebsite = web(korrin, "Korrin &Home Page", "mnuKorrinWebsite", ProgramLinks::HomePageAddress);
     help->addSeparator();
-    mnuHelpAbout = entry(help, "&About Tavona...", "mnuHelpAbout", nullptr);
+    mnuHelpAbout = entry(help, "&About Tavona...", "mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
 void frmMain::Form_Resize() {
@@ -816,4 +817,9 @@ void frmMain::mnuUpdateInfo_Click() {
     m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
     const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
     RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate", generalDate(stamp));
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    frmAbout about(this);
+    about.exec();
 }

@@ -64,6 +64,7 @@ public:
     void mnuHelpContents_Click();
     void mnuHelpSearch_Click();
     void mnuUpdateInfo_Click();
+    void mnuHelpAbout_Click();
 
     // Events of the command channel.
     void Connected() override;
