@@ -128,6 +128,7 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     buttons->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblDisclaimer, 1);
+    bottom->addSpacing(px(240));
     bottom->addLayout(buttons);
 
     auto* layout = new QVBoxLayout(this);

@@ -280,6 +280,14 @@ void frmMain::Form_Resize() {
     m_lvwHistory->header()->resizeSection(0, px(r.timeColumnWidth));
     m_lvwHistory->header()->resizeSection(1, px(r.eventColumnWidth));
     place(m_cmdCmdStatus, r.cmdCmdStatus);
+    // The user labels run to the frame's edge (the time, on the button's row, to a shown status button), so
+    // no text is cut while there is room for it.
+    const int32_t valueLeft = 1680;
+    const int32_t fullWidth = std::max(0, r.fraCurrentUser.width - valueLeft - 120);
+    m_lblCurrentUser->resize(px(fullWidth), m_lblCurrentUser->height());
+    m_lblConnectTime->resize(
+        px(m_cmdCmdStatus->isHidden() ? fullWidth : std::max(0, r.cmdCmdStatus.left - valueLeft - 60)),
+        m_lblConnectTime->height());
     for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
                        static_cast<QWidget*>(m_cmdCancel)}) {
         w->setVisible(ProgressRowOpen);
