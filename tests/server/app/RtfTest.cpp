@@ -1,7 +1,10 @@
 #include "QtTestApp.h"
+#include "RtfFuzzOne.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -179,6 +182,19 @@ TEST(RtfWriter, WritesOnlyPlainBytesAndEscapesTheSpecialOnes) {
         EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80) << written.toStdString();
     }
     EXPECT_NE(written.indexOf("\\{a\\}\\\\ \\'e9 \\u955? \\u-10179?\\u-8704?"), -1) << written.toStdString();
+}
+
+TEST(RtfReader, FuzzCorpusReplays) {
+    ensureQtApp(false);
+    const QDir corpus(TAVONA_RTF_CORPUS);
+    const QStringList names = corpus.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(corpus.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(rtfFuzzOne(file.readAll()));
+    }
 }
 
 } // namespace
