@@ -20,8 +20,8 @@ public:
         int32_t innerHeight = 0;
         bool ProgressRowOpen = false;
         int32_t currentUserPanelHeight = 1515;
-        int32_t progressHeight = 255;   // picPrg
-        int32_t cancelWidth = 915;      // cmdCancel
+        int32_t progressHeight = 255;    // picPrg
+        int32_t cancelWidth = 915;       // cmdCancel
         int32_t currentFileHeight = 255; // lblCurrentFile
         int32_t statusButtonWidth = 2415;
         int32_t statusButtonHeight = 375;

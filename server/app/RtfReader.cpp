@@ -54,11 +54,14 @@ struct Field {
 // Words that start a destination shown nowhere.
 bool isSkippedDestination(std::string_view word) {
     static constexpr std::string_view kSkipped[] = {
-        "stylesheet", "info",     "pict",       "header",    "headerl",     "headerr",  "headerf",
-        "footer",     "footerl",  "footerr",    "footerf",   "footnote",    "object",   "themedata",
-        "listtable",  "listoverridetable",      "rsidtbl",   "generator",   "filetbl",  "revtbl",
-        "xmlnstbl",   "latentstyles",           "datastore", "colorschememapping",    "mmathPr",
-        "bkmkstart",  "bkmkend",  "nonshppict", "shp",       "shpinst",     "pgdsctbl", "fldtype"};
+        "stylesheet", "info",         "pict",      "header",
+        "headerl",    "headerr",      "headerf",   "footer",
+        "footerl",    "footerr",      "footerf",   "footnote",
+        "object",     "themedata",    "listtable", "listoverridetable",
+        "rsidtbl",    "generator",    "filetbl",   "revtbl",
+        "xmlnstbl",   "latentstyles", "datastore", "colorschememapping",
+        "mmathPr",    "bkmkstart",    "bkmkend",   "nonshppict",
+        "shp",        "shpinst",      "pgdsctbl",  "fldtype"};
     for (const auto s : kSkipped) {
         if (word == s) {
             return true;

@@ -39,10 +39,11 @@ void appendText(QByteArray& out, const QString& text) {
         } else if (c < 0x7F) {
             out += static_cast<char>(c);
         } else {
-            const std::string ansi = ch.isSurrogate() ? std::string("?")
-                                                      : AnsiText::fromUtf8(QString(ch).toStdString());
+            const std::string ansi =
+                ch.isSurrogate() ? std::string("?") : AnsiText::fromUtf8(QString(ch).toStdString());
             if (ansi.size() == 1 && ansi[0] != '?') {
-                out += QByteArray("\\'") + QByteArray::number(static_cast<unsigned char>(ansi[0]), 16).rightJustified(2, '0');
+                out += QByteArray("\\'") +
+                       QByteArray::number(static_cast<unsigned char>(ansi[0]), 16).rightJustified(2, '0');
             } else {
                 out += "\\u" + QByteArray::number(static_cast<int16_t>(c)) + "?";
             }
@@ -68,8 +69,8 @@ public:
         out += "}{\\colortbl ;";
         for (const QString& name : m_colours) {
             const QColor c(name);
-            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
-                   QByteArray::number(c.blue()) + ";";
+            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) +
+                   "\\blue" + QByteArray::number(c.blue()) + ";";
         }
         out += "}\n";
         return out;

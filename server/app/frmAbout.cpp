@@ -72,7 +72,8 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
         m_picLogo->setCursor(Qt::PointingHandCursor);
     }
 
-    m_lblVersion = new QLabel(QString("Version %1.%2.%3").arg(app.Major).arg(app.Minor).arg(app.Revision), this);
+    m_lblVersion =
+        new QLabel(QString("Version %1.%2.%3").arg(app.Major).arg(app.Minor).arg(app.Revision), this);
     m_lblVersion->setObjectName("lblVersion");
     auto* lblCopyright = new QLabel(QString::fromStdString(LegalCopyright), this);
     lblCopyright->setObjectName("lblCopyright");

@@ -211,7 +211,8 @@ void frmMain::buildMenus() {
     // The pre-seed run is not built yet: the entry is there, disabled (docs/linux.md).
     mnuPreseedCache = entry(tools, "Pre-seed Audio Cache", "mnuPreseedCache", nullptr);
     mnuPreseedCache->setEnabled(false);
-    mnuToolsClearCache = entry(tools, "Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
+    mnuToolsClearCache =
+        entry(tools, "Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
 
     QMenu* settings = menuBar()->addMenu("&Settings");
     mnuClipdeckFileLocations = entry(settings, "C&lipdeck File Locations", "mnuClipdeckFileLocations",
@@ -240,7 +241,8 @@ void frmMain::buildMenus() {
     help->addSeparator();
     QMenu* korrin = help->addMenu("Korrin On the Web");
     korrin->menuAction()->setObjectName("mnuKorrin");
-    auto web = [this, &entry](QMenu* menu, const char* caption, const char* name, const std::string& address) {
+    auto web = [this, &entry](QMenu* menu, const char* caption, const char* name,
+                              const std::string& address) {
         QAction* action = entry(menu, caption, name, nullptr);
         connect(action, &QAction::triggered, this, [address] { ProgramLinks::openAddress(address); });
         return action;
@@ -733,8 +735,9 @@ bool frmMain::confirmPlayoutSettingsChange() {
         }
         ResetConnection(false);
     }
-    MsgBox("These settings are shared with all other Tavona programs and Tools installed on this computer!\n\n"
-           "Furthermore, some of these settings are shared with all networked Tavona computers.",
+    MsgBox("These settings are shared with all other Tavona programs and Tools installed on this "
+           "computer!\n\nFurthermore, some of these settings are shared with all networked Tavona "
+           "computers.",
            MsgBoxStyle::vbExclamation, App().Title);
     return true;
 }
@@ -824,7 +827,8 @@ void frmMain::mnuUpdateInfo_Click() {
     bool floating = false;
     m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
     const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
-    RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate", generalDate(stamp));
+    RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate",
+                                generalDate(stamp));
 }
 
 void frmMain::mnuHelpAbout_Click() {

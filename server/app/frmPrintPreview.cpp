@@ -129,7 +129,8 @@ frmPrintPreview::frmPrintPreview(QWidget* owner) : QDialog(owner) {
     m_rtfFile->setObjectName("rtfFile");
     m_rtfFile->setOpenLinks(false);
     m_rtfFile->setOpenExternalLinks(false);
-    connect(m_rtfFile, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { ProgramLinks::openUrl(url); });
+    connect(m_rtfFile, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { ProgramLinks::openUrl(url); });
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
@@ -237,8 +238,8 @@ void frmPrintPreview::printDocument() {
     }
     QTextDocument printed;
     printed.setDefaultFont(QFont("Courier"));
-    QTextCursor(&printed).insertFragment(cursor.hasSelection() ? cursor.selection()
-                                                               : QTextDocumentFragment(m_rtfFile->document()));
+    QTextCursor(&printed).insertFragment(
+        cursor.hasSelection() ? cursor.selection() : QTextDocumentFragment(m_rtfFile->document()));
     printed.print(&printer);
     if (printer.printerState() == QPrinter::Error) {
         Err() = {kPrinterError, "Printer error", "frmPrintPreview"};
@@ -248,9 +249,10 @@ void frmPrintPreview::printDocument() {
 
 void frmPrintPreview::saveDocument() {
     const std::string filter = std::string("Rich Text Files (*.rtf)") + '\0' + "*.rtf" + '\0' +
-                               "Text files (*.txt)" + '\0' + "*.txt" + '\0' + "All Files" + '\0' + "*.*" + '\0';
-    const std::string target = DialogUtility.ShowSaveDialog(this, "", filter, FileUtility.FileNameOf(m_filePath),
-                                                            "", 4, "Select File to Save to");
+                               "Text files (*.txt)" + '\0' + "*.txt" + '\0' + "All Files" + '\0' + "*.*" +
+                               '\0';
+    const std::string target = DialogUtility.ShowSaveDialog(
+        this, "", filter, FileUtility.FileNameOf(m_filePath), "", 4, "Select File to Save to");
     if (target.empty()) {
         return;
     }

@@ -21,8 +21,8 @@
 namespace {
 
 void click(QWidget* w) {
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
 }
 
@@ -82,7 +82,8 @@ TEST_F(About, ShowsTheVersionWithoutLeadingZeros) {
     for (const int revision : {34, 7}) {
         App().Revision = revision;
         frmAbout about;
-        EXPECT_EQ(label(about, "lblVersion")->text().toStdString(), "Version 3.0." + std::to_string(revision));
+        EXPECT_EQ(label(about, "lblVersion")->text().toStdString(),
+                  "Version 3.0." + std::to_string(revision));
         EXPECT_EQ(about.windowTitle().toStdString(), "About Tavona v3 Voice Hub");
         EXPECT_EQ(label(about, "lblCopyright")->text().toStdString(), frmAbout::LegalCopyright);
     }
@@ -111,8 +112,8 @@ TEST_F(About, SupportLinksGoToTheDesktopAsWebAndMailAddresses) {
 }
 
 TEST_F(About, SystemInformationIsUnavailable) {
-    RegistryStore::writeString(RegistryStore::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH",
-                               "/bin/touch " + folder.file("ran"));
+    RegistryStore::writeString(RegistryStore::Hive::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO",
+                               "PATH", "/bin/touch " + folder.file("ran"));
     frmAbout about;
     about.StartSysInfo();
     EXPECT_EQ(boxes->prompts, std::vector<std::string>{"System Information Is Unavailable At This Time"});

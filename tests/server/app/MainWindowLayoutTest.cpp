@@ -25,6 +25,7 @@ TEST(MainWindowLayout, RulesPlaceEveryControlInTwips) {
         Rect lblCurrentFile, picPrg, cmdCancel, pnlHistory, fraHistory, lvwHistory;
         int32_t eventColumn;
     } cases[] = {
+        // clang-format off
         {"progress row closed", 8000, 5000, false, 15,
          {120, 4340, 7760, 255}, {120, 4625, 6785, 255}, {6965, 4625, 915, 255},
          // The history reaches to 120 twips above the bottom edge.
@@ -36,6 +37,7 @@ TEST(MainWindowLayout, RulesPlaceEveryControlInTwips) {
         {"24 pixels at 12 twips each", 6000, 7000, false, 12,
          {120, 6340, 5760, 255}, {120, 6625, 4785, 255}, {4965, 6625, 915, 255},
          {120, 1755, 5760, 5125}, {120, 60, 5520, 4945}, {120, 240, 5280, 4585}, 3192},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,8 +72,8 @@ TEST(MainWindowLayout, SmallestWindowKeepsEverySizePositive) {
         in.innerHeight = 5100;
         in.ProgressRowOpen = progress;
         const auto r = MainWindowLayout::compute(in);
-        for (const Rect& rect : {r.pnlCurrentUserInfo, r.fraCurrentUser, r.picPrg, r.cmdCancel, r.lblCurrentFile,
-                                 r.pnlHistory, r.fraHistory, r.lvwHistory}) {
+        for (const Rect& rect : {r.pnlCurrentUserInfo, r.fraCurrentUser, r.picPrg, r.cmdCancel,
+                                 r.lblCurrentFile, r.pnlHistory, r.fraHistory, r.lvwHistory}) {
             EXPECT_GT(rect.width, 0);
             EXPECT_GT(rect.height, 0);
         }

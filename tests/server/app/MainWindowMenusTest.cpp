@@ -59,7 +59,8 @@ protected:
 const char* const kDisconnectQuestion =
     "You can not change Tavona settings while a user is connected.\r\n\r\nWould you like to disconnect them?";
 const char* const kSharedWarning = "These settings are shared with all other Tavona programs";
-const char* const kCacheQuestion = "Changing the Clipdeck locations invalidates the cart cache.  If you continue";
+const char* const kCacheQuestion =
+    "Changing the Clipdeck locations invalidates the cart cache.  If you continue";
 
 TEST_F(MenuServer, MenusHaveTheirEntriesAndPreSeedWaitsDisabled) {
     QStringList titles;
@@ -67,10 +68,10 @@ TEST_F(MenuServer, MenusHaveTheirEntriesAndPreSeedWaitsDisabled) {
         titles << menu->text();
     }
     EXPECT_EQ(titles, (QStringList{"&File", "&Tools", "&Settings", "&Help"}));
-    for (const char* name : {"mnuListen", "mnuExit", "mnuToolsClearCache", "mnuClipdeckFileLocations",
-                             "mnuStationDBSettings", "mnuDirectorySettings", "mnuTavonaSettings",
-                             "mnuProgramSettings", "mnuUpdateInfo", "mnuForum", "mnuKorrinSupportWebsite",
-                             "mnuKorrinWebsite", "mnuHelpAbout"}) {
+    for (const char* name :
+         {"mnuListen", "mnuExit", "mnuToolsClearCache", "mnuClipdeckFileLocations", "mnuStationDBSettings",
+          "mnuDirectorySettings", "mnuTavonaSettings", "mnuProgramSettings", "mnuUpdateInfo", "mnuForum",
+          "mnuKorrinSupportWebsite", "mnuKorrinWebsite", "mnuHelpAbout"}) {
         SCOPED_TRACE(name);
         QAction* action = window.findChild<QAction*>(name);
         ASSERT_NE(action, nullptr);
@@ -82,7 +83,8 @@ TEST_F(MenuServer, MenusHaveTheirEntriesAndPreSeedWaitsDisabled) {
 TEST_F(MenuServer, ClearAudioCacheAsksFirst) {
     app.boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbNo}; };
     trigger("mnuToolsClearCache");
-    EXPECT_EQ(app.boxes->prompts, std::vector<std::string>{"Are you sure you want to clear all the cached audio?"});
+    EXPECT_EQ(app.boxes->prompts,
+              std::vector<std::string>{"Are you sure you want to clear all the cached audio?"});
     EXPECT_TRUE(cacheKept());
 
     app.boxes->answer = answerYes;
@@ -219,9 +221,11 @@ TEST(ProgramLinks, OnlyWebAndMailAddressesOpen) {
         EXPECT_EQ(ProgramLinks::openAddress(c.address), c.opens);
         EXPECT_EQ(recorder.urls.size(), before + (c.opens ? 1 : 0));
     }
-    const QUrl mail = ProgramLinks::mailUrl("support@korrin.example", "Tavona v3 Voice Hub Version 3.0 & more#x");
+    const QUrl mail =
+        ProgramLinks::mailUrl("support@korrin.example", "Tavona v3 Voice Hub Version 3.0 & more#x");
     EXPECT_EQ(mail.path().toStdString(), "support@korrin.example");
-    EXPECT_EQ(mail.query(QUrl::FullyDecoded).toStdString(), "subject=Tavona v3 Voice Hub Version 3.0 & more#x");
+    EXPECT_EQ(mail.query(QUrl::FullyDecoded).toStdString(),
+              "subject=Tavona v3 Voice Hub Version 3.0 & more#x");
     EXPECT_EQ(mail.fragment().toStdString(), "");
     EXPECT_TRUE(ProgramLinks::openUrl(mail));
 }

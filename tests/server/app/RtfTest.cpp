@@ -23,7 +23,10 @@ std::string describe(const QTextDocument& doc) {
             out += "|";
         }
         const Qt::Alignment a = block.blockFormat().alignment();
-        out += (a & Qt::AlignHCenter) ? "^c " : (a & Qt::AlignRight) ? "^r " : (a & Qt::AlignJustify) ? "^j " : "";
+        out += (a & Qt::AlignHCenter)   ? "^c "
+               : (a & Qt::AlignRight)   ? "^r "
+               : (a & Qt::AlignJustify) ? "^j "
+                                        : "";
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             QStringList s;
@@ -73,14 +76,16 @@ const Golden kGolden[] = {
     {"plain resets", R"({\rtf1\b\fs40 x\plain y})", "[b,pt20]xy"},
     {"font and colour tables",
      R"({\rtf1{\fonttbl{\f0\fswiss Arial;}{\f1\froman{\*\panose 0}Times New Roman;}}{\colortbl ;\red255\green0\blue0;\red0\green0\blue128;}\f1\cf1 red\cf2\highlight1 navy\cf0 auto\f0 arial})",
-     "[Times New Roman,#ff0000]red[Times New Roman,#000080,bg#ff0000]navy[Times New Roman,bg#ff0000]auto[Arial,bg#ff0000]arial"},
+     "[Times New Roman,#ff0000]red[Times New Roman,#000080,bg#ff0000]navy[Times New "
+     "Roman,bg#ff0000]auto[Arial,bg#ff0000]arial"},
     {"default font", R"({\rtf1\deff1{\fonttbl{\f1 Courier New;}}x})", "[Courier New]x"},
     {"out of range colour and font", R"({\rtf1{\colortbl ;\red1\green2\blue3;}\cf9\f7 x})", "x"},
     {"code page characters", R"({\rtf1\ansi\ansicpg1252 caf\'e9 \'80 \'93q\'94 \'zz})", "café € “q” zz"},
     {"unicode with fallbacks", R"({\rtf1\uc1 \u8364?\u-3937?x\uc2\u955 ab\u955\'3f\'3fy})",
      "€\xEF\x82\x9Fxλλy"},
     {"surrogate pair", R"({\rtf1 \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"},
-    {"escapes and symbols", R"({\rtf1 \\ \{ \} a\~b\tab c\line d\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
+    {"escapes and symbols",
+     R"({\rtf1 \\ \{ \} a\~b\tab c\line d\emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote})",
      "\\ { } a\xC2\xA0"
      "b\tc\xE2\x80\xA8"
      "d—–•‘’“”"},
@@ -92,9 +97,11 @@ const Golden kGolden[] = {
      "xy"},
     {"fields inside a skipped group stay hidden", R"({\rtf1{\*\shpinst{\field{\fldrslt z}}}a})", "a"},
     {"hidden text", R"({\rtf1 a{\v hidden}b})", "ab"},
-    {"hyperlink field", R"({\rtf1 see {\field{\*\fldinst{HYPERLINK "https://www.korrin.example/a b"}}{\fldrslt{go}}} now})",
+    {"hyperlink field",
+     R"({\rtf1 see {\field{\*\fldinst{HYPERLINK "https://www.korrin.example/a b"}}{\fldrslt{go}}} now})",
      "see [u,#0000ff,->https://www.korrin.example/a%20b]go now"},
-    {"hyperlink to a local file stays text", R"({\rtf1{\field{\*\fldinst HYPERLINK "file:///etc/passwd"}{\fldrslt x}}})", "x"},
+    {"hyperlink to a local file stays text",
+     R"({\rtf1{\field{\*\fldinst HYPERLINK "file:///etc/passwd"}{\fldrslt x}}})", "x"},
     {"field without a link", R"({\rtf1{\field{\*\fldinst PAGE}{\fldrslt 3}}})", "3"},
     {"text after the document's group is ignored", "{\\rtf1 x}garbage{", "x"},
     {"leading blank lines", "\r\n {\\rtf1 x}", "x"},
@@ -152,7 +159,8 @@ TEST(RtfReader, LimitsTurnInputAway) {
     }
     // Deep nesting within the default limits does not use the call stack.
     QTextDocument doc;
-    EXPECT_FALSE(RtfReader::read("{\\rtf1" + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "}", doc));
+    EXPECT_FALSE(
+        RtfReader::read("{\\rtf1" + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "}", doc));
     EXPECT_TRUE(RtfReader::read("{\\rtf1" + QByteArray(200, '{') + "x" + QByteArray(200, '}') + "}", doc));
     EXPECT_EQ(doc.toPlainText().toStdString(), "x");
 }

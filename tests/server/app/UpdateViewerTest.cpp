@@ -128,7 +128,8 @@ TEST_F(Viewer, SavesRichTextOnlyToRtfNames) {
     const struct {
         const char* name;
         bool rich;
-    } cases[] = {{"copy.rtf", true}, {"COPY.RTF", true}, {"copy.txt", false}, {"copy.doc", false}, {"copy", false}};
+    } cases[] = {
+        {"copy.rtf", true}, {"COPY.RTF", true}, {"copy.txt", false}, {"copy.doc", false}, {"copy", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         answer = folder.file(c.name);
@@ -142,7 +143,8 @@ TEST_F(Viewer, SavesRichTextOnlyToRtfNames) {
     EXPECT_EQ(requests[0].kind, cDialogUtility::Kind::Save);
     EXPECT_EQ(requests[0].title, "Select File to Save to");
     EXPECT_EQ(requests[0].initialFile, "UPDATES.RTF");
-    static const char kFilter[] = "Rich Text Files (*.rtf)\0*.rtf\0Text files (*.txt)\0*.txt\0All Files\0*.*\0";
+    static const char kFilter[] =
+        "Rich Text Files (*.rtf)\0*.rtf\0Text files (*.txt)\0*.txt\0All Files\0*.*\0";
     EXPECT_EQ(requests[0].filter, std::string(kFilter, sizeof kFilter - 1));
 
     answer = "";
@@ -209,7 +211,8 @@ TEST_F(Viewer, PrintsTheSelectionOrTheWholeDocumentToPdf) {
 
 TEST_F(Viewer, LinksOpenOnlyAsWebAddresses) {
     UrlRecorder recorder({"https", "file"});
-    show(write("a.rtf", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"https://www.korrin.example/\"}{\\fldrslt x}}}"));
+    show(write("a.rtf",
+               "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"https://www.korrin.example/\"}{\\fldrslt x}}}"));
     QTextCursor link = viewer.rtfFile()->document()->find("x");
     ASSERT_TRUE(link.charFormat().isAnchor());
     emit viewer.rtfFile()->anchorClicked(QUrl(link.charFormat().anchorHref()));
@@ -227,7 +230,8 @@ TEST(UpdateInformation, ShownOnlyWhenTheFileHasContent) {
     App().Path = folder.path();
     const std::string path = folder.file("UPDATES.RTF");
     auto stored = [&] {
-        return RegistryUtility.ReadString(HKEY_CURRENT_USER, window.SettingsKey, "UpdateInformationFileDate", "");
+        return RegistryUtility.ReadString(HKEY_CURRENT_USER, window.SettingsKey, "UpdateInformationFileDate",
+                                          "");
     };
 
     window.mnuUpdateInfo_Click();
@@ -240,7 +244,8 @@ TEST(UpdateInformation, ShownOnlyWhenTheFileHasContent) {
     std::ofstream(path) << kRtf;
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 5, 4), QTime(3, 2, 1)), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2020, 5, 4), QTime(3, 2, 1)), QFileDevice::FileModificationTime));
     file.close();
     window.mnuUpdateInfo_Click();
     App().Path = saved;
