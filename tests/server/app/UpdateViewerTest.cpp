@@ -207,6 +207,16 @@ TEST_F(Viewer, PrintsTheSelectionOrTheWholeDocumentToPdf) {
         EXPECT_EQ(viewer.rtfFile()->textCursor().hasSelection(), c.chooseSelection);
     }
     EXPECT_TRUE(boxes->prompts.empty());
+
+    // A printer that cannot be written to is reported once, after the print.
+    frmPrintPreview::setPrintDialog([&](QPrinter& printer, bool, bool&) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(folder.file("missing/folder/out.pdf")));
+        return true;
+    });
+    viewer.toolButtons_ButtonClick("print");
+    ASSERT_EQ(boxes->prompts.size(), 1u);
+    EXPECT_EQ(boxes->prompts[0].rfind("There was a problem while printing.", 0), 0u) << boxes->prompts[0];
 }
 
 TEST_F(Viewer, LinksOpenOnlyAsWebAddresses) {
