@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the GIF fuzz target with Debian's clang (clang-14, libclang-rt-14-dev; not part of the presets or CI)
 # and runs it, seeded with the GIF fixtures, for the given seconds (default 600). Inputs that fail land in
-# build/fuzz/findings/: copy each into tests/data/gif-fuzz/ so the robustness tests replay it.
+# build/fuzz/gif-findings/: copy each into tests/data/gif-fuzz/ so the robustness tests replay it.
 set -euo pipefail
 seconds=${1:-600}
 if ! command -v clang++-14 >/dev/null; then
@@ -11,12 +11,12 @@ fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/fuzz"
 cmake -S "$root/tests/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" -j4 >/dev/null
-mkdir -p "$build/corpus" "$build/findings"
-cp "$root"/tests/data/gif/*.gif "$build/corpus/"
+cmake --build "$build" --target gif_fuzz -j4 >/dev/null
+mkdir -p "$build/gif-corpus" "$build/gif-findings"
+cp "$root"/tests/data/gif/*.gif "$build/gif-corpus/"
 if compgen -G "$root/tests/data/gif-fuzz/*" >/dev/null; then
-    cp "$root"/tests/data/gif-fuzz/* "$build/corpus/"
+    cp "$root"/tests/data/gif-fuzz/* "$build/gif-corpus/"
 fi
 cd "$build"
 ./gif_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/" "$build/corpus"
+    -artifact_prefix="$build/gif-findings/" "$build/gif-corpus"

@@ -2,8 +2,11 @@
 
 #include "AnsiText.h"
 #include "AudioSettings.h"
+#include "ClipdeckInterface.h"
+#include "DirectoryInterface.h"
 #include "MessageBoxes.h"
 #include "PlayoutGlobals.h"
+#include "ProgramLinks.h"
 #include "PlayoutInterface.h"
 #include "StationDatabase.h"
 #include "Tavona3_Common_FN.h"
@@ -18,13 +21,16 @@
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
 #include "cRegistryUtility.h"
+#include "frmAbout.h"
+#include "frmPrintPreview.h"
 #include "frmSplash.h"
 #include "krGeneral.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QGridLayout>
+#include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,7 +41,6 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -108,54 +113,194 @@ void frmMain::buildWindow() {
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xFF));
     setPalette(palette);
 
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
+    // Every control sits where Form_Resize puts it, in twips, as the window's design places them.
+    m_central = new QWidget(this);
+    m_central->installEventFilter(this);
     const QString frameStyle = "QGroupBox { background: #9FA8D1; color: white; font: bold; }"
                                "QGroupBox QLabel { color: white; }";
+    QFont panelFont("Arial", 12);
+    panelFont.setBold(true);
+    auto makePanel = [&](const char* name) {
+        auto* panel = new QFrame(m_central);
+        panel->setObjectName(name);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(2);
+        panel->setFont(panelFont);
+        return panel;
+    };
+    auto makeFrame = [&](const char* caption, QWidget* panel, const char* name) {
+        auto* frame = new QGroupBox(caption, panel);
+        frame->setObjectName(name);
+        frame->setFont(QApplication::font());
+        frame->setStyleSheet(frameStyle);
+        return frame;
+    };
+    auto placeLabel = [](QLabel* label, int left, int top, int width) {
+        label->setGeometry(px(left), px(top), px(width), px(255));
+    };
 
-    auto* fraCurrentUser = new QGroupBox("Currently Connected User ", central);
-    fraCurrentUser->setStyleSheet(frameStyle);
-    auto* userGrid = new QGridLayout(fraCurrentUser);
-    userGrid->addWidget(new QLabel("Username:"), 0, 0);
-    m_lblCurrentUser = new QLabel(fraCurrentUser);
-    userGrid->addWidget(m_lblCurrentUser, 0, 1);
-    userGrid->addWidget(new QLabel("Connected at:"), 1, 0);
-    m_lblConnectTime = new QLabel(fraCurrentUser);
-    userGrid->addWidget(m_lblConnectTime, 1, 1);
-    m_cmdCmdStatus = new QPushButton("Log Connection Status", fraCurrentUser);
-    userGrid->addWidget(m_cmdCmdStatus, 1, 2, Qt::AlignRight | Qt::AlignBottom);
-    userGrid->setColumnStretch(1, 1);
+    m_pnlCurrentUserInfo = makePanel("pnlCurrentUserInfo");
+    m_fraCurrentUser = makeFrame("Currently Connected User ", m_pnlCurrentUserInfo, "fraCurrentUser");
+    placeLabel(new QLabel("Username:", m_fraCurrentUser), 240, 360, 1335);
+    m_lblCurrentUser = new QLabel(m_fraCurrentUser);
+    m_lblCurrentUser->setObjectName("lblCurrentUser");
+    placeLabel(m_lblCurrentUser, 1680, 360, 3600);
+    placeLabel(new QLabel("Connected at:", m_fraCurrentUser), 240, 720, 1335);
+    m_lblConnectTime = new QLabel(m_fraCurrentUser);
+    m_lblConnectTime->setObjectName("lblConnectTime");
+    placeLabel(m_lblConnectTime, 1680, 720, 3600);
+    m_cmdCmdStatus = new QPushButton("Log Connection Status", m_fraCurrentUser);
+    m_cmdCmdStatus->setObjectName("cmdCmdStatus");
+    m_cmdCmdStatus->resize(px(2415), px(375));
     connect(m_cmdCmdStatus, &QPushButton::clicked, this, [this] { cmdCmdStatus_Click(); });
-    layout->addWidget(fraCurrentUser);
 
-    auto* fraHistory = new QGroupBox("Event History", central);
-    fraHistory->setStyleSheet(frameStyle);
-    auto* historyLayout = new QVBoxLayout(fraHistory);
-    m_lvwHistory = new QTreeWidget(fraHistory);
+    m_pnlHistory = makePanel("pnlHistory");
+    m_fraHistory = makeFrame("Event History", m_pnlHistory, "fraHistory");
+    m_lvwHistory = new QTreeWidget(m_fraHistory);
     m_lvwHistory->setRootIsDecorated(false);
     m_lvwHistory->setUniformRowHeights(true);
-    historyLayout->addWidget(m_lvwHistory);
-    layout->addWidget(fraHistory, 1);
-    setCentralWidget(central);
 
-    QMenu* file = menuBar()->addMenu("&File");
-    mnuListen = file->addAction("Reset Connection");
-    connect(mnuListen, &QAction::triggered, this, [this] { ResetConnection(true); });
-    file->addSeparator();
-    mnuExit = file->addAction("E&xit");
-    connect(mnuExit, &QAction::triggered, this, [this] { close(); });
-    QMenu* help = menuBar()->addMenu("&Help");
-    mnuHelpContents = help->addAction("&Contents");
-    mnuHelpSearch = help->addAction("&Search For Help On...");
-    mnuTutorialsSep = help->addSeparator();
-    mnuTutorials = help->addAction("&Tutorials");
-    mnuHelpBar2 = help->addSeparator();
-    mnuHelpTip = help->addAction("T&ip of the Day");
-    mnuHelpTipSep = help->addSeparator();
+    m_lblCurrentFile = new QLabel(m_central);
+    m_lblCurrentFile->setObjectName("lblCurrentFile");
+    m_picPrg = new QFrame(m_central);
+    m_picPrg->setObjectName("picPrg");
+    m_picPrg->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_picPrg->setAutoFillBackground(true);
+    QPalette progressPalette = m_picPrg->palette();
+    progressPalette.setColor(QPalette::Window, QColor(0x9F, 0xA8, 0xD1));
+    m_picPrg->setPalette(progressPalette);
+    m_cmdCancel = new QPushButton("Cancel", m_central);
+    m_cmdCancel->setObjectName("cmdCancel");
+    for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
+                       static_cast<QWidget*>(m_cmdCancel)}) {
+        w->hide();
+    }
+    setCentralWidget(m_central);
+
+    buildMenus();
 
     m_tmrIdleTimeout = new QTimer(this);
     m_tmrIdleTimeout->setInterval(kIdleCheckMs);
     connect(m_tmrIdleTimeout, &QTimer::timeout, this, [this] { tmrIdleTimeout_Timer(); });
+    Form_Resize();
+}
+
+void frmMain::buildMenus() {
+    auto entry = [this](QMenu* menu, const char* caption, const char* name, void (frmMain::*handler)()) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        if (handler) {
+            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        }
+        return action;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* action = menu->addSeparator();
+        action->setObjectName(name);
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu("&File");
+    mnuListen = entry(file, "Reset Connection", "mnuListen", nullptr);
+    connect(mnuListen, &QAction::triggered, this, [this] { ResetConnection(true); });
+    file->addSeparator();
+    mnuExit = entry(file, "E&xit", "mnuExit", nullptr);
+    connect(mnuExit, &QAction::triggered, this, [this] { close(); });
+
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    // The pre-seed run is not built yet: the entry is there, disabled (docs/linux.md).
+    mnuPreseedCache = entry(tools, "Pre-seed Audio Cache", "mnuPreseedCache", nullptr);
+    mnuPreseedCache->setEnabled(false);
+    mnuToolsClearCache =
+        entry(tools, "Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
+
+    QMenu* settings = menuBar()->addMenu("&Settings");
+    mnuClipdeckFileLocations = entry(settings, "C&lipdeck File Locations", "mnuClipdeckFileLocations",
+                                     &frmMain::mnuClipdeckFileLocations_Click);
+    settings->addSeparator();
+    mnuStationDBSettings = entry(settings, "Station &Database Settings", "mnuStationDBSettings",
+                                 &frmMain::mnuStationDBSettings_Click);
+    settings->addSeparator();
+    mnuDirectorySettings = entry(settings, "Korrin D&irectory Settings", "mnuDirectorySettings",
+                                 &frmMain::mnuDirectorySettings_Click);
+    settings->addSeparator();
+    mnuTavonaSettings =
+        entry(settings, "&Tavona Settings", "mnuTavonaSettings", &frmMain::mnuTavonaSettings_Click);
+    mnuProgramSettings =
+        entry(settings, "&Program Settings", "mnuProgramSettings", &frmMain::mnuProgramSettings_Click);
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    mnuHelpContents = entry(help, "&Contents", "mnuHelpContents", &frmMain::mnuHelpContents_Click);
+    mnuHelpSearch = entry(help, "&Search For Help On...", "mnuHelpSearch", &frmMain::mnuHelpSearch_Click);
+    mnuTutorialsSep = separator(help, "mnuTutorialsSep");
+    mnuTutorials = entry(help, "&Tutorials", "mnuTutorials", nullptr);
+    mnuHelpBar2 = separator(help, "mnuHelpBar2");
+    mnuHelpTip = entry(help, "T&ip of the Day", "mnuHelpTip", nullptr);
+    mnuHelpTipSep = separator(help, "mnuHelpTipSep");
+    mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", &frmMain::mnuUpdateInfo_Click);
+    help->addSeparator();
+    QMenu* korrin = help->addMenu("Korrin On the Web");
+    korrin->menuAction()->setObjectName("mnuKorrin");
+    auto web = [this, &entry](QMenu* menu, const char* caption, const char* name,
+                              const std::string& address) {
+        QAction* action = entry(menu, caption, name, nullptr);
+        connect(action, &QAction::triggered, this, [address] { ProgramLinks::openAddress(address); });
+        return action;
+    };
+    mnuForum = web(korrin, "Korrin &Forum", "mnuForum", ProgramLinks::ForumAddress);
+    mnuKorrinSupportWebsite = web(korrin, "Online Technical &Support ", "mnuKorrinSupportWebsite",
+                                  ProgramLinks::SupportWebsiteAddress);
+    korrin->addSeparator();
+    mnuKorrinWebsite = web(korrin, "Korrin &Home Page", "mnuKorrinWebsite", ProgramLinks::HomePageAddress);
+    help->addSeparator();
+    mnuHelpAbout = entry(help, "&About Tavona...", "mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
+}
+
+void frmMain::Form_Resize() {
+    if (isMinimized()) {
+        return;
+    }
+    MainWindowLayout::Input in;
+    in.innerWidth = static_cast<int32_t>(m_central->width() * kTwipsPerPixel);
+    in.innerHeight = static_cast<int32_t>(m_central->height() * kTwipsPerPixel);
+    in.ProgressRowOpen = ProgressRowOpen;
+    in.statusButtonWidth = static_cast<int32_t>(m_cmdCmdStatus->width() * kTwipsPerPixel);
+    in.statusButtonHeight = static_cast<int32_t>(m_cmdCmdStatus->height() * kTwipsPerPixel);
+    in.twipsPerPixel = kTwipsPerPixel;
+    const MainWindowLayout::Result r = MainWindowLayout::compute(in);
+    auto place = [](QWidget* w, const MainWindowLayout::Rect& rect) {
+        w->setGeometry(px(rect.left), px(rect.top), px(rect.width), px(rect.height));
+    };
+    place(m_pnlCurrentUserInfo, r.pnlCurrentUserInfo);
+    place(m_fraCurrentUser, r.fraCurrentUser);
+    place(m_picPrg, r.picPrg);
+    place(m_cmdCancel, r.cmdCancel);
+    place(m_lblCurrentFile, r.lblCurrentFile);
+    place(m_pnlHistory, r.pnlHistory);
+    place(m_fraHistory, r.fraHistory);
+    place(m_lvwHistory, r.lvwHistory);
+    m_lvwHistory->header()->resizeSection(0, px(r.timeColumnWidth));
+    m_lvwHistory->header()->resizeSection(1, px(r.eventColumnWidth));
+    place(m_cmdCmdStatus, r.cmdCmdStatus);
+    // The user labels run to the frame's edge (the time, on the button's row, to a shown status button), so
+    // no text is cut while there is room for it.
+    const int32_t valueLeft = 1680;
+    const int32_t fullWidth = std::max(0, r.fraCurrentUser.width - valueLeft - 120);
+    m_lblCurrentUser->resize(px(fullWidth), m_lblCurrentUser->height());
+    m_lblConnectTime->resize(
+        px(m_cmdCmdStatus->isHidden() ? fullWidth : std::max(0, r.cmdCmdStatus.left - valueLeft - 60)),
+        m_lblConnectTime->height());
+    for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
+                       static_cast<QWidget*>(m_cmdCancel)}) {
+        w->setVisible(ProgressRowOpen);
+    }
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_central && event->type() == QEvent::Resize) {
+        Form_Resize();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool frmMain::Form_Load() {
@@ -558,4 +703,137 @@ bool frmMain::idleTimerEnabled() const {
 
 bool frmMain::cmdCmdStatusVisible() const {
     return !m_cmdCmdStatus->isHidden();
+}
+
+// ---- menus
+
+std::string frmMain::programFolder() const {
+    std::string base = App().Path;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base;
+}
+
+void frmMain::mnuToolsClearCache_Click() {
+    if (!ServerSettings) {
+        return;
+    }
+    if (MsgBox("Are you sure you want to clear all the cached audio?",
+               MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title) != MsgBoxResult::vbYes) {
+        return;
+    }
+    ServerSettings->ClearCache();
+    MsgBox("Cache Cleared", MsgBoxStyle::vbInformation, App().Title);
+}
+
+bool frmMain::confirmPlayoutSettingsChange() {
+    if (clsCmdchannel && clsCmdchannel->Connected()) {
+        if (MsgBox("You can not change Tavona settings while a user is connected.\r\n\r\n"
+                   "Would you like to disconnect them?",
+                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
+                   App().Title) != MsgBoxResult::vbYes) {
+            return false;
+        }
+        ResetConnection(false);
+    }
+    MsgBox("These settings are shared with all other Tavona programs and Tools installed on this "
+           "computer!\n\nFurthermore, some of these settings are shared with all networked Tavona "
+           "computers.",
+           MsgBoxStyle::vbExclamation, App().Title);
+    return true;
+}
+
+void frmMain::mnuClipdeckFileLocations_Click() {
+    if (!confirmPlayoutSettingsChange()) {
+        return;
+    }
+    if (MsgBox("Changing the Clipdeck locations invalidates the cart cache.  If you continue then the cache "
+               "will be cleared.\r\n\r\nWould you like to continue?",
+               MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
+               App().Title) != MsgBoxResult::vbYes) {
+        return;
+    }
+    if (!gPlayoutAudio || !gPlayoutAudio->Clipdeck()) {
+        return;
+    }
+    const std::shared_ptr<ClipdeckInterface> clipdeck = gPlayoutAudio->Clipdeck();
+    if (clipdeck->LocationsDialog() && ServerSettings) {
+        ServerSettings->ClearCache();
+    }
+    clipdeck->SaveProfile(gProfileName);
+    int32_t result = 0;
+    gPlayoutAudio->Initialise(result);
+}
+
+void frmMain::mnuStationDBSettings_Click() {
+    if (!gTavonaLibrary) {
+        return;
+    }
+    const std::string folder = gTavonaLibrary->Settings()->DataFolder();
+    const std::string name = gTavonaLibrary->ChooseDatabase(folder, 14, true, this, nullptr);
+    if (name.empty()) {
+        return;
+    }
+    const std::string path = folder + "/" + name;
+    if (!FileUtility.FileExists(path)) {
+        return;
+    }
+    // A second object: the server's own station database stays open on its log.
+    StationDatabase database;
+    database.Library(gTavonaLibrary);
+    if (database.Open(path, "") == 0) {
+        int32_t result = 0;
+        database.ShowSettingsDialog(result);
+    }
+    database.Close();
+}
+
+void frmMain::mnuDirectorySettings_Click() {
+    if (gDirectory) {
+        gDirectory->ShowSettingsDialog();
+    }
+}
+
+void frmMain::mnuTavonaSettings_Click() {
+    if (!gTavonaLibrary || !confirmPlayoutSettingsChange()) {
+        return;
+    }
+    bool confirmed = false;
+    gTavonaLibrary->ShowSettingsDialog(confirmed);
+}
+
+void frmMain::mnuProgramSettings_Click() {
+    if (ServerSettings) {
+        ServerSettings->DisplaySettings(false);
+    }
+}
+
+void frmMain::mnuHelpContents_Click() {
+    ProgramLinks::openLocalFile(programFolder() + "/" + HelpFileName);
+}
+
+// The desktop's viewer of the help file has its own search; it opens on the same file.
+void frmMain::mnuHelpSearch_Click() {
+    ProgramLinks::openLocalFile(programFolder() + "/" + HelpFileName);
+}
+
+void frmMain::mnuUpdateInfo_Click() {
+    const std::string path = programFolder() + "/UPDATES.RTF";
+    if (!(FileUtility.FileLength(path) > 0)) {
+        return;
+    }
+    if (!m_viewer) {
+        m_viewer = new frmPrintPreview(this);
+    }
+    bool floating = false;
+    m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
+    const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
+    RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate",
+                                generalDate(stamp));
+}
+
+void frmMain::mnuHelpAbout_Click() {
+    frmAbout about(this);
+    about.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IdleTracker.h"
+#include "MainWindowLayout.h"
 #include "Subclasser.h"
 #include "cNetServerCmdChannel.h"
 
@@ -11,6 +12,8 @@
 #include <string>
 
 class QAction;
+class QFrame;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSystemTrayIcon;
@@ -18,6 +21,7 @@ class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
 class cHUBServerSettings;
+class frmPrintPreview;
 class frmSplash;
 
 // The server's main window: it brings the program up and takes it down, shows the connected user and the
@@ -44,6 +48,23 @@ public:
     void ResetConnection(bool bAsk);
     void cmdCmdStatus_Click();
     void tmrIdleTimeout_Timer();
+
+    // The resize handler: places every control by MainWindowLayout (nothing while minimised) and shows the
+    // progress row while ProgressRowOpen.
+    void Form_Resize();
+    bool ProgressRowOpen = false;
+
+    // Menu entries.
+    void mnuToolsClearCache_Click();
+    void mnuClipdeckFileLocations_Click();
+    void mnuStationDBSettings_Click();
+    void mnuDirectorySettings_Click();
+    void mnuTavonaSettings_Click();
+    void mnuProgramSettings_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpSearch_Click();
+    void mnuUpdateInfo_Click();
+    void mnuHelpAbout_Click();
 
     // Events of the command channel.
     void Connected() override;
@@ -73,6 +94,7 @@ public:
 
     // For tests: what the window shows, and the monotonic clock the idle check reads.
     QTreeWidget* lvwHistory() const { return m_lvwHistory; }
+    frmPrintPreview* updateViewer() const { return m_viewer; }
     std::string currentUser() const;
     std::string connectTime() const;
     bool idleTimerEnabled() const;
@@ -83,6 +105,7 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -92,7 +115,19 @@ private:
     void SetSysTray(const std::string& strTooltip);
     void ClearSysTray();
     void buildWindow();
+    void buildMenus();
+    // The first two steps of the playout-settings entries; false when the user declined.
+    bool confirmPlayoutSettingsChange();
+    std::string programFolder() const;
 
+    QWidget* m_central = nullptr;
+    QFrame* m_pnlCurrentUserInfo = nullptr;
+    QGroupBox* m_fraCurrentUser = nullptr;
+    QFrame* m_pnlHistory = nullptr;
+    QGroupBox* m_fraHistory = nullptr;
+    QLabel* m_lblCurrentFile = nullptr;
+    QFrame* m_picPrg = nullptr;
+    QPushButton* m_cmdCancel = nullptr;
     QTreeWidget* m_lvwHistory = nullptr;
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
@@ -100,6 +135,13 @@ private:
     QTimer* m_tmrIdleTimeout = nullptr;
     QAction* mnuListen = nullptr;
     QAction* mnuExit = nullptr;
+    QAction* mnuPreseedCache = nullptr;
+    QAction* mnuToolsClearCache = nullptr;
+    QAction* mnuClipdeckFileLocations = nullptr;
+    QAction* mnuStationDBSettings = nullptr;
+    QAction* mnuDirectorySettings = nullptr;
+    QAction* mnuTavonaSettings = nullptr;
+    QAction* mnuProgramSettings = nullptr;
     QAction* mnuHelpContents = nullptr;
     QAction* mnuHelpSearch = nullptr;
     QAction* mnuTutorialsSep = nullptr;
@@ -107,8 +149,14 @@ private:
     QAction* mnuHelpBar2 = nullptr;
     QAction* mnuHelpTip = nullptr;
     QAction* mnuHelpTipSep = nullptr;
+    QAction* mnuUpdateInfo = nullptr;
+    QAction* mnuForum = nullptr;
+    QAction* mnuKorrinSupportWebsite = nullptr;
+    QAction* mnuKorrinWebsite = nullptr;
+    QAction* mnuHelpAbout = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<frmSplash> m_splash;
+    frmPrintPreview* m_viewer = nullptr;
 
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;

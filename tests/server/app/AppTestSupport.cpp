@@ -6,6 +6,10 @@
 #include "cApplication.h"
 #include "cRegistryUtility.h"
 
+#include "ClipdeckInterface.h"
+#include "StationDatabase.h"
+
+#include <QDesktopServices>
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -58,4 +62,45 @@ std::string AppStation::livingObjects() {
     s += (gPlayoutGeneral || gPlayoutAudio || gPlayoutLogging) ? "P" : "";
     s += gStationDatabase ? "S" : "";
     return s;
+}
+
+bool RecordingPlayoutDialogs::editLibrarySettings(TavonaSettings&) {
+    calls.push_back("library settings");
+    return confirm;
+}
+
+bool RecordingPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
+    calls.push_back("locations");
+    if (confirm && !newPrimaryLocation.empty()) {
+        clipdeck.Location(1, newPrimaryLocation);
+    }
+    return confirm;
+}
+
+void RecordingPlayoutDialogs::showDirectorySettings(DirectoryInterface&) {
+    calls.push_back("directory settings");
+}
+
+std::string RecordingPlayoutDialogs::chooseDatabase(const std::vector<std::string>& files,
+                                                    const std::string& preferred, QWidget* owner) {
+    calls.push_back("choose database");
+    return database.empty() ? PlayoutDialogs::chooseDatabase(files, preferred, owner) : database;
+}
+
+bool RecordingPlayoutDialogs::editStationSettings(StationDatabase& db) {
+    calls.push_back("station settings");
+    stationOpen = db.isOpen();
+    return confirm;
+}
+
+UrlRecorder::UrlRecorder(std::vector<std::string> schemes) : m_schemes(std::move(schemes)) {
+    for (const auto& s : m_schemes) {
+        QDesktopServices::setUrlHandler(QString::fromStdString(s), this, "open");
+    }
+}
+
+UrlRecorder::~UrlRecorder() {
+    for (const auto& s : m_schemes) {
+        QDesktopServices::unsetUrlHandler(QString::fromStdString(s));
+    }
 }

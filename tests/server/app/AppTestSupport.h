@@ -2,7 +2,11 @@
 
 #include "FixtureStation.h"
 #include "MessageBoxes.h"
+#include "PlayoutDialogs.h"
 #include "TempFolder.h"
+
+#include <QObject>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -50,3 +54,38 @@ public:
 };
 
 uint16_t freeTcpPort();
+
+// The playout system's dialogs, recorded by name and answered as a test says.
+class RecordingPlayoutDialogs : public PlayoutDialogs {
+public:
+    std::vector<std::string> calls;
+    bool confirm = false;
+    // Where a confirmed locations dialog moves the primary location; "" keeps it.
+    std::string newPrimaryLocation;
+    // The station database the chooser picks; "" for the headless answer.
+    std::string database;
+    // Whether the station's settings dialog saw its database open.
+    bool stationOpen = false;
+
+    bool editLibrarySettings(TavonaSettings&) override;
+    bool editClipdeckLocations(ClipdeckInterface& clipdeck) override;
+    void showDirectorySettings(DirectoryInterface&) override;
+    std::string chooseDatabase(const std::vector<std::string>& files, const std::string& preferred,
+                               QWidget* owner) override;
+    bool editStationSettings(StationDatabase& database) override;
+};
+
+// Takes the desktop's URLs of some schemes for as long as it lives.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(std::vector<std::string> schemes);
+    ~UrlRecorder() override;
+    std::vector<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+
+private:
+    std::vector<std::string> m_schemes;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+// Where the main window's controls go, in twips. One pure function of the window's inner size and the sizes
+// its controls keep, so the resize handler and the tests compute the same thing.
+class MainWindowLayout {
+public:
+    struct Rect {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        bool operator==(const Rect&) const = default;
+    };
+
+    // The window's inner size and the sizes the controls keep as designed.
+    struct Input {
+        int32_t innerWidth = 0;
+        int32_t innerHeight = 0;
+        bool ProgressRowOpen = false;
+        int32_t currentUserPanelHeight = 1515;
+        int32_t progressHeight = 255;    // picPrg
+        int32_t cancelWidth = 915;       // cmdCancel
+        int32_t currentFileHeight = 255; // lblCurrentFile
+        int32_t statusButtonWidth = 2415;
+        int32_t statusButtonHeight = 375;
+        double twipsPerPixel = 15.0;
+    };
+
+    // Frames are placed inside their panels, the list inside its frame and the status button inside its
+    // frame; the rest inside the window.
+    struct Result {
+        Rect pnlCurrentUserInfo;
+        Rect fraCurrentUser;
+        Rect picPrg;
+        Rect cmdCancel;
+        Rect lblCurrentFile;
+        Rect pnlHistory;
+        Rect fraHistory;
+        Rect lvwHistory;
+        int32_t timeColumnWidth = 0;
+        int32_t eventColumnWidth = 0;
+        Rect cmdCmdStatus;
+    };
+
+    static Result compute(const Input& in);
+};

@@ -1,0 +1,233 @@
+#include "AppTestSupport.h"
+
+#include "ClipdeckInterface.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
+#include "ProgramLinks.h"
+#include "ProtocolClient.h"
+#include "Tavona3_Common_FN.h"
+#include "cApplication.h"
+#include "cFileUtility.h"
+#include "cHUBServerSettings.h"
+#include "frmMain.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+int32_t answerYes(const std::string&, int32_t) {
+    return MsgBoxResult::vbYes;
+}
+
+class MenuServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PlayoutDialogs::install(dialogs);
+        ASSERT_TRUE(window.Form_Load());
+        app.boxes->prompts.clear();
+        std::ofstream(cachedFile) << "audio";
+    }
+    void TearDown() override {
+        window.Form_Unload();
+        PlayoutDialogs::install(nullptr);
+    }
+
+    void trigger(const char* name) {
+        QAction* action = window.findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        action->trigger();
+    }
+    void connectClient(ProtocolClient& client) {
+        ASSERT_TRUE(client.connect(app.port));
+        ASSERT_TRUE(client.readLine());
+        ProtocolClient::pump(50);
+        ASSERT_TRUE(window.clsCmdchannel->Connected());
+    }
+    bool cacheKept() const { return FileUtility.FileExists(cachedFile); }
+
+    AppStation app;
+    std::shared_ptr<RecordingPlayoutDialogs> dialogs = std::make_shared<RecordingPlayoutDialogs>();
+    frmMain window;
+    std::string cachedFile = app.cache.file("0001.mp3");
+};
+
+const char* const kDisconnectQuestion =
+    "You can not change Tavona settings while a user is connected.\r\n\r\nWould you like to disconnect them?";
+const char* const kSharedWarning = "These settings are shared with all other Tavona programs";
+const char* const kCacheQuestion =
+    "Changing the Clipdeck locations invalidates the cart cache.  If you continue";
+
+TEST_F(MenuServer, MenusHaveTheirEntriesAndPreSeedWaitsDisabled) {
+    QStringList titles;
+    for (QAction* menu : window.menuBar()->actions()) {
+        titles << menu->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"&File", "&Tools", "&Settings", "&Help"}));
+    for (const char* name :
+         {"mnuListen", "mnuExit", "mnuToolsClearCache", "mnuClipdeckFileLocations", "mnuStationDBSettings",
+          "mnuDirectorySettings", "mnuTavonaSettings", "mnuProgramSettings", "mnuUpdateInfo", "mnuForum",
+          "mnuKorrinSupportWebsite", "mnuKorrinWebsite", "mnuHelpAbout"}) {
+        SCOPED_TRACE(name);
+        QAction* action = window.findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(action->isEnabled());
+    }
+    EXPECT_FALSE(window.findChild<QAction*>("mnuPreseedCache")->isEnabled());
+}
+
+TEST_F(MenuServer, ClearAudioCacheAsksFirst) {
+    app.boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbNo}; };
+    trigger("mnuToolsClearCache");
+    EXPECT_EQ(app.boxes->prompts,
+              std::vector<std::string>{"Are you sure you want to clear all the cached audio?"});
+    EXPECT_TRUE(cacheKept());
+
+    app.boxes->answer = answerYes;
+    trigger("mnuToolsClearCache");
+    EXPECT_FALSE(cacheKept());
+    EXPECT_EQ(app.boxes->prompts.back(), "Cache Cleared");
+}
+
+TEST_F(MenuServer, LocationsWhileConnectedAnsweredNoChangeNothing) {
+    ProtocolClient client;
+    connectClient(client);
+    app.boxes->answer = [](const std::string&, int32_t style) {
+        EXPECT_TRUE(style & MsgBoxStyle::vbDefaultButton2);
+        return int32_t{MsgBoxResult::vbNo};
+    };
+    trigger("mnuClipdeckFileLocations");
+    EXPECT_EQ(app.boxes->prompts, std::vector<std::string>{kDisconnectQuestion});
+    EXPECT_TRUE(dialogs->calls.empty());
+    EXPECT_TRUE(window.clsCmdchannel->Connected());
+    EXPECT_TRUE(cacheKept());
+}
+
+TEST_F(MenuServer, LocationsCancelledAfterYesSaveTheProfileButKeepTheCache) {
+    // An extra location that only the save can make stored.
+    TempFolder extra;
+    auto clipdeck = gPlayoutAudio->Clipdeck();
+    clipdeck->setLocations({clipdeck->Location(1), extra.path()});
+    app.boxes->answer = answerYes;
+    dialogs->confirm = false;
+    trigger("mnuClipdeckFileLocations");
+    ASSERT_EQ(app.boxes->prompts.size(), 2u);
+    EXPECT_EQ(app.boxes->prompts[0].rfind(kSharedWarning, 0), 0u);
+    EXPECT_EQ(app.boxes->prompts[1].rfind(kCacheQuestion, 0), 0u);
+    EXPECT_EQ(dialogs->calls, std::vector<std::string>{"locations"});
+    EXPECT_TRUE(cacheKept());
+    ClipdeckInterface stored;
+    stored.LoadProfile(gProfileName);
+    EXPECT_EQ(stored.LocationCount(), 2);
+}
+
+TEST_F(MenuServer, LocationsConfirmedClearTheCacheAndReloadTheStore) {
+    TempFolder moved;
+    app.boxes->answer = answerYes;
+    dialogs->confirm = true;
+    dialogs->newPrimaryLocation = moved.path();
+    trigger("mnuClipdeckFileLocations");
+    EXPECT_FALSE(cacheKept());
+    ClipdeckInterface stored;
+    stored.LoadProfile(gProfileName);
+    EXPECT_EQ(stored.Location(1), moved.path());
+    EXPECT_EQ(gPlayoutAudio->Clipdeck()->Location(1), moved.path());
+}
+
+TEST_F(MenuServer, PlayoutSettingsWhileConnectedAskOnceThenDisconnect) {
+    ProtocolClient client;
+    connectClient(client);
+    app.boxes->answer = answerYes;
+    trigger("mnuTavonaSettings");
+    ASSERT_EQ(app.boxes->prompts.size(), 2u);
+    EXPECT_EQ(app.boxes->prompts[0], kDisconnectQuestion);
+    EXPECT_EQ(app.boxes->prompts[1].rfind(kSharedWarning, 0), 0u);
+    EXPECT_FALSE(window.clsCmdchannel->Connected());
+    EXPECT_EQ(dialogs->calls, std::vector<std::string>{"library settings"});
+    EXPECT_TRUE(client.waitClosed());
+}
+
+TEST_F(MenuServer, StationSettingsOpenASecondDatabaseOnlyWhenTheFileIsThere) {
+    dialogs->database = FileUtility.FileNameOf(app.station.station().databasePath);
+    trigger("mnuStationDBSettings");
+    EXPECT_EQ(dialogs->calls, (std::vector<std::string>{"choose database", "station settings"}));
+    EXPECT_TRUE(dialogs->stationOpen);
+    EXPECT_TRUE(gStationDatabase);
+
+    dialogs->calls.clear();
+    dialogs->database = "Missing.mdb";
+    trigger("mnuStationDBSettings");
+    EXPECT_EQ(dialogs->calls, std::vector<std::string>{"choose database"});
+    EXPECT_TRUE(app.boxes->prompts.empty());
+}
+
+TEST_F(MenuServer, DirectoryAndProgramSettingsShowTheirDialogs) {
+    trigger("mnuDirectorySettings");
+    EXPECT_EQ(dialogs->calls, std::vector<std::string>{"directory settings"});
+
+    std::vector<bool> shown;
+    cHUBServerSettings::setDialog([&shown](cHUBServerSettings&, bool bEnableOK) {
+        shown.push_back(bEnableOK);
+        return false;
+    });
+    trigger("mnuProgramSettings");
+    cHUBServerSettings::setDialog(nullptr);
+    EXPECT_EQ(shown, std::vector<bool>{false});
+}
+
+TEST_F(MenuServer, WebAndHelpEntriesGoToTheDesktop) {
+    UrlRecorder recorder({"http", "https", "mailto", "file"});
+    for (const char* name : {"mnuForum", "mnuKorrinSupportWebsite", "mnuKorrinWebsite"}) {
+        trigger(name);
+    }
+    TempFolder folder;
+    const std::string saved = App().Path;
+    App().Path = folder.path();
+    std::ofstream(folder.file(HelpFileName)) << "help";
+    trigger("mnuHelpContents");
+    App().Path = saved;
+    ASSERT_EQ(recorder.urls.size(), 4u);
+    EXPECT_EQ(recorder.urls[0].toString().toStdString(), ProgramLinks::ForumAddress);
+    EXPECT_EQ(recorder.urls[1].toString().toStdString(), ProgramLinks::SupportWebsiteAddress);
+    EXPECT_EQ(recorder.urls[2].toString().toStdString(), ProgramLinks::HomePageAddress);
+    EXPECT_EQ(recorder.urls[3].toLocalFile().toStdString(), folder.file(HelpFileName));
+}
+
+TEST(ProgramLinks, OnlyWebAndMailAddressesOpen) {
+    AppStation app;
+    UrlRecorder recorder({"http", "https", "mailto", "file", "javascript", "ftp"});
+    const struct {
+        const char* address;
+        bool opens;
+    } cases[] = {
+        {"http://support.korrin.example", true},
+        {"https://www.korrin.example/a?b=c", true},
+        {"mailto:support@korrin.example", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://korrin.example/", false},
+        {"support.korrin.example", false},
+        {"http://", false},
+        {"calc.exe", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const size_t before = recorder.urls.size();
+        EXPECT_EQ(ProgramLinks::openAddress(c.address), c.opens);
+        EXPECT_EQ(recorder.urls.size(), before + (c.opens ? 1 : 0));
+    }
+    const QUrl mail =
+        ProgramLinks::mailUrl("support@korrin.example", "Tavona v3 Voice Hub Version 3.0 & more#x");
+    EXPECT_EQ(mail.path().toStdString(), "support@korrin.example");
+    EXPECT_EQ(mail.query(QUrl::FullyDecoded).toStdString(),
+              "subject=Tavona v3 Voice Hub Version 3.0 & more#x");
+    EXPECT_EQ(mail.fragment().toStdString(), "");
+    EXPECT_TRUE(ProgramLinks::openUrl(mail));
+}
+
+} // namespace
