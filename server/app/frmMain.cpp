@@ -723,7 +723,13 @@ void frmMain::mnuToolsClearCache_Click() {
                MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title) != MsgBoxResult::vbYes) {
         return;
     }
-    ServerSettings->ClearCache();
+    // A refused folder must not be reported as cleared.
+    if (!ServerSettings->ClearCache()) {
+        MsgBox("The audio cache was not cleared: the cache folder \"" + ServerSettings->CacheFolder + "\" " +
+                   ServerSettings->CacheClearRefusal() + ".",
+               MsgBoxStyle::vbExclamation, App().Title);
+        return;
+    }
     MsgBox("Cache Cleared", MsgBoxStyle::vbInformation, App().Title);
 }
 

@@ -93,6 +93,18 @@ TEST_F(MenuServer, ClearAudioCacheAsksFirst) {
     EXPECT_EQ(app.boxes->prompts.back(), "Cache Cleared");
 }
 
+TEST_F(MenuServer, ClearAudioCacheRefusedForADangerousFolderIsNotReportedAsCleared) {
+    app.boxes->answer = answerYes;
+    const std::string logsFile = window.ServerSettings->LogsFolder + "/keep.log";
+    std::ofstream(logsFile) << "history";
+    window.ServerSettings->CacheFolder = window.ServerSettings->LogsFolder;
+    trigger("mnuToolsClearCache");
+    EXPECT_TRUE(FileUtility.FileExists(logsFile));
+    ASSERT_FALSE(app.boxes->prompts.empty());
+    EXPECT_EQ(app.boxes->prompts.back().rfind("The audio cache was not cleared: the cache folder", 0), 0u)
+        << app.boxes->prompts.back();
+}
+
 TEST_F(MenuServer, LocationsWhileConnectedAnsweredNoChangeNothing) {
     ProtocolClient client;
     connectClient(client);
