@@ -53,7 +53,8 @@ protected:
     AppStation app;
     std::shared_ptr<RecordingPlayoutDialogs> dialogs = std::make_shared<RecordingPlayoutDialogs>();
     frmMain window;
-    std::string cachedFile = app.cache.file("0001.mp3");
+    // A name the cache makes (download format WMA), so that clearing removes it.
+    std::string cachedFile = app.cache.file("0001.wma");
 };
 
 const char* const kDisconnectQuestion =
