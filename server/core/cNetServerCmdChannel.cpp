@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <cmath>
 #include <ctime>
@@ -43,46 +44,54 @@ namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
-// "%" followed by any number of "25" and then the two hex digits of code: one character at some escape depth.
-size_t escapedLength(const std::string& text, size_t pos, const char* code) {
-    if (pos >= text.size() || text[pos] != '%') {
-        return 0;
+// A character written at some depth of escaping: raw at depth 0, "%" and its two hex digits at depth 1, with
+// one "25" more for each further depth. Its length (0 when the text there is not that character) and depth.
+struct Escaped {
+    size_t length = 0;
+    size_t depth = 0;
+};
+
+Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* code) {
+    if (pos >= text.size()) {
+        return {};
+    }
+    if (text[pos] == raw) {
+        return {1, 0};
+    }
+    if (text[pos] != '%') {
+        return {};
     }
     size_t i = pos + 1;
+    size_t depth = 1;
     while (i + 2 <= text.size()) {
         const std::string two = AnsiText::upper(text.substr(i, 2));
         if (two == code) {
-            return i + 2 - pos;
+            return {i + 2 - pos, depth};
         }
         if (two != "25") {
-            return 0;
+            return {};
         }
         i += 2;
+        ++depth;
     }
-    return 0;
+    return {};
 }
 
-size_t separatorLength(const std::string& text, size_t pos) {
-    if (pos < text.size() && (text[pos] == '=' || text[pos] == '"')) {
-        return 1;
-    }
-    if (const size_t n = escapedLength(text, pos, "3D")) {
-        return n;
-    }
-    return escapedLength(text, pos, "22");
-}
-
-size_t terminatorLength(const std::string& text, size_t pos) {
-    const char c = text[pos];
-    if (c == ' ' || c == '"' || c == '\r' || c == '\n') {
-        return 1;
-    }
-    for (const char* code : {"20", "22", "0D", "0A"}) {
-        if (const size_t n = escapedLength(text, pos, code)) {
-            return n;
+Escaped firstOf(const std::string& text, size_t pos, std::initializer_list<std::pair<char, const char*>> chars) {
+    for (const auto& [raw, code] : chars) {
+        if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
+            return e;
         }
     }
-    return 0;
+    return {};
+}
+
+Escaped separatorAt(const std::string& text, size_t pos) {
+    return firstOf(text, pos, {{'=', "3D"}, {'"', "22"}});
+}
+
+Escaped terminatorAt(const std::string& text, size_t pos) {
+    return firstOf(text, pos, {{' ', "20"}, {'"', "22"}, {'\r', "0D"}, {'\n', "0A"}});
 }
 
 } // namespace
@@ -96,17 +105,22 @@ std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
             return out;
         }
         size_t pos = at + 8;
-        size_t separators = 0;
-        while (const size_t n = separatorLength(out, pos)) {
-            pos += n;
-            ++separators;
-        }
-        from = pos;
-        if (separators == 0) {
+        const Escaped first = separatorAt(out, pos);
+        if (first.length == 0) {
+            from = pos;
             continue;
         }
+        for (Escaped sep = first; sep.length > 0; sep = separatorAt(out, pos)) {
+            pos += sep.length;
+        }
+        // The value is written at the depth of its "=": a blank, quote or line end escaped deeper is part of
+        // it, one at that depth or shallower ends it.
         size_t end = pos;
-        while (end < out.size() && terminatorLength(out, end) == 0) {
+        while (end < out.size()) {
+            const Escaped t = terminatorAt(out, end);
+            if (t.length > 0 && t.depth <= first.depth) {
+                break;
+            }
             ++end;
         }
         if (end > pos) {
@@ -121,6 +135,7 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
     m_connection = std::make_unique<frmSocket>();
+    m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
     connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
             [this] { guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); }); });
@@ -380,17 +395,7 @@ bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string
 
 void cNetServerCmdChannel::onDataArrival() {
     RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
-    const std::string data = AnsiText::toUtf8(m_connection->readAll());
-    // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
-    const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
-    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
-    const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data);
-    m_receiveBuffer += data;
-    DebugLog("strData = " + masked.substr(masked.size() - data.size()));
-    if (receiveBufferOverflows()) {
-        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) + " bytes");
-        CloseSocket(true);
-        events().ConnectionFail("Request line too long");
+    if (!takeArrivedText()) {
         trace.exit("Request line too long");
         return;
     }
@@ -422,8 +427,43 @@ void cNetServerCmdChannel::onDataArrival() {
             DebugLog("Request failed");
         }
         m_inRequest = false;
+        // Bytes that came while the request let the event loop run raise no arrival of their own.
+        if (!takeArrivedText()) {
+            break;
+        }
     }
     m_inDataArrival = false;
+}
+
+bool cNetServerCmdChannel::takeArrivedText() {
+    const std::string data = AnsiText::toUtf8(m_connection->readAll());
+    if (data.empty()) {
+        return true;
+    }
+    // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
+    const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
+    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
+    const size_t shown = std::min(data.size(), kTracedTextLength);
+    const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data.substr(0, shown));
+    m_receiveBuffer += data;
+    DebugLog("strData = " + masked.substr(masked.size() - shown) +
+             (shown < data.size() ? " ... (" + std::to_string(data.size()) + " bytes)" : std::string()));
+    if (receiveBufferOverflows()) {
+        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) +
+                 " bytes or more than " + std::to_string(kMaxBufferedText) + " bytes waiting");
+        CloseSocket(true);
+        events().ConnectionFail("Request line too long");
+        return false;
+    }
+    return true;
+}
+
+std::string cNetServerCmdChannel::tracedText(const std::string& text) {
+    const std::string masked = maskPasswords(text);
+    if (masked.size() <= kTracedTextLength) {
+        return masked;
+    }
+    return masked.substr(0, kTracedTextLength) + " ... (" + std::to_string(text.size()) + " bytes)";
 }
 
 bool cNetServerCmdChannel::receiveBufferOverflows() const {
@@ -445,7 +485,7 @@ void cNetServerCmdChannel::onError(const QString& description) {
 
 void cNetServerCmdChannel::CloseSocket(bool bError) {
     RoutineTrace trace(std::string(kClass) + "CloseSocket");
-    GeneralUtility.DebugOutput(std::string("bError = ") + (bError ? "True" : "False"));
+    DebugLog(std::string("bError = ") + (bError ? "True" : "False"));
     m_connection->close();
     if (!bError) {
         events().ConnectionClose();
@@ -457,7 +497,7 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
                                           const std::string& strMsgID) {
     RoutineTrace trace(std::string(kClass) + "ProcessCommand");
     DebugLog("strCmd = " + strCmd);
-    DebugLog("strParam = " + maskPasswords(strParam));
+    DebugLog("strParam = " + tracedText(strParam));
     DebugLog("strMsgID = " + strMsgID);
     m_lastActive = DateTimeUtility.Now();
     if (!PlayoutSys) {

@@ -71,6 +71,11 @@ public:
     static constexpr size_t kMaxLineLength = 1 << 20;
     // Text waiting in all, complete lines included, while a request runs.
     static constexpr size_t kMaxBufferedText = 16 * kMaxLineLength;
+    // The socket takes no more than this from the network while it is not read, so a client that sends
+    // during a long request is held back by TCP; one byte more than the text that may wait.
+    static constexpr size_t kReadBufferSize = kMaxBufferedText + 1;
+    // Received text and request parameters are traced up to this many bytes, then only their length.
+    static constexpr size_t kTracedTextLength = 256;
     // Refusals under way at once; further connection requests are closed without a line.
     static constexpr size_t kMaxRefusals = 4;
     // How long an announced transfer waits for its connection on the data port.
@@ -85,6 +90,9 @@ public:
 private:
     void onConnectionRequest();
     void onDataArrival();
+    // Appends what the socket holds to the receive buffer; false when that dropped the client.
+    bool takeArrivedText();
+    static std::string tracedText(const std::string& text);
     bool receiveBufferOverflows() const;
     void onClose();
     void onError(const QString& description);

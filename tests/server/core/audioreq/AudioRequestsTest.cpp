@@ -190,6 +190,59 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
     EXPECT_FALSE(client.readLine(1500));
 }
 
+TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNothingMoreSent) {
+    makeItem("517", 900, 10, 880);
+    // Sent from within the compression, once it is under way.
+    bool sent = false;
+    QTimer::singleShot(300, [&] { sent = client.send("HUBC_GETCURRENTHOUR", "", "8"); });
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto ready = ask("HUBC_GETAUDIO",
+                           ProtocolClient::quotedParams(
+                               {{"reference", "517"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                           "7", 120000, &keepAlives);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->word, "HUBS_AUDIOREADY");
+    ASSERT_TRUE(sent);
+    ASSERT_GE(keepAlives.size(), 1u) << "compression too quick: the line did not arrive during it";
+    const auto hour = client.readReply(3000);
+    ASSERT_TRUE(hour);
+    EXPECT_EQ(hour->word, "HUBS_CURRENTHOUR");
+    EXPECT_EQ(hour->messageId, "8");
+}
+
+TEST_F(AudioRequests, AFloodDuringAPreparationIsHeldBackAndDropsTheClientAtTheBound) {
+    makeItem("518", 900, 10, 880);
+    std::string lines;
+    for (int i = 0; i < 1024; ++i) {
+        lines += "HUBC_ISLOGEMPTY msgid=\"" + std::string(1000, 'x') + "\"\r\n";
+    }
+    size_t offset = 0;
+    size_t total = 0;
+    bool heldBack = false;
+    // Each tick sends what the network takes now; the server reads only while its compression pumps.
+    QTimer flood;
+    flood.setInterval(5);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        const size_t n = client.sendSome(lines.substr(offset));
+        heldBack = heldBack || n < lines.size() - offset;
+        offset = (offset + n) % lines.size();
+        total += n;
+    });
+    QTimer::singleShot(300, [&] { flood.start(); });
+    client.send("HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "518"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "7");
+    EXPECT_TRUE(client.waitClosed(120000));
+    flood.stop();
+    ASSERT_FALSE(f.events.seen.empty());
+    EXPECT_EQ(f.events.seen.back(), "ConnectionFail Request line too long");
+    // TCP held the client back: all it got in is the bound and what the two ends' network buffers hold.
+    EXPECT_TRUE(heldBack);
+    EXPECT_GT(total, cNetServerCmdChannel::kMaxBufferedText);
+    EXPECT_LT(total, cNetServerCmdChannel::kMaxBufferedText + 32u * 1024 * 1024);
+}
+
 TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
     const std::string audio = makeItem("502", 30, 5, 25);
     ASSERT_EQ(getAudio("502", "-1")->word, "HUBS_AUDIOREADY");
