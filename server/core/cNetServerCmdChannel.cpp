@@ -20,6 +20,7 @@
 #include "TavonaSettings.h"
 #include "cDatabaseID.h"
 #include "cDatabaseIDs.h"
+#include "cHoldJournal.h"
 #include "cCopyAudioFileNCT.h"
 #include "modCrypt.h"
 #include "AudioFormat.h"
@@ -134,6 +135,7 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
+    m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
     m_connection = std::make_unique<frmSocket>();
     m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
@@ -221,15 +223,50 @@ void cNetServerCmdChannel::dropConnectionState() {
     releaseAllLocks();
 }
 
+void cNetServerCmdChannel::setHoldJournal(const std::string& path) {
+    m_journal = std::make_unique<cHoldJournal>(path);
+}
+
 void cNetServerCmdChannel::releaseAllLocks() {
-    while (!m_locks.empty()) {
-        const Date ref = m_locks.back().Reference;
-        const size_t before = m_locks.size();
-        RemoveSegLock(ref);
-        // An entry whose item is gone stays after RemoveSegLock; it is dropped here.
-        if (m_locks.size() == before) {
-            m_locks.pop_back();
+    if (m_locks.empty()) {
+        return;
+    }
+    RoutineTrace trace(std::string(kClass) + "ReleaseAllLocks");
+    // Every mark goes in one transaction; the events follow, last hold first.
+    std::vector<std::shared_ptr<LogItem>> released;
+    std::vector<Date> ours;
+    for (auto entry = m_locks.rbegin(); entry != m_locks.rend(); ++entry) {
+        auto item = gStationDatabase ? gStationDatabase->GetItem(entry->Reference, false) : nullptr;
+        if (!item) {
+            DebugLog("Unable to retrieve the Log Item " + std::to_string(entry->Reference));
+            continue;
         }
+        if (entry->WasLocked) {
+            DebugLog("Lock found but it was already locked when we locked it so leave the log item");
+        } else {
+            ours.push_back(entry->Reference);
+        }
+        released.push_back(std::move(item));
+    }
+    std::vector<Date> recorded;
+    for (const auto& entry : m_locks) {
+        if (!entry.WasLocked) {
+            recorded.push_back(entry.Reference);
+        }
+    }
+    m_locks.clear();
+    const std::string database = gStationDatabase ? gStationDatabase->path() : std::string();
+    try {
+        if (gStationDatabase) {
+            gStationDatabase->clearHeldMarks(ours);
+        }
+        m_journal->forget(database, recorded);
+    } catch (const std::exception& e) {
+        // The journal keeps them: the next start clears them.
+        DebugLog(std::string("Unable to release the holds: ") + e.what(), dbmNormal);
+    }
+    for (const auto& item : released) {
+        events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
     }
 }
 
@@ -240,9 +277,22 @@ void cNetServerCmdChannel::AddSegLock(Date ref) {
         trace.exit("Unable to retrieve the log item");
         return;
     }
-    m_locks.push_back({ref, (item->Flags & lifHeld) != 0});
+    // One hold per item: a repeated lock would otherwise take the "already held" of our own mark.
+    if (std::any_of(m_locks.begin(), m_locks.end(), [ref](const SegLock& lock) { return lock.Reference == ref; })) {
+        trace.exit("Already held");
+        return;
+    }
+    const bool wasLocked = (item->Flags & lifHeld) != 0;
+    const std::string database = gStationDatabase->path();
+    if (!wasLocked && !m_journal->record(database, ref)) {
+        trace.exit("Unable to record the hold");
+        return;
+    }
+    m_locks.push_back({ref, wasLocked});
     item->Flags |= lifHeld;
-    gStationDatabase->SaveItem(item->Reference, item);
+    if (!gStationDatabase->SaveItem(item->Reference, item) && !wasLocked) {
+        m_journal->forget(database, {ref});
+    }
     events().LogOperation(10, true, "Locked Log Item " + LogItemDescription(item));
 }
 
@@ -263,16 +313,17 @@ void cNetServerCmdChannel::RemoveSegLock(Date ref) {
     } else {
         item->Flags &= ~lifHeld;
         gStationDatabase->SaveItem(item->Reference, item);
+        m_journal->forget(gStationDatabase->path(), {ref});
     }
     m_locks.erase(entry);
     events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
 }
 
 void cNetServerCmdChannel::clearStaleHolds() {
-    if (!gStationDatabase || !gStationDatabase->isOpen() || !m_locks.empty()) {
+    if (!m_locks.empty()) {
         return;
     }
-    const int32_t cleared = gStationDatabase->clearHeldMarks();
+    const int32_t cleared = m_journal->recover();
     if (cleared > 0) {
         DebugLog("Cleared " + std::to_string(cleared) + " held marks left by an earlier run", dbmNormal);
     }
@@ -725,8 +776,6 @@ void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::st
             gStationDatabase->HostedFlag = true;
             if (gStationDatabase->Open(path, "") != 0) {
                 failure = "Unable to open selected database";
-            } else {
-                clearStaleHolds();
             }
         }
     }

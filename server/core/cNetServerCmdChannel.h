@@ -14,6 +14,7 @@
 #include <vector>
 
 class cCopyAudioFileNCT;
+class cHoldJournal;
 class cHUBServerSettings;
 class HDItem;
 class DirectoryInterface;
@@ -84,6 +85,11 @@ public:
     // How long a transfer on the data port may move no byte before it is abandoned.
     void setTransferIdleLimit(int ms) { clsDataChannel->setIdleLimit(ms); }
 
+    // Where the channel records the held marks it sets (cHoldJournal::defaultPath() unless set); read again
+    // from there. Marks recorded by an earlier run are cleared when the channel listens.
+    void setHoldJournal(const std::string& path);
+    const cHoldJournal& holdJournal() const { return *m_journal; }
+
     // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
     static std::string maskPasswords(const std::string& text);
 
@@ -150,7 +156,7 @@ private:
     void AddSegLock(Date ref);
     void RemoveSegLock(Date ref);
     std::string DatabaseIDToParams(const class cDatabaseID& id) const;
-    // Held marks left in the open station database by a run that ended without releasing them.
+    // Clears the marks that an earlier run recorded and never released.
     void clearStaleHolds();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();
@@ -174,7 +180,9 @@ private:
         Date Reference = 0;
         bool WasLocked = false;
     };
+    // One entry per held item, in the order the holds were taken.
     std::vector<SegLock> m_locks;
+    std::unique_ptr<cHoldJournal> m_journal;
 
     // Audio cache and transfers (cNetServerCmdChannelAudio.cpp).
     class DataChannelEvents : public cNetDataChannelEvents {
