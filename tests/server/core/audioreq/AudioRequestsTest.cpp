@@ -450,6 +450,65 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     EXPECT_TRUE(cacheFolderNames().empty());
 }
 
+TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
+    const std::string audio = makeItem("519", 3, 1, 2);
+    const std::string wav = f.station.root() + "/whole.wav";
+    audiotest::writeToneWav(wav, {22050, 1, 4.0, 50.0});
+    const std::string mp3 = f.station.root() + "/whole.mp3";
+    const std::string wma = f.station.root() + "/whole.wma";
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libmp3lame -b:a 64k " +
+                               audiotest::quote(mp3)));
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a wmav2 -b:a 64k " +
+                               audiotest::quote(wma)));
+    const std::string wavBytes = readFile(wav);
+    const std::string mp3Bytes = readFile(mp3);
+    const std::string wmaBytes = readFile(wma);
+    // The header of a file that declares no samples at all.
+    std::string empty = wavBytes.substr(0, 44);
+    empty.replace(40, 4, std::string(4, '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool saved;
+    } cases[] = {
+        {"half a WAV", wavBytes.substr(0, wavBytes.size() / 2), false},
+        {"a WAV's header only", wavBytes.substr(0, 44), false},
+        {"a WAV cut in its header", wavBytes.substr(0, 30), false},
+        {"a WAV without samples", empty, false},
+        {"a truncated MP3", mp3Bytes.substr(0, mp3Bytes.size() * 2 / 3), false},
+        {"a truncated WMA", wmaBytes.substr(0, wmaBytes.size() * 2 / 3), false},
+        {"a whole WAV", wavBytes, true},
+        {"a whole MP3", mp3Bytes, true},
+        {"a whole WMA", wmaBytes, true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = readFile(audio);
+        f.events.seen.clear();
+        const auto reply =
+            ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                     {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Cut"}})},
+                                      {"infolevel", "1"},
+                                      {"hdref", "519"},
+                                      {"modified", "2024-01-01 00:00:00"}}));
+        ASSERT_EQ(reply->word, "HUBS_SENDAUDIO") << c.name;
+        put("519", c.bytes);
+        if (c.saved) {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 519") << c.name;
+            EXPECT_NEAR(audiotest::probe(audio).duration, 4.0, 0.1) << c.name;
+        } else {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 519. "
+                                       "Unable to de-compress the audio.")
+                << c.name;
+            EXPECT_TRUE(readFile(audio) == before) << c.name;
+        }
+        // The received file is gone either way.
+        const auto names = cacheFolderNames();
+        EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                                 [](const std::string& n) { return n.find(".wav") != std::string::npos; }))
+            << c.name;
+    }
+}
+
 TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     const std::string audio = makeItem("510", 3, 1, 2);
     const std::string before = readFile(audio);
