@@ -165,8 +165,8 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
 }
 
 TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
-    // Long enough at 8 kHz that its compression takes a few seconds.
-    makeItem("501", 900, 10, 880);
+    // Long enough at 8 kHz that its compression takes a few seconds (900 s took under 2 s on an idle machine).
+    makeItem("501", 1800, 10, 1780);
     std::vector<ProtocolClient::Reply> keepAlives;
     const auto reply =
         ask("HUBC_GETAUDIO",
@@ -191,7 +191,8 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
 }
 
 TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNothingMoreSent) {
-    makeItem("517", 900, 10, 880);
+    // Long enough that its compression takes more than a second.
+    makeItem("517", 1800, 10, 1780);
     // Sent from within the compression, once it is under way.
     bool sent = false;
     QTimer::singleShot(300, [&] { sent = client.send("HUBC_GETCURRENTHOUR", "", "8"); });
@@ -211,7 +212,7 @@ TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNoth
 }
 
 TEST_F(AudioRequests, AFloodDuringAPreparationIsHeldBackAndDropsTheClientAtTheBound) {
-    makeItem("518", 900, 10, 880);
+    makeItem("518", 1800, 10, 1780);
     std::string lines;
     for (int i = 0; i < 1024; ++i) {
         lines += "HUBC_ISLOGEMPTY msgid=\"" + std::string(1000, 'x') + "\"\r\n";
