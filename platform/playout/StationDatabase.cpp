@@ -133,14 +133,25 @@ bool StationDatabase::IsLogEmpty() {
     return !m_db->prepare("SELECT 1 FROM LogItems LIMIT 1").step();
 }
 
-int32_t StationDatabase::clearHeldMarks() {
-    if (!m_db) {
+std::string StationDatabase::path() const {
+    return m_db ? m_db->path() : std::string();
+}
+
+int32_t StationDatabase::clearHeldMarks(const std::vector<Date>& references) {
+    if (!m_db || references.empty()) {
         return 0;
     }
-    auto stmt = m_db->prepare("UPDATE LogItems SET Flags = Flags & ~?1 WHERE (Flags & ?1) <> 0");
-    stmt.bind(1, lifHeld);
-    stmt.step();
-    return static_cast<int32_t>(m_db->changes());
+    PlayoutDatabase::Transaction tx(*m_db);
+    auto stmt = m_db->prepare("UPDATE LogItems SET Flags = Flags & ~?1 WHERE Reference = ?2 AND (Flags & ?1) <> 0");
+    int64_t changed = 0;
+    for (const Date reference : references) {
+        stmt.reset();
+        stmt.bind(1, lifHeld).bind(2, reference);
+        stmt.step();
+        changed += m_db->changes();
+    }
+    tx.commit();
+    return static_cast<int32_t>(changed);
 }
 
 std::shared_ptr<LogItem> StationDatabase::itemWhere(const std::string& condition, Date reference) {

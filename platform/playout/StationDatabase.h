@@ -49,12 +49,14 @@ public:
     void Close(int32_t& result);
     void Close();
     bool isOpen() const { return m_db != nullptr; }
+    // The open database's file; empty while none is open.
+    std::string path() const;
     void ShowSettingsDialog(int32_t& result);
 
     bool IsLogEmpty();
-    // Clears the held mark (lifHeld) of every item; the number of items changed. For marks that a server
-    // which ended without releasing its holds left behind.
-    int32_t clearHeldMarks();
+    // Clears the held mark (lifHeld) of the items at the references, all in one transaction; the number of
+    // items changed. No other bit and no other item is touched.
+    int32_t clearHeldMarks(const std::vector<Date>& references);
 
     // The flag of the look-ups is accepted and changes nothing: soft-deleted items are always included.
     std::shared_ptr<LogItem> GetItem(Date reference, bool flag);

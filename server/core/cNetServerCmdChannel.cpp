@@ -21,6 +21,7 @@
 #include "TavonaSettings.h"
 #include "cDatabaseID.h"
 #include "cDatabaseIDs.h"
+#include "cHoldJournal.h"
 #include "cCopyAudioFileNCT.h"
 #include "modCrypt.h"
 #include "AudioFormat.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <cmath>
 #include <ctime>
@@ -44,46 +46,54 @@ namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
-// "%" followed by any number of "25" and then the two hex digits of code: one character at some escape depth.
-size_t escapedLength(const std::string& text, size_t pos, const char* code) {
-    if (pos >= text.size() || text[pos] != '%') {
-        return 0;
+// A character written at some depth of escaping: raw at depth 0, "%" and its two hex digits at depth 1, with
+// one "25" more for each further depth. Its length (0 when the text there is not that character) and depth.
+struct Escaped {
+    size_t length = 0;
+    size_t depth = 0;
+};
+
+Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* code) {
+    if (pos >= text.size()) {
+        return {};
+    }
+    if (text[pos] == raw) {
+        return {1, 0};
+    }
+    if (text[pos] != '%') {
+        return {};
     }
     size_t i = pos + 1;
+    size_t depth = 1;
     while (i + 2 <= text.size()) {
         const std::string two = AnsiText::upper(text.substr(i, 2));
         if (two == code) {
-            return i + 2 - pos;
+            return {i + 2 - pos, depth};
         }
         if (two != "25") {
-            return 0;
+            return {};
         }
         i += 2;
+        ++depth;
     }
-    return 0;
+    return {};
 }
 
-size_t separatorLength(const std::string& text, size_t pos) {
-    if (pos < text.size() && (text[pos] == '=' || text[pos] == '"')) {
-        return 1;
-    }
-    if (const size_t n = escapedLength(text, pos, "3D")) {
-        return n;
-    }
-    return escapedLength(text, pos, "22");
-}
-
-size_t terminatorLength(const std::string& text, size_t pos) {
-    const char c = text[pos];
-    if (c == ' ' || c == '"' || c == '\r' || c == '\n') {
-        return 1;
-    }
-    for (const char* code : {"20", "22", "0D", "0A"}) {
-        if (const size_t n = escapedLength(text, pos, code)) {
-            return n;
+Escaped firstOf(const std::string& text, size_t pos, std::initializer_list<std::pair<char, const char*>> chars) {
+    for (const auto& [raw, code] : chars) {
+        if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
+            return e;
         }
     }
-    return 0;
+    return {};
+}
+
+Escaped separatorAt(const std::string& text, size_t pos) {
+    return firstOf(text, pos, {{'=', "3D"}, {'"', "22"}});
+}
+
+Escaped terminatorAt(const std::string& text, size_t pos) {
+    return firstOf(text, pos, {{' ', "20"}, {'"', "22"}, {'\r', "0D"}, {'\n', "0A"}});
 }
 
 } // namespace
@@ -97,17 +107,22 @@ std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
             return out;
         }
         size_t pos = at + 8;
-        size_t separators = 0;
-        while (const size_t n = separatorLength(out, pos)) {
-            pos += n;
-            ++separators;
-        }
-        from = pos;
-        if (separators == 0) {
+        const Escaped first = separatorAt(out, pos);
+        if (first.length == 0) {
+            from = pos;
             continue;
         }
+        for (Escaped sep = first; sep.length > 0; sep = separatorAt(out, pos)) {
+            pos += sep.length;
+        }
+        // The value is written at the depth of its "=": a blank, quote or line end escaped deeper is part of
+        // it, one at that depth or shallower ends it.
         size_t end = pos;
-        while (end < out.size() && terminatorLength(out, end) == 0) {
+        while (end < out.size()) {
+            const Escaped t = terminatorAt(out, end);
+            if (t.length > 0 && t.depth <= first.depth) {
+                break;
+            }
             ++end;
         }
         if (end > pos) {
@@ -121,7 +136,9 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
+    m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
     m_connection = std::make_unique<frmSocket>();
+    m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
     connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
             [this] { guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); }); });
@@ -207,15 +224,50 @@ void cNetServerCmdChannel::dropConnectionState() {
     releaseAllLocks();
 }
 
+void cNetServerCmdChannel::setHoldJournal(const std::string& path) {
+    m_journal = std::make_unique<cHoldJournal>(path);
+}
+
 void cNetServerCmdChannel::releaseAllLocks() {
-    while (!m_locks.empty()) {
-        const Date ref = m_locks.back().Reference;
-        const size_t before = m_locks.size();
-        RemoveSegLock(ref);
-        // An entry whose item is gone stays after RemoveSegLock; it is dropped here.
-        if (m_locks.size() == before) {
-            m_locks.pop_back();
+    if (m_locks.empty()) {
+        return;
+    }
+    RoutineTrace trace(std::string(kClass) + "ReleaseAllLocks");
+    // Every mark goes in one transaction; the events follow, last hold first.
+    std::vector<std::shared_ptr<LogItem>> released;
+    std::vector<Date> ours;
+    for (auto entry = m_locks.rbegin(); entry != m_locks.rend(); ++entry) {
+        auto item = gStationDatabase ? gStationDatabase->GetItem(entry->Reference, false) : nullptr;
+        if (!item) {
+            DebugLog("Unable to retrieve the Log Item " + std::to_string(entry->Reference));
+            continue;
         }
+        if (entry->WasLocked) {
+            DebugLog("Lock found but it was already locked when we locked it so leave the log item");
+        } else {
+            ours.push_back(entry->Reference);
+        }
+        released.push_back(std::move(item));
+    }
+    std::vector<Date> recorded;
+    for (const auto& entry : m_locks) {
+        if (!entry.WasLocked) {
+            recorded.push_back(entry.Reference);
+        }
+    }
+    m_locks.clear();
+    const std::string database = gStationDatabase ? gStationDatabase->path() : std::string();
+    try {
+        if (gStationDatabase) {
+            gStationDatabase->clearHeldMarks(ours);
+        }
+        m_journal->forget(database, recorded);
+    } catch (const std::exception& e) {
+        // The journal keeps them: the next start clears them.
+        DebugLog(std::string("Unable to release the holds: ") + e.what(), dbmNormal);
+    }
+    for (const auto& item : released) {
+        events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
     }
 }
 
@@ -226,9 +278,22 @@ void cNetServerCmdChannel::AddSegLock(Date ref) {
         trace.exit("Unable to retrieve the log item");
         return;
     }
-    m_locks.push_back({ref, (item->Flags & lifHeld) != 0});
+    // One hold per item: a repeated lock would otherwise take the "already held" of our own mark.
+    if (std::any_of(m_locks.begin(), m_locks.end(), [ref](const SegLock& lock) { return lock.Reference == ref; })) {
+        trace.exit("Already held");
+        return;
+    }
+    const bool wasLocked = (item->Flags & lifHeld) != 0;
+    const std::string database = gStationDatabase->path();
+    if (!wasLocked && !m_journal->record(database, ref)) {
+        trace.exit("Unable to record the hold");
+        return;
+    }
+    m_locks.push_back({ref, wasLocked});
     item->Flags |= lifHeld;
-    gStationDatabase->SaveItem(item->Reference, item);
+    if (!gStationDatabase->SaveItem(item->Reference, item) && !wasLocked) {
+        m_journal->forget(database, {ref});
+    }
     events().LogOperation(10, true, "Locked Log Item " + LogItemDescription(item));
 }
 
@@ -249,16 +314,17 @@ void cNetServerCmdChannel::RemoveSegLock(Date ref) {
     } else {
         item->Flags &= ~lifHeld;
         gStationDatabase->SaveItem(item->Reference, item);
+        m_journal->forget(gStationDatabase->path(), {ref});
     }
     m_locks.erase(entry);
     events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
 }
 
 void cNetServerCmdChannel::clearStaleHolds() {
-    if (!gStationDatabase || !gStationDatabase->isOpen() || !m_locks.empty()) {
+    if (!m_locks.empty()) {
         return;
     }
-    const int32_t cleared = gStationDatabase->clearHeldMarks();
+    const int32_t cleared = m_journal->recover();
     if (cleared > 0) {
         DebugLog("Cleared " + std::to_string(cleared) + " held marks left by an earlier run", dbmNormal);
     }
@@ -381,17 +447,7 @@ bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string
 
 void cNetServerCmdChannel::onDataArrival() {
     RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
-    const std::string data = AnsiText::toUtf8(m_connection->readAll());
-    // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
-    const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
-    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
-    const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data);
-    m_receiveBuffer += data;
-    DebugLog("strData = " + masked.substr(masked.size() - data.size()));
-    if (receiveBufferOverflows()) {
-        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) + " bytes");
-        CloseSocket(true);
-        events().ConnectionFail("Request line too long");
+    if (!takeArrivedText()) {
         trace.exit("Request line too long");
         return;
     }
@@ -423,8 +479,43 @@ void cNetServerCmdChannel::onDataArrival() {
             DebugLog("Request failed");
         }
         m_inRequest = false;
+        // Bytes that came while the request let the event loop run raise no arrival of their own.
+        if (!takeArrivedText()) {
+            break;
+        }
     }
     m_inDataArrival = false;
+}
+
+bool cNetServerCmdChannel::takeArrivedText() {
+    const std::string data = AnsiText::toUtf8(m_connection->readAll());
+    if (data.empty()) {
+        return true;
+    }
+    // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
+    const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
+    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
+    const size_t shown = std::min(data.size(), kTracedTextLength);
+    const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data.substr(0, shown));
+    m_receiveBuffer += data;
+    DebugLog("strData = " + masked.substr(masked.size() - shown) +
+             (shown < data.size() ? " ... (" + std::to_string(data.size()) + " bytes)" : std::string()));
+    if (receiveBufferOverflows()) {
+        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) +
+                 " bytes or more than " + std::to_string(kMaxBufferedText) + " bytes waiting");
+        CloseSocket(true);
+        events().ConnectionFail("Request line too long");
+        return false;
+    }
+    return true;
+}
+
+std::string cNetServerCmdChannel::tracedText(const std::string& text) {
+    const std::string masked = maskPasswords(text);
+    if (masked.size() <= kTracedTextLength) {
+        return masked;
+    }
+    return masked.substr(0, kTracedTextLength) + " ... (" + std::to_string(text.size()) + " bytes)";
 }
 
 bool cNetServerCmdChannel::receiveBufferOverflows() const {
@@ -446,7 +537,7 @@ void cNetServerCmdChannel::onError(const QString& description) {
 
 void cNetServerCmdChannel::CloseSocket(bool bError) {
     RoutineTrace trace(std::string(kClass) + "CloseSocket");
-    GeneralUtility.DebugOutput(std::string("bError = ") + (bError ? "True" : "False"));
+    DebugLog(std::string("bError = ") + (bError ? "True" : "False"));
     m_connection->close();
     if (!bError) {
         events().ConnectionClose();
@@ -458,7 +549,7 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
                                           const std::string& strMsgID) {
     RoutineTrace trace(std::string(kClass) + "ProcessCommand");
     DebugLog("strCmd = " + strCmd);
-    DebugLog("strParam = " + maskPasswords(strParam));
+    DebugLog("strParam = " + tracedText(strParam));
     DebugLog("strMsgID = " + strMsgID);
     m_lastActive = DateTimeUtility.Now();
     if (!PlayoutSys) {
@@ -694,8 +785,6 @@ void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::st
             gStationDatabase->HostedFlag = true;
             if (gStationDatabase->Open(path, "") != 0) {
                 failure = "Unable to open selected database";
-            } else {
-                clearStaleHolds();
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class cCopyAudioFileNCT;
+class cHoldJournal;
 class cHUBServerSettings;
 class HDItem;
 class DirectoryInterface;
@@ -71,6 +72,11 @@ public:
     static constexpr size_t kMaxLineLength = 1 << 20;
     // Text waiting in all, complete lines included, while a request runs.
     static constexpr size_t kMaxBufferedText = 16 * kMaxLineLength;
+    // The socket takes no more than this from the network while it is not read, so a client that sends
+    // during a long request is held back by TCP; one byte more than the text that may wait.
+    static constexpr size_t kReadBufferSize = kMaxBufferedText + 1;
+    // Received text and request parameters are traced up to this many bytes, then only their length.
+    static constexpr size_t kTracedTextLength = 256;
     // Refusals under way at once; further connection requests are closed without a line.
     static constexpr size_t kMaxRefusals = 4;
     // How long an announced transfer waits for its connection on the data port.
@@ -79,12 +85,20 @@ public:
     // How long a transfer on the data port may move no byte before it is abandoned.
     void setTransferIdleLimit(int ms) { clsDataChannel->setIdleLimit(ms); }
 
+    // Where the channel records the held marks it sets (cHoldJournal::defaultPath() unless set); read again
+    // from there. Marks recorded by an earlier run are cleared when the channel listens.
+    void setHoldJournal(const std::string& path);
+    const cHoldJournal& holdJournal() const { return *m_journal; }
+
     // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
     static std::string maskPasswords(const std::string& text);
 
 private:
     void onConnectionRequest();
     void onDataArrival();
+    // Appends what the socket holds to the receive buffer; false when that dropped the client.
+    bool takeArrivedText();
+    static std::string tracedText(const std::string& text);
     bool receiveBufferOverflows() const;
     void onClose();
     void onError(const QString& description);
@@ -142,7 +156,7 @@ private:
     void AddSegLock(Date ref);
     void RemoveSegLock(Date ref);
     std::string DatabaseIDToParams(const class cDatabaseID& id) const;
-    // Held marks left in the open station database by a run that ended without releasing them.
+    // Clears the marks that an earlier run recorded and never released.
     void clearStaleHolds();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();
@@ -166,7 +180,9 @@ private:
         Date Reference = 0;
         bool WasLocked = false;
     };
+    // One entry per held item, in the order the holds were taken.
     std::vector<SegLock> m_locks;
+    std::unique_ptr<cHoldJournal> m_journal;
 
     // Audio cache and transfers (cNetServerCmdChannelAudio.cpp).
     class DataChannelEvents : public cNetDataChannelEvents {

@@ -5,6 +5,7 @@
 #include "AnsiText.h"
 #include "AudioFormat.h"
 #include "AudioSettings.h"
+#include "AudioUploadCheck.h"
 #include "HDItem.h"
 #include "MultimediaAPI.h"
 #include "PlayoutAudio.h"
@@ -307,6 +308,14 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
     if (!o.PlayoutSys->IsValidHDRef(strRef)) {
         o.events().ClipdeckOperation(2, false,
                                      "Failed to save uploaded audio.  HD Ref " + strRef + " is invalid");
+        return;
+    }
+    // A cut-off upload arrives as a finished one would; only a whole file may replace the item's audio.
+    if (std::string reason; !IsCompleteAudioFile(strData, reason)) {
+        DebugLog("The uploaded file is not whole: " + reason, dbmNormal);
+        o.events().ClipdeckOperation(2, false,
+                                     "Failed to save uploaded audio for HD Ref " + strRef +
+                                         ". Unable to de-compress the audio.");
         return;
     }
     const std::string audioFile = o.PlayoutSys->AudioFilePath(strRef, 0);

@@ -3,6 +3,8 @@
 // HUBC_SELECTDB opened it; every change is told to the host through LogOperation.
 #include "cNetServerCmdChannel.h"
 
+#include "cHoldJournal.h"
+
 #include "AnsiText.h"
 #include "DirectoryInterface.h"
 #include "HDItem.h"
@@ -247,6 +249,10 @@ void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std:
         for (auto& lock : m_locks) {
             if (lock.Reference == src) {
                 lock.Reference = moved;
+                if (!lock.WasLocked) {
+                    m_journal->record(gStationDatabase->path(), moved);
+                    m_journal->forget(gStationDatabase->path(), {src});
+                }
             }
         }
         std::string params = quoted("", "sourceref", srcText);

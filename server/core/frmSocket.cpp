@@ -109,8 +109,16 @@ bool frmSocket::connectTo(const std::string& host, int32_t port) {
     return true;
 }
 
+void frmSocket::setReadBufferLimit(int64_t bytes) {
+    m_readLimit = bytes;
+    if (m_socket) {
+        m_socket->setReadBufferSize(m_readLimit);
+    }
+}
+
 void frmSocket::wire() {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(m_readLimit);
     m_errored = false;
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { deliver([this] { emit DataArrival(); }); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {

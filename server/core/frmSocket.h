@@ -43,6 +43,9 @@ public:
     bool accept(QTcpSocket* connection);
     // Opens a connection to a peer; ConnectDone is raised when it stands.
     bool connectTo(const std::string& host, int32_t port);
+    // Bytes the socket takes from the network and holds until they are read; 0 is no limit. Beyond it the
+    // network holds them back. Applies to this connection and the following ones.
+    void setReadBufferLimit(int64_t bytes);
     bool send(const std::string& bytes);
     bool send(const char* data, size_t size);
     std::string readAll();
@@ -68,4 +71,5 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     QTcpSocket* m_socket = nullptr; // owned through Qt parentage
     bool m_errored = false;
+    int64_t m_readLimit = 0;
 };

@@ -103,6 +103,18 @@ bool ProtocolClient::sendRaw(const std::string& bytes) {
     return sent == bytes.size();
 }
 
+size_t ProtocolClient::sendSome(const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size() && m_fd >= 0) {
+        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            break;
+        }
+        sent += static_cast<size_t>(n);
+    }
+    return sent;
+}
+
 bool ProtocolClient::send(const std::string& word, const std::string& params, const std::string& msgid) {
     std::string line = word;
     if (!msgid.empty()) {

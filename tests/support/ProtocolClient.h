@@ -23,6 +23,8 @@ public:
 
     // Sends raw bytes as they are.
     bool sendRaw(const std::string& bytes);
+    // Sends as much of the bytes as the network takes now, without waiting; the number sent.
+    size_t sendSome(const std::string& bytes);
     // Sends "<word> msgid="<id>" params="<params>"" and CR LF, quoting as the protocol does; an empty msgid
     // or params leaves that item out.
     bool send(const std::string& word, const std::string& params = "", const std::string& msgid = "");

@@ -160,7 +160,41 @@ TEST_F(ChannelFrame, TracesTheCourseOfConnectionsAndRefusals) {
     }
 }
 
-TEST(PasswordMask, HidesPasswordsAtAnyDepth) {
+// Everything traced while f runs, at the most detailed level.
+template <class F>
+std::string traceOf(F&& f) {
+    TempFolder traces;
+    const auto savedPath = cGeneralUtility::LogPath;
+    cGeneralUtility::LogPath = traces.path() + "/";
+    GeneralUtility.DebugLevel = -1;
+    f();
+    GeneralUtility.DebugLevel = 0;
+    cGeneralUtility::LogPath = savedPath;
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
+
+TEST_F(ChannelFrame, TracesAnOverlongLineByItsStartAndLength) {
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    ASSERT_TRUE(client.readLine());
+    const std::string flood = "HUBC_LOGIN " + std::string(cNetServerCmdChannel::kMaxLineLength + 10, 'y');
+    const std::string trace = traceOf([&] {
+        client.sendRaw(flood);
+        EXPECT_TRUE(client.waitClosed());
+    });
+    EXPECT_EQ(m_events.seen.back(), "ConnectionFail Request line too long");
+    // Each arrival shows its first 256 bytes and its length; the line itself is never copied whole.
+    EXPECT_NE(trace.find("strData = HUBC_LOGIN " + std::string(245, 'y') + " ... ("), std::string::npos);
+    EXPECT_LT(trace.size(), 64u * 1024) << "the trace copies the received bytes";
+    EXPECT_NE(trace.find("bError = True"), std::string::npos);
+}
+
+TEST(PasswordMask, HidesPasswordsToTheEndOfTheirValueAtAnyDepth) {
     struct Case {
         const char* text;
         const char* masked;
@@ -174,6 +208,16 @@ TEST(PasswordMask, HidesPasswordsAtAnyDepth) {
         {"PASSWORD=\"Abc\"", "PASSWORD=\"***\""},
         {"no secret here", "no secret here"},
         {"passwordless=1", "passwordless=1"},
+        // Escaped blanks and "=" inside the value belong to it, at every depth.
+        {"password=\"my%20secret%20pass%3Dword\" x=1", "password=\"*************************\" x=1"},
+        {"params=\"password%3D%22my%2520pass%253Dw%22%20username%3D%22jo%22\"",
+         "params=\"password%3D%22*****************%22%20username%3D%22jo%22\""},
+        {"a=\"b%3D%2522password%253D%2522my%252520x%252522y%2522%2520c%253D1\"",
+         "a=\"b%3D%2522password%253D%2522******************%2522%2520c%253D1\""},
+        // A value cut off at the end of the text is hidden to that end.
+        {"password=\"my%20sec", "password=\"********"},
+        // Two passwords on one line.
+        {"password=\"a%20b\" old%20password=\"c\"", "password=\"*****\" old%20password=\"*\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cNetServerCmdChannel::maskPasswords(c.text), c.masked) << c.text;

@@ -11,6 +11,9 @@
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
 #include "modCrypt.h"
+#include "FreePort.h"
+#include "QtTestApp.h"
+#include "cHoldJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,11 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,9 +265,9 @@ TEST_F(GeneralRequests, AnUnreadableDatabaseIsNamedOncePerListing) {
 
 class ItemLocks : public GeneralRequests {
 protected:
-    std::vector<Date> songs() {
+    std::vector<Date> songs(size_t count = 3) {
         std::vector<Date> refs;
-        for (auto item = gStationDatabase->FirstItem(0, true); item && refs.size() < 3;
+        for (auto item = gStationDatabase->FirstItem(0, true); item && refs.size() < count;
              item = gStationDatabase->NextItem(item->Reference, true)) {
             if (item->ItemType != litHourMarker) {
                 refs.push_back(item->Reference);
@@ -281,29 +289,40 @@ protected:
     }
 };
 
-TEST_F(ItemLocks, HoldsAreMarkedAndReleasedOnlyWhereTheServerMarked) {
+TEST_F(ItemLocks, OneHoldPerItemReleasedOnlyWhereTheServerMarked) {
     ASSERT_TRUE(f.connectLoginSelect(client));
-    const auto refs = songs();
-    ASSERT_EQ(refs.size(), 3u);
-    // An item the playout system holds itself stays held after our release.
-    auto preheld = gStationDatabase->GetItem(refs[2], false);
-    preheld->Flags |= lifHeld;
-    gStationDatabase->SaveItem(preheld->Reference, preheld);
-
-    lock(refs[0], true);
-    lock(refs[0], true);
-    lock(refs[2], true);
-    EXPECT_NE(flagsOf(refs[0]) & lifHeld, 0);
-    lock(refs[0], false);
-    EXPECT_EQ(flagsOf(refs[0]) & lifHeld, 0);
-    lock(refs[0], false);
-    lock(refs[1], false); // held by nobody: nothing happens
-    lock(refs[2], false);
-    EXPECT_NE(flagsOf(refs[2]) & lifHeld, 0);
-    EXPECT_EQ(lockEvents(), 6u);
-    const auto& last = f.events.seen.back();
-    EXPECT_NE(last.find("Unlocked Log Item "), std::string::npos);
-    EXPECT_NE(last.find(" (" + std::to_string(static_cast<int>(refs[2]))), std::string::npos) << last;
+    const Date ref = songs()[0];
+    // L locks, U unlocks; "preheld" is a mark the playout system set before the client's first lock.
+    struct Case {
+        const char* steps;
+        bool preheld;
+        bool held;
+        size_t events;
+    } cases[] = {
+        {"LU", false, false, 2},    {"LLU", false, false, 2},    {"LLULU", false, false, 4},
+        {"LULU", false, false, 4},  {"L", false, true, 1},       {"LUL", false, true, 3},
+        {"U", false, false, 0},     {"LUU", false, false, 2},    {"LU", true, true, 2},
+        {"LLU", true, true, 2},     {"LLULU", true, true, 4},    {"L", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        auto item = gStationDatabase->GetItem(ref, false);
+        item->Flags = c.preheld ? item->Flags | lifHeld : item->Flags & ~lifHeld;
+        gStationDatabase->SaveItem(ref, item);
+        f.events.seen.clear();
+        for (const char* step = c.steps; *step; ++step) {
+            lock(ref, *step == 'L');
+        }
+        EXPECT_EQ((flagsOf(ref) & lifHeld) != 0, c.held) << c.steps << (c.preheld ? " preheld" : "");
+        EXPECT_EQ(lockEvents(), c.events) << c.steps << (c.preheld ? " preheld" : "");
+        // Starting over releases whatever is still held.
+        ask("HUBC_CONNECT");
+        EXPECT_EQ((flagsOf(ref) & lifHeld) != 0, c.preheld) << c.steps << (c.preheld ? " preheld" : "");
+        ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    }
+    // The event names the item.
+    lock(ref, true);
+    EXPECT_NE(f.events.seen.back().find("Locked Log Item "), std::string::npos);
+    EXPECT_NE(f.events.seen.back().find(" (" + std::to_string(static_cast<int>(ref))), std::string::npos);
 }
 
 TEST_F(ItemLocks, LockFlagIsSetOnlyByTheNumberOne) {
@@ -350,14 +369,134 @@ TEST_F(ItemLocks, EveryWayAConnectionEndsReleasesTheHolds) {
     EXPECT_EQ(heldAfter([&] { f.channel.reset(); }), 0) << "release";
 }
 
-TEST_F(ItemLocks, StaleHoldsAreClearedWhenListeningAgain) {
+// The server of the next test, in a process of its own: it holds items for a client and is then killed.
+TEST(HoldJournalServer, DISABLED_HoldsUntilKilled) {
+    const char* info = std::getenv("HOLD_SERVER_INFO");
+    if (!info) {
+        GTEST_SKIP();
+    }
+    ChannelFixture f;
+    ProtocolClient client;
     ASSERT_TRUE(f.connectLoginSelect(client));
-    const auto ref = songs()[0];
-    auto item = gStationDatabase->GetItem(ref, false);
-    item->Flags |= lifHeld; // left by a run that ended without releasing it
-    gStationDatabase->SaveItem(ref, item);
-    ASSERT_TRUE(f.channel->listen(f.port));
-    EXPECT_EQ(flagsOf(ref) & lifHeld, 0);
+    std::vector<Date> refs;
+    for (auto item = gStationDatabase->FirstItem(0, true); item && refs.size() < 4;
+         item = gStationDatabase->NextItem(item->Reference, true)) {
+        if (item->ItemType != litHourMarker) {
+            refs.push_back(item->Reference);
+        }
+    }
+    ASSERT_EQ(refs.size(), 4u);
+    // The playout system marked the last two itself; the client holds the first three.
+    for (const Date ref : {refs[2], refs[3]}) {
+        auto item = gStationDatabase->GetItem(ref, false);
+        item->Flags |= lifHeld;
+        gStationDatabase->SaveItem(ref, item);
+    }
+    for (const Date ref : {refs[0], refs[1], refs[2]}) {
+        client.send("HUBC_LOCKITEM",
+                    ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}));
+    }
+    ProtocolClient::pump(200);
+    {
+        std::ofstream out(std::string(info) + ".new");
+        out << gStationDatabase->path() << "\n"
+            << f.channel->holdJournal().path() << "\n"
+            << gProfileName << "\n"
+            << std::getenv("TAVONA_REGISTRY_DIR") << "\n"
+            << std::getenv("TAVONA_DATA_DIR") << "\n"
+            << f.station.root() << "\n";
+        for (const Date ref : refs) {
+            out << GeneralUtility.DateToText(ref) << "\n";
+        }
+    }
+    std::filesystem::rename(std::string(info) + ".new", info);
+    while (true) {
+        ProtocolClient::pump(100);
+    }
+}
+
+TEST(HoldJournal, MarksOfAKilledServerAreClearedAtTheNextStartAndNoOthers) {
+    ensureQtApp();
+    TempFolder shared;
+    const std::string infoFile = shared.file("info");
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+    }
+    env.push_back("HOLD_SERVER_INFO=" + infoFile);
+    std::vector<char*> envp;
+    for (auto& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=HoldJournalServer.DISABLED_HoldsUntilKilled";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    for (int i = 0; i < 600 && !std::filesystem::exists(infoFile); ++i) {
+        ::usleep(50000);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(std::filesystem::exists(infoFile)) << "the server did not take its holds";
+    std::vector<std::string> info;
+    {
+        std::ifstream in(infoFile);
+        for (std::string line; std::getline(in, line);) {
+            info.push_back(line);
+        }
+    }
+    ASSERT_EQ(info.size(), 10u);
+    struct Cleanup {
+        std::vector<std::string> folders;
+        ~Cleanup() {
+            for (const auto& folder : folders) {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
+        }
+    } cleanup{{info[3], info[4], info[5]}};
+    const std::string database = info[0];
+    std::vector<Date> refs;
+    for (size_t i = 6; i < 10; ++i) {
+        Date ref = 0;
+        ASSERT_TRUE(cGeneralUtility::tryTextToDate(info[i], ref));
+        refs.push_back(ref);
+    }
+    const auto held = [&] {
+        StationDatabase db;
+        std::vector<bool> marks;
+        EXPECT_EQ(db.Open(database, ""), 0);
+        for (const Date ref : refs) {
+            marks.push_back((db.GetItem(ref, false)->Flags & lifHeld) != 0);
+        }
+        return marks;
+    };
+    EXPECT_EQ(held(), (std::vector<bool>{true, true, true, true})) << "the kill released holds";
+
+    // The next start of a server of that profile, beside the same settings.
+    const std::string savedRegistry = std::getenv("TAVONA_REGISTRY_DIR") ? std::getenv("TAVONA_REGISTRY_DIR") : "";
+    ::setenv("TAVONA_REGISTRY_DIR", info[3].c_str(), 1);
+    gProfileName = info[2];
+    {
+        cNetServerCmdChannel channel;
+        EXPECT_EQ(channel.holdJournal().path(), info[1]);
+        EXPECT_EQ(channel.holdJournal().entries().size(), 2u);
+        EXPECT_NE(listenOnFreePort([&](int32_t port) { return channel.listen(port); }), 0);
+        EXPECT_TRUE(channel.holdJournal().entries().empty());
+    }
+    gProfileName.clear();
+    if (savedRegistry.empty()) {
+        ::unsetenv("TAVONA_REGISTRY_DIR");
+    } else {
+        ::setenv("TAVONA_REGISTRY_DIR", savedRegistry.c_str(), 1);
+    }
+    // Only the marks the server set are gone; the two the playout system set stay, also the one the client
+    // held on top of it.
+    EXPECT_EQ(held(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(std::filesystem::file_size(info[1]), 0u);
 }
 
 } // namespace

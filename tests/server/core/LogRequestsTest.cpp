@@ -1,4 +1,5 @@
 #include "ChannelFixture.h"
+#include "cHoldJournal.h"
 #include "DirectoryInterface.h"
 #include "HDItem.h"
 #include "LogItem.h"
@@ -424,11 +425,15 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
     EXPECT_EQ(gStationDatabase->NextItem(moved, true)->Reference, dst);
     EXPECT_EQ(lastEvent(), "LogOperation 7 1 Log Item " + d1 + " moved above item " + d2);
 
-    // Releasing the hold finds the item at its new place.
+    // Releasing the hold finds the item at its new place; the hold journal followed it there.
     EXPECT_NE(item(moved)->Flags & lifHeld, 0);
+    const auto& journal = f.channel->holdJournal().entries();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].reference, moved);
     client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(moved)}, {"lock", "0"}}));
     ProtocolClient::pump(30);
     EXPECT_EQ(item(moved)->Flags & lifHeld, 0);
+    EXPECT_TRUE(f.channel->holdJournal().entries().empty());
 
     const Date marker = ofType(litHourMarker)[0]->Reference;
     for (const auto& [source, text] :

@@ -168,8 +168,8 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
 }
 
 TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
-    // Long enough at 8 kHz that its compression takes a few seconds.
-    makeItem("501", 900, 10, 880);
+    // Long enough at 8 kHz that its compression takes a few seconds (900 s took under 2 s on an idle machine).
+    makeItem("501", 1800, 10, 1780);
     std::vector<ProtocolClient::Reply> keepAlives;
     const auto reply =
         ask("HUBC_GETAUDIO",
@@ -191,6 +191,60 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
     EXPECT_GT(std::stoi(keepAlives.back().value("prg")), std::stoi(keepAlives.front().value("prg")));
     // None after the reply.
     EXPECT_FALSE(client.readLine(1500));
+}
+
+TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNothingMoreSent) {
+    // Long enough that its compression takes more than a second.
+    makeItem("517", 1800, 10, 1780);
+    // Sent from within the compression, once it is under way.
+    bool sent = false;
+    QTimer::singleShot(300, [&] { sent = client.send("HUBC_GETCURRENTHOUR", "", "8"); });
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto ready = ask("HUBC_GETAUDIO",
+                           ProtocolClient::quotedParams(
+                               {{"reference", "517"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                           "7", 120000, &keepAlives);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->word, "HUBS_AUDIOREADY");
+    ASSERT_TRUE(sent);
+    ASSERT_GE(keepAlives.size(), 1u) << "compression too quick: the line did not arrive during it";
+    const auto hour = client.readReply(3000);
+    ASSERT_TRUE(hour);
+    EXPECT_EQ(hour->word, "HUBS_CURRENTHOUR");
+    EXPECT_EQ(hour->messageId, "8");
+}
+
+TEST_F(AudioRequests, AFloodDuringAPreparationIsHeldBackAndDropsTheClientAtTheBound) {
+    makeItem("518", 1800, 10, 1780);
+    std::string lines;
+    for (int i = 0; i < 1024; ++i) {
+        lines += "HUBC_ISLOGEMPTY msgid=\"" + std::string(1000, 'x') + "\"\r\n";
+    }
+    size_t offset = 0;
+    size_t total = 0;
+    bool heldBack = false;
+    // Each tick sends what the network takes now; the server reads only while its compression pumps.
+    QTimer flood;
+    flood.setInterval(5);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        const size_t n = client.sendSome(lines.substr(offset));
+        heldBack = heldBack || n < lines.size() - offset;
+        offset = (offset + n) % lines.size();
+        total += n;
+    });
+    QTimer::singleShot(300, [&] { flood.start(); });
+    client.send("HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "518"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "7");
+    EXPECT_TRUE(client.waitClosed(120000));
+    flood.stop();
+    ASSERT_FALSE(f.events.seen.empty());
+    EXPECT_EQ(f.events.seen.back(), "ConnectionFail Request line too long");
+    // TCP held the client back: all it got in is the bound and what the two ends' network buffers hold.
+    EXPECT_TRUE(heldBack);
+    EXPECT_GT(total, cNetServerCmdChannel::kMaxBufferedText);
+    EXPECT_LT(total, cNetServerCmdChannel::kMaxBufferedText + 32u * 1024 * 1024);
 }
 
 TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
@@ -537,6 +591,65 @@ TEST_F(AudioRequests, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
         storeAfter.push_back(e.path().filename().string());
     }
     EXPECT_EQ(storeAfter.size() + 1, storeBefore.size());
+}
+
+TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
+    const std::string audio = makeItem("519", 3, 1, 2);
+    const std::string wav = f.station.root() + "/whole.wav";
+    audiotest::writeToneWav(wav, {22050, 1, 4.0, 50.0});
+    const std::string mp3 = f.station.root() + "/whole.mp3";
+    const std::string wma = f.station.root() + "/whole.wma";
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libmp3lame -b:a 64k " +
+                               audiotest::quote(mp3)));
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a wmav2 -b:a 64k " +
+                               audiotest::quote(wma)));
+    const std::string wavBytes = readFile(wav);
+    const std::string mp3Bytes = readFile(mp3);
+    const std::string wmaBytes = readFile(wma);
+    // The header of a file that declares no samples at all.
+    std::string empty = wavBytes.substr(0, 44);
+    empty.replace(40, 4, std::string(4, '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool saved;
+    } cases[] = {
+        {"half a WAV", wavBytes.substr(0, wavBytes.size() / 2), false},
+        {"a WAV's header only", wavBytes.substr(0, 44), false},
+        {"a WAV cut in its header", wavBytes.substr(0, 30), false},
+        {"a WAV without samples", empty, false},
+        {"a truncated MP3", mp3Bytes.substr(0, mp3Bytes.size() * 2 / 3), false},
+        {"a truncated WMA", wmaBytes.substr(0, wmaBytes.size() * 2 / 3), false},
+        {"a whole WAV", wavBytes, true},
+        {"a whole MP3", mp3Bytes, true},
+        {"a whole WMA", wmaBytes, true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = readFile(audio);
+        f.events.seen.clear();
+        const auto reply =
+            ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                     {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Cut"}})},
+                                      {"infolevel", "1"},
+                                      {"hdref", "519"},
+                                      {"modified", "2024-01-01 00:00:00"}}));
+        ASSERT_EQ(reply->word, "HUBS_SENDAUDIO") << c.name;
+        put("519", c.bytes);
+        if (c.saved) {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 519") << c.name;
+            EXPECT_NEAR(audiotest::probe(audio).duration, 4.0, 0.1) << c.name;
+        } else {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 519. "
+                                       "Unable to de-compress the audio.")
+                << c.name;
+            EXPECT_TRUE(readFile(audio) == before) << c.name;
+        }
+        // The received file is gone either way.
+        const auto names = cacheFolderNames();
+        EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                                 [](const std::string& n) { return n.find(".wav") != std::string::npos; }))
+            << c.name;
+    }
 }
 
 TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
