@@ -1,7 +1,13 @@
 #include "WidgetsTest.h"
 
 #include "ComRegistration.h"
+#include "QtTestApp.h"
+#include "cControlHostWidget.h"
+#include "cPropertyBag.h"
 #include "cRegistryUtility.h"
+
+#include <QTest>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -29,4 +35,137 @@ TEST_F(LibraryHostTest, RegistersAndCreatesItsThreeClassesByProgId) {
     EXPECT_EQ(error->Number(), ceCannotCreateObject);
 }
 
+QColor qcolour(int32_t colour) {
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
+
+TEST_F(LibraryHostTest, TwoPanelsInRealWindowsShareOneRendererAndRepaintOnAPreset) {
+    ensureQtApp(true);
+    QWidget form;
+    auto* first = new cControlHostWidget(NewPanel().query<IUnknown>(), &form);
+    auto* second = new cControlHostWidget(NewPanel().query<IUnknown>(), &form);
+    first->InitProperties();
+    second->InitProperties();
+    first->setGeometry(0, 0, 120, 40);
+    second->setGeometry(0, 50, 120, 40);
+    form.resize(130, 100);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    const auto one = first->Object().query<_uPanel3>();
+    const auto two = second->Object().query<_uPanel3>();
+    const auto renderer = one->GraphicsRenderer();
+    EXPECT_TRUE(SameObject(renderer, two->GraphicsRenderer()));
+    EXPECT_TRUE(renderer->IsGlobalRenderer());
+    one->LetCaption("First");
+    EXPECT_EQ(first->grab().toImage().pixelColor(60, 5), qcolour(renderer->MainColour()));
+
+    renderer->UsePresetFactors(gcpStrawberries);
+    QApplication::processEvents();
+    for (auto* host : {first, second}) {
+        EXPECT_EQ(host->grab().toImage().pixelColor(60, 5), qcolour(renderer->MainColour()));
+    }
+
+    // Saved and read back through the container.
+    cPropertyBag bag;
+    first->WriteProperties(bag);
+    EXPECT_EQ(bag.Read<std::string>("Caption", ""), "First");
+    second->ReadProperties(bag);
+    EXPECT_EQ(two->Caption(), "First");
+}
+
+TEST_F(LibraryHostTest, StatusBarInARealWindowShowsItsMessage) {
+    ensureQtApp(true);
+    QWidget form;
+    auto* host = new cControlHostWidget(NewStatus().query<IUnknown>(), &form);
+    host->InitProperties();
+    host->setGeometry(0, 0, 300, 30);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto bar = host->Object().query<_uStatus>();
+    tyStatusMessage message{1, "Ready", false, false, cmtCritical};
+    bar->AddStatusMessage(message);
+    QApplication::processEvents();
+    EXPECT_EQ(host->grab().toImage().pixelColor(5, 5), qcolour(0x0000FF));
+    bar->RemoveAllStatusMessages();
+    EXPECT_EQ(host->grab().toImage().pixelColor(5, 5), qcolour(bar->GraphicsRenderer()->InnerColour()));
+}
+
+TEST_F(LibraryHostTest, ServiceKeepsTheSharedRendererAndMakesPrivateOnes) {
+    auto service = NewService();
+    const auto shared = service->DefaultGraphicsRenderer();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->MainColour(), 0xD1A8A0);
+    auto panel = NewPanel();
+    EXPECT_TRUE(SameObject(panel->GraphicsRenderer(), shared));
+
+    const auto a = service->NewGraphicsRenderer();
+    const auto b = service->NewGraphicsRenderer();
+    EXPECT_FALSE(SameObject(a, b));
+    EXPECT_FALSE(a->IsGlobalRenderer());
+    a->UsePresetFactors(gcpBanana);
+    EXPECT_EQ(b->MainColour(), 0xD1A8A0);
+    EXPECT_EQ(shared->MainColour(), 0xD1A8A0);
+
+    // A control with a private renderer still gives back its use of the shared one when it ends.
+    panel->SetGraphicsRenderer(a);
+    panel.reset();
+    EXPECT_TRUE(SameObject(a->DefaultGraphicsRenderer(), shared)) << "the service still holds it";
+    shared->UsePresetFactors(gcpGunMetal);
+    service.reset();
+    EXPECT_FALSE(a->DefaultGraphicsRenderer()) << "the last user of the thread has ended";
+    const auto fresh = NewPanel()->GraphicsRenderer();
+    EXPECT_FALSE(SameObject(fresh, shared));
+    EXPECT_EQ(fresh->MainColour(), 0xD1A8A0);
+    EXPECT_EQ(fresh->ColourSet(), gcpCustom);
+}
+
+TEST_F(LibraryHostTest, LibraryUnloadsAfterItsLastObject) {
+    ComHost::FreeUnusedLibraries();
+    auto status = NewStatus();
+    auto renderer = status->GraphicsRenderer();
+    int shown = 0;
+    auto connection = status->Events().Show.Connect([&] { ++shown; });
+    status.reset();
+    EXPECT_EQ(ComHost::FreeUnusedLibraries(), 0) << "a renderer object keeps the library";
+    EXPECT_EQ(renderer->MainColour(), 0xD1A8A0);
+    renderer.reset();
+    EXPECT_EQ(ComHost::FreeUnusedLibraries(), 1);
+    connection.Disconnect();
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(LibraryHostTest, ARendererOfAnotherKindIsRefused) {
+    class Foreign : public ComObject<_cGraphicsRenderer> {
+    public:
+        void DrawLargeOuterBox(RasterImage&, const tyRECT&, int32_t) override {}
+        void DrawLargeInnerBox(RasterImage&, const tyRECT&, int32_t) override {}
+        void DrawCurvedOuterBox(RasterImage&, const tyRECT&, int32_t) override {}
+        void DrawSmallInnerBox(RasterImage&, const tyRECT&, int32_t) override {}
+        int32_t MainColour() override { return 0; }
+        int32_t InnerColour() override { return 0; }
+        int32_t LightColour() override { return 0; }
+        void SetCustomFactors(float, float, float) override {}
+        void SetToColour(int32_t) override {}
+        void UsePresetFactors(int32_t) override {}
+        enGraCtlPresetCols ColourSet() override { return gcpCustom; }
+        bool RaiseEvents() override { return true; }
+        void LetRaiseEvents(bool) override {}
+        ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() override { return {}; }
+        bool IsGlobalRenderer() override { return false; }
+        int32_t TextColour() override { return 0; }
+        void LetTextColour(int32_t) override {}
+        int32_t InnerTextColour() override { return 0; }
+        void LetInnerTextColour(int32_t) override {}
+        __cGraphicsRenderer& Events() override { return m_events; }
+
+    private:
+        __cGraphicsRenderer m_events;
+    };
+    const auto panel = NewPanel();
+    const auto error = ErrorOf([&] { panel->SetGraphicsRenderer(MakeObject<Foreign>()); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), ceTypeMismatch);
+}
+
+} // namespace
