@@ -126,11 +126,10 @@ bool uStatus::RemoveAllStatusMessages() {
     return true;
 }
 
+// The panel takes the colours, in the order fill, inner text, text, and then the caption, in one repaint.
 void uStatus::UpdateDisplay() {
     if (m_messages.size() == 1) {
-        m_panel->LetCaption("");
-        m_panel->LetPressedInnerColour(m_renderer->InnerColour());
-        m_panel->LetTextColour(m_renderer->InnerTextColour());
+        m_panel->LetColoursAndCaption(m_renderer->InnerColour(), std::nullopt, m_renderer->InnerTextColour(), "");
         m_events.Hide.RaiseGuarded();
         return;
     }
@@ -138,22 +137,16 @@ void uStatus::UpdateDisplay() {
     const tyStatusMessage shown = m_messages.back();
     switch (shown.Status) {
     case cmtCaution:
-        m_panel->LetPressedInnerColour(0x00FFFF);
-        m_panel->LetInnerTextColour(0x000000);
-        m_panel->LetTextColour(0x000000);
+        m_panel->LetColoursAndCaption(0x00FFFF, 0x000000, 0x000000, shown.Message);
         break;
     case cmtCritical:
-        m_panel->LetPressedInnerColour(0x0000FF);
-        m_panel->LetInnerTextColour(0xFFFFFF);
-        m_panel->LetTextColour(0xFFFFFF);
+        m_panel->LetColoursAndCaption(0x0000FF, 0xFFFFFF, 0xFFFFFF, shown.Message);
         break;
     default:
-        m_panel->LetPressedInnerColour(m_renderer->InnerColour());
-        m_panel->LetInnerTextColour(m_renderer->InnerTextColour());
-        m_panel->LetTextColour(m_renderer->TextColour());
+        m_panel->LetColoursAndCaption(m_renderer->InnerColour(), m_renderer->InnerTextColour(),
+                                      m_renderer->TextColour(), shown.Message);
         break;
     }
-    m_panel->LetCaption(shown.Message);
     m_events.Show.RaiseGuarded();
 }
 

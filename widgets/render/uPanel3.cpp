@@ -179,17 +179,18 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
         }
     }
     const std::vector<std::string> lines = split(text, "\r\n");
+    std::vector<TextSize> sizes;
     double height = 0;
     for (const std::string& line : lines) {
-        height += engine.Measure(font, line).Height;
+        sizes.push_back(engine.Measure(font, line));
+        height += sizes.back().Height;
     }
     double top = m_picture ? H - kCaptionBottom - height : (H - height) / 2.0;
-    for (const std::string& line : lines) {
-        const TextSize size = engine.Measure(font, line);
-        const double left = (W - size.Width) / 2.0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double left = (W - sizes[i].Width) / 2.0;
         engine.Draw(target, static_cast<int32_t>(std::nearbyint(left)), static_cast<int32_t>(std::nearbyint(top)),
-                    font, drawn(colour), line);
-        top += size.Height;
+                    font, drawn(colour), lines[i]);
+        top += sizes[i].Height;
     }
 }
 
@@ -203,11 +204,38 @@ void uPanel3::SetFont(const ComPtr<_StdFont>& font) {
     PropertyChanged("Font");
 }
 
-void uPanel3::LetCaption(const std::string& caption) {
+namespace {
+
+std::string withCrLf(const std::string& caption) {
     std::string text = replaceAll(caption, "\r\n", "\r");
     text = replaceAll(text, "\n", "\r");
-    m_caption = replaceAll(text, "\r", "\r\n");
+    return replaceAll(text, "\r", "\r\n");
+}
+
+} // namespace
+
+void uPanel3::LetCaption(const std::string& caption) {
+    m_caption = withCrLf(caption);
     UpdateDisplay();
+    PropertyChanged("Caption");
+}
+
+// The tracking decided after the last colour is the same as after each one: it reads only the current colours.
+void uPanel3::LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> innerText, int32_t text,
+                                   const std::string& caption) {
+    m_pressedInnerColour = pressedInner;
+    if (innerText) {
+        m_innerTextColour = *innerText;
+    }
+    m_textColour = text;
+    rememberColourTracking();
+    m_caption = withCrLf(caption);
+    UpdateDisplay();
+    PropertyChanged("PressedInnerColour");
+    if (innerText) {
+        PropertyChanged("InnerTextColour");
+    }
+    PropertyChanged("TextColour");
     PropertyChanged("Caption");
 }
 

@@ -6,6 +6,7 @@
 #include "krWidgets3.h"
 
 #include <memory>
+#include <optional>
 
 class cGraphicsRenderer;
 
@@ -65,6 +66,10 @@ public:
     // Inside the library: the renderer itself, and setting one without an object.
     const std::shared_ptr<cGraphicsRenderer>& Renderer() const { return m_renderer; }
     void SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
+    // Inside the library: the lets of the pressed inner colour, the inner text colour (when given), the text
+    // colour and the caption, in that order, with one repaint at the end instead of one each.
+    void LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> innerText, int32_t text,
+                              const std::string& caption);
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
