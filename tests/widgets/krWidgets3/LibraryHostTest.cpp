@@ -99,6 +99,17 @@ TEST_F(LibraryHostTest, ServiceKeepsTheSharedRendererAndMakesPrivateOnes) {
     auto panel = NewPanel();
     EXPECT_TRUE(SameObject(panel->GraphicsRenderer(), shared));
 
+    // The host hears the renderer's event through the renderer's object, with its errors ignored.
+    int heard = 0;
+    auto failing = shared->Events().FactorsChanged.Connect([] { throw ComError(5, "host", "failed"); });
+    auto counting = shared->Events().FactorsChanged.Connect([&] { ++heard; });
+    shared->UsePresetFactors(gcpMarine);
+    shared->LetTextColour(0x010101);
+    EXPECT_EQ(heard, 2);
+    EXPECT_TRUE(SameObject(shared->DefaultGraphicsRenderer(), shared));
+    shared->UsePresetFactors(gcpCustom);
+    shared->SetCustomFactors(0.94f, 0.99f, 1.23f);
+
     const auto a = service->NewGraphicsRenderer();
     const auto b = service->NewGraphicsRenderer();
     EXPECT_FALSE(SameObject(a, b));
