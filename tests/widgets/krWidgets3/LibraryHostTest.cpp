@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 using namespace krWidgets3;
 
@@ -144,6 +146,46 @@ TEST_F(LibraryHostTest, LibraryUnloadsAfterItsLastObject) {
     EXPECT_EQ(ComHost::FreeUnusedLibraries(), 1);
     connection.Disconnect();
     EXPECT_EQ(shown, 0);
+}
+
+bool libraryMapped() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(std::filesystem::path(KRWIDGETS3_PATH).filename().string()) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs in a fresh process. The library keeps state per thread (shared renderer, localisation, utility
+// objects), which lives until its thread ends: controls used on a thread of their own leave nothing that
+// keeps the library mapped once that thread and the last object have ended.
+TEST(LibraryUnloadTest, LibraryLeavesTheProcessAfterItsThreadsAndObjectsHaveEnded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempRegistry registry;
+            int shown = 0;
+            EventConnection connection;
+            std::thread([&] {
+                ComHost::RegisterServer(KRWIDGETS3_PATH);
+                cHeadlessSite site;
+                const auto bar = CreateObject<_uStatus>(StatusProgId);
+                cDrawnControl& control = bar.query<IDrawnControl>()->DrawnControl();
+                control.SetSite(&site);
+                control.InitProperties();
+                control.SetSize(100, 20);
+                connection = bar->Events().Show.Connect([&shown] { ++shown; });
+                tyStatusMessage message{1, "Ready"};
+                bar->AddStatusMessage(message);
+                control.SetSite(nullptr);
+            }).join();
+            const bool unloaded = ComHost::FreeUnusedLibraries() == 1 && !libraryMapped();
+            connection.Disconnect();
+            std::exit(shown == 1 && unloaded ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LibraryHostTest, ARendererOfAnotherKindIsRefused) {
