@@ -1,6 +1,7 @@
-// Interim progress messages on a 400 x 30 status bar (created by ProgID, real text through Qt) against QPainter
-// drawing the same texts into a QImage of the same size: 10,000 messages a side, in the same run, interleaved,
-// with repetitions; prints min, median and max of the ratio bar / QPainter. Never fails on a time.
+// Interim progress messages on a 400 x 30 status bar (created by ProgID, real text through Qt) against
+// QPainter drawing the same texts into a QImage of the same size: 10,000 messages a side, in the same run,
+// interleaved, with repetitions; prints min, median and max of the ratio bar / QPainter. Never fails on a
+// time.
 
 #include "ComHost.h"
 #include "QtTextEngine.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> texts;
     for (int i = 0; i < kMessages; ++i) {
-        texts.push_back("Compressing take " + std::to_string(i % 7 + 1) + ": " + std::to_string(i % 100) + "% done");
+        texts.push_back("Compressing take " + std::to_string(i % 7 + 1) + ": " + std::to_string(i % 100) +
+                        "% done");
     }
 
     QtTextEngine text;
@@ -109,8 +111,9 @@ int main(int argc, char** argv) {
         painterTimes.push_back(p);
         ratios.push_back(b / p);
     }
-    std::printf("status_bench: %d interim messages on a %d x %d status bar vs QPainter into a QImage, %d rounds\n",
-                kMessages, kWidth, kHeight, kRepetitions);
+    std::printf(
+        "status_bench: %d interim messages on a %d x %d status bar vs QPainter into a QImage, %d rounds\n",
+        kMessages, kWidth, kHeight, kRepetitions);
     std::printf("  status bar  median %.3f s (%.1f us a message)\n", median(barTimes),
                 median(barTimes) / kMessages * 1e6);
     std::printf("  QPainter    median %.3f s (%.1f us a message)\n", median(painterTimes),

@@ -11,17 +11,20 @@ namespace {
 using namespace krWidgets3;
 
 template <typename T> ComModule::Class creatable(const char* name) {
-    return {name, [] { return ComPtr<IUnknown>(static_cast<IUnknown*>(static_cast<IDrawnControl*>(MakeObject<T>().get()))); }};
+    return {name, [] {
+                return ComPtr<IUnknown>(
+                    static_cast<IUnknown*>(static_cast<IDrawnControl*>(MakeObject<T>().get())));
+            }};
 }
 
 const ComModule& module() {
     static const ComModule instance(
-        LibraryName,
-        {
-            creatable<uPanel3>("uPanel3"),
-            creatable<uStatus>("uStatus"),
-            {"cGraRendSvc", [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
-        });
+        LibraryName, {
+                         creatable<uPanel3>("uPanel3"),
+                         creatable<uStatus>("uStatus"),
+                         {"cGraRendSvc",
+                          [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+                     });
     return instance;
 }
 

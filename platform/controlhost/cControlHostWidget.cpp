@@ -138,7 +138,8 @@ cControlHostWidget::cControlHostWidget(std::unique_ptr<cDrawnControl> control, Q
 }
 
 cControlHostWidget::cControlHostWidget(const ComPtr<IUnknown>& object, QWidget* parent)
-    : QWidget(parent), m_object(object.query<IDrawnControl>()), m_extender(std::make_unique<WidgetExtender>(this)) {
+    : QWidget(parent), m_object(object.query<IDrawnControl>()),
+      m_extender(std::make_unique<WidgetExtender>(this)) {
     if (!m_object) {
         throw ComError::Standard(ceTypeMismatch, "cControlHostWidget");
     }
@@ -403,7 +404,8 @@ void cControlHostWidget::dragLeaveEvent(QDragLeaveEvent*) {
         int32_t effect = vbDropEffectNone;
         const auto data = ComPtr<_DataObject>(MakeObject<cMimeDataObject>(nullptr));
         const QPoint p = mapFromGlobal(QCursor::pos());
-        m_control->OLEDragOver(data, effect, 0, 0, static_cast<float>(p.x()), static_cast<float>(p.y()), vbLeave);
+        m_control->OLEDragOver(data, effect, 0, 0, static_cast<float>(p.x()), static_cast<float>(p.y()),
+                               vbLeave);
     }
 }
 

@@ -28,7 +28,8 @@ void cDrawnControl::SetSizeTwips(double width, double height) {
     if (m_site) {
         m_site->ResizeControl(*this, width, height);
     } else {
-        SetSize(static_cast<int32_t>(std::nearbyint(width / 15.0)), static_cast<int32_t>(std::nearbyint(height / 15.0)));
+        SetSize(static_cast<int32_t>(std::nearbyint(width / 15.0)),
+                static_cast<int32_t>(std::nearbyint(height / 15.0)));
     }
 }
 

@@ -30,8 +30,8 @@ TextEngine& cPartSite::Text() {
 
 void cPartSite::Refresh() {
     const RasterImage& pixels = m_part.Surface();
-    Raster::Copy(m_owner.Surface(), static_cast<int32_t>(m_extender.Left), static_cast<int32_t>(m_extender.Top),
-                 pixels.Width(), pixels.Height(), pixels, 0, 0);
+    Raster::Copy(m_owner.Surface(), static_cast<int32_t>(m_extender.Left),
+                 static_cast<int32_t>(m_extender.Top), pixels.Width(), pixels.Height(), pixels, 0, 0);
     if (m_owner.Site()) {
         m_owner.Site()->Refresh();
     }
@@ -50,5 +50,6 @@ bool cPartSite::PartContains(int32_t x, int32_t y) const {
 
 void cPartSite::PartExtender::Move(double left, double top, double width, double height) {
     cExtender::Move(left, top, width, height);
-    m_site.m_part.SetSize(static_cast<int32_t>(std::nearbyint(width)), static_cast<int32_t>(std::nearbyint(height)));
+    m_site.m_part.SetSize(static_cast<int32_t>(std::nearbyint(width)),
+                          static_cast<int32_t>(std::nearbyint(height)));
 }

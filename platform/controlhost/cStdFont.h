@@ -28,7 +28,9 @@ class cStdFont : public ComObject<_StdFont> {
 public:
     explicit cStdFont(const TextFont& font = {}) : m_font(font) {}
 
-    static ComPtr<_StdFont> New(const TextFont& font = {}) { return ComPtr<_StdFont>(MakeObject<cStdFont>(font)); }
+    static ComPtr<_StdFont> New(const TextFont& font = {}) {
+        return ComPtr<_StdFont>(MakeObject<cStdFont>(font));
+    }
 
     TextFont Font() const override { return m_font; }
     void SetFont(const TextFont& font) override { m_font = font; }

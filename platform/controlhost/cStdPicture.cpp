@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-cStdPicture::cStdPicture(enPictureType type, RasterImage pixels, int32_t widthHimetric, int32_t heightHimetric)
+cStdPicture::cStdPicture(enPictureType type, RasterImage pixels, int32_t widthHimetric,
+                         int32_t heightHimetric)
     : m_type(type), m_pixels(std::move(pixels)), m_width(widthHimetric), m_height(heightHimetric) {}
 
 ComPtr<_StdPicture> cStdPicture::New(enPictureType type, const RasterImage& pixels) {
@@ -62,7 +63,8 @@ ComPtr<_StdPicture> cStdPicture::Load(const PropertyBytes& bytes) {
     if (bytes.size() < kHeader || bytes[0] < vbPicTypeBitmap || bytes[0] > vbPicTypeIcon) {
         return {};
     }
-    const QImage image = QImage::fromData(bytes.data() + kHeader, static_cast<int>(bytes.size() - kHeader), "PNG");
+    const QImage image =
+        QImage::fromData(bytes.data() + kHeader, static_cast<int>(bytes.size() - kHeader), "PNG");
     if (image.isNull()) {
         return {};
     }

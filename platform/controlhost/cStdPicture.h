@@ -4,7 +4,12 @@
 #include "RasterImage.h"
 #include "cPropertyBag.h"
 
-enum enPictureType : int16_t { vbPicTypeNone = 0, vbPicTypeBitmap = 1, vbPicTypeMetafile = 2, vbPicTypeIcon = 3 };
+enum enPictureType : int16_t {
+    vbPicTypeNone = 0,
+    vbPicTypeBitmap = 1,
+    vbPicTypeMetafile = 2,
+    vbPicTypeIcon = 3
+};
 
 // The standard picture object that controls and hosts share: a bitmap, metafile or icon with its pixels and
 // its size in HIMETRIC (hundredths of a millimetre). A metafile keeps its size but is never drawn.

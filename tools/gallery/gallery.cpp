@@ -86,31 +86,46 @@ public:
             });
         }
         m_controls[3].host->Object().query<_uPanel3>()->LetValue(1);
-        addPanel("uPanel3-picture", grid, 3, 0, [](_uPanel3& p) {
-            p.SetPicture(notePicture());
-            p.LetMaskColour(kMagenta);
-            p.LetUseMaskColour(true);
-            p.LetCaption("With picture");
-        }, 120, 80);
-        addPanel("uPanel3-curved", grid, 3, 1, [](_uPanel3& p) {
-            p.LetBoxType(grbtCurvedSmall);
-            p.LetCaption("Curved box");
-        }, 120, 80);
-        addPanel("uPanel3-disabled", grid, 3, 2, [](_uPanel3& p) {
-            p.LetCaption("Disabled");
-            p.LetEnabled(false);
-        }, 120, 80);
-        addPanel("uPanel3-wrapped", grid, 4, 0, [](_uPanel3& p) {
-            p.LetCaption("A caption long enough to wrap onto lines");
-            p.LetStyle(p3sCheckBox);
-        }, 120, 80);
-        addPanel("uPanel3-pressed-picture", grid, 4, 1, [](_uPanel3& p) {
-            p.SetPicture(notePicture());
-            p.LetMaskColour(kMagenta);
-            p.LetUseMaskColour(true);
-            p.LetStyle(p3sCheckBox);
-            p.LetValue(1);
-        }, 120, 80);
+        addPanel(
+            "uPanel3-picture", grid, 3, 0,
+            [](_uPanel3& p) {
+                p.SetPicture(notePicture());
+                p.LetMaskColour(kMagenta);
+                p.LetUseMaskColour(true);
+                p.LetCaption("With picture");
+            },
+            120, 80);
+        addPanel(
+            "uPanel3-curved", grid, 3, 1,
+            [](_uPanel3& p) {
+                p.LetBoxType(grbtCurvedSmall);
+                p.LetCaption("Curved box");
+            },
+            120, 80);
+        addPanel(
+            "uPanel3-disabled", grid, 3, 2,
+            [](_uPanel3& p) {
+                p.LetCaption("Disabled");
+                p.LetEnabled(false);
+            },
+            120, 80);
+        addPanel(
+            "uPanel3-wrapped", grid, 4, 0,
+            [](_uPanel3& p) {
+                p.LetCaption("A caption long enough to wrap onto lines");
+                p.LetStyle(p3sCheckBox);
+            },
+            120, 80);
+        addPanel(
+            "uPanel3-pressed-picture", grid, 4, 1,
+            [](_uPanel3& p) {
+                p.SetPicture(notePicture());
+                p.LetMaskColour(kMagenta);
+                p.LetUseMaskColour(true);
+                p.LetStyle(p3sCheckBox);
+                p.LetValue(1);
+            },
+            120, 80);
 
         const auto bar = addStatus("uStatus-normal", grid, 7);
         tyStatusMessage ready{1, "Ready: click the push button for a message"};
@@ -142,8 +157,8 @@ public:
 
 private:
     template <typename Setup>
-    void addPanel(const std::string& name, QGridLayout* grid, int row, int column, Setup setup, int width = 120,
-                  int height = 40) {
+    void addPanel(const std::string& name, QGridLayout* grid, int row, int column, Setup setup,
+                  int width = 120, int height = 40) {
         auto* host = new cControlHostWidget(ComHost::CreateObject(Panel3ProgId), this);
         host->InitProperties();
         host->setFixedSize(width, height);

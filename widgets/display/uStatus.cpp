@@ -17,8 +17,9 @@ namespace {
 
 std::string comparable(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
-    std::string trimmed =
-        first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::string trimmed = first == std::string::npos
+                              ? std::string()
+                              : text.substr(first, text.find_last_not_of(' ') - first + 1);
     std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return trimmed;
@@ -129,7 +130,8 @@ bool uStatus::RemoveAllStatusMessages() {
 // The panel takes the colours, in the order fill, inner text, text, and then the caption, in one repaint.
 void uStatus::UpdateDisplay() {
     if (m_messages.size() == 1) {
-        m_panel->LetColoursAndCaption(m_renderer->InnerColour(), std::nullopt, m_renderer->InnerTextColour(), "");
+        m_panel->LetColoursAndCaption(m_renderer->InnerColour(), std::nullopt, m_renderer->InnerTextColour(),
+                                      "");
         m_events.Hide.RaiseGuarded();
         return;
     }
@@ -168,7 +170,8 @@ void uStatus::panelClicked() {
     if (m_messages.size() == 1 || !m_messages.back().Clickable) {
         return;
     }
-    m_messages.resize(static_cast<size_t>(GeneralUtility.MaxLong(0, static_cast<int32_t>(m_messages.size()) - 2)) + 1);
+    m_messages.resize(
+        static_cast<size_t>(GeneralUtility.MaxLong(0, static_cast<int32_t>(m_messages.size()) - 2)) + 1);
     UpdateDisplay();
 }
 

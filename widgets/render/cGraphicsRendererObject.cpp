@@ -35,8 +35,8 @@ ComPtr<_cGraphicsRenderer> cGraphicsRendererObject::For(const std::shared_ptr<cG
     return ComPtr<_cGraphicsRenderer>(MakeObject<cGraphicsRendererObject>(renderer));
 }
 
-std::shared_ptr<cGraphicsRenderer> cGraphicsRendererObject::RendererOf(const ComPtr<_cGraphicsRenderer>& object,
-                                                                       const char* source) {
+std::shared_ptr<cGraphicsRenderer>
+cGraphicsRendererObject::RendererOf(const ComPtr<_cGraphicsRenderer>& object, const char* source) {
     if (!object) {
         return {};
     }

@@ -188,8 +188,8 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     double top = m_picture ? H - kCaptionBottom - height : (H - height) / 2.0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const double left = (W - sizes[i].Width) / 2.0;
-        engine.Draw(target, static_cast<int32_t>(std::nearbyint(left)), static_cast<int32_t>(std::nearbyint(top)),
-                    font, drawn(colour), lines[i]);
+        engine.Draw(target, static_cast<int32_t>(std::nearbyint(left)),
+                    static_cast<int32_t>(std::nearbyint(top)), font, drawn(colour), lines[i]);
         top += sizes[i].Height;
     }
 }
@@ -220,7 +220,8 @@ void uPanel3::LetCaption(const std::string& caption) {
     PropertyChanged("Caption");
 }
 
-// The tracking decided after the last colour is the same as after each one: it reads only the current colours.
+// The tracking decided after the last colour is the same as after each one: it reads only the current
+// colours.
 void uPanel3::LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> innerText, int32_t text,
                                    const std::string& caption) {
     m_pressedInnerColour = pressedInner;
@@ -642,7 +643,8 @@ float uPanel3::dragUnits(float pixels) const {
         return pixels;
     }
     std::string units = Site()->Ambient().ScaleUnits;
-    std::transform(units.begin(), units.end(), units.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(units.begin(), units.end(), units.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return units == "twip" ? static_cast<float>(pixels * kTwipsPerPixel) : pixels;
 }
 

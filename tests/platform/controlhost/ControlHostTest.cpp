@@ -159,7 +159,9 @@ public:
     }
     void InitProperties() override { colour = 0x0000FF; }
     void ReadProperties(const cPropertyBag& bag) override { colour = bag.Read<int32_t>("Colour", 0x0000FF); }
-    void WriteProperties(cPropertyBag& bag) override { bag.WriteProperty("Colour", colour, int32_t{0x0000FF}); }
+    void WriteProperties(cPropertyBag& bag) override {
+        bag.WriteProperty("Colour", colour, int32_t{0x0000FF});
+    }
     void OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t, int16_t, float x, float y,
                      int16_t state) override {
         drags.push_back(state);
@@ -443,7 +445,8 @@ TEST_F(HostWidget, ManualDropModeHandsTheDragsDataOn) {
     QMimeData mime;
     mime.setText("hello");
     mime.setUrls({QUrl::fromLocalFile("/tmp/take one.wav")});
-    QDragEnterEvent enter(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
     QApplication::sendEvent(host, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);

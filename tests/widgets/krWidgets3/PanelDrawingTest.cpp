@@ -43,60 +43,91 @@ using PanelDrawingTest = WidgetsTest;
 // filled with the renderer's main colour.
 TEST_F(PanelDrawingTest, EdgeCasesOfLayoutAndLook) {
     const std::vector<DrawCase> cases = {
-        {"picture alone is centred both ways ((101 - 32) / 2 gives 34)", 101, 60,
+        {"picture alone is centred both ways ((101 - 32) / 2 gives 34)",
+         101,
+         60,
          [](auto& p) { p->SetPicture(square(vbPicTypeBitmap, kGreen)); },
-         {{34, 14, true, kGreen}, {33, 14, false, kGreen}, {65, 45, true, kGreen}, {66, 45, false, kGreen},
+         {{34, 14, true, kGreen},
+          {33, 14, false, kGreen},
+          {65, 45, true, kGreen},
+          {66, 45, false, kGreen},
           {34, 13, false, kGreen}}},
-        {"with a caption the picture's top is 6 and the caption ends 6 above the bottom", 101, 60,
+        {"with a caption the picture's top is 6 and the caption ends 6 above the bottom",
+         101,
+         60,
          [](auto& p) {
              p->SetPicture(square(vbPicTypeBitmap, kGreen));
              p->LetCaption("AB");
          },
-         {{34, 6, true, kGreen}, {34, 5, false, kGreen}, {42, 39, true, kText}, {42, 53, true, kText},
+         {{34, 6, true, kGreen},
+          {34, 5, false, kGreen},
+          {42, 39, true, kText},
+          {42, 53, true, kText},
           {42, 54, false, kText}}},
-        {"a caption alone is centred", 101, 60, [](auto& p) { p->LetCaption("AB"); },
-         {{42, 23, true, kText}, {42, 22, false, kText}, {42, 37, true, kText}, {42, 38, false, kText},
-          {56, 23, true, kText}, {57, 23, false, kText}}},
-        {"a pressed check box moves its picture 2 right and 2 down", 101, 60,
+        {"a caption alone is centred",
+         101,
+         60,
+         [](auto& p) { p->LetCaption("AB"); },
+         {{42, 23, true, kText},
+          {42, 22, false, kText},
+          {42, 37, true, kText},
+          {42, 38, false, kText},
+          {56, 23, true, kText},
+          {57, 23, false, kText}}},
+        {"a pressed check box moves its picture 2 right and 2 down",
+         101,
+         60,
          [](auto& p) {
              p->LetStyle(p3sCheckBox);
              p->LetValue(1);
              p->SetPicture(square(vbPicTypeBitmap, kGreen));
          },
          {{36, 16, true, kGreen}, {35, 16, false, kGreen}, {36, 15, false, kGreen}}},
-        {"a pressed plain panel does not move its picture", 101, 60,
+        {"a pressed plain panel does not move its picture",
+         101,
+         60,
          [](auto& p) {
              p->LetValue(1);
              p->SetPicture(square(vbPicTypeBitmap, kGreen));
          },
          {{34, 14, true, kGreen}, {33, 14, false, kGreen}}},
-        {"box type 2 with its bevel flag set draws no background", 101, 60,
+        {"box type 2 with its bevel flag set draws no background",
+         101,
+         60,
          [](auto& p) {
              p.Control().SetBackColour(kMarker);
              p->LetBoxType(static_cast<enGraRenBoxType>(2));
          },
          {{0, 0, true, kMarker}, {50, 30, true, kMarker}}},
-        {"box type 2 with its bevel flag cleared fills flat", 101, 60,
+        {"box type 2 with its bevel flag cleared fills flat",
+         101,
+         60,
          [](auto& p) {
              p.Control().SetBackColour(kMarker);
              p->LetDisplayUnPressedBevel(false);
              p->LetBoxType(static_cast<enGraRenBoxType>(2));
          },
          {{0, 0, true, kBack}, {50, 30, true, kBack}}},
-        {"a disabled panel writes its caption in the renderer's inner colour", 101, 60,
+        {"a disabled panel writes its caption in the renderer's inner colour",
+         101,
+         60,
          [](auto& p) {
              p->LetCaption("AB");
              p->LetEnabled(false);
          },
          {{42, 23, true, kRendererInner}}},
-        {"a disabled pressed panel writes its caption in the renderer's main colour", 101, 60,
+        {"a disabled pressed panel writes its caption in the renderer's main colour",
+         101,
+         60,
          [](auto& p) {
              p->LetCaption("AB");
              p->LetValue(1);
              p->LetEnabled(false);
          },
          {{42, 23, true, kRendererMain}}},
-        {"two words that fit without their blank stay on one line of a 70-pixel panel", 70, 40,
+        {"two words that fit without their blank stay on one line of a 70-pixel panel",
+         70,
+         40,
          [](auto& p) {
              TextFont font;
              font.Size = 9;
@@ -104,31 +135,47 @@ TEST_F(PanelDrawingTest, EdgeCasesOfLayoutAndLook) {
              p->LetCaption("ABCDE FGHIJ");
          },
          {{2, 15, true, kText}, {2, 9, false, kText}}},
-        {"a caption without blanks is never wrapped", 40, 60, [](auto& p) { p->LetCaption("ABCDEFGHIJ"); },
+        {"a caption without blanks is never wrapped",
+         40,
+         60,
+         [](auto& p) { p->LetCaption("ABCDEFGHIJ"); },
          {{0, 23, true, kText}, {3, 23, false, kText}}},
-        {"line feeds break lines, each centred", 101, 60, [](auto& p) { p->LetCaption("AB\nCD"); },
+        {"line feeds break lines, each centred",
+         101,
+         60,
+         [](auto& p) { p->LetCaption("AB\nCD"); },
          {{42, 15, true, kText}, {42, 30, false, kText}, {42, 31, true, kText}}},
-        {"a run of blanks between words on one line becomes one blank", 50, 60,
+        {"a run of blanks between words on one line becomes one blank",
+         50,
+         60,
          [](auto& p) { p->LetCaption("AB    CD"); },
          {{5, 23, true, kText}, {21, 23, false, kText}, {29, 23, true, kText}}},
-        {"after an over-long word every further word starts a line", 30, 60,
+        {"after an over-long word every further word starts a line",
+         30,
+         60,
          [](auto& p) { p->LetCaption("ABCD E F"); },
          {{11, 23, true, kText}, {11, 39, true, kText}, {19, 23, false, kText}}},
-        {"a bitmap with the mask colour set leaves those pixels transparent", 101, 60,
+        {"a bitmap with the mask colour set leaves those pixels transparent",
+         101,
+         60,
          [](auto& p) {
              p->SetPicture(square(vbPicTypeBitmap, kGreen, true));
              p->LetMaskColour(kRed);
              p->LetUseMaskColour(true);
          },
          {{34, 14, true, kBack}, {35, 14, true, kGreen}}},
-        {"an icon ignores the mask colour", 101, 60,
+        {"an icon ignores the mask colour",
+         101,
+         60,
          [](auto& p) {
              p->SetPicture(square(vbPicTypeIcon, kGreen, true));
              p->LetMaskColour(kRed);
              p->LetUseMaskColour(true);
          },
          {{34, 14, true, kRed}}},
-        {"a metafile is not drawn but still places the caption at the bottom", 101, 60,
+        {"a metafile is not drawn but still places the caption at the bottom",
+         101,
+         60,
          [](auto& p) {
              p->SetPicture(square(vbPicTypeMetafile, kGreen));
              p->LetCaption("AB");

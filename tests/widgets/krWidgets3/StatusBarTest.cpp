@@ -51,7 +51,8 @@ Step add(int32_t reference, const std::string& text, bool interim = false, bool 
 }
 
 Step remove(int32_t reference, const std::string& text) {
-    return [=](_uStatus& bar, cDrawnControl&) { return bar.RemoveStatusMessages(reference, text) ? "T" : "F"; };
+    return
+        [=](_uStatus& bar, cDrawnControl&) { return bar.RemoveStatusMessages(reference, text) ? "T" : "F"; };
 }
 
 Step removeAll() {
@@ -79,43 +80,69 @@ TEST_F(StatusBarTest, MessageStackEdgeCases) {
     const std::vector<StatusCase> cases = {
         {"an empty text is refused without an event", {add(1, "")}, "F", {Look::None, ""}},
         {"two normal messages of one reference both stay",
-         {add(1, "one"), add(1, "two"), remove(0, "two")}, "Show T Show T Show T", {Look::Normal, "one"}},
+         {add(1, "one"), add(1, "two"), remove(0, "two")},
+         "Show T Show T Show T",
+         {Look::Normal, "one"}},
         {"an interim message replaces the interim of its reference in place",
-         {add(1, "10%", true), add(1, "normal"), add(1, "20%", true)}, "Show T Show T Show T",
+         {add(1, "10%", true), add(1, "normal"), add(1, "20%", true)},
+         "Show T Show T Show T",
          {Look::Normal, "normal"}},
         {"the replaced interim keeps its place below the newer message",
          {add(1, "10%", true), add(1, "normal"), add(1, "20%", true), remove(0, "normal")},
-         "Show T Show T Show T Show T", {Look::Normal, "20%"}},
+         "Show T Show T Show T Show T",
+         {Look::Normal, "20%"}},
         {"an interim whose reference has only a normal message goes on top",
-         {add(2, "N"), add(2, "I", true), remove(0, "I")}, "Show T Show T Show T", {Look::Normal, "N"}},
+         {add(2, "N"), add(2, "I", true), remove(0, "I")},
+         "Show T Show T Show T",
+         {Look::Normal, "N"}},
         {"removals that cannot search return False and raise nothing",
-         {remove(0, ""), remove(3, "x"), add(1, "a"), remove(0, "")}, "F F Show T F", {Look::Normal, "a"}},
+         {remove(0, ""), remove(3, "x"), add(1, "a"), remove(0, "")},
+         "F F Show T F",
+         {Look::Normal, "a"}},
         {"a text removes only the oldest match, whatever its reference, ignoring case and blanks",
          {add(1, "Hello"), add(2, "HELLO", false, false, cmtCaution), remove(0, "  hello ")},
-         "Show T Show T Show T", {Look::Caution, "HELLO"}},
+         "Show T Show T Show T",
+         {Look::Caution, "HELLO"}},
         {"a reference alone removes all its messages",
-         {add(7, "a"), add(8, "b"), add(7, "c"), remove(7, "")}, "Show T Show T Show T Show T",
+         {add(7, "a"), add(8, "b"), add(7, "c"), remove(7, "")},
+         "Show T Show T Show T Show T",
          {Look::Normal, "b"}},
         {"a reference and a text remove the oldest message with both",
          {add(7, "a"), add(8, "a", false, false, cmtCaution), add(7, "a", false, false, cmtCritical),
           remove(7, "a"), remove(7, "a")},
-         "Show T Show T Show T Show T Show T", {Look::Caution, "a"}},
-        {"a removal that matches nothing still repaints and raises Show", {add(1, "a"), remove(2, "zzz")},
-         "Show T Show T", {Look::Normal, "a"}},
-        {"removing the last message shows the empty bar and raises Hide", {add(1, "a"), remove(1, "")},
-         "Show T Hide T", {Look::Empty, ""}},
-        {"removing all empties the stack", {add(1, "a"), add(2, "b"), removeAll()}, "Show T Show T Hide T",
+         "Show T Show T Show T Show T Show T",
+         {Look::Caution, "a"}},
+        {"a removal that matches nothing still repaints and raises Show",
+         {add(1, "a"), remove(2, "zzz")},
+         "Show T Show T",
+         {Look::Normal, "a"}},
+        {"removing the last message shows the empty bar and raises Hide",
+         {add(1, "a"), remove(1, "")},
+         "Show T Hide T",
          {Look::Empty, ""}},
-        {"a click on a message that is not clickable does nothing", {add(1, "a"), clickBar()}, "Show T",
+        {"removing all empties the stack",
+         {add(1, "a"), add(2, "b"), removeAll()},
+         "Show T Show T Hide T",
+         {Look::Empty, ""}},
+        {"a click on a message that is not clickable does nothing",
+         {add(1, "a"), clickBar()},
+         "Show T",
          {Look::Normal, "a"}},
         {"a click on a clickable newest message shows the next older",
-         {add(1, "old"), add(1, "new", false, true), clickBar(), clickBar()}, "Show T Show T Show",
+         {add(1, "old"), add(1, "new", false, true), clickBar(), clickBar()},
+         "Show T Show T Show",
          {Look::Normal, "old"}},
-        {"clicking the only clickable message hides the bar", {add(1, "x", false, true), clickBar()},
-         "Show T Hide", {Look::Empty, ""}},
-        {"a critical message is white on red", {add(1, "down", false, false, cmtCritical)}, "Show T",
+        {"clicking the only clickable message hides the bar",
+         {add(1, "x", false, true), clickBar()},
+         "Show T Hide",
+         {Look::Empty, ""}},
+        {"a critical message is white on red",
+         {add(1, "down", false, false, cmtCritical)},
+         "Show T",
          {Look::Critical, "down"}},
-        {"status 5 draws like a normal message", {add(1, "five", false, false, 5)}, "Show T",
+        {"status 5 draws like a normal message",
+         {add(1, "five", false, false, 5)},
+         "Show T",
          {Look::Normal, "five"}},
     };
     for (const StatusCase& c : cases) {
@@ -175,9 +202,11 @@ TEST_F(StatusBarTest, AShowHandlerMayAddAMessage) {
     tyStatusMessage outer{1, "outer", false, true};
     EXPECT_TRUE((*bar)->AddStatusMessage(outer));
     const auto renderer = (*bar)->GraphicsRenderer();
-    EXPECT_EQ(bar->Surface(), Expected(200, 30, "nested", renderer->InnerColour(), renderer->InnerTextColour()));
+    EXPECT_EQ(bar->Surface(),
+              Expected(200, 30, "nested", renderer->InnerColour(), renderer->InnerTextColour()));
     clickBar()(**bar, bar->Control());
-    EXPECT_EQ(bar->Surface(), Expected(200, 30, "outer", renderer->InnerColour(), renderer->InnerTextColour()));
+    EXPECT_EQ(bar->Surface(),
+              Expected(200, 30, "outer", renderer->InnerColour(), renderer->InnerTextColour()));
 }
 
 TEST_F(StatusBarTest, StatusFontGivesOnlyItsFaceToThePanelWhenPropertiesAreRead) {
@@ -248,7 +277,8 @@ TEST_F(StatusBarTest, ShownInUserModeTheLayoutCaptionGoes) {
     running->Control().Show();
     EXPECT_EQ(running->Surface(), Expected(200, 30, "", renderer->InnerColour(), 0xFFFFFF));
     running->Control().SetSize(300, 40);
-    EXPECT_EQ(running->Surface(), Expected(300, 40, "", renderer->InnerColour(), 0xFFFFFF)) << "panel covers the bar";
+    EXPECT_EQ(running->Surface(), Expected(300, 40, "", renderer->InnerColour(), 0xFFFFFF))
+        << "panel covers the bar";
     EXPECT_EQ(m_log->Text(), "") << "neither showing nor sizing updates the messages";
 }
 
