@@ -33,8 +33,9 @@ public:
             if (auto slot = weakSlot.lock()) {
                 slot->connected = false;
                 if (slot->event) {
-                    auto& slots = slot->event->m_slots;
-                    slots.erase(std::remove(slots.begin(), slots.end(), slot), slots.end());
+                    // Not "slots": hosts that use Qt have a macro of that name.
+                    auto& live = slot->event->m_slots;
+                    live.erase(std::remove(live.begin(), live.end(), slot), live.end());
                 }
             }
         });

@@ -1,7 +1,14 @@
 #include "cControlHostWidget.h"
 
+#include "ComError.h"
 #include "cDrawnControl.h"
+#include "cMimeDataObject.h"
+#include "cPropertyBag.h"
+#include "cStdPicture.h"
 
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -125,17 +132,109 @@ private:
 };
 
 cControlHostWidget::cControlHostWidget(std::unique_ptr<cDrawnControl> control, QWidget* parent)
-    : QWidget(parent), m_control(std::move(control)), m_extender(std::make_unique<WidgetExtender>(this)) {
+    : QWidget(parent), m_owned(std::move(control)), m_control(m_owned.get()),
+      m_extender(std::make_unique<WidgetExtender>(this)) {
+    attach();
+}
+
+cControlHostWidget::cControlHostWidget(const ComPtr<IUnknown>& object, QWidget* parent)
+    : QWidget(parent), m_object(object.query<IDrawnControl>()),
+      m_extender(std::make_unique<WidgetExtender>(this)) {
+    if (!m_object) {
+        throw ComError::Standard(ceTypeMismatch, "cControlHostWidget");
+    }
+    m_control = &m_object->DrawnControl();
+    attach();
+}
+
+void cControlHostWidget::attach() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     m_extender->Name = m_control->TypeName();
     m_control->SetSite(this);
+    SurfaceChanged();
 }
 
 cControlHostWidget::~cControlHostWidget() {
-    // The control ends while its site still exists, as in a container.
-    m_control.reset();
+    if (m_object) {
+        // Others may hold the object on: it must not keep a site that is going.
+        m_control->SetSite(nullptr);
+        m_object.reset();
+    } else {
+        // The control ends while its site still exists, as in a container.
+        m_owned.reset();
+    }
+}
+
+ComPtr<IUnknown> cControlHostWidget::Object() const {
+    return m_object.query<IUnknown>();
+}
+
+void cControlHostWidget::InitProperties() {
+    m_control->InitProperties();
+}
+
+void cControlHostWidget::ReadProperties(const cPropertyBag& bag) {
+    m_control->ReadProperties(bag);
+}
+
+void cControlHostWidget::WriteProperties(cPropertyBag& bag) {
+    m_control->WriteProperties(bag);
+}
+
+void cControlHostWidget::ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) {
+    resize(toPixels(widthTwips), toPixels(heightTwips));
+    // A hidden widget hears of its new size only when shown; the control's Resize runs now.
+    control.SetSize(width(), height());
+}
+
+namespace {
+
+Qt::CursorShape cursorOf(int16_t pointer) {
+    switch (pointer) {
+    case vbCrosshair:
+        return Qt::CrossCursor;
+    case vbIbeam:
+        return Qt::IBeamCursor;
+    case vbSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case vbSizeNS:
+        return Qt::SizeVerCursor;
+    case vbSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case vbSizeWE:
+        return Qt::SizeHorCursor;
+    case vbUpArrow:
+        return Qt::UpArrowCursor;
+    case vbHourglass:
+        return Qt::WaitCursor;
+    case vbNoDrop:
+        return Qt::ForbiddenCursor;
+    case vbArrowHourglass:
+        return Qt::BusyCursor;
+    case vbArrowQuestion:
+        return Qt::WhatsThisCursor;
+    case vbSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+void cControlHostWidget::SurfaceChanged() {
+    const int16_t pointer = m_control->MousePointer();
+    const ComPtr<_StdPicture> icon = m_control->MouseIcon();
+    if (pointer == vbCustom && icon && !icon->Pixels().IsEmpty()) {
+        setCursor(QCursor(QPixmap::fromImage(icon->Pixels().ToQImage())));
+    } else if (pointer == vbDefault || pointer == vbCustom) {
+        unsetCursor();
+    } else {
+        setCursor(cursorOf(pointer));
+    }
+    setAcceptDrops(m_control->OLEDropMode() == vbOLEDropManual);
 }
 
 cExtender* cControlHostWidget::Extender() {
@@ -148,13 +247,16 @@ void cControlHostWidget::PropertyChanged(const std::string& name) {
 }
 
 void cControlHostWidget::Refresh() {
-    update();
+    // Inside the paint the surface is shown right after the control's Paint: asking again would loop.
+    if (!m_painting) {
+        update();
+    }
 }
 
 std::vector<cDrawnControl*> cControlHostWidget::ParentControls() {
     std::vector<cDrawnControl*> controls;
     if (!parentWidget()) {
-        controls.push_back(m_control.get());
+        controls.push_back(m_control);
         return controls;
     }
     for (QObject* child : parentWidget()->children()) {
@@ -166,7 +268,9 @@ std::vector<cDrawnControl*> cControlHostWidget::ParentControls() {
 }
 
 void cControlHostWidget::paintEvent(QPaintEvent*) {
+    m_painting = true;
     m_control->Paint();
+    m_painting = false;
     QPainter painter(this);
     painter.drawImage(0, 0, m_control->Surface().AsQImage());
 }
@@ -184,16 +288,25 @@ void cControlHostWidget::hideEvent(QHideEvent*) {
 }
 
 void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
+    if (!m_control->Enabled()) {
+        return;
+    }
     const QPoint p = event->position().toPoint();
     m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
 }
 
 void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_control->Enabled()) {
+        return;
+    }
     const QPoint p = event->position().toPoint();
     m_control->MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x(), p.y());
 }
 
 void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (!m_control->Enabled()) {
+        return;
+    }
     const QPoint p = event->position().toPoint();
     m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
     // A click is a left press and release over the control.
@@ -203,6 +316,9 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!m_control->Enabled()) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         m_control->DblClick();
     }
@@ -213,6 +329,9 @@ void cControlHostWidget::leaveEvent(QEvent*) {
 }
 
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
+    if (!m_control->Enabled()) {
+        return;
+    }
     int16_t key = keyCodeOf(event->key());
     m_control->KeyDown(key, shiftOf(event->modifiers()));
     const QString text = event->text();
@@ -223,6 +342,9 @@ void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
+    if (!m_control->Enabled()) {
+        return;
+    }
     int16_t key = keyCodeOf(event->key());
     m_control->KeyUp(key, shiftOf(event->modifiers()));
 }
@@ -233,4 +355,74 @@ void cControlHostWidget::focusInEvent(QFocusEvent*) {
 
 void cControlHostWidget::focusOutEvent(QFocusEvent*) {
     m_control->LostFocus();
+}
+
+namespace {
+
+int32_t effectsOf(Qt::DropActions actions) {
+    int32_t effects = vbDropEffectNone;
+    effects |= (actions & Qt::CopyAction) ? vbDropEffectCopy : 0;
+    effects |= (actions & Qt::MoveAction) ? vbDropEffectMove : 0;
+    return effects;
+}
+
+} // namespace
+
+// The handler narrows the offered effects; none refuses the drop.
+bool cControlHostWidget::dragOver(QDropEvent* event, int16_t state) {
+    const QPointF p = event->position();
+    int32_t effect = effectsOf(event->possibleActions());
+    const auto data = ComPtr<_DataObject>(MakeObject<cMimeDataObject>(event->mimeData()));
+    m_control->OLEDragOver(data, effect, buttonsOf(event->buttons()), shiftOf(event->modifiers()),
+                           static_cast<float>(p.x()), static_cast<float>(p.y()), state);
+    if (effect & vbDropEffectMove) {
+        event->setDropAction(Qt::MoveAction);
+    } else if (effect & vbDropEffectCopy) {
+        event->setDropAction(Qt::CopyAction);
+    }
+    return effect != vbDropEffectNone;
+}
+
+void cControlHostWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_control->OLEDropMode() == vbOLEDropManual && dragOver(event, vbEnter)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void cControlHostWidget::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_control->OLEDropMode() == vbOLEDropManual && dragOver(event, vbOver)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void cControlHostWidget::dragLeaveEvent(QDragLeaveEvent*) {
+    if (m_control->OLEDropMode() == vbOLEDropManual) {
+        int32_t effect = vbDropEffectNone;
+        const auto data = ComPtr<_DataObject>(MakeObject<cMimeDataObject>(nullptr));
+        const QPoint p = mapFromGlobal(QCursor::pos());
+        m_control->OLEDragOver(data, effect, 0, 0, static_cast<float>(p.x()), static_cast<float>(p.y()),
+                               vbLeave);
+    }
+}
+
+void cControlHostWidget::dropEvent(QDropEvent* event) {
+    if (m_control->OLEDropMode() != vbOLEDropManual) {
+        event->ignore();
+        return;
+    }
+    const QPointF p = event->position();
+    int32_t effect = effectsOf(event->possibleActions());
+    const auto data = ComPtr<_DataObject>(MakeObject<cMimeDataObject>(event->mimeData()));
+    m_control->OLEDragDrop(data, effect, buttonsOf(event->buttons()), shiftOf(event->modifiers()),
+                           static_cast<float>(p.x()), static_cast<float>(p.y()));
+    if (effect == vbDropEffectNone) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction((effect & vbDropEffectMove) ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ComPtr.h"
+#include "IDrawnControl.h"
 #include "QtTextEngine.h"
 #include "QtTimerService.h"
 #include "cAmbientProperties.h"
@@ -11,18 +13,31 @@
 #include <memory>
 
 class cDrawnControl;
+class cPropertyBag;
 
-// Hosts one drawn control in a real window: hands it its size, paint, mouse, key and focus notifications,
-// and shows its surface. The extender's positions are twips (15 to the pixel).
+// Hosts one drawn control in a real window: hands it its size, paint, mouse, key, focus and drop
+// notifications, shows its surface and honours its enabled state, pointer, icon and drop mode. The
+// extender's positions are twips (15 to the pixel).
 class cControlHostWidget : public QWidget, public cControlSite {
     Q_OBJECT
 public:
     static constexpr double kTwipsPerPixel = 15.0;
 
     explicit cControlHostWidget(std::unique_ptr<cDrawnControl> control, QWidget* parent = nullptr);
+    // Hosts a control object created by a control library (by ProgID). Throws ComError ceTypeMismatch for an
+    // object that is not a control. The widget holds the object; the control's site is cleared before the
+    // widget lets go of it.
+    explicit cControlHostWidget(const ComPtr<IUnknown>& object, QWidget* parent = nullptr);
     ~cControlHostWidget() override;
 
     cDrawnControl& Control() { return *m_control; }
+    // The hosted object; empty for a control handed over as a C++ object.
+    ComPtr<IUnknown> Object() const;
+
+    // The container's steps of a control's persistence: a new control, one loaded from a bag, saving it.
+    void InitProperties();
+    void ReadProperties(const cPropertyBag& bag);
+    void WriteProperties(cPropertyBag& bag);
 
     const cAmbientProperties& Ambient() const override { return m_ambient; }
     cAmbientProperties& AmbientValues() { return m_ambient; }
@@ -32,6 +47,8 @@ public:
     std::vector<cDrawnControl*> ParentControls() override;
     cTimerService& Timers() override { return m_timers; }
     TextEngine& Text() override { return m_text; }
+    void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) override;
+    void SurfaceChanged() override;
 
 signals:
     void propertyChanged(const QString& name);
@@ -50,11 +67,21 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class WidgetExtender;
 
-    std::unique_ptr<cDrawnControl> m_control;
+    void attach();
+    bool dragOver(QDropEvent* event, int16_t state);
+
+    ComPtr<IDrawnControl> m_object;
+    std::unique_ptr<cDrawnControl> m_owned;
+    cDrawnControl* m_control = nullptr;
+    bool m_painting = false;
     std::unique_ptr<WidgetExtender> m_extender;
     cAmbientProperties m_ambient;
     QtTimerService m_timers;

@@ -25,4 +25,10 @@ public:
     virtual std::vector<cDrawnControl*> ParentControls() = 0;
     virtual cTimerService& Timers() = 0;
     virtual TextEngine& Text() = 0;
+
+    // The control asks for its size in twips; the container resizes it and the control's Resize runs before
+    // this returns. By default the container takes the size as it is (15 twips to the pixel).
+    virtual void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips);
+    // The surface's enabled state, pointer, icon or drop mode changed.
+    virtual void SurfaceChanged() {}
 };

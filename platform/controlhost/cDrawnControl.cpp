@@ -2,6 +2,10 @@
 
 #include "cAmbientProperties.h"
 #include "cControlSite.h"
+#include "cGeneralUtility.h"
+#include "cStdPicture.h"
+
+#include <cmath>
 
 cDrawnControl::cDrawnControl(std::string typeName) : m_typeName(std::move(typeName)) {}
 
@@ -16,8 +20,53 @@ void cDrawnControl::SetSize(int32_t width, int32_t height) {
     if (width == m_surface.Width() && height == m_surface.Height()) {
         return;
     }
-    m_surface.Resize(width, height);
+    m_surface.Resize(width, height, GeneralUtility.TranslateColour(m_backColour));
     Resize();
+}
+
+void cDrawnControl::SetSizeTwips(double width, double height) {
+    if (m_site) {
+        m_site->ResizeControl(*this, width, height);
+    } else {
+        SetSize(static_cast<int32_t>(std::nearbyint(width / 15.0)),
+                static_cast<int32_t>(std::nearbyint(height / 15.0)));
+    }
+}
+
+void cDrawnControl::SetEnabled(bool enabled) {
+    m_enabled = enabled;
+    surfaceChanged();
+}
+
+void cDrawnControl::SetBackColour(int32_t colour) {
+    m_backColour = colour;
+    m_surface.Fill(GeneralUtility.TranslateColour(colour));
+    Refresh();
+}
+
+void cDrawnControl::SetMousePointer(int16_t pointer) {
+    m_mousePointer = pointer;
+    surfaceChanged();
+}
+
+ComPtr<_StdPicture> cDrawnControl::MouseIcon() const {
+    return m_mouseIcon.query<_StdPicture>();
+}
+
+void cDrawnControl::SetMouseIcon(const ComPtr<_StdPicture>& icon) {
+    m_mouseIcon = ComPtr<IUnknown>(icon.get());
+    surfaceChanged();
+}
+
+void cDrawnControl::SetOLEDropMode(int16_t mode) {
+    m_oleDropMode = mode;
+    surfaceChanged();
+}
+
+void cDrawnControl::surfaceChanged() {
+    if (m_site) {
+        m_site->SurfaceChanged();
+    }
 }
 
 void cDrawnControl::Refresh() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComPtr.h"
 #include "RasterImage.h"
 #include "cPropertyBag.h"
 
@@ -7,10 +8,31 @@
 #include <string>
 
 class cControlSite;
+class _DataObject;
+class _StdPicture;
 
 // Mouse buttons and shift states as the controls' events carry them.
 enum : int16_t { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
 enum : int16_t { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
+
+// Mouse pointers of a surface; vbCustom shows the surface's mouse icon.
+enum enMousePointer : int16_t {
+    vbDefault = 0,
+    vbArrow = 1,
+    vbCrosshair = 2,
+    vbIbeam = 3,
+    vbSizeNESW = 6,
+    vbSizeNS = 7,
+    vbSizeNWSE = 8,
+    vbSizeWE = 9,
+    vbUpArrow = 10,
+    vbHourglass = 11,
+    vbNoDrop = 12,
+    vbArrowHourglass = 13,
+    vbArrowQuestion = 14,
+    vbSizeAll = 15,
+    vbCustom = 99,
+};
 
 // A control that draws itself into its own pixel image and knows its container only through its site. The
 // container calls the notifications below; a control overrides those it handles.
@@ -29,8 +51,26 @@ public:
     const RasterImage& Surface() const { return m_surface; }
     int32_t ScaleWidth() const { return m_surface.Width(); }
     int32_t ScaleHeight() const { return m_surface.Height(); }
-    // Sets the surface's size in pixels and, when it changed, runs Resize.
+    // Sets the surface's size in pixels and, when it changed, runs Resize. New pixels get the back colour.
     void SetSize(int32_t width, int32_t height);
+    // The control sizes itself on its container, in twips: the container resizes it and runs the nested
+    // Resize before this returns, whether the control is shown or not.
+    void SetSizeTwips(double width, double height);
+
+    // What the surface keeps besides its pixels; the container honours them (a disabled surface gets no mouse
+    // or key notifications, the pointer and icon show over it, drops reach it in manual drop mode).
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+    // An OLE colour; system colours are translated when the surface is filled.
+    int32_t BackColour() const { return m_backColour; }
+    // Fills the surface with the colour, as a cleared surface shows it.
+    void SetBackColour(int32_t colour);
+    int16_t MousePointer() const { return m_mousePointer; }
+    void SetMousePointer(int16_t pointer);
+    ComPtr<_StdPicture> MouseIcon() const;
+    void SetMouseIcon(const ComPtr<_StdPicture>& icon);
+    int16_t OLEDropMode() const { return m_oleDropMode; }
+    void SetOLEDropMode(int16_t mode);
 
     // Container notifications.
     virtual void InitProperties() {}
@@ -52,6 +92,9 @@ public:
     virtual void KeyUp(int16_t&, int16_t) {}
     virtual void GotFocus() {}
     virtual void LostFocus() {}
+    // Drags over and drops onto the surface, in manual drop mode; X and Y in the surface's pixels.
+    virtual void OLEDragOver(const ComPtr<_DataObject>&, int32_t&, int16_t, int16_t, float, float, int16_t) {}
+    virtual void OLEDragDrop(const ComPtr<_DataObject>&, int32_t&, int16_t, int16_t, float, float) {}
 
     // Late-bound access by property name, as one control reads and sets its siblings'. False when the control
     // has no such property.
@@ -67,7 +110,14 @@ protected:
     virtual void SiteChanged() {}
 
 private:
+    void surfaceChanged();
+
     std::string m_typeName;
     cControlSite* m_site = nullptr;
     RasterImage m_surface;
+    bool m_enabled = true;
+    int32_t m_backColour = static_cast<int32_t>(0x8000000F);
+    int16_t m_mousePointer = vbDefault;
+    ComPtr<IUnknown> m_mouseIcon;
+    int16_t m_oleDropMode = 0;
 };

@@ -22,6 +22,13 @@ public:
     std::vector<cDrawnControl*> ParentControls() override { return Siblings; }
     cTimerService& Timers() override { return *m_timers; }
     TextEngine& Text() override { return *m_text; }
+    // Keeps the size in the extender, then sizes the control.
+    void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) override {
+        ExtenderValues.Width = widthTwips;
+        ExtenderValues.Height = heightTwips;
+        cControlSite::ResizeControl(control, widthTwips, heightTwips);
+    }
+    void SurfaceChanged() override { ++SurfaceChangeCount; }
 
     ManualTimerService& ManualTimers() { return m_manualTimers; }
 
@@ -30,6 +37,7 @@ public:
     bool HasExtender = true;
     std::vector<std::string> ChangedProperties;
     int RefreshCount = 0;
+    int SurfaceChangeCount = 0;
     std::vector<cDrawnControl*> Siblings;
 
 private:

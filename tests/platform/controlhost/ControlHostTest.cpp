@@ -1,13 +1,21 @@
+#include "ComError.h"
 #include "ControlEvent.h"
 #include "ManualTimerService.h"
 #include "cControlHostWidget.h"
+#include "cDataObject.h"
 #include "cDrawnControl.h"
 #include "cHeadlessSite.h"
+#include "cPartSite.h"
 #include "cPropertyBag.h"
+#include "cStdFont.h"
+#include "cStdPicture.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -138,10 +146,36 @@ TEST(ManualTimers, TimerMayEndItselfInItsHandlerAndOutliveItsService) {
 class ProbeControl : public cDrawnControl {
 public:
     ProbeControl() : cDrawnControl("ProbeControl") {}
-    void Resize() override { ++resizes; }
+    void Resize() override {
+        ++resizes;
+        resizedTo = {ScaleWidth(), ScaleHeight()};
+    }
     void Paint() override {
         Surface().Fill(colour);
         ++paints;
+        if (refreshInPaint) {
+            Refresh();
+        }
+    }
+    void InitProperties() override { colour = 0x0000FF; }
+    void ReadProperties(const cPropertyBag& bag) override { colour = bag.Read<int32_t>("Colour", 0x0000FF); }
+    void WriteProperties(cPropertyBag& bag) override {
+        bag.WriteProperty("Colour", colour, int32_t{0x0000FF});
+    }
+    void OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t, int16_t, float x, float y,
+                     int16_t state) override {
+        drags.push_back(state);
+        dragText = data->GetText();
+        dragFiles = data->Files();
+        dropAt = {x, y};
+        effect &= acceptEffect;
+    }
+    void OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t, int16_t, float x,
+                     float y) override {
+        drags.push_back(-1);
+        dragText = data->GetText();
+        dropAt = {x, y};
+        effect &= acceptEffect;
     }
     void Click() override {
         ++clicks;
@@ -174,6 +208,13 @@ public:
     bool IsUserMode() const { return UserMode(); }
 
     int32_t colour = 0x0000FF;
+    bool refreshInPaint = false;
+    int32_t acceptEffect = vbDropEffectCopy;
+    std::vector<int16_t> drags;
+    std::string dragText;
+    std::vector<std::string> dragFiles;
+    std::pair<float, float> dropAt;
+    std::pair<int32_t, int32_t> resizedTo;
     int resizes = 0, paints = 0, clicks = 0;
     int16_t lastButton = 0, lastShift = 0;
     int32_t lastX = -1, lastY = -1;
@@ -285,6 +326,203 @@ TEST_F(HostWidget, ExtenderSpeaksTwipsAndMovesTheWidget) {
     extender->Move(37.5, 22.5, 7.5, 52.5);
     EXPECT_EQ(host->geometry(), QRect(2, 2, 0, 4));
     EXPECT_TRUE(host->Ambient().UserMode);
+}
+
+// A control as a control library hands it out: an object that yields its drawn control.
+class ProbeObject : public ComObject<IDrawnControl>, public ProbeControl {
+public:
+    cDrawnControl& DrawnControl() override { return *this; }
+};
+
+TEST_F(HostWidget, RefreshInsideThePaintAsksForNoFurtherPaint) {
+    QWidget parent;
+    auto probe = std::make_unique<ProbeControl>();
+    probe->refreshInPaint = true;
+    auto* host = new cControlHostWidget(std::move(probe), &parent);
+    auto& control = static_cast<ProbeControl&>(host->Control());
+    host->setGeometry(0, 0, 20, 20);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QTest::qWait(20);
+    const int paints = control.paints;
+    EXPECT_GE(paints, 1);
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(control.paints, paints);
+}
+
+TEST_F(HostWidget, HostsACreatedObjectAndClearsItsSiteBeforeLettingGo) {
+    const auto object = MakeObject<ProbeObject>();
+    {
+        QWidget parent;
+        auto* host = new cControlHostWidget(object.query<IUnknown>(), &parent);
+        EXPECT_EQ(&host->Control(), static_cast<cDrawnControl*>(object.get()));
+        EXPECT_TRUE(SameObject(host->Object(), object));
+        EXPECT_EQ(object->Site(), static_cast<cControlSite*>(host));
+        object->colour = 0x111111;
+        host->InitProperties();
+        EXPECT_EQ(object->colour, 0x0000FF);
+        object->SetColour(0x222222);
+        cPropertyBag bag;
+        host->WriteProperties(bag);
+        object->SetColour(0);
+        host->ReadProperties(bag);
+        EXPECT_EQ(object->colour, 0x222222);
+    }
+    EXPECT_EQ(object->Site(), nullptr) << "the object outlives its container";
+    object->SetColour(0x333333);
+
+    try {
+        cControlHostWidget notAControl(cStdFont::New().query<IUnknown>());
+        ADD_FAILURE() << "a font is no control";
+    } catch (const ComError& error) {
+        EXPECT_EQ(error.Number(), ceTypeMismatch);
+    }
+}
+
+TEST_F(HostWidget, ControlSizesItselfInTwipsAndResizesAtOnceWhileHidden) {
+    QWidget parent;
+    auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &parent);
+    auto& control = static_cast<ProbeControl&>(host->Control());
+    control.SetSizeTwips(600, 307.5);
+    EXPECT_EQ(control.resizes, 1);
+    EXPECT_EQ(control.resizedTo, (std::pair<int32_t, int32_t>{40, 20}));
+    EXPECT_EQ(host->size(), QSize(40, 20));
+    EXPECT_DOUBLE_EQ(host->Extender()->Width, 600);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    EXPECT_EQ(control.resizes, 1) << "showing brings no second Resize";
+
+    cHeadlessSite site;
+    ProbeControl headless;
+    headless.SetSite(&site);
+    headless.SetSizeTwips(150, 75);
+    EXPECT_EQ(headless.resizedTo, (std::pair<int32_t, int32_t>{10, 5}));
+    EXPECT_DOUBLE_EQ(site.ExtenderValues.Width, 150);
+}
+
+TEST_F(HostWidget, HonoursTheSurfacesEnabledStateBackColourPointerAndIcon) {
+    QWidget parent;
+    auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &parent);
+    auto& control = static_cast<ProbeControl&>(host->Control());
+    host->setGeometry(0, 0, 40, 30);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    control.SetEnabled(false);
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(control.clicks, 0);
+    EXPECT_EQ(control.lastX, -1);
+    control.SetEnabled(true);
+    QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(control.clicks, 1);
+
+    control.SetBackColour(static_cast<int32_t>(0x8000000F));
+    EXPECT_EQ(control.Surface().Pixel(3, 3), 0xF0F0F0);
+    EXPECT_EQ(control.BackColour(), static_cast<int32_t>(0x8000000F)) << "kept as given";
+    control.SetSize(50, 30);
+    EXPECT_EQ(control.Surface().Pixel(45, 3), 0xF0F0F0) << "new pixels get the back colour";
+
+    control.SetMousePointer(vbIbeam);
+    EXPECT_EQ(host->cursor().shape(), Qt::IBeamCursor);
+    control.SetMouseIcon(cStdPicture::New(vbPicTypeIcon, RasterImage(16, 16, 0x00FF00)));
+    control.SetMousePointer(vbCustom);
+    EXPECT_EQ(host->cursor().shape(), Qt::BitmapCursor);
+    control.SetMousePointer(vbDefault);
+    EXPECT_FALSE(host->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(HostWidget, ManualDropModeHandsTheDragsDataOn) {
+    QWidget parent;
+    auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &parent);
+    auto& control = static_cast<ProbeControl&>(host->Control());
+    host->setGeometry(0, 0, 40, 30);
+    EXPECT_FALSE(host->acceptDrops());
+    control.SetOLEDropMode(vbOLEDropManual);
+    EXPECT_TRUE(host->acceptDrops());
+
+    QMimeData mime;
+    mime.setText("hello");
+    mime.setUrls({QUrl::fromLocalFile("/tmp/take one.wav")});
+    QDragEnterEvent enter(QPoint(5, 6), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(host, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(control.drags, (std::vector<int16_t>{vbEnter}));
+    EXPECT_EQ(control.dragFiles, (std::vector<std::string>{"/tmp/take one.wav"}));
+
+    control.acceptEffect = vbDropEffectNone;
+    QDropEvent refused(QPointF(7, 8), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(host, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    control.acceptEffect = vbDropEffectCopy | vbDropEffectMove;
+    // Qt hands a drop to the widget that accepted the drag's entry; each drop ends a drag.
+    QDragEnterEvent again(QPoint(5, 6), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(host, &again);
+    QDropEvent taken(QPointF(7, 8), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(host, &taken);
+    EXPECT_TRUE(taken.isAccepted());
+    EXPECT_EQ(taken.dropAction(), Qt::MoveAction);
+    EXPECT_EQ(control.drags, (std::vector<int16_t>{vbEnter, -1, vbEnter, -1}));
+    EXPECT_EQ(control.dragText, "hello");
+    EXPECT_EQ(control.dropAt, (std::pair<float, float>{7, 8}));
+
+    control.SetOLEDropMode(vbOLEDropNone);
+    EXPECT_FALSE(host->acceptDrops());
+}
+
+TEST(PartSite, PartDrawsIntoItsOwnerAtItsPlace) {
+    cHeadlessSite site;
+    ProbeControl owner;
+    owner.SetSite(&site);
+    owner.SetSize(50, 30);
+    ProbeControl part;
+    {
+        cPartSite partSite(owner, part);
+        EXPECT_EQ(part.Site(), &partSite);
+        partSite.Extender()->Move(10, 5, 20, 10);
+        EXPECT_EQ(part.resizedTo, (std::pair<int32_t, int32_t>{20, 10}));
+        part.SetColour(0x123456);
+        const std::pair<int32_t, int32_t> inside[] = {{10, 5}, {29, 14}};
+        for (const auto& [x, y] : inside) {
+            EXPECT_EQ(owner.Surface().Pixel(x, y), 0x123456) << x << ", " << y;
+            EXPECT_TRUE(partSite.PartContains(x, y));
+        }
+        const std::pair<int32_t, int32_t> outside[] = {{9, 5}, {30, 14}, {10, 15}};
+        for (const auto& [x, y] : outside) {
+            EXPECT_NE(owner.Surface().Pixel(x, y), 0x123456) << x << ", " << y;
+            EXPECT_FALSE(partSite.PartContains(x, y));
+        }
+        EXPECT_EQ(site.RefreshCount, 1);
+        EXPECT_TRUE(site.ChangedProperties.empty()) << "the owner persists its parts";
+        site.AmbientValues.UserMode = false;
+        EXPECT_FALSE(part.IsUserMode());
+        EXPECT_FLOAT_EQ(partSite.ToPartX(12), 2);
+    }
+    EXPECT_EQ(part.Site(), nullptr);
+}
+
+TEST(StdPicture, BytesKeepTypePixelsAndHimetricSize) {
+    RasterImage pixels(32, 16, 0x102030);
+    pixels.SetPixel(1, 2, 0xABCDEF);
+    const auto picture = cStdPicture::New(vbPicTypeBitmap, pixels);
+    EXPECT_EQ(picture->Width(), 847);
+    EXPECT_EQ(picture->Height(), 423);
+    EXPECT_EQ(cStdPicture::ToPixels(picture->Width()), 32);
+
+    const auto loaded = cStdPicture::Load(cStdPicture::Save(picture));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->Type(), vbPicTypeBitmap);
+    EXPECT_EQ(loaded->Pixels(), pixels);
+    EXPECT_EQ(loaded->Width(), 847);
+    EXPECT_EQ(loaded->Height(), 423);
+
+    EXPECT_TRUE(cStdPicture::Save(nullptr).empty());
+    EXPECT_FALSE(cStdPicture::Load({}));
+    EXPECT_FALSE(cStdPicture::Load(PropertyBytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 'x'}));
+    EXPECT_FALSE(cStdPicture::Load(PropertyBytes{9, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 } // namespace

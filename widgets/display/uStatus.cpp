@@ -1,0 +1,257 @@
+#include "uStatus.h"
+
+#include "ComError.h"
+#include "LocalisationFN.h"
+#include "cGeneralUtility.h"
+#include "cGraphicsRenderer.h"
+#include "cGraphicsRendererObject.h"
+#include "modGraphicsRenderer.h"
+#include "uPanel3.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace krWidgets3 {
+
+namespace {
+
+std::string comparable(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    std::string trimmed = first == std::string::npos
+                              ? std::string()
+                              : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return trimmed;
+}
+
+// The inner panel as the bar's layout gives it: the settings that differ from a new panel's.
+cPropertyBag panelLayout() {
+    TextFont font;
+    font.Name = "Arial";
+    font.Size = 12;
+    font.SetBold(true);
+    cPropertyBag layout;
+    layout.WriteProperty("Font", font);
+    layout.WriteProperty("Caption", std::string("Status"));
+    layout.WriteProperty("Value", int32_t{1});
+    layout.WriteProperty("OleDropMode", int32_t{vbOLEDropNone});
+    return layout;
+}
+
+} // namespace
+
+uStatus::uStatus() : cDrawnControl("uStatus"), m_messages(1) {
+    InitLocalisation(true);
+    setRenderer(AcquireGlobalRenderer());
+    TextFont font;
+    font.Charset = LocalisationFN::state().LocaleCharset;
+    m_statusFont = cStdFont::New(font);
+    m_panel = MakeObject<uPanel3>();
+    m_panelSite = std::make_unique<cPartSite>(*this, *m_panel);
+    m_panel->ReadProperties(panelLayout());
+    m_panelClick = m_panel->Events().Click.Connect([this] { panelClicked(); });
+}
+
+uStatus::~uStatus() {
+    m_messages.clear();
+    m_panelClick.Disconnect();
+    m_factorsChanged.Disconnect();
+    m_renderer.reset();
+    ReleaseGlobalRenderer();
+}
+
+void uStatus::setRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer) {
+    m_renderer = renderer;
+    m_factorsChanged = m_renderer->FactorsChanged.Connect([this] { UpdateDisplay(); });
+}
+
+void uStatus::SetStatusFont(const ComPtr<_StdFont>& font) {
+    if (!font) {
+        throw ComError::Standard(ceObjectNotSet, "uStatus.StatusFont");
+    }
+    m_statusFont = font;
+    m_statusFont->SetCharset(LocalisationFN::state().LocaleCharset);
+    PropertyChanged("StatusFont");
+}
+
+bool uStatus::AddStatusMessage(tyStatusMessage& Message) {
+    if (Message.Message.empty()) {
+        return false;
+    }
+    const ComPtr<_uStatus> keep(this);
+    bool replaced = false;
+    if (Message.Interim) {
+        for (size_t i = 1; i < m_messages.size(); ++i) {
+            if (m_messages[i].Reference == Message.Reference && m_messages[i].Interim) {
+                m_messages[i] = Message;
+                replaced = true;
+                break;
+            }
+        }
+    }
+    if (!replaced) {
+        m_messages.push_back(Message);
+    }
+    UpdateDisplay();
+    return true;
+}
+
+bool uStatus::RemoveStatusMessages(int32_t Reference, const std::string& Message) {
+    if ((Message.empty() && Reference == 0) || m_messages.size() == 1) {
+        return false;
+    }
+    const ComPtr<_uStatus> keep(this);
+    const std::string wanted = comparable(Message);
+    for (size_t i = 1; i < m_messages.size();) {
+        const tyStatusMessage& stored = m_messages[i];
+        const bool matches = (Reference == 0 || stored.Reference == Reference) &&
+                             (Message.empty() || comparable(stored.Message) == wanted);
+        if (!matches) {
+            ++i;
+            continue;
+        }
+        m_messages.erase(m_messages.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!Message.empty()) {
+            break;
+        }
+    }
+    UpdateDisplay();
+    return true;
+}
+
+bool uStatus::RemoveAllStatusMessages() {
+    const ComPtr<_uStatus> keep(this);
+    m_messages.resize(1);
+    UpdateDisplay();
+    return true;
+}
+
+// The panel takes the colours, in the order fill, inner text, text, and then the caption, in one repaint.
+void uStatus::UpdateDisplay() {
+    if (m_messages.size() == 1) {
+        m_panel->LetColoursAndCaption(m_renderer->InnerColour(), std::nullopt, m_renderer->InnerTextColour(),
+                                      "");
+        m_events.Hide.RaiseGuarded();
+        return;
+    }
+    // A copy: the panel's work must not depend on the stack staying as it is.
+    const tyStatusMessage shown = m_messages.back();
+    switch (shown.Status) {
+    case cmtCaution:
+        m_panel->LetColoursAndCaption(0x00FFFF, 0x000000, 0x000000, shown.Message);
+        break;
+    case cmtCritical:
+        m_panel->LetColoursAndCaption(0x0000FF, 0xFFFFFF, 0xFFFFFF, shown.Message);
+        break;
+    default:
+        m_panel->LetColoursAndCaption(m_renderer->InnerColour(), m_renderer->InnerTextColour(),
+                                      m_renderer->TextColour(), shown.Message);
+        break;
+    }
+    m_events.Show.RaiseGuarded();
+}
+
+ComPtr<_cGraphicsRenderer> uStatus::GraphicsRenderer() {
+    return cGraphicsRendererObject::For(m_renderer);
+}
+
+void uStatus::SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) {
+    const auto chosen = cGraphicsRendererObject::RendererOf(renderer, "uStatus.GraphicsRenderer");
+    if (!chosen) {
+        return;
+    }
+    const ComPtr<_uStatus> keep(this);
+    setRenderer(chosen);
+    UpdateDisplay();
+}
+
+void uStatus::panelClicked() {
+    if (m_messages.size() == 1 || !m_messages.back().Clickable) {
+        return;
+    }
+    m_messages.resize(
+        static_cast<size_t>(GeneralUtility.MaxLong(0, static_cast<int32_t>(m_messages.size()) - 2)) + 1);
+    UpdateDisplay();
+}
+
+void uStatus::takePanelFace() {
+    const ComPtr<_StdFont> panelFont = m_panel->Font();
+    panelFont->SetName(m_statusFont->Name());
+}
+
+void uStatus::InitProperties() {
+    TextFont font = m_statusFont->Font();
+    font.Name = "Arial";
+    font.SetBold(true);
+    font.Size = 12;
+    font.Charset = LocalisationFN::state().LocaleCharset;
+    m_statusFont->SetFont(font);
+    takePanelFace();
+}
+
+void uStatus::ReadProperties(const cPropertyBag& bag) {
+    TextFont font = bag.Read<TextFont>("StatusFont", m_statusFont->Font());
+    font.Charset = LocalisationFN::state().LocaleCharset;
+    if (bag.Contains("StatusFont")) {
+        m_statusFont = cStdFont::New(font);
+    } else {
+        m_statusFont->SetCharset(font.Charset);
+    }
+    takePanelFace();
+}
+
+void uStatus::WriteProperties(cPropertyBag& bag) {
+    try {
+        bag.WriteProperty("StatusFont", m_statusFont->Font(), TextFont{});
+    } catch (...) {
+    }
+}
+
+void uStatus::Resize() {
+    m_panelSite->Extender()->Move(0, 0, ScaleWidth(), ScaleHeight());
+}
+
+void uStatus::Paint() {
+    m_panel->Paint();
+}
+
+void uStatus::Show() {
+    if (UserMode() && m_panel->Caption() == "Status") {
+        m_panel->LetCaption("");
+    }
+    m_panel->Show();
+}
+
+void uStatus::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
+    if (m_panelSite->PartContains(x, y)) {
+        m_panel->MouseDown(button, shift, static_cast<int32_t>(m_panelSite->ToPartX(x)),
+                           static_cast<int32_t>(m_panelSite->ToPartY(y)));
+    }
+}
+
+void uStatus::MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
+    if (m_panelSite->PartContains(x, y)) {
+        m_panel->MouseMove(button, shift, static_cast<int32_t>(m_panelSite->ToPartX(x)),
+                           static_cast<int32_t>(m_panelSite->ToPartY(y)));
+    }
+}
+
+void uStatus::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
+    if (m_panelSite->PartContains(x, y)) {
+        m_panel->MouseUp(button, shift, static_cast<int32_t>(m_panelSite->ToPartX(x)),
+                         static_cast<int32_t>(m_panelSite->ToPartY(y)));
+    }
+}
+
+// The panel covers the whole bar, so a click on the bar is a click on the panel.
+void uStatus::Click() {
+    const ComPtr<_uStatus> keep(this);
+    m_panel->Click();
+}
+
+void uStatus::DblClick() {
+    m_panel->DblClick();
+}
+
+} // namespace krWidgets3

@@ -1,0 +1,44 @@
+// The library's module: its creatable classes and the four exported entry points.
+#include "ComModule.h"
+#include "ComObject.h"
+#include "ComRegistration.h"
+#include "cGraRendSvcObject.h"
+#include "uPanel3.h"
+#include "uStatus.h"
+
+namespace {
+
+using namespace krWidgets3;
+
+template <typename T> ComModule::Class creatable(const char* name) {
+    return {name, [] {
+                return ComPtr<IUnknown>(
+                    static_cast<IUnknown*>(static_cast<IDrawnControl*>(MakeObject<T>().get())));
+            }};
+}
+
+const ComModule& module() {
+    static const ComModule instance(
+        LibraryName, {
+                         creatable<uPanel3>("uPanel3"),
+                         creatable<uStatus>("uStatus"),
+                         {"cGraRendSvc",
+                          [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+                     });
+    return instance;
+}
+
+} // namespace
+
+COM_EXPORT HRESULT DllRegisterServer() {
+    return module().RegisterServer();
+}
+COM_EXPORT HRESULT DllUnregisterServer() {
+    return module().UnregisterServer();
+}
+COM_EXPORT HRESULT DllGetClassObject(const char* progId, const char* iid, void** out) {
+    return module().GetClassObject(progId, iid, out);
+}
+COM_EXPORT HRESULT DllCanUnloadNow() {
+    return module().CanUnloadNow();
+}
