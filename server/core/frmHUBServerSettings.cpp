@@ -428,9 +428,12 @@ void frmHUBServerSettings::chkIdleTimeout_Click() {
 
 void frmHUBServerSettings::chkAllowCaching_Click() {
     const bool on = chkAllowCaching->isChecked();
-    uFilePathBrowse1->Enabled(on);
+    // The cache folder is needed even while caching is off (the settings load only when it exists): its box
+    // stays open while it is empty and once OK has refused it, so no message points at a closed box.
+    const bool folderOpen = on || m_cacheFolderNeeded || uFilePathBrowse1->FilePath().empty();
+    uFilePathBrowse1->Enabled(folderOpen);
     chkAllowClientToClearCache->setEnabled(on);
-    fraCaching->setEnabled(on);
+    fraCaching->setEnabled(folderOpen);
 }
 
 void frmHUBServerSettings::chkOverrideVoiceLinkRange_Click() {
@@ -460,6 +463,10 @@ bool frmHUBServerSettings::refuse(const char* message, int tab, QWidget* focus) 
     MsgBox(message, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
     if (tab >= 0) {
         tbsSettings->setCurrentIndex(tab);
+    }
+    if (focus == uFilePathBrowse1 && !m_cacheFolderNeeded) {
+        m_cacheFolderNeeded = true;
+        chkAllowCaching_Click();
     }
     if (focus) {
         focus->setFocus();

@@ -479,7 +479,7 @@ TEST_F(SetupWizardTest, FailingStationDatabaseKeepsProfileAndReturnsToSummary) {
 
 TEST_F(SetupWizardTest, FolderThatCannotBeCreatedIsNamedAndChangeable) {
     std::ofstream(root.path() + "/blocker") << "x";
-    for (const char* box : {"txtDataLocation", "txtKRDirectoryLocation"}) {
+    for (const char* box : {"txtDataLocation", "txtKRDirectoryLocation", "txtClipdeckLocation"}) {
         SCOPED_TRACE(box);
         open();
         fillAndWalkToSummary("optOnAirExclusive");
@@ -539,6 +539,10 @@ TEST_F(SetupWizardTest, FinishingReturnsTrueWithAUsableStation) {
     int32_t result = 0;
     gTavonaLibrary->CheckSettings(true, false, result);
     EXPECT_EQ(result, 2);
+    ClipdeckInterface store;
+    store.LoadProfile(kProfile);
+    store.CheckSettings(result);
+    EXPECT_EQ(result, 2) << "the audio store's folder is made with the others";
     const std::string chosen = gTavonaLibrary->ChooseDatabase(data, StationDatabaseType, true, nullptr);
     EXPECT_EQ(chosen, "Tavona3.mdb");
     DirectoryInterface dir;

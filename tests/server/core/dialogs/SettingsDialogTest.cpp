@@ -310,7 +310,14 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
              t.path("uFilePathBrowse1")->FilePath("");
              t.check("chkAllowCaching")->setChecked(false);
          },
-         cacheMissing, 0, ""},
+         cacheMissing, 0, "uFilePathBrowse1"},
+        {"cache folder cannot be made while caching is off",
+         [&](SettingsDialog& t) {
+             t.path("uFilePathBrowse1")->FilePath(uncreatable);
+             t.check("chkAllowCaching")->setChecked(false);
+         },
+         "Unable to create the cache folder you specified!\r\nPlease choose a different folder.", 0,
+         "uFilePathBrowse1"},
         {"cache folder cannot be made",
          [&](SettingsDialog& t) { t.path("uFilePathBrowse1")->FilePath(uncreatable); },
          "Unable to create the cache folder you specified!\r\nPlease choose a different folder.", 0,
@@ -374,6 +381,7 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
         EXPECT_EQ(tab(), c.tab < 0 ? 1 : c.tab);
         if (*c.focus) {
             QWidget* expected = child<QWidget>(c.focus);
+            EXPECT_TRUE(expected->isEnabled()) << "a message never points at a closed box";
             EXPECT_TRUE(dialog->focusWidget() == expected || dialog->focusWidget() == expected->focusProxy())
                 << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString() : "none");
         }
