@@ -136,6 +136,8 @@ void frmMain::buildWindow() {
     m_lvwHistory = new QTreeWidget(fraHistory);
     m_lvwHistory->setRootIsDecorated(false);
     m_lvwHistory->setUniformRowHeights(true);
+    // The event text takes whatever width the time leaves; a text cut at the edge shows whole on hover.
+    m_lvwHistory->header()->setStretchLastSection(true);
     historyLayout->addWidget(m_lvwHistory);
     layout->addWidget(fraHistory, 1);
     setCentralWidget(central);
@@ -464,6 +466,7 @@ void frmMain::AddToHistory(const std::string& rawText) {
     const QDateTime now = QDateTime::currentDateTime();
     auto* row = new QTreeWidgetItem(m_lvwHistory,
                                     {QString::fromStdString(generalDate(now)), QString::fromStdString(text)});
+    row->setToolTip(1, QString::fromStdString(text));
     m_lvwHistory->scrollToItem(row);
     ControlUtility.AdjustListView(m_lvwHistory, m_lvwHistory->indexFromItem(row));
 
