@@ -29,6 +29,12 @@
 
 namespace {
 
+// A format label's caption: a blank, then the format. Joined as QStrings: GCC 12 warns falsely (-Wrestrict)
+// on " " + std::string&&.
+QString formatCaption(const AudioFormat& format) {
+    return QStringLiteral(" ") + QString::fromStdString(format.DisplayText());
+}
+
 // Positions and sizes of the form are in twips, 15 to a pixel.
 constexpr int px(int twips) {
     return (twips + uFilePathBrowse::kTwipsPerPixel / 2) / uFilePathBrowse::kTwipsPerPixel;
@@ -450,13 +456,13 @@ void frmHUBServerSettings::editFormat(std::shared_ptr<AudioFormat>& copy, int32_
         return;
     }
     copy->ProfileFile(profileFile());
-    label->setText(QString::fromStdString(" " + copy->DisplayText()));
+    label->setText(formatCaption(*copy));
     changed();
 }
 
 void frmHUBServerSettings::refreshFormatLabels() {
-    lblDownloadFormat->setText(QString::fromStdString(" " + m_downloadFormat->DisplayText()));
-    lblUploadFormat->setText(QString::fromStdString(" " + m_uploadFormat->DisplayText()));
+    lblDownloadFormat->setText(formatCaption(*m_downloadFormat));
+    lblUploadFormat->setText(formatCaption(*m_uploadFormat));
 }
 
 bool frmHUBServerSettings::refuse(const char* message, int tab, QWidget* focus) {

@@ -142,9 +142,9 @@ TEST_F(SettingsDialog, FillsEveryControlFromTheSettings) {
     EXPECT_EQ(box("txtVoiceLinkEndcart")->text(), "5999");
     EXPECT_EQ(box("txtVoiceLinkEndcart")->maxLength(), 4) << "as long as the store's last reference";
     EXPECT_EQ(child<QLabel>("lblDownloadFormat")->text().toStdString(),
-              " " + settings.SongFormat()->DisplayText());
+              std::string(" ").append(settings.SongFormat()->DisplayText()));
     EXPECT_EQ(child<QLabel>("lblUploadFormat")->text().toStdString(),
-              " " + settings.LinkFormat()->DisplayText());
+              std::string(" ").append(settings.LinkFormat()->DisplayText()));
     EXPECT_FALSE(ok()->isEnabled()) << "opened from the menu";
 }
 
@@ -461,7 +461,7 @@ TEST_F(SettingsDialog, FormatsAreEditedOnCopiesLimitedToTheirTypes) {
     child<QToolButton>("cmdEditDLFormat")->click();
     child<QToolButton>("cmdEditULFormat")->click();
     EXPECT_EQ(masks, (std::vector<int32_t>{16, 18}));
-    EXPECT_NE(child<QLabel>("lblDownloadFormat")->text().toStdString(), " " + song->DisplayText());
+    EXPECT_NE(child<QLabel>("lblDownloadFormat")->text().toStdString(), std::string(" ").append(song->DisplayText()));
     EXPECT_EQ(song->Serialise(), songText) << "the settings' own format is untouched while editing";
 
     child<QPushButton>("cmdCancel")->click();
