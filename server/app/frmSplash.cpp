@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 
@@ -185,9 +185,9 @@ void frmSplash::fitText(QLabel* label, const QString& text, double designPoints)
         if (!wrap) {
             return metrics.horizontalAdvance(candidate) <= box.width() && metrics.height() <= box.height();
         }
-        const QRect needed = metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20),
-                                                  static_cast<int>(label->alignment()) | Qt::TextWordWrap,
-                                                  candidate);
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20),
+                                 static_cast<int>(label->alignment()) | Qt::TextWordWrap, candidate);
         return needed.width() <= box.width() && needed.height() <= box.height();
     };
     // Quarter points, as far down as the floor.
@@ -235,7 +235,8 @@ std::string frmSplash::platformCaption(const tyVersionInfo& info, const std::str
 
 void frmSplash::setCurrentAction(const std::string& text) {
     m_currentAction = text;
-    fitText(lblCurrentAction, QString::fromStdString(text), lblCurrentAction->property("designPoints").toDouble());
+    fitText(lblCurrentAction, QString::fromStdString(text),
+            lblCurrentAction->property("designPoints").toDouble());
     QCoreApplication::processEvents();
 }
 

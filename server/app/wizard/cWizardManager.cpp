@@ -255,7 +255,8 @@ void cWizardManager::fixSize() {
     int pageHeight = 0;
     for (int i = 0; i < m_stack->count(); ++i) {
         QWidget* page = m_stack->widget(i);
-        const int height = page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+        const int height =
+            page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
         pageHeight = std::max({pageHeight, height, page->minimumSizeHint().height()});
     }
     const int chrome = layout()->sizeHint().height() - m_stack->sizeHint().height() +

@@ -5,8 +5,8 @@
 #include "QtTestApp.h"
 #include "StationDatabase.h"
 #include "StationSettings.h"
-#include "TempFolder.h"
 #include "TavonaSettings.h"
+#include "TempFolder.h"
 
 #include <QApplication>
 #include <QComboBox>

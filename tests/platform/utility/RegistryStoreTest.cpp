@@ -416,7 +416,8 @@ TEST_F(RegistryStoreTest, ProcessesSeeEachOthersCommitsAtOnce) {
             if (!toParent.signal() || !toChild.await()) {
                 return 3;
             }
-            if (RegistryUtility.ReadString(HKCU, "Sync", "FromParent", "") != std::string("p").append(std::to_string(i))) {
+            if (RegistryUtility.ReadString(HKCU, "Sync", "FromParent", "") !=
+                std::string("p").append(std::to_string(i))) {
                 return 4;
             }
         }
@@ -427,7 +428,8 @@ TEST_F(RegistryStoreTest, ProcessesSeeEachOthersCommitsAtOnce) {
     for (int i = 1; i <= kRounds; ++i) {
         ASSERT_TRUE(toParent.await());
         EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, "Sync", "FromChild", -1), i);
-        ASSERT_TRUE(RegistryUtility.WriteString(HKCU, "Sync", "FromParent", std::string("p").append(std::to_string(i))));
+        ASSERT_TRUE(RegistryUtility.WriteString(HKCU, "Sync", "FromParent",
+                                                std::string("p").append(std::to_string(i))));
         ASSERT_TRUE(toChild.signal());
     }
     EXPECT_EQ(child.wait(), 0);

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -127,8 +128,9 @@ TEST_F(RunningServer, NineEventsBecomeTheirHistoryRows) {
 
 // A row longer than its column shows whole on hover, and the event column takes the width the time leaves.
 TEST_F(RunningServer, EventTextShowsWholeOnHoverAndTakesTheRestOfTheWidth) {
-    const std::string text = "Command Connection accepted on port 6940 from 127.0.0.1:53412 after a very long "
-                             "wait behind a slow gateway";
+    const std::string text =
+        "Command Connection accepted on port 6940 from 127.0.0.1:53412 after a very long "
+        "wait behind a slow gateway";
     window.AddToHistory(text);
     QTreeWidget* history = window.lvwHistory();
     QTreeWidgetItem* row = history->topLevelItem(history->topLevelItemCount() - 1);
@@ -139,6 +141,9 @@ TEST_F(RunningServer, EventTextShowsWholeOnHoverAndTakesTheRestOfTheWidth) {
         QCoreApplication::processEvents();
         const int rest = history->viewport()->width() - history->header()->sectionSize(0);
         EXPECT_EQ(history->header()->sectionSize(1), rest);
+    }
+    if (const char* shots = std::getenv("TAVONA_SCREENSHOT_DIR")) {
+        window.grab().save(QString(shots) + "/main-window.png");
     }
 }
 

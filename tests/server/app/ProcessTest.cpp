@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
 #include "ProtocolClient.h"
-#include "TempFolder.h"
 #include "Tavona3_Common_FN.h"
+#include "TempFolder.h"
 #include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
 #include "modCrypt.h"
@@ -134,18 +134,20 @@ class XvfbDisplay {
 public:
     XvfbDisplay(int width, int height) {
         for (int n = 100 + static_cast<int>(::getpid() % 500), tries = 0; tries < 50; ++n, ++tries) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+            const std::string socket = QString("/tmp/.X11-unix/X%1").arg(n).toStdString();
+            if (std::filesystem::exists(socket) ||
+                std::filesystem::exists(QString("/tmp/.X%1-lock").arg(n).toStdString())) {
                 continue;
             }
-            m_server.start("Xvfb", {QString(":%1").arg(n), "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
-                                    "-nolisten", "tcp", "-noreset"});
+            m_server.start("Xvfb",
+                           {QString(":%1").arg(n), "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
+                            "-nolisten", "tcp", "-noreset"});
             if (!m_server.waitForStarted(5000)) {
                 return;
             }
             for (int waited = 0; waited < 5000 && m_server.state() == QProcess::Running; waited += 50) {
                 if (std::filesystem::exists(socket)) {
-                    m_name = ":" + std::to_string(n);
+                    m_name = QString(":%1").arg(n).toStdString();
                     return;
                 }
                 QThread::msleep(50);
@@ -184,7 +186,8 @@ private:
 // SIGTERM while a start-up dialog waits for an answer: the dialog closes as cancelled and the program ends
 // through the orderly unload, exit code 0, without ever listening.
 TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xwininfo").isEmpty()) {
         GTEST_SKIP() << "Xvfb and xwininfo are needed";
     }
     const std::string profileKey = "Software\\Korrin\\Tavona v3\\Profiles\\Demo";
@@ -193,33 +196,50 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         int screenHeight;
         QStringList args;
         std::function<void(AppStation&)> arrange;
-        const char* window;   // the dialog's title
-        const char* closedBy; // the trace line that ends the start-up after the dialog
+        const char* window;                // the dialog's title
+        const char* closedBy;              // the trace line that ends the start-up after the dialog
         std::vector<const char*> released; // what the unload releases, in order
     };
     const std::vector<Case> cases = {
         // A message box's title is the program's, as is the splash's: the trace line tells when it is up.
         {"resolution question", 650, {}, [](AppStation&) {}, nullptr, "Unload requested so finished", {}},
-        {"setup wizard", 1024, {"/SETUPWIZARD"}, [](AppStation&) {}, "Tavona v3 Setup Wizard",
-         "InitialiseTavona Failed - Unload Tavona Hub", {"Closing Tavona Libraries"}},
-        {"playout settings", 1024, {},
+        {"setup wizard",
+         1024,
+         {"/SETUPWIZARD"},
+         [](AppStation&) {},
+         "Tavona v3 Setup Wizard",
+         "InitialiseTavona Failed - Unload Tavona Hub",
+         {"Closing Tavona Libraries"}},
+        {"playout settings",
+         1024,
+         {},
          [&](AppStation& app) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey, "DataLocation", app.logs.file("no"));
          },
-         "Tavona Settings - Demo", "Cancelled so finished", {"Closing Tavona Libraries"}},
-        {"audio-store locations", 1024, {},
+         "Tavona Settings - Demo",
+         "Cancelled so finished",
+         {"Closing Tavona Libraries"}},
+        {"audio-store locations",
+         1024,
+         {},
          [&](AppStation& app) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey + "\\Clipdeck", "Location1",
                                          app.logs.file("no"));
          },
-         "Clipdeck Locations", "Cancelled so finished",
+         "Clipdeck Locations",
+         "Cancelled so finished",
          {"Closing Audio Settings Interface", "Logging out of Korrin Directory", "Closing Tavona Libraries"}},
-        {"server settings", 1024, {},
+        {"server settings",
+         1024,
+         {},
          [](AppStation& app) {
-             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "CacheFolder", app.logs.file("no"));
+             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "CacheFolder",
+                                         app.logs.file("no"));
          },
-         "Settings", "Unload requested during start-up",
-         {"Closing Playout Interface (Logging)", "Closing Korrin Directory Interface", "Closing Tavona Libraries"}},
+         "Settings",
+         "Unload requested during start-up",
+         {"Closing Playout Interface (Logging)", "Closing Korrin Directory Interface",
+          "Closing Tavona Libraries"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,7 +257,8 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         QProcess server;
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", QStringList{"/Profile=Demo", "/DEBUG"} + c.args);
+        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3",
+                     QStringList{"/Profile=Demo", "/DEBUG"} + c.args);
         ASSERT_TRUE(server.waitForStarted());
         const std::string traceFile = env.value("TAVONA_DATA_DIR").toStdString() + "/logs/TavonaHub3." +
                                       QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
@@ -256,7 +277,8 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         ProtocolClient client;
         EXPECT_FALSE(client.connect(app.port, 300)) << "never listened";
         // Closed as cancelled, the resolution question changed nothing.
-        EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_CURRENT_USER, ProgramRootKey, "ResolutionRecommendation", -1), -1);
+        EXPECT_EQ(
+            RegistryUtility.ReadDWORD(HKEY_CURRENT_USER, ProgramRootKey, "ResolutionRecommendation", -1), -1);
 
         const std::string lines = readAll(traceFile);
         size_t at = lines.find("Unload requested during start-up");

@@ -289,10 +289,11 @@ TEST(frmSplash, EveryTextFitsItsBox) {
             EXPECT_LE(label->geometry().bottom(), splash.height());
         }
     };
-    const char* const steps[] = {"Starting Tavona v3 Voice Hub", "Creating Tavona Libraries",
-                                 "Loading Profile 'Morning Studio'", "Checking Tavona Settings",
-                                 "Displaying Clipdeck Locations", "Creating Playout Interface (Logging)",
-                                 "Creating Playout Interface (General)"};
+    const char* const steps[] = {
+        "Starting Tavona v3 Voice Hub",        "Creating Tavona Libraries",
+        "Loading Profile 'Morning Studio'",    "Checking Tavona Settings",
+        "Displaying Clipdeck Locations",       "Creating Playout Interface (Logging)",
+        "Creating Playout Interface (General)"};
     for (const char* step : steps) {
         splash.setCurrentAction(step);
         checkAll(step);

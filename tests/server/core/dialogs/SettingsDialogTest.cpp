@@ -461,7 +461,8 @@ TEST_F(SettingsDialog, FormatsAreEditedOnCopiesLimitedToTheirTypes) {
     child<QToolButton>("cmdEditDLFormat")->click();
     child<QToolButton>("cmdEditULFormat")->click();
     EXPECT_EQ(masks, (std::vector<int32_t>{16, 18}));
-    EXPECT_NE(child<QLabel>("lblDownloadFormat")->text().toStdString(), std::string(" ").append(song->DisplayText()));
+    EXPECT_NE(child<QLabel>("lblDownloadFormat")->text().toStdString(),
+              std::string(" ").append(song->DisplayText()));
     EXPECT_EQ(song->Serialise(), songText) << "the settings' own format is untouched while editing";
 
     child<QPushButton>("cmdCancel")->click();
