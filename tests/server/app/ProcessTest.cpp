@@ -202,17 +202,31 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
     };
     const std::vector<Case> cases = {
         // A message box's title is the program's, as is the splash's: the trace line tells when it is up.
-        {"resolution question", 650, {}, [](AppStation&) {}, nullptr, "Unload requested so finished", {}},
+        {"resolution question",
+         650,
+         {"/Profile=Demo"},
+         [](AppStation&) {},
+         nullptr,
+         "Unload requested so finished",
+         {}},
         {"setup wizard",
          1024,
-         {"/SETUPWIZARD"},
+         {"/Profile=Demo", "/SETUPWIZARD"},
          [](AppStation&) {},
          "Tavona v3 Setup Wizard",
          "InitialiseTavona Failed - Unload Tavona Hub",
          {"Closing Tavona Libraries"}},
-        {"playout settings",
+        // No profile forced: the chooser lists the one there is.
+        {"profile chooser",
          1024,
          {},
+         [](AppStation&) {},
+         "Tavona Profiles",
+         "No Profile chosen so finished",
+         {"Closing Tavona Libraries"}},
+        {"playout settings",
+         1024,
+         {"/Profile=Demo"},
          [&](AppStation& app) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey, "DataLocation", app.logs.file("no"));
          },
@@ -221,7 +235,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
          {"Closing Tavona Libraries"}},
         {"audio-store locations",
          1024,
-         {},
+         {"/Profile=Demo"},
          [&](AppStation& app) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey + "\\Clipdeck", "Location1",
                                          app.logs.file("no"));
@@ -231,7 +245,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
          {"Closing Audio Settings Interface", "Logging out of Korrin Directory", "Closing Tavona Libraries"}},
         {"server settings",
          1024,
-         {},
+         {"/Profile=Demo"},
          [](AppStation& app) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "CacheFolder",
                                          app.logs.file("no"));
@@ -257,8 +271,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         QProcess server;
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3",
-                     QStringList{"/Profile=Demo", "/DEBUG"} + c.args);
+        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", QStringList{"/DEBUG"} + c.args);
         ASSERT_TRUE(server.waitForStarted());
         const std::string traceFile = env.value("TAVONA_DATA_DIR").toStdString() + "/logs/TavonaHub3." +
                                       QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
