@@ -24,12 +24,15 @@
 
 namespace {
 
-// A free port the settings dialog accepts (1 to 32000).
+// A free port the settings dialog accepts (1 to 32000): the shared search's ports, folded into that range.
 uint16_t freeDialogPort(uint16_t other = 0) {
-    return listenOnFreePort([other](int32_t port) {
+    uint16_t chosen = 0;
+    listenOnFreePort([&](int32_t port) {
+        chosen = static_cast<uint16_t>(20000 + port % 12000);
         QTcpServer probe;
-        return port <= 32000 && port != other && probe.listen(QHostAddress::Any, static_cast<quint16>(port));
+        return chosen != other && probe.listen(QHostAddress::Any, chosen);
     });
+    return chosen;
 }
 
 // The wizard as a new operator answers it: names and a role typed in, every folder left as proposed.
