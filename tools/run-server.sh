@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the packages, builds the server and runs it on the demo station, which is built on first use.
 # Extra arguments go to the server (e.g. /DEBUG). TAVONA_DEMO_PASSWORD sets the demo user's password when the
-# station is built; otherwise a password is generated and printed once.
+# station is built; otherwise a password is generated and printed once. TAVONA_DATA_DIR gives a private
+# instance: program data and configuration store both live in that folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh
 cmake --preset release
-cmake --build --preset release -j "$(nproc)"
+# Only the two programs and what they link; the tests are built by tools/run-tests.sh.
+cmake --build --preset release -j "$(nproc)" --target TavonaHub3 tavona-demo
 bin=build/release/bin
 data=${TAVONA_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tavona}
 demo="$data/demo"

@@ -113,15 +113,29 @@ void AudioFormat::applyProfile() {
 }
 
 std::string AudioFormat::DisplayText() const {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
     std::string text = typeName(m_formatType);
     if (m_formatType == aftWAV) {
-        text += m_formatTag == wftIMAADPCM ? " IMA ADPCM" : " PCM " + std::to_string(m_bitsPerSample) + "-bit";
+        if (m_formatTag == wftIMAADPCM) {
+            text += " IMA ADPCM";
+        } else {
+            text += " PCM ";
+            text += std::to_string(m_bitsPerSample);
+            text += "-bit";
+        }
     } else if (m_formatType != aftUnknown) {
-        text += " " + std::to_string(m_bitRate) + " kbit/s";
+        text += ' ';
+        text += std::to_string(m_bitRate);
+        text += " kbit/s";
     }
-    text += ", " + std::to_string(m_sampleRate) + " Hz, " + channelText(m_channels);
+    text += ", ";
+    text += std::to_string(m_sampleRate);
+    text += " Hz, ";
+    text += channelText(m_channels);
     if (m_formatType == aftWMA && m_profileNumber > 0) {
-        text += " (profile " + std::to_string(m_profileNumber) + ")";
+        text += " (profile ";
+        text += std::to_string(m_profileNumber);
+        text += ')';
     }
     return text;
 }

@@ -121,6 +121,20 @@ void ClipdeckInterface::CartCount(int32_t count) {
     m_cartCount = count >= 1 && count <= 999999999 ? count : kDefaultCartCount;
 }
 
+std::string ClipdeckInterface::createFolders(const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        if (folder.empty()) {
+            continue;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder, ec)) {
+            return folder;
+        }
+    }
+    return {};
+}
+
 void ClipdeckInterface::setLocations(std::vector<std::string> folders) {
     if (folders.empty()) {
         folders.emplace_back();

@@ -38,6 +38,11 @@ public:
     int32_t CartCount() const { return m_cartCount; }
     void CartCount(int32_t count);
 
+    // Makes each non-empty folder of the list that does not exist yet, with its parents. Returns the first
+    // that is not a folder afterwards, "" when all are.
+    static std::string createFolders(const std::vector<std::string>& folders);
+    std::string createMissingLocations() const { return createFolders(m_locations); }
+
     // Replaces every location (at least one is kept).
     void setLocations(std::vector<std::string> folders);
     // The store's index, opened (and created in the primary location) on first use; nullptr when the primary

@@ -112,7 +112,9 @@ std::shared_ptr<HDItem> PlayoutAudio::GetHDItem(const std::string& reference, in
 }
 
 std::string PlayoutAudio::fileNameFor(int32_t ref) {
-    const std::string ext = "." + extensionOf(m_audioSettings ? m_audioSettings->UploadFormat() : nullptr);
+    // Appended, not "." + text: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+    const std::string ext =
+        std::string(".").append(extensionOf(m_audioSettings ? m_audioSettings->UploadFormat() : nullptr));
     PlayoutDatabase* db = m_clipdeck->index();
     auto taken = db->prepare("SELECT 1 FROM Items WHERE FileName = ?1");
     std::string name = std::to_string(ref) + ext;

@@ -128,11 +128,43 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
     return true;
 }
 
+namespace {
+
+// The locations dialog: OK makes the folders that do not exist yet, or says which one it cannot make and
+// stays open.
+class LocationsDialog : public QDialog {
+public:
+    QListWidget* list = nullptr;
+
+    std::vector<std::string> folders() const {
+        std::vector<std::string> all;
+        for (int i = 0; i < list->count(); ++i) {
+            all.push_back(str(list->item(i)->text()));
+        }
+        return all;
+    }
+
+    void accept() override {
+        const std::string failed = ClipdeckInterface::createFolders(folders());
+        if (!failed.empty()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QObject::tr("The folder \"%1\" does not exist and could not be created.\n"
+                                             "Please choose a different folder.")
+                                     .arg(qs(failed)));
+            return;
+        }
+        QDialog::accept();
+    }
+};
+
+} // namespace
+
 bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
-    QDialog dialog;
+    LocationsDialog dialog;
     dialog.setWindowTitle(QObject::tr("Clipdeck Locations"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
+    dialog.list = list;
     for (int32_t i = 1; i <= clipdeck.LocationCount(); ++i) {
         auto* row = new QListWidgetItem(qs(clipdeck.Location(i)), list);
         row->setFlags(row->flags() | Qt::ItemIsEditable);
@@ -169,11 +201,7 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    std::vector<std::string> folders;
-    for (int i = 0; i < list->count(); ++i) {
-        folders.push_back(str(list->item(i)->text()));
-    }
-    clipdeck.setLocations(folders);
+    clipdeck.setLocations(dialog.folders());
     clipdeck.CartCount(count->value());
     return true;
 }

@@ -484,6 +484,11 @@ std::string RegistryStore::folder() {
         if (!dir.empty()) {
             return dir;
         }
+        // One variable gives a private instance: the store then lives in its program data folder.
+        dir = envVar("TAVONA_DATA_DIR");
+        if (!dir.empty()) {
+            return dir + "/registry";
+        }
         // Relative XDG paths are to be ignored.
         const std::string data = envVar("XDG_DATA_HOME");
         if (!data.empty() && data.front() == '/') {

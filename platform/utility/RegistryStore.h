@@ -26,7 +26,8 @@ public:
     // Direct sub-key names, in order of creation; empty when none or the key is missing.
     static std::vector<std::string> subKeys(Hive hive, const std::string& key);
 
-    // TAVONA_REGISTRY_DIR, else $XDG_DATA_HOME/tavona/registry, else $HOME/.local/share/tavona/registry;
+    // TAVONA_REGISTRY_DIR, else $TAVONA_DATA_DIR/registry, else $XDG_DATA_HOME/tavona/registry, else
+    // $HOME/.local/share/tavona/registry;
     // read on every call, so the store follows a change of the variable.
     static std::string folder();
     // Closes the calling thread's connections; the next call opens the files again.

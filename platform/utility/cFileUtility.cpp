@@ -79,7 +79,7 @@ bool cFileUtility::FindFirst(const std::string& pattern, int32_t /*attributes*/,
     const std::string folder = FolderOf(pattern, 0);
     std::string mask = FileNameOf(pattern);
     if (mask.empty() || mask == "*.*") {
-        mask = "*";
+        mask.assign(1, '*'); // not = "*": GCC 12 warns falsely (-Wrestrict) on that inlined assignment
     }
     Search search;
     std::error_code ec;

@@ -30,6 +30,11 @@ constexpr int32_t kDirectoryApplicationType = 4;
 constexpr int32_t kDirectoryOptions = 7;
 
 std::function<int32_t()> g_screenHeight;
+std::function<bool()> g_stopRequested;
+
+bool stopRequested() {
+    return g_stopRequested && g_stopRequested();
+}
 
 int32_t screenHeightPixels() {
     if (g_screenHeight) {
@@ -65,6 +70,10 @@ void saveProfile(TavonaSettings& settings, const std::string& name) {
 
 void setScreenHeightSource(std::function<int32_t()> source) {
     g_screenHeight = std::move(source);
+}
+
+void setStopRequestSource(std::function<bool()> source) {
+    g_stopRequested = std::move(source);
 }
 
 bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey) {
@@ -116,6 +125,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     if (!CheckScreenResolution(screenHeightPixels(), strRegKey)) {
         return false;
     }
+    if (stopRequested()) {
+        return exitWith("Unload requested so finished");
+    }
 
     caption("Creating Tavona Libraries");
     DebugLog("Creating Tavona Libraries", dbmNormal, krNoIndent);
@@ -133,6 +145,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     gProfileName = gTavonaLibrary->ChooseProfile(forced, true);
     if (gProfileName.empty()) {
         return exitWith("No Profile chosen so finished");
+    }
+    if (stopRequested()) {
+        return exitWith("Unload requested so finished");
     }
     if (!TavonaProfiles::isValidName(gProfileName)) {
         gProfileName.clear();
@@ -167,6 +182,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
         }
     }
 
+    if (stopRequested()) {
+        return exitWith("Unload requested so finished");
+    }
     caption("Checking Tavona Settings");
     DebugLog("Tavona Library - CheckSettings", dbmNormal, krNoIndent);
     int32_t result = 0;
@@ -201,6 +219,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
         break;
     }
 
+    if (stopRequested()) {
+        return exitWith("Unload requested so finished");
+    }
     caption("Creating Directory Interface");
     DebugLog("Creating Korrin Directory Interface", dbmNormal, krNoIndent);
     gDirectory = std::make_shared<DirectoryInterface>();
@@ -220,6 +241,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     gDirectory->Applications().Register(kDirectoryApplicationType, &App(), registered);
     gTavonaLibrary->Directory(gDirectory);
 
+    if (stopRequested()) {
+        return exitWith("Unload requested so finished");
+    }
     caption("Creating Audio Settings Interface");
     DebugLog("Creating Audio Settings Interface", dbmNormal, krNoIndent);
     gAudioSettings = std::make_shared<AudioSettings>();
@@ -279,6 +303,9 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
         }
     }
 
+    if (stopRequested()) {
+        return exitWith("Unload requested so finished");
+    }
     caption("Creating Playout Interfaces");
     DebugLog("Creating Playout Interface", dbmNormal, krNoIndent);
     const auto playout = std::make_shared<PlayoutInterface>();

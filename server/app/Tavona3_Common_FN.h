@@ -26,3 +26,6 @@ bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey);
 // The screen height in pixels that start-up checks; tests set their own (an empty function puts back the
 // primary screen's).
 void setScreenHeightSource(std::function<int32_t()> source);
+// Asked between the steps of InitialiseTavona: true (a signal asked the program to end) ends the start-up
+// with "Unload requested so finished". An empty function never stops it.
+void setStopRequestSource(std::function<bool()> source);

@@ -26,6 +26,7 @@
 #include "frmSplash.h"
 #include "krGeneral.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -159,6 +161,8 @@ void frmMain::buildWindow() {
     m_lvwHistory = new QTreeWidget(m_fraHistory);
     m_lvwHistory->setRootIsDecorated(false);
     m_lvwHistory->setUniformRowHeights(true);
+    // The event text takes whatever width the time leaves; a text cut at the edge shows whole on hover.
+    m_lvwHistory->header()->setStretchLastSection(true);
 
     m_lblCurrentFile = new QLabel(m_central);
     m_lblCurrentFile->setObjectName("lblCurrentFile");
@@ -182,6 +186,9 @@ void frmMain::buildWindow() {
     m_tmrIdleTimeout = new QTimer(this);
     m_tmrIdleTimeout->setInterval(kIdleCheckMs);
     connect(m_tmrIdleTimeout, &QTimer::timeout, this, [this] { tmrIdleTimeout_Timer(); });
+    m_startUpDialogCloser = new QTimer(this);
+    m_startUpDialogCloser->setInterval(20);
+    connect(m_startUpDialogCloser, &QTimer::timeout, this, [this] { cancelStartUpDialog(); });
     Form_Resize();
 }
 
@@ -305,6 +312,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 
 bool frmMain::Form_Load() {
     m_loading = true;
+    setStopRequestSource([this] { return m_unloadRequested; });
     bool up = false;
     try {
         up = startUp();
@@ -314,6 +322,8 @@ bool frmMain::Form_Load() {
         up = endStartUp("Start-up failed - Unload Tavona Hub");
     }
     m_loading = false;
+    setStopRequestSource(nullptr);
+    m_startUpDialogCloser->stop();
     if (up && m_unloadRequested) {
         up = false;
         Form_Unload();
@@ -327,7 +337,8 @@ bool frmMain::endStartUp(const char* line) {
         DebugLog(line, dbmNormal, krNoIndent);
     }
     m_splash.reset();
-    m_exitCode = ecStartupFailed;
+    // Ended on request (a signal) is an orderly end, not a failed start.
+    m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
     Form_Unload();
     return false;
 }
@@ -377,7 +388,7 @@ bool frmMain::startUp() {
     DebugLog("Create Settings Object", dbmNormal, krNoIndent);
     ServerSettings = std::make_unique<cHUBServerSettings>();
     if (!ServerSettings->LoadSettings(SettingsKey, false) && !ServerSettings->DisplaySettings(true)) {
-        m_exitCode = ecStartupFailed;
+        m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
         Form_Unload();
         m_splash.reset();
         return false;
@@ -497,7 +508,13 @@ void frmMain::requestUnload() {
         return;
     }
     if (m_loading) {
+        if (!m_unloadRequested) {
+            DebugLog("Unload requested during start-up", dbmNormal, krNoIndent);
+        }
         m_unloadRequested = true;
+        // The dialog open now, and any that a cancelled one leads to, until start-up has ended.
+        cancelStartUpDialog();
+        m_startUpDialogCloser->start();
         return;
     }
     // An open dialog is answered first (as if cancelled); the unload follows once its caller has finished.
@@ -507,6 +524,26 @@ void frmMain::requestUnload() {
         return;
     }
     close();
+}
+
+// Closes the open start-up dialog as cancelled: a message box with its Cancel button or else its default
+// (the answer that changes nothing), any other dialog as its close box would.
+void frmMain::cancelStartUpDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        return;
+    }
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        QAbstractButton* answer = box->button(QMessageBox::Cancel);
+        if (!answer) {
+            answer = box->defaultButton();
+        }
+        if (answer) {
+            answer->click();
+            return;
+        }
+    }
+    modal->close();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -576,6 +613,7 @@ void frmMain::AddToHistory(const std::string& rawText) {
     const QDateTime now = QDateTime::currentDateTime();
     auto* row = new QTreeWidgetItem(m_lvwHistory,
                                     {QString::fromStdString(generalDate(now)), QString::fromStdString(text)});
+    row->setToolTip(1, QString::fromStdString(text));
     m_lvwHistory->scrollToItem(row);
     ControlUtility.AdjustListView(m_lvwHistory, m_lvwHistory->indexFromItem(row));
 

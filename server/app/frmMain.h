@@ -41,7 +41,8 @@ public:
     void Form_Unload();
     bool isUnloaded() const { return m_unloaded; }
     int exitCode() const { return m_exitCode; }
-    // A request to end (a signal): the orderly unload, once start-up and any open dialog allow it.
+    // A request to end (a signal): the orderly unload. During start-up every dialog that is or comes open is
+    // closed as cancelled and the start-up ends at its next step.
     void requestUnload();
 
     void AddToHistory(const std::string& text);
@@ -112,6 +113,7 @@ protected:
 private:
     bool startUp();
     bool endStartUp(const char* line);
+    void cancelStartUpDialog();
     void SetSysTray(const std::string& strTooltip);
     void ClearSysTray();
     void buildWindow();
@@ -133,6 +135,7 @@ private:
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;
     QTimer* m_tmrIdleTimeout = nullptr;
+    QTimer* m_startUpDialogCloser = nullptr;
     QAction* mnuListen = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuPreseedCache = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -31,6 +32,39 @@ int32_t whole(double twips) {
     return static_cast<int32_t>(std::nearbyint(twips));
 }
 
+// Right-hand margin of the texts that the design lets grow to the window's edge.
+constexpr int32_t kRightEdge = kWidth - 120;
+// Texts of the top row end before this, those beside them start after it.
+constexpr int32_t kTopRowSplit = 2760;
+
+// Our own background: a night-blue wash with sound waves rising from the corner picture, dark enough for
+// the white texts.
+QPixmap backgroundPicture(int width, int height) {
+    QPixmap picture(width, height);
+    picture.fill(Qt::black);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient wash(0, 0, 0, height);
+    wash.setColorAt(0.0, QColor(0, 0, 0));
+    wash.setColorAt(0.55, QColor(8, 18, 52));
+    wash.setColorAt(1.0, QColor(20, 38, 92));
+    p.fillRect(picture.rect(), wash);
+    for (int ring = 1; ring <= 9; ++ring) {
+        const int r = ring * width / 7;
+        QColor colour(70, 110, 200, std::max(8, 60 - ring * 6));
+        p.setPen(QPen(colour, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPoint(width / 2, height + height / 5), r, r * 3 / 5);
+    }
+    // A band behind the step in progress.
+    QLinearGradient band(0, 0, width, 0);
+    band.setColorAt(0.0, QColor(255, 255, 255, 0));
+    band.setColorAt(0.6, QColor(255, 255, 255, 28));
+    band.setColorAt(1.0, QColor(255, 255, 255, 0));
+    p.fillRect(QRect(0, height * 700 / kHeight - 4, width, height * 300 / kHeight + 8), band);
+    return picture;
+}
+
 QPixmap iconPicture(const QColor& colour, bool on) {
     QPixmap picture(px(kIconSize), px(kIconSize));
     picture.fill(Qt::transparent);
@@ -50,6 +84,7 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
+    palette.setBrush(QPalette::Window, QBrush(backgroundPicture(width(), height())));
     palette.setColor(QPalette::WindowText, Qt::white);
     setPalette(palette);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -62,18 +97,26 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
         f.setBold(bold);
         f.setItalic(italic);
         l->setFont(f);
+        l->setProperty("designPoints", points);
     };
-    lblCompany = label("", 420, 0, 0, 0);
+    // Each text has a box of its own (twips: left, top, width, height) that it is fitted into; the labels
+    // that size themselves in the design keep their designed left or right edge inside it.
+    lblCompany = label("", 420, 0, kTopRowSplit - 60 - 420, 435);
+    lblCompany->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     font(lblCompany, 18, true);
-    lblPlatform = label("Platform", 4800, 60, 0, 0);
+    lblPlatform = label("Platform", kTopRowSplit, 60, kRightEdge - kTopRowSplit, 300);
+    lblPlatform->setAlignment(Qt::AlignRight | Qt::AlignTop);
     font(lblPlatform, 12, true);
-    lblPlatformSP = label("Service Pack", 4275, 360, 0, 0);
+    lblPlatformSP = label("Service Pack", kTopRowSplit, 360, kRightEdge - kTopRowSplit, 300);
+    lblPlatformSP->setAlignment(Qt::AlignRight | Qt::AlignTop);
     font(lblPlatformSP, 12, true);
     lblCurrentAction = label("Loading", 2820, 700, 2895, 300);
     lblCurrentAction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblVersion = label("Version", 4590, 4950, 0, 0);
+    font(lblCurrentAction, 8.25, false);
+    lblVersion = label("Version", kTopRowSplit, 4950, kRightEdge - kTopRowSplit, 390);
+    lblVersion->setAlignment(Qt::AlignRight | Qt::AlignTop);
     font(lblVersion, 15.75, true);
-    lblCopyright = label("", 3030, 4755, 2685, 200);
+    lblCopyright = label("", 3030, 4755, kRightEdge - 3030, 195);
     lblCopyright->setAlignment(Qt::AlignRight | Qt::AlignTop);
     font(lblCopyright, 8.25, false, true);
     for (auto [l, name] :
@@ -81,6 +124,7 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
           std::pair{lblPlatformSP, "lblPlatformSP"}, std::pair{lblCurrentAction, "lblCurrentAction"},
           std::pair{lblVersion, "lblVersion"}, std::pair{lblCopyright, "lblCopyright"}}) {
         l->setObjectName(name);
+        fitText(l, l->text(), l->property("designPoints").toDouble());
     }
     auto* corner = new QLabel(this);
     corner->setGeometry(0, 0, px(435), px(435));
@@ -103,25 +147,19 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
 
     // Load.
     const cApplication& app = App();
-    lblVersion->setText(QString::fromStdString("Version " + std::to_string(app.Major) + "." +
-                                               std::to_string(app.Minor) + "." +
-                                               std::to_string(app.Revision)));
-    lblCompany->setText(QString::fromStdString(std::string(kCompanyName) + " "));
-    lblCopyright->setText(QString::fromUtf8(kLegalCopyright));
+    const auto show = [](QLabel* l, const std::string& text) {
+        fitText(l, QString::fromStdString(text), l->property("designPoints").toDouble());
+    };
+    show(lblVersion, "Version " + std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
+                         std::to_string(app.Revision));
+    show(lblCompany, std::string(kCompanyName) + " ");
+    show(lblCopyright, kLegalCopyright);
     tyVersionInfo info;
     SystemInfoUtility.GetVersionInfo(info);
-    lblPlatform->setText(QString::fromStdString(platformCaption(info, "Platform")));
+    show(lblPlatform, platformCaption(info, "Platform"));
     const std::string servicePack = info.ServicePack.substr(0, info.ServicePack.find('\0'));
     if (!servicePack.empty()) {
-        lblPlatformSP->setText(QString::fromStdString(servicePack));
-    }
-    for (QLabel* l : {lblCompany, lblPlatform, lblPlatformSP, lblVersion}) {
-        l->adjustSize();
-    }
-    // The right-aligned labels keep their right edge as designed.
-    for (auto [l, right] : {std::pair{lblPlatform, 4800 + 1035}, std::pair{lblPlatformSP, 4275 + 1560},
-                            std::pair{lblVersion, 4590 + 1125}}) {
-        l->move(std::max(0, px(right) - l->width()), l->y());
+        show(lblPlatformSP, servicePack);
     }
 }
 
@@ -136,6 +174,40 @@ QLabel* frmSplash::label(const std::string& text, int32_t left, int32_t top, int
         l->resize(px(width), px(height));
     }
     return l;
+}
+
+void frmSplash::fitText(QLabel* label, const QString& text, double designPoints) {
+    const QRect box = label->contentsRect();
+    const bool wrap = label->wordWrap();
+    QFont font = label->font();
+    const auto fits = [&](const QString& candidate) {
+        const QFontMetrics metrics(font, label);
+        if (!wrap) {
+            return metrics.horizontalAdvance(candidate) <= box.width() && metrics.height() <= box.height();
+        }
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20),
+                                 static_cast<int>(label->alignment()) | Qt::TextWordWrap, candidate);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    };
+    // Quarter points, as far down as the floor.
+    double points = designPoints;
+    font.setPointSizeF(points);
+    while (!fits(text) && points - 0.25 >= kMinimumPoints) {
+        points -= 0.25;
+        font.setPointSizeF(points);
+    }
+    QString shown = text;
+    if (!fits(shown)) {
+        // Whole characters (a surrogate pair is one) come off the end until the rest and "..." fit.
+        QString kept = text;
+        do {
+            kept.chop(kept.size() >= 2 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
+            shown = kept.trimmed() + QStringLiteral("...");
+        } while (!kept.isEmpty() && !fits(shown));
+    }
+    label->setFont(font);
+    label->setText(shown);
 }
 
 std::string frmSplash::platformCaption(const tyVersionInfo& info, const std::string& designText) {
@@ -162,12 +234,14 @@ std::string frmSplash::platformCaption(const tyVersionInfo& info, const std::str
 }
 
 void frmSplash::setCurrentAction(const std::string& text) {
-    lblCurrentAction->setText(QString::fromStdString(text));
+    m_currentAction = text;
+    fitText(lblCurrentAction, QString::fromStdString(text),
+            lblCurrentAction->property("designPoints").toDouble());
     QCoreApplication::processEvents();
 }
 
 std::string frmSplash::currentAction() const {
-    return lblCurrentAction->text().toStdString();
+    return m_currentAction;
 }
 
 void frmSplash::ensureIcon(size_t index) {
@@ -181,6 +255,7 @@ void frmSplash::ensureIcon(size_t index) {
         icon.caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         icon.caption->setWordWrap(true);
         icon.caption->setStyleSheet("color: white; background: transparent;");
+        icon.caption->setProperty("designPoints", icon.caption->font().pointSizeF());
         icon.caption->hide();
         m_icons.push_back(icon);
     }
@@ -195,6 +270,7 @@ void frmSplash::NumberIcons(int16_t n) {
             m_icons[i].picture->hide();
             if (emptyCaptions) {
                 m_icons[i].caption->clear();
+                m_icons[i].text.clear();
             }
             m_icons[i].caption->hide();
         }
@@ -217,6 +293,7 @@ void frmSplash::NumberIcons(int16_t n) {
         icon.picture->show();
         const int32_t labelWidth = w - 60;
         icon.caption->resize(px(labelWidth), icon.caption->height());
+        fitText(icon.caption, icon.text, icon.caption->property("designPoints").toDouble());
         const int32_t labelLeft = whole(iconLeft + (kIconSize - labelWidth) / 2.0);
         icon.caption->move(px(labelLeft), px(innerHeight - 90 - labelHeight));
         icon.caption->show();
@@ -242,7 +319,8 @@ void frmSplash::SetIconInfo(int16_t IconIndex, const std::string& IconReference,
         icon.key = IconReference;
     }
     icon.picture->repaint();
-    icon.caption->setText(QString::fromStdString(IconDescription));
+    icon.text = QString::fromStdString(IconDescription);
+    fitText(icon.caption, icon.text, icon.caption->property("designPoints").toDouble());
     m_lastIconChangedIndex = IconIndex;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cSystemInfoUtility.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,7 +40,11 @@ public:
         std::string caption;
     };
     IconView iconView(int16_t index) const;
+    // The text a label shows (shrunk or cut to fit its box).
     std::string labelText(const char* name) const;
+
+    // The smallest font a label shrinks to before its text is cut with "...".
+    static constexpr double kMinimumPoints = 6.0;
 
 protected:
     void closeEvent(class QCloseEvent* event) override;
@@ -49,10 +54,14 @@ private:
         QLabel* picture;
         QLabel* caption;
         std::string key;
+        QString text;
         int32_t iconLeft = 0, iconTop = 0, labelLeft = 0, labelTop = 0, labelWidth = 0;
     };
     void ensureIcon(size_t index);
     QLabel* label(const std::string& text, int32_t left, int32_t top, int32_t width, int32_t height);
+    // Shows text in the label's box in its design font, or the largest smaller one (down to kMinimumPoints)
+    // that takes the whole text; what still does not fit is cut and ends in "...".
+    static void fitText(QLabel* label, const QString& text, double designPoints);
 
     QLabel* lblCompany;
     QLabel* lblPlatform;
@@ -61,6 +70,7 @@ private:
     QLabel* lblVersion;
     QLabel* lblCopyright;
     std::map<std::string, QPixmap> imgIconList;
+    std::string m_currentAction;
     // Element 0 unused; elements from 1 as the design numbers them.
     std::vector<Icon> m_icons;
     int16_t m_numberIcons = 0;

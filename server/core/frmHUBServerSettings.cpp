@@ -29,6 +29,12 @@
 
 namespace {
 
+// A format label's caption: a blank, then the format. Joined as QStrings: GCC 12 warns falsely (-Wrestrict)
+// on " " + std::string&&.
+QString formatCaption(const AudioFormat& format) {
+    return QStringLiteral(" ") + QString::fromStdString(format.DisplayText());
+}
+
 // Positions and sizes of the form are in twips, 15 to a pixel.
 constexpr int px(int twips) {
     return (twips + uFilePathBrowse::kTwipsPerPixel / 2) / uFilePathBrowse::kTwipsPerPixel;
@@ -428,9 +434,12 @@ void frmHUBServerSettings::chkIdleTimeout_Click() {
 
 void frmHUBServerSettings::chkAllowCaching_Click() {
     const bool on = chkAllowCaching->isChecked();
-    uFilePathBrowse1->Enabled(on);
+    // The cache folder is needed even while caching is off (the settings load only when it exists): its box
+    // stays open while it is empty and once OK has refused it, so no message points at a closed box.
+    const bool folderOpen = on || m_cacheFolderNeeded || uFilePathBrowse1->FilePath().empty();
+    uFilePathBrowse1->Enabled(folderOpen);
     chkAllowClientToClearCache->setEnabled(on);
-    fraCaching->setEnabled(on);
+    fraCaching->setEnabled(folderOpen);
 }
 
 void frmHUBServerSettings::chkOverrideVoiceLinkRange_Click() {
@@ -447,19 +456,23 @@ void frmHUBServerSettings::editFormat(std::shared_ptr<AudioFormat>& copy, int32_
         return;
     }
     copy->ProfileFile(profileFile());
-    label->setText(QString::fromStdString(" " + copy->DisplayText()));
+    label->setText(formatCaption(*copy));
     changed();
 }
 
 void frmHUBServerSettings::refreshFormatLabels() {
-    lblDownloadFormat->setText(QString::fromStdString(" " + m_downloadFormat->DisplayText()));
-    lblUploadFormat->setText(QString::fromStdString(" " + m_uploadFormat->DisplayText()));
+    lblDownloadFormat->setText(formatCaption(*m_downloadFormat));
+    lblUploadFormat->setText(formatCaption(*m_uploadFormat));
 }
 
 bool frmHUBServerSettings::refuse(const char* message, int tab, QWidget* focus) {
     MsgBox(message, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
     if (tab >= 0) {
         tbsSettings->setCurrentIndex(tab);
+    }
+    if (focus == uFilePathBrowse1 && !m_cacheFolderNeeded) {
+        m_cacheFolderNeeded = true;
+        chkAllowCaching_Click();
     }
     if (focus) {
         focus->setFocus();

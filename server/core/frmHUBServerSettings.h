@@ -65,6 +65,8 @@ private:
     std::shared_ptr<AudioFormat> m_downloadFormat;
     std::shared_ptr<AudioFormat> m_uploadFormat;
     bool m_okFlag = false;
+    // Set once OK has refused the cache folder: its box then stays open whatever the caching box says.
+    bool m_cacheFolderNeeded = false;
 
     QTabWidget* tbsSettings;
     QPushButton* cmdOK;

@@ -13,8 +13,8 @@ int usage() {
     std::cerr << "usage: tavona-demo --root <folder> [--password <password>] [--profile <name>] "
                  "[--registry <folder>]\n"
                  "The profile goes into the registry store that the server uses too ($TAVONA_REGISTRY_DIR, "
-                 "else the\n"
-                 "per-user default); --registry names another one.\n";
+                 "else\n"
+                 "$TAVONA_DATA_DIR/registry, else the per-user default); --registry names another one.\n";
     return 2;
 }
 

@@ -6,6 +6,8 @@
 #include "frmGraphicsHolder.h"
 #include "modGraphicsRenderer.h"
 
+#include <cmath>
+
 namespace {
 
 struct Preset {
@@ -28,7 +30,14 @@ constexpr Preset kPresets[] = {
     {{1.129412f, 1.129412f, 1.129412f}, 0x000000, 0xFFFFFF},
 };
 
+// The factor that leaves a channel as it is.
+constexpr float kDefaultFactor = 1.0f;
+
 float clampFactor(float value) {
+    // NaN passes every comparison of the clamp and would reach an integer conversion.
+    if (std::isnan(value)) {
+        return kDefaultFactor;
+    }
     return static_cast<float>(GeneralUtility.LimitDouble(value, 0.0, 2.0));
 }
 

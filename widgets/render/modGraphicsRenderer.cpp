@@ -20,6 +20,10 @@ struct GlobalRendererState {
 thread_local GlobalRendererState tGlobal;
 
 int32_t tint(int16_t component, float factor) {
+    // A NaN factor (only reachable by a direct caller: the renderer clamps its own) leaves the channel.
+    if (std::isnan(factor)) {
+        factor = 1.0f;
+    }
     // An integer below 2^16 times a single-precision value is exact in double precision; nearbyint rounds
     // halves to even in the default rounding mode.
     const double product = static_cast<double>(component) * static_cast<double>(factor);

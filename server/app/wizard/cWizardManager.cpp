@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -24,6 +25,41 @@ QLabel* wrappedLabel(QWidget* parent) {
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
+
+// The picture down the left of the welcome and finish pages: our own, drawn to the page's height.
+class SidePicture : public QWidget {
+public:
+    explicit SidePicture(QWidget* parent) : QWidget(parent) {
+        setObjectName("picSide");
+        setFixedWidth(kWidth);
+    }
+    static constexpr int kWidth = 128;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient wash(0, 0, 0, height());
+        wash.setColorAt(0.0, QColor(20, 38, 92));
+        wash.setColorAt(1.0, QColor(70, 110, 200));
+        p.fillRect(rect(), wash);
+        // Sound waves rising from a point below the picture, and a level meter over them.
+        const QPoint source(width() / 2, height() + height() / 6);
+        for (int ring = 1; ring <= 8; ++ring) {
+            p.setPen(QPen(QColor(255, 255, 255, std::max(20, 90 - ring * 9)), 2));
+            const int r = ring * height() / 9;
+            p.drawEllipse(source, r, r);
+        }
+        const int bars = 7;
+        const int barWidth = width() / (bars * 2 + 1);
+        const int levels[bars] = {30, 55, 80, 100, 70, 45, 25};
+        for (int i = 0; i < bars; ++i) {
+            const int barHeight = levels[i] * height() / 400;
+            const QRect bar(barWidth * (2 * i + 1), height() / 3 - barHeight, barWidth, barHeight);
+            p.fillRect(bar, QColor(255, 255, 255, 170));
+        }
+    }
+};
 
 QFont scaledFont(const QFont& base, double points, bool bold) {
     QFont font = base;
@@ -63,8 +99,12 @@ cWizardManager::cWizardManager(QWidget* parent) : QWidget(parent) {
     m_welcomeText = wrappedLabel(m_welcomeFrame);
     m_skipIntro =
         new QCheckBox(QStringLiteral("&Skip this page the next time the Wizard is started"), m_welcomeFrame);
-    auto* welcome = new QVBoxLayout(m_welcomeFrame);
-    welcome->setContentsMargins(140, 8, 12, 8);
+    auto* welcomeRow = new QHBoxLayout(m_welcomeFrame);
+    welcomeRow->setContentsMargins(0, 0, 0, 0);
+    welcomeRow->addWidget(new SidePicture(m_welcomeFrame));
+    auto* welcome = new QVBoxLayout;
+    welcomeRow->addLayout(welcome, 1);
+    welcome->setContentsMargins(12, 8, 12, 8);
     welcome->addWidget(introCaption);
     welcome->addWidget(m_welcomeText, 1);
     welcome->addWidget(m_skipIntro);
@@ -82,8 +122,12 @@ cWizardManager::cWizardManager(QWidget* parent) : QWidget(parent) {
     m_finishHeadline = wrappedLabel(m_finishFrame);
     m_finishHeadline->setFont(scaledFont(font(), 14.25, false));
     m_finishText = wrappedLabel(m_finishFrame);
-    auto* finish = new QVBoxLayout(m_finishFrame);
-    finish->setContentsMargins(152, 8, 12, 8);
+    auto* finishRow = new QHBoxLayout(m_finishFrame);
+    finishRow->setContentsMargins(0, 0, 0, 0);
+    finishRow->addWidget(new SidePicture(m_finishFrame));
+    auto* finish = new QVBoxLayout;
+    finishRow->addLayout(finish, 1);
+    finish->setContentsMargins(24, 8, 12, 8);
     finish->addWidget(m_finishHeadline);
     finish->addWidget(m_finishText, 1);
     m_stack->addWidget(m_finishFrame);
@@ -195,7 +239,29 @@ void cWizardManager::StartWizard(int32_t firstPage) {
             break;
         }
     }
+    fixSize();
     showPage(skip && first ? first : &m_welcome);
+}
+
+void cWizardManager::fixSize() {
+    // One size for every page, so the buttons stay where they are: the widest page's width, and the height
+    // of the tallest page at that width under the headline band.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    int width = kMinimumPageWidth;
+    for (int i = 0; i < m_stack->count(); ++i) {
+        width = std::max(width, m_stack->widget(i)->minimumSizeHint().width());
+    }
+    int pageHeight = 0;
+    for (int i = 0; i < m_stack->count(); ++i) {
+        QWidget* page = m_stack->widget(i);
+        const int height =
+            page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+        pageHeight = std::max({pageHeight, height, page->minimumSizeHint().height()});
+    }
+    const int chrome = layout()->sizeHint().height() - m_stack->sizeHint().height() +
+                       (m_headlineBand->isHidden() ? m_headlineBand->sizeHint().height() : 0);
+    setFixedSize(width, std::max(pageHeight + chrome, kMinimumPageHeight));
 }
 
 void cWizardManager::CurrentPage(Page* page) {

@@ -102,6 +102,11 @@ public:
 
 private:
     void showPage(Page* page);
+    void fixSize();
+
+    // The smallest size of the frame (pixels): about the 7500 by 5000 twips of the classic wizard frame.
+    static constexpr int kMinimumPageWidth = 500;
+    static constexpr int kMinimumPageHeight = 360;
     bool movePage(Page* target, Direction direction);
     std::vector<Page*> order() const;
 

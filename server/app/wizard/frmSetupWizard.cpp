@@ -648,6 +648,15 @@ bool frmSetupWizard::ApplyWizardSettings() {
         trace.exit("directory folder");
         return warnFolder(directoryFolder);
     }
+    // The audio store's folders too: a store whose primary folder is missing is unusable, and start-up would
+    // ask for its locations at every run.
+    if (m_clipdeck) {
+        const std::string failed = m_clipdeck->createMissingLocations();
+        if (!failed.empty()) {
+            trace.exit("audio store folder");
+            return warnFolder(failed);
+        }
+    }
     next.DataLocation = dataFolder;
 
     if (next.StationMode != TavonaSettings::smNone) {

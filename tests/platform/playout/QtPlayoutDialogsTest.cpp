@@ -6,18 +6,22 @@
 #include "StationDatabase.h"
 #include "StationSettings.h"
 #include "TavonaSettings.h"
+#include "TempFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -56,18 +60,56 @@ TEST_F(QtPlayoutDialogsTest, LibrarySettingsChangeOnlyWhenConfirmed) {
     EXPECT_EQ(settings.StationMode, TavonaSettings::smSeveralStations);
 }
 
-TEST_F(QtPlayoutDialogsTest, ClipdeckLocationsAreEditedInPlace) {
+TEST_F(QtPlayoutDialogsTest, ClipdeckLocationsAreEditedInPlaceAndMadeOnOk) {
+    TempFolder root;
+    const std::string a = root.file("a"), b = root.file("b"), c = root.file("new/c");
+    std::filesystem::create_directory(a);
     ClipdeckInterface clipdeck;
-    clipdeck.setLocations({"/a", "/b"});
+    clipdeck.setLocations({a, b});
     answerNextDialog(
-        [](QDialog& d) {
-            d.findChild<QListWidget*>()->item(1)->setText("/c");
+        [&](QDialog& d) {
+            d.findChild<QListWidget*>()->item(1)->setText(QString::fromStdString(c));
             d.findChild<QSpinBox*>()->setValue(500);
         },
         true);
     ASSERT_TRUE(dialogs.editClipdeckLocations(clipdeck));
-    EXPECT_EQ(clipdeck.LocationList(), "/a|/c");
+    EXPECT_EQ(clipdeck.LocationList(), a + "|" + c);
     EXPECT_EQ(clipdeck.CartCount(), 500);
+    EXPECT_TRUE(std::filesystem::is_directory(c)) << "a missing location is made, with its parents";
+    EXPECT_FALSE(std::filesystem::exists(b));
+    int32_t check = 0;
+    clipdeck.CheckSettings(check);
+    EXPECT_EQ(check, 2) << "the store is usable at the next start";
+}
+
+TEST_F(QtPlayoutDialogsTest, ClipdeckLocationThatCannotBeMadeKeepsTheDialogOpen) {
+    TempFolder root;
+    const std::string blocker = root.file("a file");
+    std::ofstream(blocker) << "x";
+    ClipdeckInterface clipdeck;
+    clipdeck.setLocations({root.file("fine")});
+    std::string warning;
+    bool stillOpen = false;
+    answerNextDialog(
+        [&](QDialog& d) {
+            d.findChild<QListWidget*>()->item(0)->setText(QString::fromStdString(blocker + "/store"));
+            // The warning comes while OK runs; answer it, then see the dialog still there.
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                warning = box->text().toStdString();
+                box->accept();
+            });
+            d.accept();
+            stillOpen = d.isVisible();
+        },
+        false);
+    EXPECT_FALSE(dialogs.editClipdeckLocations(clipdeck));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_NE(warning.find("\"" + blocker + "/store\" does not exist and could not be created"),
+              std::string::npos)
+        << warning;
+    EXPECT_EQ(clipdeck.LocationList(), root.file("fine"));
 }
 
 TEST_F(QtPlayoutDialogsTest, StationSettingsAreSavedToTheDatabase) {

@@ -329,10 +329,12 @@ TEST_F(RegistryStoreTest, HivesAreIndependentFiles) {
 TEST_F(RegistryStoreTest, FolderComesFromTheEnvironment) {
     EnvVar xdg("XDG_DATA_HOME", nullptr);
     EnvVar home("HOME", "/home/someone");
+    EnvVar data("TAVONA_DATA_DIR", nullptr);
     struct Case {
         const char* tavona;
         const char* xdg;
         std::string expected;
+        const char* data = nullptr;
     };
     const std::vector<Case> cases = {
         {"/srv/reg", "/xdg", "/srv/reg"},
@@ -340,10 +342,15 @@ TEST_F(RegistryStoreTest, FolderComesFromTheEnvironment) {
         {nullptr, "/xdg", "/xdg/tavona/registry"},
         {nullptr, "", "/home/someone/.local/share/tavona/registry"},
         {nullptr, "relative/xdg", "/home/someone/.local/share/tavona/registry"},
+        // One variable makes a private instance; the store's own variable still wins.
+        {nullptr, "/xdg", "/srv/instance/registry", "/srv/instance"},
+        {"/srv/reg", "/xdg", "/srv/reg", "/srv/instance"},
+        {nullptr, "/xdg", "/xdg/tavona/registry", ""},
     };
     for (const auto& c : cases) {
         m_env->set(c.tavona);
         xdg.set(c.xdg);
+        data.set(c.data);
         EXPECT_EQ(RegistryStore::folder(), c.expected);
     }
 }
@@ -409,7 +416,8 @@ TEST_F(RegistryStoreTest, ProcessesSeeEachOthersCommitsAtOnce) {
             if (!toParent.signal() || !toChild.await()) {
                 return 3;
             }
-            if (RegistryUtility.ReadString(HKCU, "Sync", "FromParent", "") != "p" + std::to_string(i)) {
+            if (RegistryUtility.ReadString(HKCU, "Sync", "FromParent", "") !=
+                std::string("p").append(std::to_string(i))) {
                 return 4;
             }
         }
@@ -420,7 +428,8 @@ TEST_F(RegistryStoreTest, ProcessesSeeEachOthersCommitsAtOnce) {
     for (int i = 1; i <= kRounds; ++i) {
         ASSERT_TRUE(toParent.await());
         EXPECT_EQ(RegistryUtility.ReadDWORD(HKCU, "Sync", "FromChild", -1), i);
-        ASSERT_TRUE(RegistryUtility.WriteString(HKCU, "Sync", "FromParent", "p" + std::to_string(i)));
+        ASSERT_TRUE(RegistryUtility.WriteString(HKCU, "Sync", "FromParent",
+                                                std::string("p").append(std::to_string(i))));
         ASSERT_TRUE(toChild.signal());
     }
     EXPECT_EQ(child.wait(), 0);

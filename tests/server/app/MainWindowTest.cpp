@@ -14,13 +14,16 @@
 #include "krGeneral.h"
 #include "modCrypt.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QHeaderView>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -157,6 +160,27 @@ TEST_F(RunningServer, NineEventsBecomeTheirHistoryRows) {
         EXPECT_EQ(fileLines(historyFile()).back(), c.row);
     }
     EXPECT_EQ(fileLines(historyFile()).size(), std::size(cases) + 1);
+}
+
+// A row longer than its column shows whole on hover, and the event column takes the width the time leaves.
+TEST_F(RunningServer, EventTextShowsWholeOnHoverAndTakesTheRestOfTheWidth) {
+    const std::string text =
+        "Command Connection accepted on port 6940 from 127.0.0.1:53412 after a very long "
+        "wait behind a slow gateway";
+    window.AddToHistory(text);
+    QTreeWidget* history = window.lvwHistory();
+    QTreeWidgetItem* row = history->topLevelItem(history->topLevelItemCount() - 1);
+    EXPECT_EQ(row->toolTip(1).toStdString(), text);
+    for (const int width : {600, 900}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 400);
+        QCoreApplication::processEvents();
+        const int rest = history->viewport()->width() - history->header()->sectionSize(0);
+        EXPECT_EQ(history->header()->sectionSize(1), rest);
+    }
+    if (const char* shots = std::getenv("TAVONA_SCREENSHOT_DIR")) {
+        window.grab().save(QString(shots) + "/main-window.png");
+    }
 }
 
 TEST_F(RunningServer, UserLabelsFollowLoginsAndCloses) {

@@ -4,10 +4,14 @@
 #include "WindowSizeLimiter.h"
 #include "frmSplash.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -247,10 +251,84 @@ TEST(frmSplash, LabelsCarryTheirDesignedFonts) {
         const auto* label = splash.findChild<QLabel*>(c.label);
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->font().family(), "Arial");
-        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), c.points);
+        // The design size, or a smaller one where the text needs it.
+        EXPECT_LE(label->font().pointSizeF(), c.points);
+        EXPECT_GE(label->font().pointSizeF(), frmSplash::kMinimumPoints);
         EXPECT_EQ(label->font().bold(), c.bold);
         EXPECT_EQ(label->font().italic(), c.italic);
     }
+}
+
+// Every text, drawn offscreen in the fonts the program ships, fits inside its label, and every label lies
+// inside the window clear of its right edge.
+TEST(frmSplash, EveryTextFitsItsBox) {
+    ensureQtApp(true);
+    frmSplash splash;
+    splash.NumberIcons(2);
+    splash.SetIconInfo(1, "local", "Local Settings");
+    splash.SetIconInfo(2, "validate", "Validate Cache");
+    splash.show();
+    const auto checkAll = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        for (const QLabel* label : splash.findChildren<QLabel*>()) {
+            if (label->isHidden() || label->text().isEmpty()) {
+                continue;
+            }
+            SCOPED_TRACE(label->text().toStdString());
+            const QFontMetrics metrics(label->font(), const_cast<QLabel*>(label));
+            const QRect box = label->contentsRect();
+            const QRect needed =
+                label->wordWrap()
+                    ? metrics.boundingRect(box, static_cast<int>(label->alignment()) | Qt::TextWordWrap,
+                                           label->text())
+                    : QRect(0, 0, metrics.horizontalAdvance(label->text()), metrics.height());
+            EXPECT_LE(needed.width(), box.width());
+            EXPECT_LE(needed.height(), box.height());
+            EXPECT_GE(label->x(), 0);
+            EXPECT_LE(label->geometry().right(), splash.width() - 4) << "clear of the right edge";
+            EXPECT_LE(label->geometry().bottom(), splash.height());
+        }
+    };
+    const char* const steps[] = {
+        "Starting Tavona v3 Voice Hub",        "Creating Tavona Libraries",
+        "Loading Profile 'Morning Studio'",    "Checking Tavona Settings",
+        "Displaying Clipdeck Locations",       "Creating Playout Interface (Logging)",
+        "Creating Playout Interface (General)"};
+    for (const char* step : steps) {
+        splash.setCurrentAction(step);
+        checkAll(step);
+        EXPECT_EQ(splash.labelText("lblCurrentAction"), step) << "shown whole";
+    }
+    EXPECT_EQ(splash.labelText("lblCopyright"), "Copyright \u00A9 Korrin. All rights reserved.");
+
+    // Past the smallest font the text is cut, and says so; the caller's caption stays whole.
+    const std::string longStep = "Loading Profile '" + std::string(120, 'W') + "'";
+    splash.setCurrentAction(longStep);
+    checkAll("a long profile name");
+    EXPECT_EQ(splash.currentAction(), longStep);
+    const std::string shown = splash.labelText("lblCurrentAction");
+    EXPECT_EQ(shown.rfind("Loading Profile 'WWW", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_DOUBLE_EQ(splash.findChild<QLabel*>("lblCurrentAction")->font().pointSizeF(),
+                     frmSplash::kMinimumPoints);
+
+    // Five icons make narrow slots; their captions still fit.
+    splash.NumberIcons(5);
+    splash.SetIconInfo(5, "opendatabase", "Opening the Station Database");
+    checkAll("five icons");
+
+    // The background is a picture, not the plain black of the window.
+    const QImage shot = splash.grab().toImage();
+    if (const char* dir = std::getenv("TAVONA_SCREENSHOT_DIR")) {
+        shot.save(QString(dir) + "/splash.png");
+    }
+    int lit = 0;
+    for (int y = shot.height() / 2; y < shot.height(); y += 7) {
+        for (int x = 0; x < shot.width(); x += 7) {
+            lit += qGray(shot.pixel(x, y)) > 12 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 50);
 }
 
 TEST(frmSplash, PlatformCaptionFollowsTheVersionTable) {

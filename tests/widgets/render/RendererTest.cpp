@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -116,6 +117,21 @@ TEST(GraphicsRendererColours, CustomFactorsAreClampedIntoZeroToTwo) {
     EXPECT_EQ(r->BlueCustomFactor(), 1.0f);
     EXPECT_EQ(r->MainColour(), 0xAA00FF);
     EXPECT_EQ(r->ColourSet(), gcpCustom);
+}
+
+TEST(GraphicsRendererColours, NanFactorsTakeTheNeutralFactor) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto r = privateRenderer();
+    r->SetCustomFactors(nan, 0.5f, -nan);
+    EXPECT_EQ(r->RedCustomFactor(), 1.0f);
+    EXPECT_EQ(r->GreenCustomFactor(), 0.5f);
+    EXPECT_EQ(r->BlueCustomFactor(), 1.0f);
+    EXPECT_EQ(r->MainColour(), 0xAA55AA);
+    float value = nan;
+    r->GreenCustomFactor(value);
+    EXPECT_EQ(value, 1.0f) << "the let hands back the factor it took";
+    // A direct caller of the recolouring gets the channel unchanged.
+    EXPECT_EQ(AdjustColour(0x336699, {nan, 1, 1}), 0x336699);
 }
 
 TEST(GraphicsRendererColours, SetToColourTintsTheMainGreyIntoTheColour) {

@@ -22,15 +22,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -479,7 +482,7 @@ TEST_F(SetupWizardTest, FailingStationDatabaseKeepsProfileAndReturnsToSummary) {
 
 TEST_F(SetupWizardTest, FolderThatCannotBeCreatedIsNamedAndChangeable) {
     std::ofstream(root.path() + "/blocker") << "x";
-    for (const char* box : {"txtDataLocation", "txtKRDirectoryLocation"}) {
+    for (const char* box : {"txtDataLocation", "txtKRDirectoryLocation", "txtClipdeckLocation"}) {
         SCOPED_TRACE(box);
         open();
         fillAndWalkToSummary("optOnAirExclusive");
@@ -539,6 +542,10 @@ TEST_F(SetupWizardTest, FinishingReturnsTrueWithAUsableStation) {
     int32_t result = 0;
     gTavonaLibrary->CheckSettings(true, false, result);
     EXPECT_EQ(result, 2);
+    ClipdeckInterface store;
+    store.LoadProfile(kProfile);
+    store.CheckSettings(result);
+    EXPECT_EQ(result, 2) << "the audio store's folder is made with the others";
     const std::string chosen = gTavonaLibrary->ChooseDatabase(data, StationDatabaseType, true, nullptr);
     EXPECT_EQ(chosen, "Tavona3.mdb");
     DirectoryInterface dir;
@@ -546,6 +553,55 @@ TEST_F(SetupWizardTest, FinishingReturnsTrueWithAUsableStation) {
     bool failed = true;
     dir.OpenDefaultDirectory(true, failed);
     EXPECT_FALSE(failed);
+}
+
+// The window keeps one size on every page, so Back, Next and Cancel never move under the pointer; the
+// welcome and finish pages carry their side picture where the host pages have their fields.
+TEST_F(SetupWizardTest, OneSizeOnEveryPageAndSidePicturesOnTheOwnPages) {
+    open();
+    wizard->show();
+    const char* shots = std::getenv("TAVONA_SCREENSHOT_DIR");
+    const auto snapshot = [&](const std::string& name) {
+        QCoreApplication::processEvents();
+        if (shots) {
+            wizard->grab().save(QString::fromStdString(std::string(shots) + "/wizard-" + name + ".png"));
+        }
+        return std::tuple{wizard->size(), wizard->Wizard()->nextButton()->mapTo(wizard.get(), QPoint()),
+                          wizard->Wizard()->backButton()->mapTo(wizard.get(), QPoint()),
+                          wizard->Wizard()->cancelButton()->mapTo(wizard.get(), QPoint())};
+    };
+    const auto lit = [&](QWidget* page) {
+        auto* picture = page->findChild<QWidget*>("picSide");
+        EXPECT_NE(picture, nullptr);
+        if (!picture) {
+            return false;
+        }
+        const QImage image = picture->grab().toImage();
+        return image.width() >= 100 && image.height() > 100 &&
+               image.pixel(image.width() / 2, image.height() / 2) != QColor(Qt::white).rgb();
+    };
+    const auto welcome = snapshot("0-welcome");
+    EXPECT_TRUE(lit(wizard->Wizard()->findChild<QStackedWidget*>()->currentWidget()));
+    fs::create_directories(data);
+    setText("txtStationName", "Radio One");
+    setText("txtComputerName", "Studio 1");
+    for (int page = 1; page <= 4; ++page) {
+        if (page == 2) {
+            setText("txtDataLocation", data);
+            setText("txtKRDirectoryLocation", directory);
+            setText("txtClipdeckLocation", clipdeck);
+        }
+        if (page == 3) {
+            child<QRadioButton>("optProduction")->setChecked(true);
+        }
+        wizard->Wizard()->nextButton()->click();
+        ASSERT_EQ(this->page(), page);
+        EXPECT_EQ(snapshot(std::to_string(page)), welcome) << "page " << page;
+    }
+    wizard->Wizard()->nextButton()->click();
+    ASSERT_EQ(this->page(), cWizardManager::kFinishPage) << (boxes->prompts.empty() ? "" : boxes->prompts[0]);
+    EXPECT_EQ(snapshot("5-finish"), welcome);
+    EXPECT_TRUE(lit(wizard->Wizard()->findChild<QStackedWidget*>()->currentWidget()));
 }
 
 TEST_F(SetupWizardTest, StationNameKeyFilter) {

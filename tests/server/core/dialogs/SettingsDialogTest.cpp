@@ -143,9 +143,9 @@ TEST_F(SettingsDialog, FillsEveryControlFromTheSettings) {
     EXPECT_EQ(box("txtVoiceLinkEndcart")->text(), "5999");
     EXPECT_EQ(box("txtVoiceLinkEndcart")->maxLength(), 4) << "as long as the store's last reference";
     EXPECT_EQ(child<QLabel>("lblDownloadFormat")->text().toStdString(),
-              " " + settings.SongFormat()->DisplayText());
+              std::string(" ").append(settings.SongFormat()->DisplayText()));
     EXPECT_EQ(child<QLabel>("lblUploadFormat")->text().toStdString(),
-              " " + settings.LinkFormat()->DisplayText());
+              std::string(" ").append(settings.LinkFormat()->DisplayText()));
     EXPECT_FALSE(ok()->isEnabled()) << "opened from the menu";
 }
 
@@ -311,7 +311,14 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
              t.path("uFilePathBrowse1")->FilePath("");
              t.check("chkAllowCaching")->setChecked(false);
          },
-         cacheMissing, 0, ""},
+         cacheMissing, 0, "uFilePathBrowse1"},
+        {"cache folder cannot be made while caching is off",
+         [&](SettingsDialog& t) {
+             t.path("uFilePathBrowse1")->FilePath(uncreatable);
+             t.check("chkAllowCaching")->setChecked(false);
+         },
+         "Unable to create the cache folder you specified!\r\nPlease choose a different folder.", 0,
+         "uFilePathBrowse1"},
         {"cache folder cannot be made",
          [&](SettingsDialog& t) { t.path("uFilePathBrowse1")->FilePath(uncreatable); },
          "Unable to create the cache folder you specified!\r\nPlease choose a different folder.", 0,
@@ -375,6 +382,7 @@ TEST_F(SettingsDialog, OkChecksRefuseWithTheirMessageTabAndFocus) {
         EXPECT_EQ(tab(), c.tab < 0 ? 1 : c.tab);
         if (*c.focus) {
             QWidget* expected = child<QWidget>(c.focus);
+            EXPECT_TRUE(expected->isEnabled()) << "a message never points at a closed box";
             EXPECT_TRUE(dialog->focusWidget() == expected || dialog->focusWidget() == expected->focusProxy())
                 << (dialog->focusWidget() ? dialog->focusWidget()->objectName().toStdString() : "none");
         }
@@ -496,7 +504,8 @@ TEST_F(SettingsDialog, FormatsAreEditedOnCopiesLimitedToTheirTypes) {
     child<QToolButton>("cmdEditDLFormat")->click();
     child<QToolButton>("cmdEditULFormat")->click();
     EXPECT_EQ(masks, (std::vector<int32_t>{16, 18}));
-    EXPECT_NE(child<QLabel>("lblDownloadFormat")->text().toStdString(), " " + song->DisplayText());
+    EXPECT_NE(child<QLabel>("lblDownloadFormat")->text().toStdString(),
+              std::string(" ").append(song->DisplayText()));
     EXPECT_EQ(song->Serialise(), songText) << "the settings' own format is untouched while editing";
 
     child<QPushButton>("cmdCancel")->click();

@@ -1,0 +1,104 @@
+#include "AppTestSupport.h"
+
+#include "ClipdeckInterface.h"
+#include "FreePort.h"
+#include "SetupWizardSeam.h"
+#include "Tavona3_Common_FN.h"
+#include "TavonaSettings.h"
+#include "cHUBServerSettings.h"
+#include "cRegistryUtility.h"
+#include "cWizardManager.h"
+#include "frmHUBServerSettings.h"
+#include "frmMain.h"
+#include "frmSetupWizard.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A free port the settings dialog accepts (1 to 32000): the shared search's ports, folded into that range.
+uint16_t freeDialogPort(uint16_t other = 0) {
+    uint16_t chosen = 0;
+    listenOnFreePort([&](int32_t port) {
+        chosen = static_cast<uint16_t>(20000 + port % 12000);
+        QTcpServer probe;
+        return chosen != other && probe.listen(QHostAddress::Any, chosen);
+    });
+    return chosen;
+}
+
+// The wizard as a new operator answers it: names and a role typed in, every folder left as proposed.
+bool answerTheWizard() {
+    frmSetupWizard wizard;
+    QTimer::singleShot(0, &wizard, [&wizard] {
+        wizard.findChild<QLineEdit*>("txtStationName")->setText("Radio Fresh");
+        wizard.findChild<QLineEdit*>("txtComputerName")->setText("Studio 1");
+        wizard.findChild<QRadioButton*>("optOnAirExclusive")->setChecked(true);
+        // Welcome, the four pages, then Finish.
+        for (int i = 0; i < 6; ++i) {
+            wizard.Wizard()->nextButton()->click();
+        }
+    });
+    return wizard.DisplaySetupWizard();
+}
+
+// A profile that has never been set up goes through the wizard (and the server's settings dialog, accepted
+// as proposed) once; the next start needs no dialog at all.
+TEST(FirstRun, FreshProfileThroughTheWizardStartsNextTimeWithoutAnyDialog) {
+    AppStation app;
+    const std::string profile = "Fresh";
+    TavonaSettings fresh;
+    bool ok = false;
+    fresh.LoadProfile(profile, ok);
+    fresh.SaveProfile(profile, ok);
+    ASSERT_TRUE(ok);
+    const std::string settingsKey = ProgramRootKey + "\\Profiles\\" + profile;
+    const uint16_t port = freeDialogPort();
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, settingsKey, "CommandPort", port);
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, settingsKey, "DataPort", freeDialogPort(port));
+    app.commandLine({"/Profile=" + profile, "/NOPREVCHECK"});
+
+    installSetupWizard(&answerTheWizard);
+    frmHUBServerSettings::install();
+    QTimer okSettings;
+    okSettings.setInterval(20);
+    int clicks = 0;
+    QObject::connect(&okSettings, &QTimer::timeout, [&clicks] {
+        if (auto* dialog = qobject_cast<frmHUBServerSettings*>(QApplication::activeModalWidget())) {
+            // OK once; a refusal would leave it open, so the second time it is closed.
+            ++clicks == 1 ? dialog->findChild<QPushButton*>("cmdOK")->click() : (void)dialog->close();
+        }
+    });
+    okSettings.start();
+    {
+        frmMain first;
+        ASSERT_TRUE(first.Form_Load()) << (app.boxes->prompts.empty() ? "" : app.boxes->prompts.front());
+        first.Form_Unload();
+    }
+    okSettings.stop();
+    EXPECT_TRUE(app.boxes->prompts.empty()) << app.boxes->prompts.front();
+
+    // Nothing can be shown now: every dialog answers "not confirmed" and the wizard is not there.
+    installSetupWizard(nullptr);
+    cHUBServerSettings::setDialog(nullptr);
+    ClipdeckInterface store;
+    store.LoadProfile(profile);
+    int32_t check = 0;
+    store.CheckSettings(check);
+    EXPECT_EQ(check, 2) << store.LocationList();
+    frmMain second;
+    EXPECT_TRUE(second.Form_Load());
+    EXPECT_EQ(AppStation::livingObjects(), "LDAPS");
+    EXPECT_TRUE(app.boxes->prompts.empty()) << app.boxes->prompts.front();
+    second.Form_Unload();
+}
+
+} // namespace
