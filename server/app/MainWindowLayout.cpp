@@ -1,5 +1,6 @@
 #include "MainWindowLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 MainWindowLayout::Result MainWindowLayout::compute(const Input& in) {
@@ -20,7 +21,8 @@ MainWindowLayout::Result MainWindowLayout::compute(const Input& in) {
 
     r.fraHistory = {120, 60, r.pnlHistory.width - 240, r.pnlHistory.height - 180};
     r.lvwHistory = {120, 240, r.fraHistory.width - 240, r.fraHistory.height - 360};
-    r.timeColumnWidth = 1800;
+    // The designed 1800 twips, widened where the font's time text would be cut.
+    r.timeColumnWidth = std::max(1800, in.timeTextWidth);
     r.eventColumnWidth =
         r.lvwHistory.width - r.timeColumnWidth - static_cast<int32_t>(std::lround(24 * in.twipsPerPixel));
 

@@ -26,6 +26,8 @@ public:
         int32_t statusButtonWidth = 2415;
         int32_t statusButtonHeight = 375;
         double twipsPerPixel = 15.0;
+        // What the time text needs in the list's font: the time column is never narrower.
+        int32_t timeTextWidth = 0;
     };
 
     // Frames are placed inside their panels, the list inside its frame and the status button inside its

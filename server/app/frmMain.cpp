@@ -274,6 +274,11 @@ void frmMain::Form_Resize() {
     in.statusButtonWidth = static_cast<int32_t>(m_cmdCmdStatus->width() * kTwipsPerPixel);
     in.statusButtonHeight = static_cast<int32_t>(m_cmdCmdStatus->height() * kTwipsPerPixel);
     in.twipsPerPixel = kTwipsPerPixel;
+    // A sample with wide digits, plus the section's margins.
+    const QString sampleTime =
+        QString::fromStdString(generalDate(QDateTime(QDate(2000, 12, 28), QTime(20, 48, 48))));
+    in.timeTextWidth = static_cast<int32_t>(
+        (m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) * kTwipsPerPixel);
     const MainWindowLayout::Result r = MainWindowLayout::compute(in);
     auto place = [](QWidget* w, const MainWindowLayout::Rect& rect) {
         w->setGeometry(px(rect.left), px(rect.top), px(rect.width), px(rect.height));

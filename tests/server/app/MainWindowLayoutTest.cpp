@@ -63,6 +63,19 @@ TEST(MainWindowLayout, RulesPlaceEveryControlInTwips) {
     }
 }
 
+// A font whose time text is wider than the designed column widens it, and the event column gives way.
+TEST(MainWindowLayout, TimeColumnNeverCutsItsText) {
+    MainWindowLayout::Input in;
+    in.innerWidth = 9000;
+    in.innerHeight = 6000;
+    for (const auto& [needed, column] : {std::pair{0, 1800}, std::pair{1500, 1800}, std::pair{2535, 2535}}) {
+        in.timeTextWidth = needed;
+        const auto r = MainWindowLayout::compute(in);
+        EXPECT_EQ(r.timeColumnWidth, column) << needed;
+        EXPECT_EQ(r.timeColumnWidth + r.eventColumnWidth + 24 * 15, r.lvwHistory.width) << needed;
+    }
+}
+
 TEST(MainWindowLayout, SmallestWindowKeepsEverySizePositive) {
     // 4000 by 6000 twips outside, less a sizable border, caption and menu bar inside.
     for (const bool progress : {false, true}) {
@@ -114,7 +127,12 @@ TEST(MainWindowLayout, WindowFollowsTheRulesWithAndWithoutTheProgressRow) {
         EXPECT_EQ(window.lvwHistory()->parentWidget()->geometry(), pixels(r.fraHistory));
         EXPECT_EQ(window.findChild<QFrame*>("pnlCurrentUserInfo")->geometry(), pixels(r.pnlCurrentUserInfo));
         EXPECT_EQ(window.findChild<QPushButton*>("cmdCmdStatus")->geometry(), pixels(r.cmdCmdStatus));
-        EXPECT_EQ(window.lvwHistory()->columnWidth(0), 120);
+        // 1800 twips as designed, or wider where the font's time text needs it.
+        EXPECT_GE(window.lvwHistory()->columnWidth(0), 120);
+        if (QTreeWidgetItem* first = window.lvwHistory()->topLevelItem(0)) {
+            EXPECT_GT(window.lvwHistory()->columnWidth(0),
+                      window.lvwHistory()->fontMetrics().horizontalAdvance(first->text(0)));
+        }
         EXPECT_EQ(label->isVisibleTo(&window), open);
         EXPECT_EQ(progress->isVisibleTo(&window), open);
         EXPECT_EQ(cancel->isVisibleTo(&window), open);
