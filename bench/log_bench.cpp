@@ -10,6 +10,7 @@
 #include "PlayoutGlobals.h"
 #include "StationDatabase.h"
 #include "cGeneralUtility.h"
+#include "krGeneral.h"
 
 #include "AnsiText.h"
 #include "BenchRatio.h"
@@ -95,6 +96,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the server program's start does.
+    KeepFreedHeap();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     constexpr int kPage = 100;
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -82,6 +83,10 @@ std::string readParameter(std::string& text, std::string& name, const std::strin
 }
 
 } // namespace
+
+void KeepFreedHeap() {
+    ::mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+}
 
 bool DebugLogEnabled(int32_t level) {
     const int32_t processLevel = GeneralUtility.DebugLevel.load();
