@@ -166,7 +166,7 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
 
 TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
     // Long enough at 8 kHz that its compression takes a few seconds.
-    makeItem("501", 900, 10, 880);
+    makeItem("501", 1800, 10, 1780);
     std::vector<ProtocolClient::Reply> keepAlives;
     const auto reply =
         ask("HUBC_GETAUDIO",
