@@ -53,27 +53,21 @@ void clsLinkList::Add(const Variant& vData) {
 
 void clsLinkList::InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
                                 ComPtr<_clsLinkListNode> next) {
-    const auto node = MakeObject<clsLinkListNode>();
-    node->SetOwner(m_life);
-    node->SetLinked(true);
-    if (vData.IsObject()) {
-        node->SetData(vData.Object());
-    } else {
-        node->LetData(vData);
-    }
+    // Copying the Variant stores a plain value as a copy and an object by reference, as Data's writes do.
+    auto node = MakeObject<clsLinkListNode>(m_life, vData);
     ++m_count;
 
     if (!previous && !next) {
         m_start = node;
-        m_end = node;
+        m_end = std::move(node);
     } else if (!previous) {
         next->SetPrevNode(node);
         node->SetNextNode(next);
-        m_start = node;
+        m_start = std::move(node);
     } else if (!next) {
         previous->SetNextNode(node);
         node->SetPrevNode(previous);
-        m_end = node;
+        m_end = std::move(node);
     } else {
         previous->SetNextNode(node);
         next->SetPrevNode(node);

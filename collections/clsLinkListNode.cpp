@@ -46,10 +46,6 @@ HRESULT clsLinkListNode::QueryInterface(const char* iid, void** out) {
     return S_OK;
 }
 
-void clsLinkListNode::SetOwner(clsLinkListLife* life) {
-    clsLinkListLife::drop(std::exchange(m_owner, clsLinkListLife::hold(life)));
-}
-
 ComPtr<clsLinkList> clsLinkListNode::linkedOwner(const char* source) const {
     if (!m_owner || !m_owner->list) {
         throw ComError(lleListEnded, source, "The node's list has ended");

@@ -39,6 +39,10 @@ struct clsLinkListLife {
 class clsLinkListNode final : public _clsLinkListNode {
 public:
     clsLinkListNode() = default;
+    // A node of the list the life belongs to, linked in by the list, holding a copy of the value (an object
+    // by reference).
+    clsLinkListNode(clsLinkListLife* life, const Variant& data)
+        : m_data(data), m_owner(clsLinkListLife::hold(life)), m_linked(true) {}
     clsLinkListNode(const clsLinkListNode&) = delete;
     clsLinkListNode& operator=(const clsLinkListNode&) = delete;
 
@@ -63,10 +67,7 @@ public:
     void Remove() override;
     ComPtr<_clsLinkListNode> Copy() override;
 
-    // Inside the library only. The owner does not keep its list alive; once the list has ended it is
-    // expired, so no node can reach an ended list.
-    void SetOwner(clsLinkListLife* life);
-    // Set while the node is linked into its list by the list itself.
+    // Inside the library only: set while the node is linked into its list by the list itself.
     void SetLinked(bool linked) { m_linked = linked; }
 
 private:
