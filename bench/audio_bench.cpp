@@ -1,7 +1,11 @@
 // Wall time of the server's audio work against the ffmpeg command doing the same, on a 4-minute 44.1 kHz
-// stereo WAV: the download compression (whole item, intro and extro parts in the default download format) and
-// the upload conversion (WAV to the default upload format, normalised). Goal: a ratio of 1 or less.
+// stereo WAV: the download compression (whole item, intro and extro parts in the default download format; and
+// the whole item alone) and the upload conversion (WAV to the default upload format, normalised). Both sides
+// run as whole processes (this program runs our side in a child of its own, so both pay a process start),
+// alternating round by round; the ratio is ours / ffmpeg. Goal for the download with parts: at most 0.8.
+// Usage: audio_bench [rounds]
 #include "AudioFormat.h"
+#include "BenchRatio.h"
 #include "cAudioCompress.h"
 #include "cCopyAudioFileNCT.h"
 
@@ -71,13 +75,48 @@ void writeSource(const std::string& path, int secondsLong) {
 }
 
 std::string q(const fs::path& p) {
-    return "'" + p.string() + "'";
+    std::string quoted = "'";
+    quoted += p.string();
+    quoted += '\'';
+    return quoted;
 }
 
 } // namespace
 
-int main() {
-    const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+// The child's work: our side of one measurement, run in a process of its own.
+int child(int argc, char** argv) {
+    const std::string mode = argv[1];
+    if (mode == "--compress" && argc == 7) {
+        cAudioCompress compressor;
+        compressor.WMAPrxFile = argv[4];
+        const bool parts = std::string(argv[5]) != "-";
+        return compressor.CompressFile(argv[2], argv[3], 2, parts, parts ? std::atof(argv[5]) : 0,
+                                       parts ? std::atof(argv[6]) : 0)
+                   ? 0
+                   : 1;
+    }
+    if (mode == "--upload" && argc == 5) {
+        AudioFormat upload;
+        upload.FormatType(aftWMA);
+        upload.ProfileFile(argv[4]);
+        upload.WMAProfileNumber(8);
+        cCopyAudioFileNCT copier;
+        copier.Normalise(true);
+        copier.NormalisePercentage(75);
+        auto format = upload.Clone();
+        float from = -1, to = -1;
+        return copier.CopyAudioFile(argv[2], argv[3], format, from, to, false) == 0 ? 0 : 1;
+    }
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) {
+        return child(argc, argv);
+    }
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path programFolder = self.parent_path();
     const std::string prx = (programFolder / "hub.prx").string();
     if (!fs::exists(prx)) {
         std::fprintf(stderr, "hub.prx is missing beside the program\n");
@@ -98,57 +137,77 @@ int main() {
     upload.ProfileFile(prx);
     upload.WMAProfileNumber(8);
     const double intro = 15, extro = 220;
-
-    // Download: one pass over the source writing three files.
-    cAudioCompress compressor;
-    compressor.WMAPrxFile = prx;
-    auto start = std::chrono::steady_clock::now();
-    const bool ok =
-        compressor.CompressFile(source.string(), (dir / "ours/item.wma").string(), 2, true, intro, extro);
-    const double oursCompress = seconds(start);
     const std::string kbits = std::to_string(download.BitRate()) + "k";
-    start = std::chrono::steady_clock::now();
-    const bool ffOk =
-        run("ffmpeg -v error -nostdin -y -i " + q(source) + " -c:a wmav2 -b:a " + kbits + " " +
-            q(dir / "ffmpeg/item.wma") + " -t " + std::to_string(intro + 20) + " -c:a wmav2 -b:a " + kbits +
-            " " + q(dir / "ffmpeg/item_intro.wma") + " -ss " + std::to_string(extro - 20) +
-            " -c:a wmav2 -b:a " + kbits + " " + q(dir / "ffmpeg/item_extro.wma"));
-    const double ffCompress = seconds(start);
+    bool ok = true;
+    const auto timedRun = [&ok](const std::string& command) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = run(command) && ok;
+        return seconds(start);
+    };
 
-    // Upload: normalised to 75 % into the upload format; the ffmpeg command measures the peak, then converts.
-    cCopyAudioFileNCT copier;
-    copier.Normalise(true);
-    copier.NormalisePercentage(75);
-    auto format = upload.Clone();
-    float from = -1, to = -1;
-    start = std::chrono::steady_clock::now();
-    const int32_t code =
-        copier.CopyAudioFile(source.string(), (dir / "ours/upload.wma").string(), format, from, to, false);
-    const double oursUpload = seconds(start);
-    start = std::chrono::steady_clock::now();
-    const std::string probe = "ffmpeg -v info -nostdin -i " + q(source) +
-                              " -af volumedetect -f null - 2>&1 | "
-                              "sed -n 's/.*max_volume: \\(.*\\) dB/\\1/p'";
-    std::string peakDb;
-    if (FILE* p = popen(probe.c_str(), "r")) {
-        char line[64] = {};
-        if (fgets(line, sizeof line, p)) {
-            peakDb = line;
-        }
-        pclose(p);
-    }
-    const double gainDb = 20 * std::log10(0.75) - std::atof(peakDb.c_str());
-    const bool ffUpload =
-        run("ffmpeg -v error -nostdin -y -i " + q(source) + " -af volume=" + std::to_string(gainDb) +
-            "dB -c:a wmav2 -b:a " + std::to_string(upload.BitRate()) + "k " + q(dir / "ffmpeg/upload.wma"));
-    const double ffUploadTime = seconds(start);
+    std::printf("4-minute 44.1 kHz stereo WAV, %d rounds, both sides whole processes\n", rounds);
+    // Download: one pass over the source writing three files.
+    bench::report("download whole + intro + extro", "ffmpeg, one process, 3 outputs",
+                  bench::pairTimed(
+                      rounds,
+                      [&] {
+                          return timedRun(q(self) + " --compress " + q(source) + " " + q(dir / "ours/item.wma") +
+                                          " " + q(prx) + " " + std::to_string(intro) + " " +
+                                          std::to_string(extro));
+                      },
+                      [&] {
+                          return timedRun("ffmpeg -v error -nostdin -y -i " + q(source) + " -c:a wmav2 -b:a " +
+                                          kbits + " " + q(dir / "ffmpeg/item.wma") + " -t " +
+                                          std::to_string(intro + 20) + " -c:a wmav2 -b:a " + kbits + " " +
+                                          q(dir / "ffmpeg/item_intro.wma") + " -ss " + std::to_string(extro - 20) +
+                                          " -c:a wmav2 -b:a " + kbits + " " + q(dir / "ffmpeg/item_extro.wma"));
+                      }),
+                  "<= 0.8", 1.0, "s");
+    bench::report("download whole item alone", "ffmpeg, one output",
+                  bench::pairTimed(
+                      rounds,
+                      [&] {
+                          return timedRun(q(self) + " --compress " + q(source) + " " + q(dir / "ours/whole.wma") +
+                                          " " + q(prx) + " - -");
+                      },
+                      [&] {
+                          return timedRun("ffmpeg -v error -nostdin -y -i " + q(source) + " -c:a wmav2 -b:a " +
+                                          kbits + " " + q(dir / "ffmpeg/whole.wma"));
+                      }),
+                  "", 1.0, "s");
 
-    std::printf("4-minute 44.1 kHz stereo WAV\n");
-    std::printf("download (whole + intro + extro, profile 2): ours %.3f s, ffmpeg %.3f s, ratio %.2f%s\n",
-                oursCompress, ffCompress, oursCompress / ffCompress, ok && ffOk ? "" : "  (a run failed)");
-    std::printf("upload (normalised to 75 %%, profile 8):      ours %.3f s, ffmpeg %.3f s, ratio %.2f%s\n",
-                oursUpload, ffUploadTime, oursUpload / ffUploadTime,
-                code == 0 && ffUpload ? "" : "  (a run failed)");
+    // Upload: normalised to 75 % into the upload format; the ffmpeg side measures the peak, then converts.
+    bench::report("upload normalised to 75 %", "ffmpeg volumedetect + convert",
+                  bench::pairTimed(
+                      rounds,
+                      [&] {
+                          return timedRun(q(self) + " --upload " + q(source) + " " + q(dir / "ours/upload.wma") +
+                                          " " + q(prx));
+                      },
+                      [&] {
+                          const auto start = std::chrono::steady_clock::now();
+                          const std::string probe = "ffmpeg -v info -nostdin -i " + q(source) +
+                                                    " -af volumedetect -f null - 2>&1 | "
+                                                    "sed -n 's/.*max_volume: \\(.*\\) dB/\\1/p'";
+                          std::string peakDb;
+                          if (FILE* p = popen(probe.c_str(), "r")) {
+                              char line[64] = {};
+                              if (fgets(line, sizeof line, p)) {
+                                  peakDb = line;
+                              }
+                              pclose(p);
+                          }
+                          const double gainDb = 20 * std::log10(0.75) - std::atof(peakDb.c_str());
+                          ok = run("ffmpeg -v error -nostdin -y -i " + q(source) + " -af volume=" +
+                                   std::to_string(gainDb) + "dB -c:a wmav2 -b:a " +
+                                   std::to_string(upload.BitRate()) + "k " + q(dir / "ffmpeg/upload.wma")) &&
+                               ok;
+                          return seconds(start);
+                      }),
+                  "", 1.0, "s");
     fs::remove_all(dir);
-    return ok && ffOk && code == 0 && ffUpload ? 0 : 1;
+    if (!ok) {
+        std::fprintf(stderr, "a run failed\n");
+    }
+    return ok ? 0 : 1;
 }

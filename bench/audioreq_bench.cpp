@@ -1,9 +1,11 @@
 // The server's side of an audio download, measured end to end over real loopback sockets:
-// 1. a 100 MB cache file fetched from the data port, against a plain loopback TCP copy of the same bytes in
-// the
-//    same run (goal: at least 70 % of the plain copy's throughput);
-// 2. the time from "HUBC_GETAUDIO" to "HUBS_AUDIOREADY" for an uncached 4-minute item (compression of the
-//    whole item and its two parts into the download format).
+// 1. the time from "HUBC_GETAUDIO" to "HUBS_AUDIOREADY" for an uncached 4-minute item (compression of the
+//    whole item and its two parts into the download format; its peer is audio_bench's ffmpeg run);
+// 2. a 100 MB cache file fetched from the data port, against a plain loopback TCP copy of the same bytes (64 KiB
+//    reads, one blocking send each) in the same run, the two alternating round by round; the ratio is of
+//    times, data port / plain copy (goal: at most 1 / 0.9, that is at least 0.9 of the copy's throughput).
+// Usage: audioreq_bench [rounds]
+#include "BenchRatio.h"
 #include "ChannelFixture.h"
 #include "DemoStation.h"
 #include "HDItem.h"
@@ -123,6 +125,7 @@ uint16_t freePort() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 11;
     QCoreApplication app(argc, argv);
     ChannelFixture f;
     f.settings->DataPort = freePort();
@@ -143,7 +146,7 @@ int main(int argc, char** argv) {
     // 1. GETAUDIO to AUDIOREADY for the uncached 4-minute item.
     const std::string request =
         list({{"reference", "700"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}});
-    auto start = Clock::now();
+    const auto start = Clock::now();
     client.send("HUBC_GETAUDIO", request, "1");
     const auto ready = client.readReply(600000);
     const double prepareSeconds = since(start);
@@ -173,48 +176,54 @@ int main(int argc, char** argv) {
     FileUtility.SetFileTimes(cache, times, ok);
     const int64_t size = static_cast<int64_t>(FileUtility.FileLength(cache));
 
-    // Each way five times, the median taken: loopback figures of single runs vary a lot.
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::vector<double> plainRuns;
-    std::vector<double> hubRuns;
     int64_t plainBytes = 0;
     int64_t hubBytes = 0;
-    for (int round = 0; round < 5; ++round) {
-        plainRuns.push_back(plainCopySeconds(cache, plainBytes));
-
-        client.send("HUBC_GETAUDIO", request, "2");
-        const auto again = client.readReply(60000);
-        if (!again || again->value("filelength") != std::to_string(size)) {
-            std::fprintf(stderr, "the cache file was not announced\n");
-            return 1;
-        }
-        std::atomic<bool> done = false;
-        start = Clock::now();
-        std::thread fetcher([&] {
-            const int s = connectTo(static_cast<uint16_t>(f.settings->DataPort));
-            const std::string header = "GET700" + std::string(1, '\0');
-            ::send(s, header.data(), header.size(), MSG_NOSIGNAL);
-            hubBytes = drain(s) - static_cast<int64_t>(header.size());
-            ::close(s);
-            done = true;
-        });
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        hubRuns.push_back(since(start));
-        fetcher.join();
+    bool announced = true;
+    const auto paired = bench::pairTimed(
+        rounds, [&] {
+            client.send("HUBC_GETAUDIO", request, "2");
+            const auto again = client.readReply(60000);
+            if (!again || again->value("filelength") != std::to_string(size)) {
+                announced = false;
+                return 0.0;
+            }
+            std::atomic<bool> done = false;
+            const auto from = Clock::now();
+            std::thread fetcher([&] {
+                const int s = connectTo(static_cast<uint16_t>(f.settings->DataPort));
+                const std::string header = "GET700" + std::string(1, '\0');
+                ::send(s, header.data(), header.size(), MSG_NOSIGNAL);
+                hubBytes = drain(s) - static_cast<int64_t>(header.size());
+                ::close(s);
+                done = true;
+            });
+            while (!done) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            const double seconds = since(from);
+            fetcher.join();
+            return seconds;
+        },
+        [&] { return plainCopySeconds(cache, plainBytes); });
+    if (!announced) {
+        std::fprintf(stderr, "the cache file was not announced\n");
+        return 1;
     }
-    const double plainSeconds = median(plainRuns);
-    const double hubSeconds = median(hubRuns);
-
     const double mb = static_cast<double>(size) / 1e6;
-    std::printf("plain loopback copy: %lld bytes, median %.3f s (%.0f MB/s)\n",
-                static_cast<long long>(plainBytes), plainSeconds, mb / plainSeconds);
-    std::printf("data port download:  %lld bytes, median %.3f s (%.0f MB/s)\n",
-                static_cast<long long>(hubBytes), hubSeconds, mb / hubSeconds);
-    std::printf("throughput ratio (data port / plain): %.2f (goal >= 0.70)\n", plainSeconds / hubSeconds);
+    const auto hub = bench::summarise(paired.ours);
+    const auto plain = bench::summarise(paired.peer);
+    std::printf("data port download %lld bytes: median %.3f s (%.0f MB/s); plain loopback copy %lld bytes: median "
+                "%.3f s (%.0f MB/s)\n",
+                static_cast<long long>(hubBytes), hub.median, mb / hub.median, static_cast<long long>(plainBytes),
+                plain.median, mb / plain.median);
+    bench::report("data port download, 100 MB", "plain loopback copy", paired, "<= 1.11 (0.9 of the copy)", 1.0,
+                  "s");
+    std::vector<double> throughput;
+    for (const double r : paired.ratio) {
+        throughput.push_back(r > 0 ? 1 / r : 0);
+    }
+    const auto t = bench::summarise(throughput);
+    std::printf("throughput, data port / plain copy: min %.2f median %.2f max %.2f (goal >= 0.90)\n", t.min,
+                t.median, t.max);
     return hubBytes == size && plainBytes == size ? 0 : 1;
 }

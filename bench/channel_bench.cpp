@@ -1,5 +1,9 @@
 // Round trips of HUBC_GETCURRENTHOUR on loopback: a client thread sends each request after the previous
-// reply, while the server runs on the main thread's event loop as in the program.
+// reply, while the server runs on the main thread's event loop as in the program. Its peer: a plain thread
+// answering each line at once with a line of the same size, over the same kind of socket; the two alternate
+// in rounds of 1000 requests.
+// Usage: channel_bench [rounds]
+#include "BenchRatio.h"
 #include "ChannelFixture.h"
 #include "cGeneralUtility.h"
 
@@ -59,14 +63,33 @@ private:
     std::string m_buffer;
 };
 
+// Answers every line with the reply until the client closes.
+void plainServer(int listener, const std::string& reply) {
+    const int c = ::accept(listener, nullptr, nullptr);
+    int one = 1;
+    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    std::string buffer;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(c, buf, sizeof buf)) > 0) {
+        buffer.append(buf, static_cast<size_t>(n));
+        size_t eol;
+        while ((eol = buffer.find("\r\n")) != std::string::npos) {
+            buffer.erase(0, eol + 2);
+            (void)!::write(c, reply.data(), reply.size());
+        }
+    }
+    ::close(c);
+}
+
 } // namespace
 
-int main() {
-    constexpr int kRequests = 10000;
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    constexpr int kRequests = 1000;
     ChannelFixture fixture;
+    bench::Paired paired;
     std::vector<double> micros;
-    micros.reserve(kRequests);
-    double seconds = 0;
 
     std::thread client([&] {
         LineSocket socket(fixture.port);
@@ -75,22 +98,47 @@ int main() {
         login = GeneralUtility.AddParameter(login, "password", fixture.passwordDigest(), "=", true, " ");
         socket.send(GeneralUtility.AddParameter("HUBC_LOGIN", "params", login, "=", true, " "));
         socket.readLine();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kRequests; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            socket.send("HUBC_GETCURRENTHOUR msgid=\"" + std::to_string(i) + "\"");
-            socket.readLine();
-            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        socket.send("HUBC_GETCURRENTHOUR msgid=\"0\"");
+        const std::string reply = socket.readLine() + "\r\n";
+
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        std::thread plain(plainServer, listener, reply);
+        {
+            LineSocket peer(ntohs(addr.sin_port));
+            const auto trips = [&](LineSocket& s, bool keep) {
+                return bench::secondsOf([&] {
+                    for (int i = 0; i < kRequests; ++i) {
+                        const auto t0 = std::chrono::steady_clock::now();
+                        s.send("HUBC_GETCURRENTHOUR msgid=\"" + std::to_string(i) + "\"");
+                        s.readLine();
+                        if (keep) {
+                            micros.push_back(std::chrono::duration<double, std::micro>(
+                                                 std::chrono::steady_clock::now() - t0)
+                                                 .count());
+                        }
+                    }
+                });
+            };
+            paired = bench::pairTimed(
+                rounds, [&] { return trips(socket, true); }, [&] { return trips(peer, false); });
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        plain.join();
+        ::close(listener);
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
     client.join();
 
+    bench::report("HUBC_GETCURRENTHOUR x 1000", "plain loopback line server", paired);
     std::sort(micros.begin(), micros.end());
-    std::printf("HUBC_GETCURRENTHOUR round trips: %d\n", kRequests);
-    std::printf("median %.1f us, 99th percentile %.1f us, %.0f requests/s\n", micros[micros.size() / 2],
-                micros[micros.size() * 99 / 100], kRequests / seconds);
+    std::printf("ours per request: median %.1f us, 99th percentile %.1f us\n", micros[micros.size() / 2],
+                micros[micros.size() * 99 / 100]);
     return 0;
 }

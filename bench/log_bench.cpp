@@ -1,12 +1,20 @@
-// Round trips of "HUBC_GETLOGSECTION" pages of 100 items over a real socket, on a served station with a week
-// of log: median and 90th percentile round trip, and items per second.
+// Pages of 100 log items on a served station with a week of log, side by side with their peers in one run:
+// 1. the page's reads and reply text in process (the station database's look-ups in one read transaction and
+//    the escaped reply, as the server builds them) against one SQLite "SELECT ... LIMIT 100" of the same rows
+//    on a connection of its own (goal: at most 5 times);
+// 2. the "HUBC_GETLOGSECTION" round trip over a real socket against a plain loopback server that answers the
+//    same request line with a reply line of the same size.
+// Usage: log_bench [rounds]
 #include "ChannelFixture.h"
 #include "LogItem.h"
 #include "PlayoutGlobals.h"
 #include "StationDatabase.h"
 #include "cGeneralUtility.h"
+#include "krGeneral.h"
 
 #include "AnsiText.h"
+#include "BenchRatio.h"
+#include "PlayoutSqlite.h"
 
 #include <QCoreApplication>
 
@@ -16,6 +24,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -46,6 +55,12 @@ public:
         }
     }
     bool ok() const { return m_fd >= 0; }
+    void close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
     void send(const std::string& word, const std::string& params, const std::string& msgid) {
         std::string line = GeneralUtility.AddParameter(word, "msgid", msgid, "=", true, " ");
         line = GeneralUtility.AddParameter(line, "params", params, "=", true, " ");
@@ -81,6 +96,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the server program's start does.
+    KeepFreedHeap();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     constexpr int kPage = 100;
 
@@ -123,31 +140,146 @@ int main(int argc, char** argv) {
     std::mt19937 random(42);
     // Pages that are full: the start leaves 100 items to the end of the log.
     std::uniform_int_distribution<size_t> pick(1, refs.size() - kPage - 1);
-    std::vector<double> trips;
-    long items = 0;
-    const auto all = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
+    const auto pageParams = [&](Date start) {
         std::string params =
             GeneralUtility.AddParameter("", "numitems", std::to_string(kPage), "=", true, " ");
-        params = GeneralUtility.AddParameter(params, "startref",
-                                             GeneralUtility.DateToText(refs[pick(random)]), "=", true, " ");
-        params = GeneralUtility.AddParameter(params, "op", "", "=", true, " ");
-        const auto start = std::chrono::steady_clock::now();
-        client.send("HUBC_GETLOGSECTION", params, std::to_string(i));
-        const auto reply = client.readReply(10);
-        trips.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (!reply || reply->value("count") != std::to_string(kPage)) {
-            std::fprintf(stderr, "round %d: no full page\n", i);
-            return 1;
+        params = GeneralUtility.AddParameter(params, "startref", GeneralUtility.DateToText(start), "=", true, " ");
+        return GeneralUtility.AddParameter(params, "op", "", "=", true, " ");
+    };
+
+    // 1. In process.
+    PlayoutDatabase peerDb(f.station.station().databasePath, false);
+    const std::string columns =
+        "Reference, ItemType, Flags, Status, StartSeconds, Length, Title, Artist, HDRef, Mode, Contact";
+    size_t replyBytes = 0;
+    Date start = 0;
+    auto inProcess = bench::pairTimed(
+        rounds,
+        [&] {
+            start = refs[pick(random)];
+            return bench::secondsOf([&] {
+                auto& db = *gStationDatabase;
+                std::vector<std::shared_ptr<LogItem>> items;
+                std::shared_ptr<LogItem> hour;
+                {
+                    const StationDatabase::ReadScope read(db);
+                    if (auto x = db.FirstItem(start, true)) {
+                        if (auto p = db.PrevItem(x->Reference, true)) {
+                            x = p;
+                        }
+                        items = db.ItemsFrom(x->Reference, kPage);
+                        hour = db.HourItem(start);
+                    }
+                }
+                std::string params = "count%3D%22" + std::to_string(items.size()) + "%22";
+                if (hour) {
+                    params += "%20hourstartitem%3D%22";
+                    cGeneralUtility::appendEscaped(params, hour->Serialise(false), true);
+                    params += "%22";
+                }
+                for (size_t i = 0; i < items.size(); ++i) {
+                    params += "%20item" + std::to_string(i + 1) + "%3D%22";
+                    cGeneralUtility::appendEscaped(params, items[i]->Serialise(true), true);
+                    params += "%22";
+                }
+                const std::string line = AnsiText::fromUtf8("HUBS_NEWLOGSECTION messageid=\"1\" params=\"" +
+                                                            params + "\"") + "\r\n";
+                replyBytes = line.size();
+            });
+        },
+        [&] {
+            return bench::secondsOf([&] {
+                auto stmt = peerDb.prepare("SELECT " + columns +
+                                           " FROM LogItems WHERE Reference >= ?1 ORDER BY Reference LIMIT 100");
+                stmt.bind(1, start);
+                int64_t sum = 0;
+                while (stmt.step()) {
+                    sum += stmt.integer(1) + stmt.integer(2) + stmt.integer(3) + stmt.integer(9);
+                    sum += static_cast<int64_t>(stmt.real(0) + stmt.real(4) + stmt.real(5));
+                    sum += static_cast<int64_t>(stmt.text(6).size() + stmt.text(7).size() + stmt.text(8).size() +
+                                                stmt.text(10).size());
+                }
+                if (sum == 42) {
+                    std::printf(" ");
+                }
+            });
+        });
+    bench::report("page of 100: reads + reply text", "one SELECT ... LIMIT 100", inProcess, "<= 5");
+
+    // 2. Round trips: ours over the tight client, the peer a plain thread answering each line with a reply
+    // line of the size of ours.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::thread echo([&] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        std::string reply = "HUBS_NEWLOGSECTION ";
+        reply.resize(std::max(reply.size(), replyBytes > 2 ? replyBytes - 2 : 0), 'x');
+        reply += "\r\n";
+        std::string buffer;
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) {
+            buffer.append(buf, static_cast<size_t>(n));
+            size_t eol;
+            while ((eol = buffer.find("\r\n")) != std::string::npos) {
+                buffer.erase(0, eol + 2);
+                const char* p = reply.data();
+                size_t left = reply.size();
+                while (left > 0) {
+                    const ssize_t w = ::send(c, p, left, MSG_NOSIGNAL);
+                    if (w <= 0) {
+                        break;
+                    }
+                    p += w;
+                    left -= static_cast<size_t>(w);
+                }
+            }
         }
-        items += kPage;
+        ::close(c);
+    });
+    TightClient plain(ntohs(addr.sin_port));
+    int failed = 0;
+    auto trips = bench::pairTimed(
+        rounds,
+        [&] {
+            const std::string params = pageParams(refs[pick(random)]);
+            const auto t0 = std::chrono::steady_clock::now();
+            client.send("HUBC_GETLOGSECTION", params, "2");
+            const auto reply = client.readReply(10);
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (!reply || reply->value("count") != std::to_string(kPage)) {
+                ++failed;
+            }
+            return s;
+        },
+        [&] {
+            const std::string params = pageParams(refs[pick(random)]);
+            const auto t0 = std::chrono::steady_clock::now();
+            plain.send("HUBC_GETLOGSECTION", params, "2");
+            const auto reply = plain.readReply(10);
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            if (!reply) {
+                ++failed;
+            }
+            return s;
+        });
+    bench::report("HUBC_GETLOGSECTION round trip", "plain loopback reply, same size", trips);
+    const bench::Summary ours = bench::summarise(trips.ours);
+    std::printf("round trip of ours: min %.3f ms, median %.3f ms, max %.3f ms; reply %zu bytes\n", ours.min * 1e3,
+                ours.median * 1e3, ours.max * 1e3, replyBytes);
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+    plain.close();
+    echo.join();
+    if (failed) {
+        std::fprintf(stderr, "%d round trips failed\n", failed);
+        return 1;
     }
-    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - all).count();
-    std::sort(trips.begin(), trips.end());
-    std::printf("HUBC_GETLOGSECTION of %d items, %d rounds: median %.2f ms, p90 %.2f ms, min %.2f ms\n",
-                kPage, rounds, trips[trips.size() / 2], trips[trips.size() * 9 / 10], trips.front());
-    std::printf("items per second: %.0f (at the median round trip %.0f)\n", items / total,
-                kPage / (trips[trips.size() / 2] / 1000.0));
     return 0;
 }

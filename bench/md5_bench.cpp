@@ -1,9 +1,10 @@
+// MD5 of a 1 MiB buffer: ours (MD5Hex) against OpenSSL's one-shot MD5 and hex of the same bytes.
 // MD5() is deprecated in OpenSSL 3 but is the fair one-shot baseline to measure against.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
+#include "BenchRatio.h"
 #include "modCrypt.h"
 
-#include <benchmark/benchmark.h>
 #include <openssl/md5.h>
 
 #include <cstddef>
@@ -13,42 +14,46 @@
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr int kRepeats = 20;
 
-const std::string& Buffer() {
-    static const std::string buffer = [] {
-        std::string s(kBufferSize, '\0');
-        std::uint32_t x = 2463534242u;
-        for (char& c : s) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = static_cast<char>(x);
-        }
-        return s;
-    }();
-    return buffer;
-}
+volatile char gSink = 0;
 
-void BM_MD5Hex_1MiB(benchmark::State& state) {
-    const std::string& buffer = Buffer();
-    for (auto _ : state) {
-        std::string hex = MD5Hex(buffer);
-        benchmark::DoNotOptimize(hex);
+std::string buffer() {
+    std::string s(kBufferSize, '\0');
+    std::uint32_t x = 2463534242u;
+    for (char& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBufferSize));
+    return s;
 }
-BENCHMARK(BM_MD5Hex_1MiB);
-
-void BM_OpenSSL_MD5_1MiB(benchmark::State& state) {
-    const std::string& buffer = Buffer();
-    unsigned char md[MD5_DIGEST_LENGTH];
-    for (auto _ : state) {
-        MD5(reinterpret_cast<const unsigned char*>(buffer.data()), buffer.size(), md);
-        benchmark::DoNotOptimize(md);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBufferSize));
-}
-BENCHMARK(BM_OpenSSL_MD5_1MiB);
 
 } // namespace
+
+void md5Bench(int rounds) {
+    const std::string data = buffer();
+    bench::report("MD5Hex of 1 MiB x 20", "OpenSSL MD5 + hex",
+                  bench::pair(
+                      rounds,
+                      [&] {
+                          for (int i = 0; i < kRepeats; ++i) {
+                              gSink = MD5Hex(data)[0];
+                          }
+                      },
+                      [&] {
+                          static const char digits[] = "0123456789abcdef";
+                          for (int i = 0; i < kRepeats; ++i) {
+                              unsigned char md[MD5_DIGEST_LENGTH];
+                              MD5(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+                              std::string hex(2 * MD5_DIGEST_LENGTH, '0');
+                              for (int b = 0; b < MD5_DIGEST_LENGTH; ++b) {
+                                  hex[2 * b] = digits[md[b] >> 4];
+                                  hex[2 * b + 1] = digits[md[b] & 15];
+                              }
+                              gSink = hex[0];
+                          }
+                      }),
+                  ">= 0.9 of OpenSSL's speed: ratio <= 1.11");
+}

@@ -1,44 +1,101 @@
+// Parameter text of a 100-item log section: writing it with AddParameter against plain appends of the same
+// bytes (the escaping done by a plain loop), and reading every item's title with GetParameterValue against a
+// plain find of each key in the same text (no unescaping).
+#include "BenchRatio.h"
 #include "cGeneralUtility.h"
 #include "krGeneral.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-// A reply shaped like a log section: a count and items whose values are nested quoted lists.
-std::string logSection(int items) {
-    std::string params = GeneralUtility.AddParameter("", "count", std::to_string(items), "=", true, " ");
-    for (int i = 1; i <= items; ++i) {
-        std::string item = GeneralUtility.AddParameter("", "ref", "2026-12-17 10:00:00", "=", true, " ");
-        item = GeneralUtility.AddParameter(item, "title", "Song \"number\" " + std::to_string(i), "=", true, " ");
-        item = GeneralUtility.AddParameter(item, "artist", "Some Artist", "=", true, " ");
-        params = GeneralUtility.AddParameter(params, "item" + std::to_string(i), item, "=", true, " ");
+constexpr int kItems = 100;
+constexpr int kRepeats = 50;
+
+volatile size_t gSink = 0;
+
+std::string itemValue(int i) {
+    std::string item = GeneralUtility.AddParameter("", "ref", "2026-12-17 10:00:00", "=", true, " ");
+    item = GeneralUtility.AddParameter(item, "title", "Song \"number\" " + std::to_string(i), "=", true, " ");
+    return GeneralUtility.AddParameter(item, "artist", "Some Artist", "=", true, " ");
+}
+
+std::string logSection() {
+    std::string params = GeneralUtility.AddParameter("", "count", std::to_string(kItems), "=", true, " ");
+    for (int i = 1; i <= kItems; ++i) {
+        params = GeneralUtility.AddParameter(params, "item" + std::to_string(i), itemValue(i), "=", true, " ");
     }
     return params;
 }
 
-void BM_WriteLogSection(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(logSection(static_cast<int>(state.range(0))));
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_WriteLogSection)->Arg(100);
-
-void BM_ReadLogSection(benchmark::State& state) {
-    const int items = static_cast<int>(state.range(0));
-    const std::string params = logSection(items);
-    for (auto _ : state) {
-        for (int i = 1; i <= items; ++i) {
-            const std::string item = GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
-            benchmark::DoNotOptimize(GetParameterValue(item, "title", "=", true, " "));
+void plainEscape(std::string& out, const std::string& value) {
+    for (const char c : value) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '"': out += "%22"; break;
+        case '\r': out += "%0D"; break;
+        case '\n': out += "%0A"; break;
+        case ' ': out += "%20"; break;
+        case '=': out += "%3D"; break;
+        default: out += c;
         }
     }
-    state.SetItemsProcessed(state.iterations() * items);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(params.size()));
 }
-BENCHMARK(BM_ReadLogSection)->Arg(100);
+
+std::string plainSection() {
+    std::string params = "count=\"100\"";
+    for (int i = 1; i <= kItems; ++i) {
+        params += " item" + std::to_string(i) + "=\"";
+        plainEscape(params, itemValue(i));
+        params += '"';
+    }
+    return params;
+}
 
 } // namespace
+
+void parameterBench(int rounds) {
+    bench::report("AddParameter, 100-item section", "plain appends, plain escaping",
+                  bench::pair(
+                      rounds,
+                      [] {
+                          for (int r = 0; r < kRepeats; ++r) {
+                              gSink = logSection().size();
+                          }
+                      },
+                      [] {
+                          for (int r = 0; r < kRepeats; ++r) {
+                              gSink = plainSection().size();
+                          }
+                      }));
+    const std::string params = logSection();
+    bench::report("GetParameterValue, 100 titles", "plain find of each key",
+                  bench::pair(
+                      rounds,
+                      [&] {
+                          for (int i = 1; i <= kItems; ++i) {
+                              const std::string item =
+                                  GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
+                              gSink = GetParameterValue(item, "title", "=", true, " ").size();
+                          }
+                      },
+                      [&] {
+                          for (int i = 1; i <= kItems; ++i) {
+                              const size_t at = params.find(" item" + std::to_string(i) + "=\"");
+                              const size_t end = params.find('"', at + 8);
+                              const size_t title = params.find("title%3D%22", at);
+                              gSink = end - at + (title < end ? title : 0);
+                          }
+                      }));
+}
+
+void md5Bench(int rounds);
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    md5Bench(rounds);
+    parameterBench(rounds);
+    return 0;
+}

@@ -4,17 +4,19 @@
 #include "clsLinkListNode.h"
 
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 namespace krCollections {
 
-clsLinkList::clsLinkList() : m_life(this, [](clsLinkList*) {}) {}
+clsLinkList::clsLinkList() : m_life(clsLinkListLife::hold(new clsLinkListLife(this))) {}
 
 namespace {
 
 void markUnlinked(const ComPtr<_clsLinkListNode>& node) {
-    if (auto* own = dynamic_cast<clsLinkListNode*>(node.get())) {
-        own->SetLinked(false);
+    // Every node is the library's own; the type is checked cheaply rather than cast dynamically per node.
+    if (node && typeid(*node) == typeid(clsLinkListNode)) {
+        static_cast<clsLinkListNode*>(node.get())->SetLinked(false);
     }
 }
 
@@ -23,7 +25,8 @@ void markUnlinked(const ComPtr<_clsLinkListNode>& node) {
 // Breaks the links between the nodes (they hold each other) so that each node ends once nothing else holds
 // it; nodes the host still holds are left with no links and no list.
 clsLinkList::~clsLinkList() {
-    m_life.reset();
+    m_life->list = nullptr;
+    clsLinkListLife::drop(m_life);
     const ComPtr<_clsLinkListNode> start = std::exchange(m_start, nullptr);
     while (m_end) {
         const ComPtr<_clsLinkListNode> old = m_end;
@@ -50,27 +53,21 @@ void clsLinkList::Add(const Variant& vData) {
 
 void clsLinkList::InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
                                 ComPtr<_clsLinkListNode> next) {
-    const auto node = MakeObject<clsLinkListNode>();
-    node->SetOwner(m_life);
-    node->SetLinked(true);
-    if (vData.IsObject()) {
-        node->SetData(vData.Object());
-    } else {
-        node->LetData(vData);
-    }
+    // Copying the Variant stores a plain value as a copy and an object by reference, as Data's writes do.
+    auto node = MakeObject<clsLinkListNode>(m_life, vData);
     ++m_count;
 
     if (!previous && !next) {
         m_start = node;
-        m_end = node;
+        m_end = std::move(node);
     } else if (!previous) {
         next->SetPrevNode(node);
         node->SetNextNode(next);
-        m_start = node;
+        m_start = std::move(node);
     } else if (!next) {
         previous->SetNextNode(node);
         node->SetPrevNode(previous);
-        m_end = node;
+        m_end = std::move(node);
     } else {
         previous->SetNextNode(node);
         next->SetPrevNode(node);

@@ -3,16 +3,27 @@
 #include "ComObject.h"
 #include "krCollections.h"
 
-#include <memory>
+#include <cstdint>
 
 namespace krCollections {
 
 class clsLinkListNode;
+struct clsLinkListLife;
 
-class clsLinkList : public ComObject<_clsLinkList> {
+class clsLinkList final : public ComObject<_clsLinkList> {
 public:
     clsLinkList();
     ~clsLinkList() override;
+
+    // Counted without atomics, as its nodes are (see clsLinkListNode).
+    uint32_t AddRef() override { return ++m_uses; }
+    uint32_t Release() override {
+        const uint32_t left = --m_uses;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
 
     void Add(const Variant& vData) override;
     ComPtr<_clsLinkListNode> StartNode() override { return m_start; }
@@ -31,9 +42,10 @@ private:
     ComPtr<_clsLinkListNode> m_end;
     // Only chooses the nearer end in Item.
     int32_t m_count = 0;
+    uint32_t m_uses = 0;
     __clsLinkList m_events;
     // Does not own the list: it only tells the nodes whether the list is still there.
-    std::shared_ptr<clsLinkList> m_life;
+    clsLinkListLife* m_life;
 };
 
 } // namespace krCollections

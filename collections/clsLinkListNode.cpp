@@ -3,6 +3,7 @@
 #include "ComError.h"
 #include "clsLinkList.h"
 
+#include <string_view>
 #include <utility>
 
 namespace krCollections {
@@ -28,15 +29,31 @@ void clsLinkListNode::SetData(const ComPtr<IUnknown>& object) {
     auto old = std::exchange(m_data, Variant(object));
 }
 
+HRESULT clsLinkListNode::QueryInterface(const char* iid, void** out) {
+    if (!out) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    if (!iid) {
+        return E_NOINTERFACE;
+    }
+    const std::string_view wanted(iid);
+    if (wanted != IUnknown::IID && wanted != _clsLinkListNode::IID) {
+        return E_NOINTERFACE;
+    }
+    *out = static_cast<_clsLinkListNode*>(this);
+    AddRef();
+    return S_OK;
+}
+
 ComPtr<clsLinkList> clsLinkListNode::linkedOwner(const char* source) const {
-    const auto owner = m_owner.lock();
-    if (!owner) {
+    if (!m_owner || !m_owner->list) {
         throw ComError(lleListEnded, source, "The node's list has ended");
     }
     if (!m_linked) {
         throw ComError(lleNodeNotInList, source, "The node is not in the list");
     }
-    return ComPtr<clsLinkList>(owner.get());
+    return ComPtr<clsLinkList>(m_owner->list);
 }
 
 void clsLinkListNode::Insert(enLLInsertPos Position, const Variant& vData) {
@@ -62,7 +79,7 @@ ComPtr<_clsLinkListNode> clsLinkListNode::Copy() {
     auto copy = MakeObject<clsLinkListNode>();
     copy->m_next = m_next;
     copy->m_prev = m_prev;
-    copy->m_owner = m_owner;
+    copy->m_owner = clsLinkListLife::hold(m_owner);
     copy->m_data = m_data;
     return copy;
 }

@@ -3,14 +3,59 @@
 #include "ComObject.h"
 #include "krCollections.h"
 
-#include <memory>
+#include <cstdint>
 
 namespace krCollections {
 
 class clsLinkList;
 
-class clsLinkListNode : public ComObject<_clsLinkListNode> {
+// Whether a list is still there, shared by the list and every node made for it (copies too) and counted on
+// the list's thread; the list clears `list` when it ends, the last holder deletes it. While it lives it counts
+// as one object of the module, for itself and all its nodes: a node then costs no atomic count of its own.
+struct clsLinkListLife {
+    explicit clsLinkListLife(clsLinkList* owner) : list(owner) { ++ModuleObjectCount(); }
+    ~clsLinkListLife() { --ModuleObjectCount(); }
+    clsLinkListLife(const clsLinkListLife&) = delete;
+    clsLinkListLife& operator=(const clsLinkListLife&) = delete;
+
+    static clsLinkListLife* hold(clsLinkListLife* life) {
+        if (life) {
+            ++life->holders;
+        }
+        return life;
+    }
+    static void drop(clsLinkListLife* life) {
+        if (life && --life->holders == 0) {
+            delete life;
+        }
+    }
+
+    clsLinkList* list;
+    uint32_t holders = 0;
+};
+
+// Counted without atomics: a node lives on the thread of its list (the library's objects are of the
+// apartment model), and a list's work is mostly taking and dropping references to its nodes.
+class clsLinkListNode final : public _clsLinkListNode {
 public:
+    clsLinkListNode() = default;
+    // A node of the list the life belongs to, linked in by the list, holding a copy of the value (an object
+    // by reference).
+    clsLinkListNode(clsLinkListLife* life, const Variant& data)
+        : m_data(data), m_owner(clsLinkListLife::hold(life)), m_linked(true) {}
+    clsLinkListNode(const clsLinkListNode&) = delete;
+    clsLinkListNode& operator=(const clsLinkListNode&) = delete;
+
+    uint32_t AddRef() override { return ++m_uses; }
+    uint32_t Release() override {
+        const uint32_t left = --m_uses;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT QueryInterface(const char* iid, void** out) override;
+
     ComPtr<_clsLinkListNode> NextNode() override { return m_next; }
     void SetNextNode(const ComPtr<_clsLinkListNode>& node) override;
     ComPtr<_clsLinkListNode> PrevNode() override { return m_prev; }
@@ -22,20 +67,20 @@ public:
     void Remove() override;
     ComPtr<_clsLinkListNode> Copy() override;
 
-    // Inside the library only. The owner does not keep its list alive; once the list has ended it is
-    // expired, so no node can reach an ended list.
-    void SetOwner(std::weak_ptr<clsLinkList> owner) { m_owner = std::move(owner); }
-    // Set while the node is linked into its list by the list itself.
+    // Inside the library only: set while the node is linked into its list by the list itself.
     void SetLinked(bool linked) { m_linked = linked; }
 
 private:
+    ~clsLinkListNode() { clsLinkListLife::drop(m_owner); }
+
     // The owner list, kept alive for the caller's work; throws when the node may not work on it.
     ComPtr<clsLinkList> linkedOwner(const char* source) const;
 
     ComPtr<_clsLinkListNode> m_next;
     ComPtr<_clsLinkListNode> m_prev;
     Variant m_data;
-    std::weak_ptr<clsLinkList> m_owner;
+    clsLinkListLife* m_owner = nullptr;
+    uint32_t m_uses = 0;
     bool m_linked = false;
 };
 

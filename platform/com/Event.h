@@ -43,6 +43,14 @@ public:
 
     // Unguarded: a handler's error ends the raise and reaches the raiser.
     void Raise(Args... args) const {
+        // The usual single handler is held for the call without copying the list.
+        if (m_slots.size() == 1) {
+            const std::shared_ptr<Slot> slot = m_slots.front();
+            if (slot->connected) {
+                slot->handler(args...);
+            }
+            return;
+        }
         for (const auto& slot : snapshot()) {
             if (slot->connected) {
                 slot->handler(args...);

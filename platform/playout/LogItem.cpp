@@ -16,18 +16,33 @@ void LogItem::Title(int32_t line, const std::string& text) {
 }
 
 std::string LogItem::Serialise(bool) const {
-    auto& g = GeneralUtility;
+    // Written in place: the same text as a chain of AddParameter calls, without copying it at every item.
     std::string text;
-    text = g.AddParameter(text, "reference", g.DateToText(Reference), "=", true);
-    text = g.AddParameter(text, "type", std::to_string(ItemType));
-    text = g.AddParameter(text, "flags", std::to_string(Flags));
-    text = g.AddParameter(text, "status", std::to_string(Status));
-    text = g.AddParameter(text, "start", PlayoutText::numberText(StartSeconds));
-    text = g.AddParameter(text, "length", PlayoutText::numberText(Length));
-    text = g.AddParameter(text, "mode", std::to_string(Mode));
-    text = g.AddParameter(text, "title", m_title, "=", true);
-    text = g.AddParameter(text, "artist", m_artist, "=", true);
-    text = g.AddParameter(text, "hdref", HDRef, "=", true);
-    text = g.AddParameter(text, "contact", Contact, "=", true);
+    text.reserve(160 + m_title.size() + m_artist.size() + HDRef.size() + Contact.size());
+    const auto add = [&text](const char* key, const std::string& value, bool quote) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += key;
+        text += '=';
+        if (quote) {
+            text += '"';
+            cGeneralUtility::appendEscaped(text, value);
+            text += '"';
+        } else {
+            text += value;
+        }
+    };
+    add("reference", GeneralUtility.DateToText(Reference), true);
+    add("type", std::to_string(ItemType), false);
+    add("flags", std::to_string(Flags), false);
+    add("status", std::to_string(Status), false);
+    add("start", PlayoutText::numberText(StartSeconds), false);
+    add("length", PlayoutText::numberText(Length), false);
+    add("mode", std::to_string(Mode), false);
+    add("title", m_title, true);
+    add("artist", m_artist, true);
+    add("hdref", HDRef, true);
+    add("contact", Contact, true);
     return text;
 }

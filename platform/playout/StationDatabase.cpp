@@ -11,6 +11,7 @@
 #include "StationSettings.h"
 #include "cGeneralUtility.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
@@ -118,6 +119,7 @@ void StationDatabase::Close(int32_t& result) {
 }
 
 void StationDatabase::Close() {
+    m_statements.clear();
     m_db.reset();
     m_lock.reset();
 }
@@ -154,13 +156,68 @@ int32_t StationDatabase::clearHeldMarks(const std::vector<Date>& references) {
     return static_cast<int32_t>(changed);
 }
 
+PlayoutStatement& StationDatabase::statement(const std::string& sql) {
+    auto& slot = m_statements[sql];
+    if (!slot) {
+        slot = std::make_unique<PlayoutStatement>(m_db->prepare(sql));
+    }
+    return *slot;
+}
+
+namespace {
+
+// Resets a kept statement when its use ends, also by an error, so that it holds no read open.
+class ResetAfterUse {
+public:
+    explicit ResetAfterUse(PlayoutStatement& stmt) : m_stmt(stmt) {}
+    ~ResetAfterUse() { m_stmt.reset(); }
+    ResetAfterUse(const ResetAfterUse&) = delete;
+    ResetAfterUse& operator=(const ResetAfterUse&) = delete;
+
+private:
+    PlayoutStatement& m_stmt;
+};
+
+} // namespace
+
 std::shared_ptr<LogItem> StationDatabase::itemWhere(const std::string& condition, Date reference) {
     if (!m_db) {
         return nullptr;
     }
-    auto stmt = m_db->prepare("SELECT " + kColumns + " FROM LogItems WHERE " + condition + " LIMIT 1");
+    auto& stmt = statement("SELECT " + kColumns + " FROM LogItems WHERE " + condition + " LIMIT 1");
+    const ResetAfterUse reset(stmt);
     stmt.bind(1, reference);
     return stmt.step() ? readItem(stmt) : nullptr;
+}
+
+std::vector<std::shared_ptr<LogItem>> StationDatabase::ItemsFrom(Date reference, int32_t n) {
+    std::vector<std::shared_ptr<LogItem>> items;
+    if (!m_db || n <= 0) {
+        return items;
+    }
+    auto& stmt =
+        statement("SELECT " + kColumns + " FROM LogItems WHERE Reference >= ?1 ORDER BY Reference LIMIT ?2");
+    const ResetAfterUse reset(stmt);
+    stmt.bind(1, reference).bind(2, static_cast<int64_t>(n));
+    items.reserve(static_cast<size_t>(std::min(n, 1024)));
+    while (stmt.step()) {
+        items.push_back(readItem(stmt));
+    }
+    return items;
+}
+
+StationDatabase::ReadScope::ReadScope(StationDatabase& db) {
+    if (db.m_db && sqlite3_get_autocommit(db.m_db->handle())) {
+        db.m_db->exec("BEGIN");
+        m_db = db.m_db.get();
+    }
+}
+
+StationDatabase::ReadScope::~ReadScope() {
+    // A read-only transaction: ending it cannot fail in a way that matters to the reads already made.
+    if (m_db && !sqlite3_get_autocommit(m_db->handle())) {
+        sqlite3_exec(m_db->handle(), "COMMIT", nullptr, nullptr, nullptr);
+    }
 }
 
 std::shared_ptr<LogItem> StationDatabase::GetItem(Date reference, bool) {

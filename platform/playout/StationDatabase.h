@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@ class DirectoryContact;
 class HDItem;
 class LogItem;
 class PlayoutDatabase;
+class PlayoutStatement;
 class PlayoutAudio;
 class StationSettings;
 class TavonaLibraries;
@@ -66,6 +68,24 @@ public:
     // The item right after or before reference.
     std::shared_ptr<LogItem> NextItem(Date reference, bool flag);
     std::shared_ptr<LogItem> PrevItem(Date reference, bool flag);
+
+    // Up to n items from reference on (the item at reference included), in log order; the same items as a
+    // chain of NextItem, read by one query.
+    std::vector<std::shared_ptr<LogItem>> ItemsFrom(Date reference, int32_t n);
+
+    // Keeps the reads made while it lives in one read transaction of the file: one view of the log and one
+    // lock cycle for them all. It holds no write lock, and ends with its scope (keep it short: a writer of
+    // another connection waits for it). Nothing when no database is open or a transaction is under way.
+    class ReadScope {
+    public:
+        explicit ReadScope(StationDatabase& db);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        PlayoutDatabase* m_db = nullptr;
+    };
 
     // The marker of the hour that holds reference; nothing when that hour has none.
     std::shared_ptr<LogItem> HourItem(Date reference);
@@ -132,6 +152,10 @@ private:
     // The lock outlives the connection: it is taken first and given up last.
     std::unique_ptr<FileLock> m_lock;
     std::unique_ptr<PlayoutDatabase> m_db;
+    // The look-up statements, prepared once for the open file and reset after each use (an unreset
+    // statement would keep its read open). Declared after m_db: they end before the connection.
+    std::unordered_map<std::string, std::unique_ptr<PlayoutStatement>> m_statements;
+    PlayoutStatement& statement(const std::string& sql);
     std::shared_ptr<TavonaLibraries> m_library;
     std::shared_ptr<::PlayoutAudio> m_playout;
 };

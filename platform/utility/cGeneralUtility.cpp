@@ -57,23 +57,44 @@ constexpr std::array<Escape, 6> kEscapes = {
 
 } // namespace
 
+namespace {
+
+// For each byte, 1 + its index in kEscapes, or 0 when it is written as it is.
+constexpr std::array<uint8_t, 256> kEscapeIndex = [] {
+    std::array<uint8_t, 256> index{};
+    for (size_t i = 0; i < kEscapes.size(); ++i) {
+        index[static_cast<unsigned char>(kEscapes[i].c)] = static_cast<uint8_t>(i + 1);
+    }
+    return index;
+}();
+
+} // namespace
+
+void cGeneralUtility::appendEscaped(std::string& out, std::string_view value, bool twice) {
+    out.reserve(out.size() + value.size() + 16);
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const uint8_t code = kEscapeIndex[static_cast<unsigned char>(value[i])];
+        if (code == 0) {
+            continue;
+        }
+        out.append(value.data() + plainFrom, i - plainFrom);
+        const char* text = kEscapes[code - 1].code;
+        // Escaped again, "%XX" is "%25XX": only its "%" is special.
+        if (twice) {
+            out += "%25";
+            out.append(text + 1, 2);
+        } else {
+            out.append(text, 3);
+        }
+        plainFrom = i + 1;
+    }
+    out.append(value.data() + plainFrom, value.size() - plainFrom);
+}
+
 std::string cGeneralUtility::escapeQuoted(const std::string& value) {
     std::string out;
-    out.reserve(value.size() + 8);
-    for (char c : value) {
-        const char* code = nullptr;
-        for (const auto& e : kEscapes) {
-            if (e.c == c) {
-                code = e.code;
-                break;
-            }
-        }
-        if (code) {
-            out += code;
-        } else {
-            out += c;
-        }
-    }
+    appendEscaped(out, value);
     return out;
 }
 
@@ -118,7 +139,7 @@ std::string cGeneralUtility::AddParameter(const std::string& list, const std::st
     out += separator;
     if (quote) {
         out += '"';
-        out += escapeQuoted(value);
+        appendEscaped(out, value);
         out += '"';
     } else {
         out += value;

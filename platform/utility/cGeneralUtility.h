@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class cApplication;
 
@@ -43,6 +44,9 @@ public:
     std::string ProcessValue(const std::string& text);
     std::string Unquote(const std::string& text);
     static std::string escapeQuoted(const std::string& value);
+    // Appends value as escapeQuoted writes it, applied twice over when twice is set (a value quoted inside a
+    // quoted value), in one pass.
+    static void appendEscaped(std::string& out, std::string_view value, bool twice = false);
     static std::string unescapeQuoted(const std::string& value);
 
     // Text from the 1-based start to the next delimiter (or the end); found := the delimiter's 1-based

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    KeepFreedHeap();
     QApplication application(argc, argv);
     // Qt takes the user's locale for everything; numbers on the wire and in files must not follow its
     // decimal separator, so the C library keeps "." for them.

@@ -18,9 +18,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +98,84 @@ struct PartWriter {
     std::string path;
 };
 
+using SharedBlock = std::shared_ptr<const std::vector<int16_t>>;
+
+// Encodes one part file on a thread of its own from the blocks the compression hands it, so that the parts
+// take no time beside the whole item's encoding. It raises nothing: every event stays on the caller's
+// thread. The file is the caller's again once finish has returned.
+class PartEncoder {
+public:
+    explicit PartEncoder(WMAFile& file) : m_file(file), m_thread([this] { run(); }) {}
+    ~PartEncoder() { finish(true); }
+    PartEncoder(const PartEncoder&) = delete;
+    PartEncoder& operator=(const PartEncoder&) = delete;
+
+    // Queues a block, waiting while a few are still queued (the memory stays bounded); false once a write
+    // has failed.
+    bool add(SharedBlock block) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failed || m_blocks.size() < kMaxQueued; });
+        if (m_failed) {
+            return false;
+        }
+        m_blocks.push_back(std::move(block));
+        m_changed.notify_all();
+        return true;
+    }
+    // Writes what is queued (drops it when abandoned) and ends the thread; true when every block was written.
+    bool finish(bool abandon) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_abandon = m_abandon || abandon;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t kMaxQueued = 8;
+
+    void run() {
+        while (true) {
+            SharedBlock block;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_closing || !m_blocks.empty(); });
+                if (m_abandon || m_blocks.empty()) {
+                    m_blocks.clear();
+                    return;
+                }
+                block = std::move(m_blocks.front());
+                m_blocks.pop_front();
+                m_changed.notify_all();
+            }
+            try {
+                m_file.WriteSamples(*block);
+            } catch (const std::exception&) {
+                std::lock_guard lock(m_mutex);
+                m_failed = true;
+                m_blocks.clear();
+                m_changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    WMAFile& m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<SharedBlock> m_blocks;
+    bool m_closing = false;
+    bool m_abandon = false;
+    bool m_failed = false;
+    // Last: the thread starts once everything it uses is made.
+    std::thread m_thread;
+};
+
 } // namespace
 
 void cAudioCompress::setRecordFormatSource(FormatSource source) {
@@ -165,6 +247,16 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
     } catch (const std::exception&) {
     }
 
+    // The intro and extro are encoded on threads of their own while this thread encodes the whole item.
+    std::vector<std::unique_ptr<PartEncoder>> parts;
+    if (setUp && bWriteParts) {
+        try {
+            parts.push_back(std::make_unique<PartEncoder>(*writers[1].file));
+            parts.push_back(std::make_unique<PartEncoder>(*writers[2].file));
+        } catch (const std::exception&) {
+            setUp = false;
+        }
+    }
     if (setUp) {
         const double rate = std::max(1, reader.SampleRate());
         const int32_t channels = std::max(1, reader.Channels());
@@ -172,37 +264,42 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
         int64_t pos = 0;
         bool failed = false;
         do {
-            std::vector<int16_t> block;
+            SharedBlock block;
             try {
-                block = reader.ReadSamples(44100);
+                block = std::make_shared<const std::vector<int16_t>>(reader.ReadSamples(44100));
             } catch (const std::exception&) {
                 break; // a read failure is the end of the data
             }
-            if (block.empty()) {
+            if (block->empty()) {
                 break;
             }
             try {
-                writers[0].file->WriteSamples(block);
                 if (bWriteParts) {
                     const double t = static_cast<double>(pos) / rate;
-                    if (dIntro + 20 > t) {
-                        writers[1].file->WriteSamples(block);
-                    }
-                    if (t > dExtro - 20) {
-                        writers[2].file->WriteSamples(block);
+                    if ((dIntro + 20 > t && !parts[0]->add(block)) || (t > dExtro - 20 && !parts[1]->add(block))) {
+                        failed = true;
+                        break;
                     }
                 }
+                writers[0].file->WriteSamples(*block);
             } catch (const std::exception&) {
                 failed = true;
                 break;
             }
-            pos += roundEven(static_cast<double>(block.size()) / channels);
+            pos += roundEven(static_cast<double>(block->size()) / channels);
             pumpEvents();
             const int32_t iPrg = length > 0 ? roundEven(static_cast<double>(pos) / length * 100) : 0;
             events().CompressProgress(iPrg, bCancel);
         } while (!bCancel);
         result = !failed && !bCancel;
     }
+    // A failed or cancelled run drops what the parts still have queued.
+    for (auto& part : parts) {
+        if (!part->finish(!result)) {
+            result = false;
+        }
+    }
+    parts.clear();
 
     reader.Close();
     for (auto& w : writers) {

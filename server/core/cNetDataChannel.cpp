@@ -185,6 +185,8 @@ void cNetDataChannel::onDataArrival() {
                 CloseTransfer(false);
                 return;
             }
+            m_receiveFileBuffer.resize(kFileBuffer);
+            std::setvbuf(m_receiveFile, m_receiveFileBuffer.data(), _IOFBF, m_receiveFileBuffer.size());
             m_receiving = true;
             m_receivedTotal = 0;
         } else if (m_currentRefType == drtText) {
@@ -229,12 +231,15 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
     events().GetRefData(strRef, true, data);
     const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
     if (type == drtFile) {
+        // Declared before the file: it must outlive the stream that uses it.
+        std::vector<char> fileBuffer(kFileBuffer);
         std::unique_ptr<std::FILE, FileCloser> file(FileUtility.FileExists(data) ? std::fopen(data.c_str(), "rb")
                                                                                   : nullptr);
         if (!file) {
             CloseTransfer(false);
             return false;
         }
+        std::setvbuf(file.get(), fileBuffer.data(), _IOFBF, fileBuffer.size());
         std::fseek(file.get(), 0, SEEK_END);
         const int64_t length = std::ftell(file.get());
         std::fseek(file.get(), 0, SEEK_SET);
@@ -245,26 +250,37 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
             return false;
         }
         pumpOnce();
-        std::vector<char> block(kSendBlock);
+        std::vector<char> group(static_cast<size_t>(kSendBlock) * kBlocksPerWrite);
         int64_t sent = 0;
+        int64_t taken = 0;
         bool cancel = false;
-        while (m_socket->State() == frmSocket::sckConnected && sent < length && !cancel) {
-            const size_t n = std::fread(block.data(), 1, block.size(), file.get());
-            if (n == 0) {
+        bool ended = false;
+        while (m_socket->State() == frmSocket::sckConnected && sent < length && !cancel && !ended) {
+            // Each block is read, passed to ProcessSendData and reported with its cancel check as before; a
+            // cancel stops the group at that block, so no byte after it goes out.
+            size_t filled = 0;
+            for (int32_t b = 0; b < kBlocksPerWrite && taken < length && !cancel; ++b) {
+                char* block = group.data() + filled;
+                const size_t n = std::fread(block, 1, static_cast<size_t>(kSendBlock), file.get());
+                if (n == 0) {
+                    ended = true;
+                    break;
+                }
+                events().ProcessSendData(block, static_cast<int32_t>(n));
+                filled += n;
+                taken += static_cast<int64_t>(n);
+                const auto position = static_cast<int32_t>(std::min<int64_t>(taken + 1, INT32_MAX));
+                events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
+                                      static_cast<int32_t>(length), cancel);
+            }
+            if (filled == 0 || !m_socket->send(group.data(), filled)) {
                 break;
             }
-            events().ProcessSendData(block.data(), static_cast<int32_t>(n));
-            if (!m_socket->send(block.data(), n)) {
-                break;
-            }
-            sent += static_cast<int64_t>(n);
+            sent += static_cast<int64_t>(filled);
             while (!m_socket->SendComplete && m_socket->State() == frmSocket::sckConnected) {
                 pumpOnce();
             }
             m_socket->tmr.start(m_idleLimitMs);
-            const auto position = static_cast<int32_t>(std::min<int64_t>(sent + 1, INT32_MAX));
-            events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
-                                  static_cast<int32_t>(length), cancel);
         }
         file.reset();
         m_sending = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class frmSocket;
 
@@ -65,6 +66,11 @@ public:
     static constexpr int32_t kDefaultIdleLimitMs = 60000;
 
     static constexpr int32_t kSendBlock = 8000;
+    // Blocks handed to the network in one write: the block stays the unit of the events and of the cancel
+    // check, but a write per block costs more than the copy it makes.
+    static constexpr int32_t kBlocksPerWrite = 8;
+    // The stdio buffer of the transferred file (the default splits each block read in two).
+    static constexpr size_t kFileBuffer = 64 * 1024;
     // Longest header taken before the zero byte.
     static constexpr size_t kMaxHeader = 4096;
 
@@ -92,6 +98,8 @@ private:
     std::string m_currentRef;
     std::string m_receivePath;
     std::FILE* m_receiveFile = nullptr;
+    // Given to m_receiveFile with setvbuf; lives as long as the channel, so it outlives every receive file.
+    std::vector<char> m_receiveFileBuffer;
     std::string m_receivedText;
     std::string m_header;
     int64_t m_receivedTotal = 0;

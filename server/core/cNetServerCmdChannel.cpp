@@ -420,14 +420,8 @@ bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string
     DebugLog("strMsg = " + strMsg);
     DebugLog("strParams = " + maskPasswords(strParams));
     DebugLog("strMsgID = " + strMsgID);
-    if (index < 0 || static_cast<size_t>(index) >= m_refusals.size()) {
-        trace.exitLine("Exit cNetServerCmdChannel:SendData (index out of range)");
-        return false;
-    }
-    frmSocket* socket = index == 0 ? m_connection.get() : m_refusals[static_cast<size_t>(index)].get();
-    // A reply of a request whose client has gone never reaches the next client.
-    if (!socket || (index == 0 && m_inRequest && m_requestGeneration != m_generation)) {
-        trace.exit("clsSocket is nothing");
+    frmSocket* socket = replySocket(index, trace);
+    if (!socket) {
         return false;
     }
     std::string line = strMsg;
@@ -437,7 +431,50 @@ bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string
     if (!strParams.empty()) {
         line = GeneralUtility.AddParameter(line, "params", ZipString(strParams), "=", true, " ");
     }
-    if (!socket->send(AnsiText::fromUtf8(line) + "\r\n")) {
+    return deliver(*socket, line);
+}
+
+bool cNetServerCmdChannel::sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
+                                             const std::string& strMsgID) {
+    RoutineTrace trace(std::string(kClass) + "SendData");
+    if (DebugLogEnabled()) {
+        DebugLog("strMsg = " + strMsg);
+        DebugLog("strParams = " + maskPasswords(cGeneralUtility::unescapeQuoted(escapedParams)));
+        DebugLog("strMsgID = " + strMsgID);
+    }
+    frmSocket* socket = replySocket(0, trace);
+    if (!socket) {
+        return false;
+    }
+    std::string line = strMsg;
+    if (!strMsgID.empty()) {
+        line = GeneralUtility.AddParameter(line, "messageid", strMsgID, "=", true, " ");
+    }
+    if (!escapedParams.empty()) {
+        line.reserve(line.size() + escapedParams.size() + 10);
+        line += " params=\"";
+        line += escapedParams;
+        line += '"';
+    }
+    return deliver(*socket, line);
+}
+
+frmSocket* cNetServerCmdChannel::replySocket(int32_t index, RoutineTrace& trace) {
+    if (index < 0 || static_cast<size_t>(index) >= m_refusals.size()) {
+        trace.exitLine("Exit cNetServerCmdChannel:SendData (index out of range)");
+        return nullptr;
+    }
+    frmSocket* socket = index == 0 ? m_connection.get() : m_refusals[static_cast<size_t>(index)].get();
+    // A reply of a request whose client has gone never reaches the next client.
+    if (!socket || (index == 0 && m_inRequest && m_requestGeneration != m_generation)) {
+        trace.exit("clsSocket is nothing");
+        return nullptr;
+    }
+    return socket;
+}
+
+bool cNetServerCmdChannel::deliver(frmSocket& socket, const std::string& line) {
+    if (!socket.send(AnsiText::fromUtf8(line) + "\r\n")) {
         DebugLog("Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
                  "for the requested transaction or request");
         return false;

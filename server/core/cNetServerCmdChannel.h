@@ -105,6 +105,13 @@ private:
 
     bool SendData(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID,
                   int32_t index);
+    // SendData on the connected client for params already escaped as the line carries them (the text
+    // between the quotes of "params="); its trace text is made only while the trace is on.
+    bool sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
+                           const std::string& strMsgID);
+    // The socket a reply at index goes to; none (traced) when the index or the connection is gone.
+    frmSocket* replySocket(int32_t index, RoutineTrace& trace);
+    bool deliver(frmSocket& socket, const std::string& line);
     void CloseSocket(bool bError);
     void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
     void refuse(class QTcpSocket* connection);

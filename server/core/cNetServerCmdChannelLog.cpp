@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -126,28 +127,45 @@ void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const st
             list.Add(db.GetItem(start, true));
         } else if (op == "hourstart") {
             list.Add(db.GetItem(db.HourStart(start), true));
-        } else if (auto x = db.FirstItem(start, true)) {
-            // A page begins one item before the start, as the client's log view expects.
-            if (auto p = db.PrevItem(x->Reference, true)) {
-                x = p;
+        } else {
+            // One read of the file for the whole page: a writer elsewhere waits at most for this page.
+            const StationDatabase::ReadScope read(db);
+            if (auto x = db.FirstItem(start, true)) {
+                // A page begins one item before the start, as the client's log view expects.
+                if (auto p = db.PrevItem(x->Reference, true)) {
+                    x = p;
+                }
+                for (auto& item : db.ItemsFrom(x->Reference, static_cast<int32_t>(n))) {
+                    list.Add(std::move(item));
+                }
+                hour = db.HourItem(start);
             }
-            for (int32_t i = 0; i < n && x; ++i) {
-                list.Add(x);
-                x = db.NextItem(x->Reference, true);
-            }
-            hour = db.HourItem(start);
         }
     }
-    std::string params = quoted("", "count", std::to_string(list.Count()));
+    // The params text is written straight in its escaped form for the line: each item's text is escaped
+    // once, in one pass, instead of being quoted into the list and the whole list escaped again.
+    std::string params;
+    const auto add = [&params](std::string_view key, const std::string& value) {
+        if (!params.empty()) {
+            params += "%20";
+        }
+        params += key;
+        params += "%3D%22";
+        cGeneralUtility::appendEscaped(params, value, true);
+        params += "%22";
+    };
+    add("count", std::to_string(list.Count()));
     if (hour) {
-        params = quoted(params, "hourstartitem", hour->Serialise(false));
+        add("hourstartitem", hour->Serialise(false));
     }
+    std::string key;
     for (int32_t i = 1; i <= list.Count(); ++i) {
         if (const auto item = list.Item(static_cast<int16_t>(i))) {
-            params = quoted(params, "item" + std::to_string(i), item->Serialise(true));
+            key = "item" + std::to_string(i);
+            add(key, item->Serialise(true));
         }
     }
-    SendData("HUBS_NEWLOGSECTION", params, strMsgID, 0);
+    sendEscapedParams("HUBS_NEWLOGSECTION", params, strMsgID);
 }
 
 void cNetServerCmdChannel::onSendLogEntry(const std::string& strParam, const std::string& strMsgID) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -83,17 +84,23 @@ std::string readParameter(std::string& text, std::string& name, const std::strin
 
 } // namespace
 
-void DebugLog(const std::string& text, int32_t level, int32_t indentAction) {
+void KeepFreedHeap() {
+    ::mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+}
+
+bool DebugLogEnabled(int32_t level) {
     const int32_t processLevel = GeneralUtility.DebugLevel.load();
     if (processLevel == 0) {
+        return false;
+    }
+    return processLevel == -1 || (level == -1 ? dbmNormal : level) <= processLevel;
+}
+
+void DebugLog(const std::string& text, int32_t level, int32_t indentAction) {
+    if (!DebugLogEnabled(level)) {
         return;
     }
-    if (processLevel != -1) {
-        const int32_t messageLevel = level == -1 ? dbmNormal : level;
-        if (messageLevel > processLevel) {
-            return;
-        }
-    }
+    const int32_t processLevel = GeneralUtility.DebugLevel.load();
     if (indentAction == krOutdent) {
         g_traceIndent = g_traceIndent > 0 ? g_traceIndent - 1 : 0;
     } else if (indentAction == krResetIndent) {

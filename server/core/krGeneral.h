@@ -17,7 +17,12 @@ constexpr int32_t krOutdent = 2;     // before the line, never below 0
 constexpr int32_t krResetIndent = 3; // to 0 before the line
 
 void DebugLog(const std::string& text, int32_t level = dbmDefault, int32_t indentAction = krNoIndent);
+// Whether DebugLog writes lines of the level now: for trace text that is costly to build.
+bool DebugLogEnabled(int32_t level = dbmDefault);
 void InitialiseDebugLevel();
+// Keeps freed heap memory for reuse rather than handing it back to the system after each large reply: giving
+// it back (and taking it again for the next reply) costs more than building a 100-item log section.
+void KeepFreedHeap();
 
 std::string ReportProblem(const std::string& what, const std::string& description, bool bSilent);
 std::string ReportError(const std::string& what, int32_t errNumber, bool bSilent);

@@ -23,6 +23,20 @@ TEST(GeneralUtility, ClampsAndPads) {
     EXPECT_EQ(GeneralUtility.MaxDouble(2.5, -3), 2.5);
 }
 
+// A value quoted inside a quoted value: escaping twice in one pass writes what two passes write, and reads
+// back to the value.
+TEST(GeneralUtility, EscapingTwiceInOnePass) {
+    for (const std::string value : {"", "plain", "%", "a \"b\" = c%d\r\n", "%25%22", "== \"\" %%", "\xC3\xA9 x"}) {
+        std::string once = "x";
+        cGeneralUtility::appendEscaped(once, value);
+        EXPECT_EQ(once, "x" + cGeneralUtility::escapeQuoted(value));
+        std::string twice = "x";
+        cGeneralUtility::appendEscaped(twice, value, true);
+        EXPECT_EQ(twice, "x" + cGeneralUtility::escapeQuoted(cGeneralUtility::escapeQuoted(value)));
+        EXPECT_EQ(cGeneralUtility::unescapeQuoted(cGeneralUtility::unescapeQuoted(twice.substr(1))), value);
+    }
+}
+
 TEST(GeneralUtility, KeyAndTextFilters) {
     struct Case {
         int32_t key;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -42,9 +43,14 @@ struct Owner : cNetDataChannelEvents {
         log.push_back("received " + ref);
         deleteFile = !keepReceived;
     }
-    void SendProgress(int32_t sent, int32_t total, bool&) override {
+    // Cancels at the first progress at or past it (0: never).
+    int32_t cancelFrom = 0;
+    std::vector<int32_t> processed;
+    void ProcessSendData(char*, int32_t length) override { processed.push_back(length); }
+    void SendProgress(int32_t sent, int32_t total, bool& cancel) override {
         progress.push_back(sent);
         (void)total;
+        cancel = cancelFrom > 0 && sent >= cancelFrom;
     }
     void ConnectionClose() override { log.push_back("close"); }
 };
@@ -96,6 +102,87 @@ TEST_F(DataChannel, SendsAFileInBlocksAfterAGetHeader) {
     EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 20002}));
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 123", "sent 123", "close"}));
     EXPECT_EQ(m_channel.ConnectStatus(), "Listening");
+}
+
+// Letters only, so that the client's line reading leaves them as they are; CR LF ends the file.
+std::string fileOf(size_t size) {
+    std::mt19937 random(static_cast<uint32_t>(size));
+    std::string text(size - 2, ' ');
+    for (char& c : text) {
+        c = static_cast<char>('a' + random() % 26);
+    }
+    return text + "\r\n";
+}
+
+// Files that end inside a block and inside a group of blocks per network write: every byte arrives, and the
+// events still come per 8000-byte block.
+TEST_F(DataChannel, DownloadsEveryByteOfOddSizes) {
+    for (const size_t size : {size_t{7}, size_t{64001}, size_t{152007}}) {
+        m_owner.file = m_dir.file("odd.wma");
+        const std::string content = fileOf(size);
+        std::ofstream(m_owner.file, std::ios::binary | std::ios::trunc) << content;
+        m_owner.progress.clear();
+        m_owner.processed.clear();
+        ProtocolClient client;
+        ASSERT_TRUE(client.connect(m_port));
+        client.sendRaw(std::string("GET5") + '\0');
+        EXPECT_TRUE(client.waitClosed());
+        const auto line = client.readLine(100);
+        ASSERT_TRUE(line) << size;
+        EXPECT_TRUE(*line == std::string("PUT5") + '\0' + content.substr(0, size - 2)) << size;
+        std::vector<int32_t> blocks;
+        std::vector<int32_t> positions;
+        for (size_t at = 0; at < size; at += 8000) {
+            blocks.push_back(static_cast<int32_t>(std::min<size_t>(8000, size - at)));
+            positions.push_back(static_cast<int32_t>(std::min(at + 8001, size)));
+        }
+        EXPECT_EQ(m_owner.processed, blocks) << size;
+        EXPECT_EQ(m_owner.progress, positions) << size;
+        EXPECT_EQ(m_owner.log.back(), "close");
+        EXPECT_EQ(m_owner.log[m_owner.log.size() - 2], "sent 5");
+        m_owner.log.clear();
+    }
+}
+
+// A cancel at the fourth block of a group stops the transfer there: those four blocks went out, nothing after
+// them, and the file is not reported sent.
+TEST_F(DataChannel, ACancelInsideAGroupStopsAtItsBlock) {
+    m_owner.file = m_dir.file("long.wma");
+    // CR LF closes the fourth block, so the client reads up to there as one line; the end of the group of eight
+    // has another, which the client would read had the rest of the group gone out.
+    std::string content = fileOf(200003);
+    for (const size_t end : {size_t{4 * 8000}, size_t{8 * 8000}}) {
+        content[end - 2] = '\r';
+        content[end - 1] = '\n';
+    }
+    std::ofstream(m_owner.file, std::ios::binary) << content;
+    m_owner.cancelFrom = 4 * 8000 + 1;
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    client.sendRaw(std::string("GET6") + '\0');
+    EXPECT_TRUE(client.waitClosed());
+    const auto line = client.readLine(100);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(*line == std::string("PUT6") + '\0' + content.substr(0, 4 * 8000 - 2));
+    EXPECT_FALSE(client.readLine(100));
+    EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 24001, 32001}));
+    EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 6", "close"}));
+}
+
+TEST_F(DataChannel, ReceivesAnOddSizedUploadWhole) {
+    std::string content = fileOf(150007);
+    content[100] = '\0';
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(m_port));
+    client.sendRaw(std::string("PUT8") + '\0');
+    for (size_t at = 0; at < content.size(); at += 30011) {
+        client.sendRaw(content.substr(at, 30011));
+    }
+    client.close();
+    for (int i = 0; i < 400 && m_owner.received.empty(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    EXPECT_TRUE(m_owner.received == content) << m_owner.received.size();
 }
 
 TEST_F(DataChannel, ReceivesAnUploadSplitAcrossArrivals) {

@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -253,6 +258,74 @@ TEST_F(LogRequests, OddItemCounts) {
         ask("HUBC_GETLOGSECTION",
             "numitems= startref=\"" + cGeneralUtility::escapeQuoted(ref(start)) + "\" op=\"item\"");
     EXPECT_EQ(reply->value("count"), "1");
+}
+
+// A writer on its own connection keeps changing one item's title while pages are read: every write gets
+// through well within its busy wait (a page holds the file only for its own read), and every page shows one
+// whole title, escaped and unescaped intact.
+TEST_F(LogRequests, PagesReadWhileAnotherConnectionWrites) {
+    const auto items = log();
+    ASSERT_GE(items.size(), 30u);
+    const Date target = ofType(litAudio)[2]->Reference;
+    const std::string original = item(target)->Title(1);
+    const std::vector<std::string> titles = {"plain", "a \"quoted\" = 100% title", "line\r\nbreak %25 %",
+                                             "  blanks  "};
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
+    std::atomic<int> busy = 0;
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(f.station.station().databasePath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            busy = -1;
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* update = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE LogItems SET Title = ?1 WHERE Reference = ?2", -1, &update, nullptr);
+        for (int i = 0; !stop && i < 400; ++i) {
+            const std::string& title = titles[static_cast<size_t>(i) % titles.size()];
+            sqlite3_bind_text(update, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(update, 2, target);
+            if (sqlite3_step(update) == SQLITE_DONE) {
+                ++written;
+            } else {
+                ++busy;
+            }
+            sqlite3_reset(update);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        sqlite3_finalize(update);
+        sqlite3_close(db);
+    });
+    int pages = 0;
+    for (; pages < 60; ++pages) {
+        const auto reply = section("", items.front()->Reference, "40");
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->value("count"), "40");
+        bool seen = false;
+        for (int i = 1; i <= 40; ++i) {
+            const std::string text = reply->value("item" + std::to_string(i));
+            if (refOf(text) == target) {
+                seen = true;
+                const std::string title = PlayoutText::value(text, "title").value_or("?");
+                EXPECT_TRUE(title == original ||
+                            std::find(titles.begin(), titles.end(), title) != titles.end())
+                    << title;
+            }
+        }
+        EXPECT_TRUE(seen);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(busy, 0);
+    EXPECT_GT(written, 0);
+    // The server's own connection still writes after all those reads: no read was left open.
+    auto song = item(target);
+    song->Title(1, "after");
+    EXPECT_TRUE(gStationDatabase->SaveItem(target, song));
+    EXPECT_EQ(item(target)->Title(1), "after");
 }
 
 TEST_F(LogRequests, SentItemIsStoredAndNotified) {

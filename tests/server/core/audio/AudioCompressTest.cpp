@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 using namespace audiotest;
 
@@ -22,13 +23,23 @@ protected:
         int& cancelAt;
         Recorder(std::vector<std::string>& e, std::vector<int32_t>& p, int& c)
             : events(e), progress(p), cancelAt(c) {}
-        void CompressStarted() override { events.push_back("started"); }
+        // Every event comes on the thread that runs the compressor.
+        std::thread::id home = std::this_thread::get_id();
+        bool elsewhere = false;
+        void CompressStarted() override {
+            events.push_back("started");
+            elsewhere = elsewhere || std::this_thread::get_id() != home;
+        }
         void CompressProgress(int32_t p, bool& cancel) override { record(p, cancel); }
-        void CompressFinished() override { events.push_back("finished"); }
+        void CompressFinished() override {
+            events.push_back("finished");
+            elsewhere = elsewhere || std::this_thread::get_id() != home;
+        }
         void DeCompressStarted() override { events.push_back("de started"); }
         void DeCompressProgress(int32_t p, bool& cancel) override { record(p, cancel); }
         void DeCompressFinished() override { events.push_back("de finished"); }
         void record(int32_t p, bool& cancel) {
+            elsewhere = elsewhere || std::this_thread::get_id() != home;
             progress.push_back(p);
             cancel = cancelAt >= 0 && static_cast<int>(progress.size()) > cancelAt;
         }
@@ -132,6 +143,30 @@ TEST_F(Compressor, CancelInTheFirstProgressLeavesNoFilesAndKeepsOlderOnes) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("old_extro.wma")));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 3)
         << "hub.prx, item, old";
+}
+
+// The parts are encoded beside the whole item: a cancel while they still have blocks to write leaves no file
+// of the three (nor a temporary one), and a run after it writes all three whole; every event on this thread.
+TEST_F(Compressor, PartsEncodedBesideTheWholeItemCancelCleanlyMidway) {
+    writeToneWav(m_dir.file("item.wav"), {44100, 2, 30.0, 50.0});
+    // Both parts take nearly every block: intro up to 28 s, extro from 2 s.
+    for (const int cancelAt : {3, 15}) {
+        SCOPED_TRACE(cancelAt);
+        m_cancelAt = cancelAt;
+        m_progress.clear();
+        EXPECT_FALSE(m_compress.CompressFile(m_dir.file("item.wav"), m_dir.file("c/item.wma"), 2, true, 8, 22));
+        EXPECT_EQ(m_progress.size(), static_cast<size_t>(cancelAt + 1));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.file("c")), {}), 0);
+    }
+    m_cancelAt = -1;
+    m_progress.clear();
+    ASSERT_TRUE(m_compress.CompressFile(m_dir.file("item.wav"), m_dir.file("c/item.wma"), 2, true, 8, 22));
+    EXPECT_EQ(m_progress.size(), 30u);
+    EXPECT_NEAR(seconds("c/item.wma", 2, 44100), 30.0, 0.1);
+    EXPECT_NEAR(seconds("c/item_intro.wma", 2, 44100), 28.0, 0.1);
+    EXPECT_NEAR(seconds("c/item_extro.wma", 2, 44100), 27.0, 0.1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.file("c")), {}), 3);
+    EXPECT_FALSE(m_recorder.elsewhere);
 }
 
 TEST_F(Compressor, RefusesWithoutEventsWhatItCannotStart) {

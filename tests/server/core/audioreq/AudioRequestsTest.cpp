@@ -168,8 +168,9 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
 }
 
 TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
-    // Long enough at 8 kHz that its compression takes a few seconds (900 s took under 2 s on an idle machine).
-    makeItem("501", 1800, 10, 1780);
+    // Long enough at 8 kHz that its compression takes a few seconds, intro and extro encoding beside it
+    // (900 s took under 2 s on an idle machine).
+    makeItem("501", 3600, 10, 3580);
     std::vector<ProtocolClient::Reply> keepAlives;
     const auto reply =
         ask("HUBC_GETAUDIO",
