@@ -4,8 +4,8 @@
 #include "ComRegistration.h"
 #include "cGraRendSvcObject.h"
 #include "uPanel3.h"
-#include "uStatus.h"
 #include "uSplitPanel.h"
+#include "uStatus.h"
 #include "uTabStrip3.h"
 
 namespace {

@@ -137,7 +137,8 @@ int32_t uSplitPanel::SeparatorWidth() {
 void uSplitPanel::LetSeparatorWidth(int32_t twips) {
     const double pixels = limited(twips / kTwipsPerPixel, kMinSeparatorWidth, ScaleWidth());
     // Kept inside its 16-bit store rather than wrapped.
-    m_separatorWidth = static_cast<int16_t>(std::min(rounded(pixels), int32_t{std::numeric_limits<int16_t>::max()}));
+    m_separatorWidth =
+        static_cast<int16_t>(std::min(rounded(pixels), int32_t{std::numeric_limits<int16_t>::max()}));
     UpdateDisplay();
     PropertyChanged("SeparatorWidth");
 }

@@ -11,8 +11,8 @@ class cGraphicsRenderer;
 
 namespace krWidgets3 {
 
-// The split panel ("krWidgets3.uSplitPanel"): a left and a right sunken panel inside one outer box, divided by
-// a separator the user drags between two minimum widths. Works in pixels; its public measures are twips.
+// The split panel ("krWidgets3.uSplitPanel"): a left and a right sunken panel inside one outer box, divided
+// by a separator the user drags between two minimum widths. Works in pixels; its public measures are twips.
 class uSplitPanel final : public ComObject<_uSplitPanel, IDrawnControl>, public cDrawnControl {
 public:
     uSplitPanel();

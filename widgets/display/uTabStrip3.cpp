@@ -43,8 +43,8 @@ int32_t nearFar(int64_t value) {
 }
 
 int32_t roundedPixel(double value) {
-    return static_cast<int32_t>(std::clamp(std::nearbyint(value), static_cast<double>(-kFarAway),
-                                           static_cast<double>(kFarAway)));
+    return static_cast<int32_t>(
+        std::clamp(std::nearbyint(value), static_cast<double>(-kFarAway), static_cast<double>(kFarAway)));
 }
 
 int16_t toInt16(int64_t value) {
@@ -60,8 +60,8 @@ struct AcrossPieces {
     int32_t edge;
 };
 
-constexpr AcrossPieces kNearDesign{0, 24, 3, 25};   // left and top strips
-constexpr AcrossPieces kFarDesign{44, 42, 2, 34};   // right and bottom strips
+constexpr AcrossPieces kNearDesign{0, 24, 3, 25}; // left and top strips
+constexpr AcrossPieces kFarDesign{44, 42, 2, 34}; // right and bottom strips
 
 template <typename Write> void ignoringErrors(Write write) {
     try {
@@ -137,10 +137,10 @@ void uTabStrip3::drawTab(RasterImage& target, int32_t index, int64_t start, int6
     const int32_t depth = vertical ? ScaleWidth() : ScaleHeight();
     const bool nearEdge = m_orientation == tsoLeft || m_orientation == tsoTop;
     const AcrossPieces& design = nearEdge ? kNearDesign : kFarDesign;
-    const int32_t limit = nearEdge ? (m_displayOppositeEdge
-                                          ? static_cast<int32_t>(GeneralUtility.MaxDouble(0, depth - kEdge))
+    const int32_t limit =
+        nearEdge ? (m_displayOppositeEdge ? static_cast<int32_t>(GeneralUtility.MaxDouble(0, depth - kEdge))
                                           : depth)
-                                   : depth - kOuter;
+                 : depth - kOuter;
 
     // One piece: across from (acrossAt, acrossLength) out of (acrossFrom, acrossSource), along likewise.
     auto piece = [&](int32_t acrossAt, int32_t acrossLength, int32_t acrossFrom, int32_t acrossSource,
@@ -163,7 +163,8 @@ void uTabStrip3::drawTab(RasterImage& target, int32_t index, int64_t start, int6
         if (nearEdge) {
             piece(0, kOuter, design.outer, kOuter, alongAt, alongLength, alongFrom);
             if (kOuter < limit) {
-                piece(kOuter, limit - kOuter, design.filler, design.fillerWidth, alongAt, alongLength, alongFrom);
+                piece(kOuter, limit - kOuter, design.filler, design.fillerWidth, alongAt, alongLength,
+                      alongFrom);
             }
             if (m_displayOppositeEdge) {
                 piece(limit, kEdge, design.edge, kEdge, alongAt, alongLength, alongFrom);
@@ -175,8 +176,8 @@ void uTabStrip3::drawTab(RasterImage& target, int32_t index, int64_t start, int6
                 fillerStart = kEdge;
             }
             if (fillerStart < limit) {
-                piece(fillerStart, limit - fillerStart, design.filler, design.fillerWidth, alongAt, alongLength,
-                      alongFrom);
+                piece(fillerStart, limit - fillerStart, design.filler, design.fillerWidth, alongAt,
+                      alongLength, alongFrom);
             }
             piece(limit, kOuter, design.outer, kOuter, alongAt, alongLength, alongFrom);
         }

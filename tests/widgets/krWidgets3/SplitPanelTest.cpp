@@ -52,9 +52,10 @@ TEST_F(SplitPanelTest, TwipsRoundTripsAndLimits) {
         {"below the minimum left width", 400, [](auto& s) { s.LetSeparatorPosition(10); },
          [](auto& s) { return s.SeparatorPosition(); }, 900},
         {"beyond the width less the minimum right width", 300,
-         [](auto& s) { s.LetSeparatorPosition(100000); }, [](auto& s) { return s.SeparatorPosition(); }, 3600},
-        {"narrower than both minimums: the lower bound", 100,
-         [](auto& s) { s.LetSeparatorPosition(100000); }, [](auto& s) { return s.SeparatorPosition(); }, 900},
+         [](auto& s) { s.LetSeparatorPosition(100000); }, [](auto& s) { return s.SeparatorPosition(); },
+         3600},
+        {"narrower than both minimums: the lower bound", 100, [](auto& s) { s.LetSeparatorPosition(100000); },
+         [](auto& s) { return s.SeparatorPosition(); }, 900},
         {"separator width at least 4", 400, [](auto& s) { s.LetSeparatorWidth(15); },
          [](auto& s) { return s.SeparatorWidth(); }, 60},
         {"separator width at most the control's", 400, [](auto& s) { s.LetSeparatorWidth(100000); },
@@ -87,9 +88,12 @@ TEST_F(SplitPanelTest, PressesStartADragOnlyInsideTheOpenSeparatorZone) {
     };
     // Separator at 120, 8 wide: the zone is 116 to 124, both ends outside.
     const Case cases[] = {
-        {"right end", vbLeftButton, 124, true, false},   {"one inside the right end", vbLeftButton, 123, true, true},
-        {"left end", vbLeftButton, 116, true, false},    {"one inside the left end", vbLeftButton, 117, true, true},
-        {"right button", vbRightButton, 120, true, false}, {"not moveable", vbLeftButton, 120, false, false},
+        {"right end", vbLeftButton, 124, true, false},
+        {"one inside the right end", vbLeftButton, 123, true, true},
+        {"left end", vbLeftButton, 116, true, false},
+        {"one inside the left end", vbLeftButton, 117, true, true},
+        {"right button", vbRightButton, 120, true, false},
+        {"not moveable", vbLeftButton, 120, false, false},
     };
     for (const Case& c : cases) {
         Hosted<_uSplitPanel> split(NewSplit(), 400, 200);
@@ -127,8 +131,8 @@ TEST_F(SplitPanelTest, DragByRealMouseEventsStaysWithinTheLimits) {
     send(QEvent::MouseButtonPress, 121, Qt::LeftButton, Qt::LeftButton);
     moved = 0;
     // (mouse x, separator afterwards, repaints): the drag keeps the offset of 1 and the range 60 to 340.
-    const std::tuple<int, int32_t, int> steps[] = {
-        {201, 200, 1}, {391, 340, 1}, {395, 340, 0}, {11, 60, 1}, {-40, 60, 0}, {150, 149, 1}};
+    const std::tuple<int, int32_t, int> steps[] = {{201, 200, 1}, {391, 340, 1}, {395, 340, 0},
+                                                   {11, 60, 1},   {-40, 60, 0},  {150, 149, 1}};
     for (const auto& [x, position, repaints] : steps) {
         moved = 0;
         send(QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton);

@@ -1,5 +1,5 @@
-// The tab strip from inside the library: its renderer's tab templates are swapped for sheets whose pixels name
-// their place, so each test sees exactly which template pixel landed where.
+// The tab strip from inside the library: its renderer's tab templates are swapped for sheets whose pixels
+// name their place, so each test sees exactly which template pixel landed where.
 #include "FakeTextEngine.h"
 #include "PositionSheet.h"
 #include "cGraRendSvc.h"
@@ -62,7 +62,8 @@ void expectTabs(const Strip& s, const std::vector<int32_t>& starts, const std::v
         const int32_t start = starts[i], end = starts[i] + lengths[i];
         EXPECT_EQ(s.Pixel(0, start), PositionCode(0, bands[i].head)) << name << " tab " << i + 1 << " head";
         EXPECT_EQ(s.Pixel(0, start + 8), PositionCode(0, bands[i].head + 8)) << name << " tab " << i + 1;
-        EXPECT_EQ(s.Pixel(0, start + 9), PositionCode(0, bands[i].body)) << name << " tab " << i + 1 << " body";
+        EXPECT_EQ(s.Pixel(0, start + 9), PositionCode(0, bands[i].body))
+            << name << " tab " << i + 1 << " body";
         EXPECT_EQ(s.Pixel(0, end - 9), PositionCode(0, bands[i].tail)) << name << " tab " << i + 1 << " tail";
         EXPECT_EQ(s.Pixel(0, end - 1), PositionCode(0, bands[i].tail + 8)) << name << " tab " << i + 1;
     }
@@ -91,7 +92,8 @@ TEST(TabStripDrawing, BandsOfTheSelectedFirstAndLastTabs) {
         s.strip->ReadProperties(bag);
         s.strip->UpdateDisplay();
         const std::vector<int32_t> starts = c.tabs == 3 ? std::vector<int32_t>{0, 120, 240} : std::vector{0};
-        const std::vector<int32_t> lengths = c.tabs == 3 ? std::vector<int32_t>{120, 120, 121} : std::vector{361};
+        const std::vector<int32_t> lengths =
+            c.tabs == 3 ? std::vector<int32_t>{120, 120, 121} : std::vector{361};
         expectTabs(s, starts, lengths, c.bands, c.name);
     }
 }
@@ -134,7 +136,7 @@ TEST(TabStripDrawing, AcrossPiecesOfLeftAndRightStrips) {
         enTabStripOrientation orientation;
         int32_t width;
         bool oppositeEdge;
-        std::vector<std::pair<int32_t, int32_t>> columns;  // x on the strip, template column
+        std::vector<std::pair<int32_t, int32_t>> columns; // x on the strip, template column
     };
     const Case cases[] = {
         {"left with edge", tsoLeft, 90, true, {{0, 0}, {23, 23}, {24, 24}, {80, 26}, {81, 25}, {89, 33}}},

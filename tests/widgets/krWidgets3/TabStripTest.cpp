@@ -213,9 +213,9 @@ TEST_F(TabStripTest, FourOrientationsInARealWindowShowTheirTabs) {
     QWidget form;
     form.resize(400, 400);
     const std::pair<enTabStripOrientation, QRect> layouts[] = {{tsoLeft, {0, 0, 90, 361}},
-                                                              {tsoRight, {100, 0, 90, 361}},
-                                                              {tsoTop, {200, 0, 90, 180}},
-                                                              {tsoBottom, {300, 0, 90, 180}}};
+                                                               {tsoRight, {100, 0, 90, 361}},
+                                                               {tsoTop, {200, 0, 90, 180}},
+                                                               {tsoBottom, {300, 0, 90, 180}}};
     std::vector<cControlHostWidget*> hosts;
     for (const auto& [orientation, place] : layouts) {
         auto* host = new cControlHostWidget(NewStrip().query<IUnknown>(), &form);
