@@ -24,6 +24,9 @@ inline constexpr const char* Panel3ProgId = "krWidgets3.uPanel3";
 inline constexpr const char* StatusProgId = "krWidgets3.uStatus";
 inline constexpr const char* GraRendSvcProgId = "krWidgets3.cGraRendSvc";
 
+inline constexpr const char* TabStrip3ProgId = "krWidgets3.uTabStrip3";
+inline constexpr const char* SplitPanelProgId = "krWidgets3.uSplitPanel";
+
 enum enGraCtlPresetCols : int32_t {
     gcpCustom = 0,
     gcpGrey = 1,
@@ -201,6 +204,96 @@ public:
 
 protected:
     ~_uStatus() = default;
+};
+
+// ---- The tab strip and the split panel.
+
+// The edge of the strip along which its tabs lie.
+enum enTabStripOrientation : int32_t { tsoLeft = 1, tsoRight = 2, tsoTop = 3, tsoBottom = 4 };
+
+// The tab strip's events, all raised with a handler's error ignored. Every argument is by reference; X and Y
+// are the strip's pixels. Click carries the tab selected before; a change to it is not used.
+struct __uTabStrip3 {
+    Event<int16_t&> Click;
+    Event<> DblClick;
+    Event<int16_t&, int16_t&, float&, float&> MouseDown;
+    Event<int16_t&, int16_t&, float&, float&> MouseUp;
+    Event<> Resize;
+};
+
+// A row of 1 to 100 tabs along one edge, one of them selected.
+class _uTabStrip3 : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._uTabStrip3";
+
+    virtual void UpdateDisplay() = 0;
+    virtual ComPtr<_StdFont> Font() = 0;
+    virtual void SetFont(const ComPtr<_StdFont>& font) = 0;
+    virtual int32_t TextColour() = 0;
+    virtual void LetTextColour(int32_t colour) = 0;
+    virtual int16_t Tabs() = 0;
+    virtual void LetTabs(int16_t tabs) = 0;
+    // The empty text, and no change, for an index outside 1 to Tabs.
+    virtual std::string TabCaption(int16_t Index) = 0;
+    virtual void LetTabCaption(int16_t Index, const std::string& caption) = 0;
+    // The selected tab's caption.
+    virtual std::string Caption() = 0;
+    virtual void LetCaption(const std::string& caption) = 0;
+    virtual int16_t SelectedTab() = 0;
+    virtual void LetSelectedTab(int16_t tab) = 0;
+    virtual int32_t TabSize() = 0;
+    virtual void LetTabSize(int32_t size) = 0;
+    virtual enTabStripOrientation TabOrientation() = 0;
+    virtual void LetTabOrientation(enTabStripOrientation orientation) = 0;
+    virtual bool DisplayOppositeEdge() = 0;
+    virtual void LetDisplayOppositeEdge(bool value) = 0;
+    virtual ComPtr<_cGraphicsRenderer> GraphicsRenderer() = 0;
+    virtual void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) = 0;
+    virtual __uTabStrip3& Events() = 0;
+
+protected:
+    ~_uTabStrip3() = default;
+};
+
+// A place on the host's form in twips, from the control's own top-left corner.
+struct tyPOSITION {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool operator==(const tyPOSITION&) const = default;
+};
+
+// The split panel's event, raised at the end of every repaint with a handler's error ignored.
+struct __uSplitPanel {
+    Event<> VerticalSeparatorMoved;
+};
+
+// Two sunken panels side by side in one frame, divided by a separator the user drags. Sizes are twips.
+class _uSplitPanel : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._uSplitPanel";
+
+    virtual void UpdateDisplay() = 0;
+    virtual int32_t MinLeftWidth() = 0;
+    virtual void LetMinLeftWidth(int32_t twips) = 0;
+    virtual int32_t MinRightWidth() = 0;
+    virtual void LetMinRightWidth(int32_t twips) = 0;
+    // The panels as last drawn; all 0 before the first repaint.
+    virtual tyPOSITION LeftPanel() = 0;
+    virtual tyPOSITION RightPanel() = 0;
+    virtual int32_t SeparatorPosition() = 0;
+    virtual void LetSeparatorPosition(int32_t twips) = 0;
+    virtual int32_t SeparatorWidth() = 0;
+    virtual void LetSeparatorWidth(int32_t twips) = 0;
+    virtual bool VerticalSepMoveable() = 0;
+    virtual void LetVerticalSepMoveable(bool value) = 0;
+    virtual ComPtr<_cGraphicsRenderer> GraphicsRenderer() = 0;
+    virtual void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) = 0;
+    virtual __uSplitPanel& Events() = 0;
+
+protected:
+    ~_uSplitPanel() = default;
 };
 
 } // namespace krWidgets3

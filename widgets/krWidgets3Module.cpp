@@ -4,7 +4,9 @@
 #include "ComRegistration.h"
 #include "cGraRendSvcObject.h"
 #include "uPanel3.h"
+#include "uSplitPanel.h"
 #include "uStatus.h"
+#include "uTabStrip3.h"
 
 namespace {
 
@@ -22,6 +24,8 @@ const ComModule& module() {
         LibraryName, {
                          creatable<uPanel3>("uPanel3"),
                          creatable<uStatus>("uStatus"),
+                         creatable<uTabStrip3>("uTabStrip3"),
+                         creatable<uSplitPanel>("uSplitPanel"),
                          {"cGraRendSvc",
                           [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
                      });

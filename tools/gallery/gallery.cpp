@@ -5,6 +5,7 @@
 
 #include "ComHost.h"
 #include "cControlHostWidget.h"
+#include "cPropertyBag.h"
 #include "krWidgets3.h"
 
 #include <QApplication>
@@ -137,6 +138,16 @@ public:
         tyStatusMessage lost{3, "Connection to the playout system lost", false, false, cmtCritical};
         critical->AddStatusMessage(lost);
 
+        // The tab strip on each of its four edges, and the split panel.
+        const std::pair<enTabStripOrientation, const char*> edges[] = {
+            {tsoLeft, "left"}, {tsoRight, "right"}, {tsoTop, "top"}, {tsoBottom, "bottom"}};
+        for (int i = 0; i < 4; ++i) {
+            const bool across = edges[i].first <= tsoRight;
+            addTabStrip(std::string("uTabStrip3-") + edges[i].second, grid, 10 + i / 2, i % 2, edges[i].first,
+                        across ? 90 : 300, across ? 200 : 90);
+        }
+        addSplitPanel("uSplitPanel-panel", grid, 12);
+
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
             tyStatusMessage pressed{4, "The button was pressed: click here to dismiss", false, true};
@@ -174,6 +185,33 @@ private:
         grid->addWidget(host, row, 0, 1, 3);
         m_controls.push_back({name, host});
         return host->Object().query<_uStatus>();
+    }
+
+    void addTabStrip(const std::string& name, QGridLayout* grid, int row, int column,
+                     enTabStripOrientation orientation, int width, int height) {
+        auto* host = new cControlHostWidget(ComHost::CreateObject(TabStrip3ProgId), this);
+        host->InitProperties();
+        host->setFixedSize(width, height);
+        const auto strip = host->Object().query<_uTabStrip3>();
+        strip->LetTabOrientation(orientation);
+        strip->LetTabs(3);
+        strip->LetTabCaption(1, "Log");
+        strip->LetTabCaption(2, "Voice");
+        strip->LetTabCaption(3, "Files");
+        strip->LetSelectedTab(2);
+        grid->addWidget(host, row, column);
+        m_controls.push_back({name, host});
+    }
+
+    void addSplitPanel(const std::string& name, QGridLayout* grid, int row) {
+        auto* host = new cControlHostWidget(ComHost::CreateObject(SplitPanelProgId), this);
+        // As a form saved it: the separator's place in pixels.
+        cPropertyBag layout;
+        layout.WriteProperty("SeparatorPosition", int32_t{150});
+        host->ReadProperties(layout);
+        host->setFixedSize(400, 120);
+        grid->addWidget(host, row, 0, 1, 3);
+        m_controls.push_back({name, host});
     }
 
     ComPtr<_cGraRendSvc> m_service;

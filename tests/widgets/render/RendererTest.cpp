@@ -1,3 +1,4 @@
+#include "PositionSheet.h"
 #include "RasterImage.h"
 #include "cGraRendSvc.h"
 #include "cGraphicsRenderer.h"
@@ -18,19 +19,12 @@ std::shared_ptr<cGraphicsRenderer> privateRenderer() {
     return service.NewGraphicsRenderer();
 }
 
-// Each pixel names its own place: x in the red byte, y in the green byte, and a blue byte no fill uses.
 RasterImage positionSheet(int32_t width, int32_t height) {
-    RasterImage sheet(width, height);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            sheet.SetPixel(x, y, x | (y << 8) | (0x5A << 16));
-        }
-    }
-    return sheet;
+    return PositionSheet(width, height);
 }
 
 int32_t at(int32_t x, int32_t y) {
-    return x | (y << 8) | (0x5A << 16);
+    return PositionCode(x, y);
 }
 
 constexpr int32_t kFill = 0x123456;
