@@ -5,6 +5,9 @@
 #include "cGraRendSvcObject.h"
 #include "uPanel3.h"
 #include "uStatus.h"
+// The clock strip and its auto-play item.
+#include "cAutoPlay.h"
+#include "uClockStrip.h"
 
 namespace {
 
@@ -24,6 +27,9 @@ const ComModule& module() {
                          creatable<uStatus>("uStatus"),
                          {"cGraRendSvc",
                           [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+                         // The clock strip and its auto-play item.
+                         creatable<uClockStrip>("uClockStrip"),
+                         {"cAutoPlay", [] { return ComPtr<IUnknown>(MakeObject<cAutoPlay>().query<IUnknown>()); }},
                      });
     return instance;
 }
