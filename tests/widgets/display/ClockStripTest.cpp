@@ -314,6 +314,7 @@ TEST_F(ClockStripTest, SubtitleIsTheDateOrTheItemsCaption) {
     strip->LetClockDisplayMode(cdmCountDown);
     strip->SetSize(500, 60);
     const double now = *site.FixedNow;
+    const TextFont subFont = strip->SubTitleFont()->Font();
     const int date = glyphs(DateTimeUtility.LongDate(now));
     ASSERT_GT(date, 0);
     auto loaded = [] {
@@ -328,6 +329,13 @@ TEST_F(ClockStripTest, SubtitleIsTheDateOrTheItemsCaption) {
         {"auto-play caption without an object is the date", cdsAutoPlay, nullptr, [=] { return date; }},
         {"auto-play caption with no item is empty", cdsAutoPlay, empty, [] { return 0; }},
         {"auto-play caption with its prefix", cdsAutoPlay, loaded, [] { return glyphs("AP: News"); }},
+        {"a long caption cut to the time box's width", cdsAutoPlay,
+         [] {
+             auto item = MakeObject<cAutoPlay>();
+             item->SetItem("R", std::string(200, 'N'), 180);
+             return ComPtr<_cAutoPlay>(item.get());
+         },
+         [&font = subFont] { return (300 + 2) / FakeTextEngine::CellWidth(font) - 1; }},
     };
     const TextFont font = strip->SubTitleFont()->Font();
     const int32_t cell = (FakeTextEngine::CellWidth(font) - 1) * (FakeTextEngine::CellHeight(font) - 1);
@@ -414,6 +422,16 @@ TEST_F(ClockStripTest, MenuEntriesFollowTheItemAndTheMode) {
     EXPECT_EQ(menuText(site.MenuEntries), "Display &Clock; Display Count&down; -; "
                                           "AutoPlay: (No Cart loaded) [x] (off); Remove the Auto-Play item (hidden); ");
     site.CloseMenu();
+}
+
+TEST_F(ClockStripTest, SettingTheItemNeitherRepaintsNorNotifies) {
+    strip->SetSize(400, 60);
+    const int refreshes = site.RefreshCount;
+    const size_t notices = site.ChangedProperties.size();
+    strip->SetAutoPlay(ComPtr<_cAutoPlay>(MakeObject<cAutoPlay>().get()));
+    strip->SetAutoPlay(nullptr);
+    EXPECT_EQ(site.RefreshCount, refreshes);
+    EXPECT_EQ(site.ChangedProperties.size(), notices);
 }
 
 TEST_F(ClockStripTest, MenuChoiceNeverReachesAnEndedStrip) {
