@@ -6,9 +6,11 @@
 #include "cDateTimeUtility.h"
 #include "cGraRendSvc.h"
 #include "cGraphicsRenderer.h"
+#include "cGraphicsRendererObject.h"
 #include "cHeadlessSite.h"
 #include "cPropertyBag.h"
 #include "frmGraphicsHolder.h"
+#include "modGraphicsRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -511,6 +513,28 @@ TEST_F(ClockStripTest, TextColoursFollowTheRendererOnlyWhenEqual) {
     EXPECT_EQ(strip->TimeTextColour(), 0x010203);
 }
 
+TEST_F(ClockStripTest, RendererAndRepaintingSetters) {
+    strip->SetSize(400, 60);
+    const int32_t uses = GlobalRendererUseCount();
+    strip->SetGraphicsRenderer(nullptr);
+    EXPECT_EQ(strip->GraphicsRenderer().get(), cGraphicsRendererObject::For(renderer).get())
+        << "no renderer keeps the current one";
+
+    // Another private renderer: the strip repaints in its colours; the shared one stays counted.
+    const auto other = cGraRendSvc().NewGraphicsRenderer();
+    other->UsePresetFactors(krWidgets3::gcpStrawberries);
+    strip->SetRenderer(other);
+    EXPECT_EQ(Surface().Pixel(100, 15), other->MainColour());
+    EXPECT_EQ(GlobalRendererUseCount(), uses);
+
+    // An unchanged DisplayLogo still repaints and notifies.
+    site.ChangedProperties.clear();
+    const int refreshes = site.RefreshCount;
+    strip->LetDisplayLogo(strip->DisplayLogo());
+    EXPECT_GT(site.RefreshCount, refreshes);
+    EXPECT_EQ(site.ChangedProperties, std::vector<std::string>{"DisplayLogo"});
+}
+
 TEST_F(ClockStripTest, DragPositionsInTheContainersUnits) {
     strip->SetSize(400, 60);
     int32_t effect = 0;
@@ -520,6 +544,18 @@ TEST_F(ClockStripTest, DragPositionsInTheContainersUnits) {
     site.AmbientValues.ScaleUnits = "Pixel";
     strip->OLEDragDrop(nullptr, effect, vbLeftButton, 0, 10, 4);
     EXPECT_EQ(log, "OLEDragDrop(150,60) MouseUp(10,4) OLEDragDrop(10,4) ");
+
+    std::string mouse;
+    EventConnection down = strip->Events().MouseDown.Connect([&](int16_t& b, int16_t& s, float& x, float& y) {
+        mouse += "Down " + std::to_string(b) + std::to_string(s) + " " + std::to_string(int(x)) + "," +
+                 std::to_string(int(y)) + " ";
+    });
+    EventConnection dbl = strip->Events().DblClick.Connect([&] { mouse += "DblClick "; });
+    EventConnection click = strip->Events().Click.Connect([&] { mouse += "Click "; });
+    strip->MouseDown(vbRightButton, vbShiftMask, 12, 34);
+    strip->Click();
+    strip->DblClick();
+    EXPECT_EQ(mouse, "Down 21 12,34 DblClick ") << "Click is never raised";
 }
 
 } // namespace
