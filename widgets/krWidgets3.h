@@ -8,6 +8,7 @@
 #include "ComPtr.h"
 #include "Event.h"
 #include "IDrawnControl.h"
+#include "IWallClockUser.h"
 #include "RasterImage.h"
 #include "cDataObject.h"
 #include "cStdFont.h"
@@ -26,6 +27,10 @@ inline constexpr const char* GraRendSvcProgId = "krWidgets3.cGraRendSvc";
 
 inline constexpr const char* TabStrip3ProgId = "krWidgets3.uTabStrip3";
 inline constexpr const char* SplitPanelProgId = "krWidgets3.uSplitPanel";
+
+// The clock strip and its auto-play item.
+inline constexpr const char* AutoPlayProgId = "krWidgets3.cAutoPlay";
+inline constexpr const char* ClockStripProgId = "krWidgets3.uClockStrip";
 
 enum enGraCtlPresetCols : int32_t {
     gcpCustom = 0,
@@ -294,6 +299,98 @@ public:
 
 protected:
     ~_uSplitPanel() = default;
+};
+
+// The clock strip and its auto-play item.
+
+enum enClockDisplayMode : int32_t { cdmNormal = 0, cdmCountDown = 1, cdmAutoPlay = 2 };
+
+enum enClockDisplaySubTitle : int32_t { cdsNo = 0, cdsDate = 1, cdsAutoPlay = 2 };
+
+// The auto-play item's events, raised with a handler's error ignored. Changed carries the caption without
+// the "AP: " prefix.
+struct __cAutoPlay {
+    Event<std::string&, std::string&, float&> Changed;
+    Event<std::string&> Play;
+    Event<std::string&> NearEnd;
+    Event<std::string&> Cue;
+};
+
+// A back-timed item, to be started so that it ends at the next top of the hour. Events come only from Check,
+// which the host calls. The object also offers IWallClockUser, so a host (a test) can fix its clock.
+class _cAutoPlay : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._cAutoPlay";
+
+    virtual std::string Reference() = 0;
+    // With the "AP: " prefix.
+    virtual std::string Caption() = 0;
+    virtual float Length() = 0;
+    virtual float CueTime() = 0;
+    virtual void LetCueTime(float value) = 0;
+    virtual float NearEndTime() = 0;
+    virtual void LetNearEndTime(float value) = 0;
+    virtual void ClearItem() = 0;
+    virtual void SetItem(const std::string& Reference, const std::string& Caption, float Length) = 0;
+    virtual void Check() = 0;
+    virtual __cAutoPlay& Events() = 0;
+
+protected:
+    ~_cAutoPlay() = default;
+};
+
+// The clock strip's events, raised with a handler's error ignored. Click is declared and never raised.
+struct __uClockStrip {
+    Event<> Click;
+    Event<> DblClick;
+    Event<int16_t&, int16_t&, float&, float&> MouseDown;
+    Event<int16_t&, int16_t&, float&, float&> MouseUp;
+    Event<> Resize;
+    Event<ComPtr<_DataObject>&, int32_t&, int16_t&, int16_t&, float&, float&> OLEDragDrop;
+    Event<ComPtr<_DataObject>&, int32_t&, int16_t&, int16_t&, float&, float&, int16_t&> OLEDragOver;
+    Event<enClockDisplayMode&> ClockDisplayModeChanged;
+};
+
+// A caption bar with a time box dropped below its right end: the time of day, the countdown to the hour or
+// to an auto-play item's start. Sizes are twips; the time of day comes from the container's clock.
+class _uClockStrip : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._uClockStrip";
+
+    virtual void UpdateDisplay() = 0;
+    virtual ComPtr<_StdFont> CaptionFont() = 0;
+    virtual void SetCaptionFont(const ComPtr<_StdFont>& font) = 0;
+    virtual ComPtr<_StdFont> SubTitleFont() = 0;
+    virtual void SetSubTitleFont(const ComPtr<_StdFont>& font) = 0;
+    virtual ComPtr<_StdFont> TimeFont() = 0;
+    virtual void SetTimeFont(const ComPtr<_StdFont>& font) = 0;
+    virtual int32_t CaptionTextColour() = 0;
+    virtual void LetCaptionTextColour(int32_t colour) = 0;
+    virtual int32_t SubTitleTextColour() = 0;
+    virtual void LetSubTitleTextColour(int32_t colour) = 0;
+    virtual int32_t TimeTextColour() = 0;
+    virtual void LetTimeTextColour(int32_t colour) = 0;
+    virtual int32_t DropHeight() = 0;
+    virtual int32_t DropWidth() = 0;
+    virtual void LetDropWidth(int32_t twips) = 0;
+    virtual enClockDisplayMode ClockDisplayMode() = 0;
+    virtual void LetClockDisplayMode(enClockDisplayMode mode) = 0;
+    virtual bool DisplayTopEdge() = 0;
+    virtual void LetDisplayTopEdge(bool value) = 0;
+    virtual enClockDisplaySubTitle ClockDisplayCaption() = 0;
+    virtual void LetClockDisplayCaption(enClockDisplaySubTitle value) = 0;
+    virtual std::string Caption() = 0;
+    virtual void LetCaption(const std::string& caption) = 0;
+    virtual ComPtr<_cAutoPlay> AutoPlay() = 0;
+    virtual void SetAutoPlay(const ComPtr<_cAutoPlay>& item) = 0;
+    virtual bool DisplayLogo() = 0;
+    virtual void LetDisplayLogo(bool value) = 0;
+    virtual ComPtr<_cGraphicsRenderer> GraphicsRenderer() = 0;
+    virtual void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) = 0;
+    virtual __uClockStrip& Events() = 0;
+
+protected:
+    ~_uClockStrip() = default;
 };
 
 } // namespace krWidgets3

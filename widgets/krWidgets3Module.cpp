@@ -7,6 +7,9 @@
 #include "uSplitPanel.h"
 #include "uStatus.h"
 #include "uTabStrip3.h"
+// The clock strip and its auto-play item.
+#include "cAutoPlay.h"
+#include "uClockStrip.h"
 
 namespace {
 
@@ -28,6 +31,9 @@ const ComModule& module() {
                          creatable<uSplitPanel>("uSplitPanel"),
                          {"cGraRendSvc",
                           [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+                         // The clock strip and its auto-play item.
+                         creatable<uClockStrip>("uClockStrip"),
+                         {"cAutoPlay", [] { return ComPtr<IUnknown>(MakeObject<cAutoPlay>().query<IUnknown>()); }},
                      });
     return instance;
 }

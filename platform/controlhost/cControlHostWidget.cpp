@@ -10,8 +10,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -425,4 +427,30 @@ void cControlHostWidget::dropEvent(QDropEvent* event) {
     }
     event->setDropAction((effect & vbDropEffectMove) ? Qt::MoveAction : Qt::CopyAction);
     event->accept();
+}
+
+void cControlHostWidget::PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
+                                   std::function<void(int32_t)> chosen) {
+    QMenu menu;
+    std::vector<QAction*> actions;
+    for (const cMenuEntry& entry : entries) {
+        QAction* action = entry.Text == "-" ? menu.addSeparator()
+                                            : menu.addAction(QString::fromStdString(entry.Text));
+        action->setCheckable(entry.Checked);
+        action->setChecked(entry.Checked);
+        action->setEnabled(entry.Enabled);
+        action->setVisible(entry.Visible);
+        actions.push_back(action);
+    }
+    const QPointer<cControlHostWidget> self(this);
+    QAction* picked = menu.exec(mapToGlobal(QPoint(x, y)));
+    if (!self || !picked || !chosen) {
+        return;
+    }
+    for (size_t i = 0; i < actions.size(); ++i) {
+        if (actions[i] == picked) {
+            chosen(static_cast<int32_t>(i));
+            return;
+        }
+    }
 }

@@ -49,6 +49,9 @@ public:
     TextEngine& Text() override { return m_text; }
     void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) override;
     void SurfaceChanged() override;
+    // A QMenu; the choice is handed on once the menu has closed, unless this host has ended meanwhile.
+    void PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
+                   std::function<void(int32_t)> chosen) override;
 
 signals:
     void propertyChanged(const QString& name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,14 @@ class cDrawnControl;
 class cExtender;
 class cTimerService;
 struct cAmbientProperties;
+
+// One entry of a control's popup menu. An entry whose text is "-" is a separator; "&" marks the access key.
+struct cMenuEntry {
+    std::string Text;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+};
 
 // What a drawn control asks of the container that holds it.
 class cControlSite {
@@ -31,4 +41,13 @@ public:
     virtual void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips);
     // The surface's enabled state, pointer, icon or drop mode changed.
     virtual void SurfaceChanged() {}
+
+    // Shows the entries as a popup menu at the control's pixel (x, y). The index of the chosen entry reaches
+    // chosen after the menu has closed; nothing does when the menu is closed without a choice. By default
+    // the container shows no menu.
+    virtual void PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
+                           std::function<void(int32_t)> chosen);
+    // The local time of day as a date serial (days since 30 December 1899). The system clock by default;
+    // a container may give another.
+    virtual double Now();
 };

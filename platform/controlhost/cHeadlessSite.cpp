@@ -2,3 +2,30 @@
 
 cHeadlessSite::cHeadlessSite(cTimerService* timers, TextEngine* text)
     : m_timers(timers ? timers : &m_manualTimers), m_text(text ? text : &m_fakeText) {}
+
+void cHeadlessSite::PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
+                              std::function<void(int32_t)> chosen) {
+    MenuEntries = entries;
+    MenuX = x;
+    MenuY = y;
+    ++MenuCount;
+    m_menuChosen = std::move(chosen);
+}
+
+double cHeadlessSite::Now() {
+    return FixedNow ? *FixedNow : cControlSite::Now();
+}
+
+bool cHeadlessSite::ChooseMenuEntry(int32_t index) {
+    if (!m_menuChosen) {
+        return false;
+    }
+    const auto chosen = std::move(m_menuChosen);
+    m_menuChosen = nullptr;
+    chosen(index);
+    return true;
+}
+
+void cHeadlessSite::CloseMenu() {
+    m_menuChosen = nullptr;
+}

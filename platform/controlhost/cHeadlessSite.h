@@ -6,6 +6,7 @@
 #include "cControlSite.h"
 #include "cExtender.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ public:
     }
     void SurfaceChanged() override { ++SurfaceChangeCount; }
 
+    // Keeps the menu (it stays "open" until ChooseMenuEntry or CloseMenu).
+    void PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
+                   std::function<void(int32_t)> chosen) override;
+    // FixedNow when set, else the system clock.
+    double Now() override;
+
+    // The menu shown last is closed with the entry chosen; false when no menu is open.
+    bool ChooseMenuEntry(int32_t index);
+    void CloseMenu();
+
     ManualTimerService& ManualTimers() { return m_manualTimers; }
 
     cAmbientProperties AmbientValues;
@@ -39,10 +50,17 @@ public:
     int RefreshCount = 0;
     int SurfaceChangeCount = 0;
     std::vector<cDrawnControl*> Siblings;
+    std::optional<double> FixedNow;
+    // The menu shown last, where, and how many menus were shown.
+    std::vector<cMenuEntry> MenuEntries;
+    int32_t MenuX = 0;
+    int32_t MenuY = 0;
+    int MenuCount = 0;
 
 private:
     ManualTimerService m_manualTimers;
     FakeTextEngine m_fakeText;
     cTimerService* m_timers;
     TextEngine* m_text;
+    std::function<void(int32_t)> m_menuChosen;
 };

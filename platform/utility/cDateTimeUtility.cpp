@@ -3,6 +3,9 @@
 #include "AnsiText.h"
 #include "cGeneralUtility.h"
 
+#include <QDate>
+#include <QLocale>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +113,11 @@ std::string cDateTimeUtility::FormatTime(double seconds, int32_t style) {
         break;
     }
     return buf;
+}
+
+std::string cDateTimeUtility::LongDate(Date date) {
+    const QDate day = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date)));
+    return QLocale::system().toString(day, QLocale::LongFormat).toStdString();
 }
 
 void cDateTimeUtility::Wait(double seconds, bool /*processEvents*/) {

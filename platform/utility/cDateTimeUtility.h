@@ -24,6 +24,9 @@ public:
     // 202 "m:ss" below an hour and "h:mm:ss" above. Fractions are dropped; negative values get a "-".
     std::string FormatTime(double seconds, int32_t style);
 
+    // The day of the date as the environment's locale writes a long date (weekday, day, month name, year).
+    std::string LongDate(Date date);
+
     // Sleeps for the time (seconds); processEvents is accepted and has no effect here.
     void Wait(double seconds, bool processEvents = false);
 

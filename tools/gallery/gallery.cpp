@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -148,6 +149,39 @@ public:
         }
         addSplitPanel("uSplitPanel-panel", grid, 12);
 
+        // The clock strip and its auto-play item.
+        addClockStrip("uClockStrip-clock", grid, 13, [](_uClockStrip& s) {
+            s.LetCaption("Studio 1: Breakfast");
+            s.LetClockDisplayCaption(cdsDate);
+        });
+        addClockStrip("uClockStrip-countdown", grid, 14, [](_uClockStrip& s) {
+            s.LetCaption("Countdown to the hour");
+            s.LetDisplayTopEdge(false);
+            s.LetClockDisplayMode(cdmCountDown);
+        });
+        m_autoPlay = CreateObject<_cAutoPlay>(AutoPlayProgId);
+        addClockStrip("uClockStrip-autoplay", grid, 15, [this](_uClockStrip& s) {
+            s.LetCaption("Auto-play: ends at the top of the hour");
+            s.SetAutoPlay(m_autoPlay);
+            s.LetClockDisplayCaption(cdsAutoPlay);
+            s.LetClockDisplayMode(cdmAutoPlay);
+        });
+        m_autoPlay->SetItem("NEWS-01", "News on the hour", 120);
+        m_controls.back().host->Object().query<_uClockStrip>()->UpdateDisplay();
+        // The host checks its item, as a playout host does, and says what came in the status bar.
+        auto* check = new QTimer(this);
+        connect(check, &QTimer::timeout, this, [this] { m_autoPlay->Check(); });
+        check->start(250);
+        for (auto* event : {&m_autoPlay->Events().Cue, &m_autoPlay->Events().NearEnd, &m_autoPlay->Events().Play}) {
+            const char* name = event == &m_autoPlay->Events().Cue       ? "Cue"
+                               : event == &m_autoPlay->Events().NearEnd ? "Near end"
+                                                                        : "Play";
+            m_connections.push_back(event->Connect([bar, name](std::string& reference) {
+                tyStatusMessage message{5, std::string(name) + ": " + reference, true};
+                bar->AddStatusMessage(message);
+            }));
+        }
+
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
             tyStatusMessage pressed{4, "The button was pressed: click here to dismiss", false, true};
@@ -214,6 +248,17 @@ private:
         m_controls.push_back({name, host});
     }
 
+    // The clock strip and its auto-play item.
+    template <typename Setup> void addClockStrip(const std::string& name, QGridLayout* grid, int row, Setup setup) {
+        auto* host = new cControlHostWidget(ComHost::CreateObject(ClockStripProgId), this);
+        host->InitProperties();
+        host->setFixedSize(520, 60);
+        setup(*host->Object().query<_uClockStrip>());
+        grid->addWidget(host, row, 0, 1, 3);
+        m_controls.push_back({name, host});
+    }
+
+    ComPtr<_cAutoPlay> m_autoPlay;
     ComPtr<_cGraRendSvc> m_service;
     ComPtr<_cGraphicsRenderer> m_renderer;
     QComboBox* m_schemes = nullptr;
