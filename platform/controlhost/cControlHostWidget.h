@@ -49,6 +49,9 @@ public:
     TextEngine& Text() override { return m_text; }
     void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) override;
     void SurfaceChanged() override;
+    QWidget* HostWidget() override { return this; }
+    // A message box owned by this window.
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
 
 signals:
     void propertyChanged(const QString& name);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 class TextEngine;
 class cDrawnControl;
@@ -31,4 +34,11 @@ public:
     virtual void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips);
     // The surface's enabled state, pointer, icon or drop mode changed.
     virtual void SurfaceChanged() {}
+
+    // The window a control made of real widgets places its own child widgets in; none without a window.
+    // Such a control follows the focus among its widgets itself.
+    virtual QWidget* HostWidget() { return nullptr; }
+    // A message box on the control's behalf, shown by the host (the library's own message boxes have no
+    // presenter of the host's). By default the host process's MsgBox.
+    virtual int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title);
 };

@@ -29,6 +29,8 @@ public:
         cControlSite::ResizeControl(control, widthTwips, heightTwips);
     }
     void SurfaceChanged() override { ++SurfaceChangeCount; }
+    // Records the message and answers with the style's default button.
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
 
     ManualTimerService& ManualTimers() { return m_manualTimers; }
 
@@ -39,6 +41,12 @@ public:
     int RefreshCount = 0;
     int SurfaceChangeCount = 0;
     std::vector<cDrawnControl*> Siblings;
+    struct Message {
+        std::string Prompt;
+        int32_t Style = 0;
+        std::string Title;
+    };
+    std::vector<Message> Messages;
 
 private:
     ManualTimerService m_manualTimers;
