@@ -7,6 +7,7 @@
 #include "cControlHostWidget.h"
 #include "krWidgets3.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -137,6 +138,25 @@ public:
         tyStatusMessage lost{3, "Connection to the playout system lost", false, false, cmtCritical};
         critical->AddStatusMessage(lost);
 
+        // The date-range picker sizes itself (wider than asked, taller while its calendar is open), so each
+        // sits in a box of its own rather than in a layout cell.
+        addDateRange("uDateRange-closed", grid, 10, 0, 300, [](_uDateRange& picker, QWidget&) {
+            picker.SetEarliestDate({36892, 0});
+            tyDateTime start{38421, 9 * 3600};
+            picker.SetStartDate(start);
+        });
+        addDateRange("uDateRange-disabled", grid, 10, 2, 280, [](_uDateRange& picker, QWidget&) {
+            picker.LetCaption("Disabled range:");
+            picker.LetEnabled(false);
+        });
+        addDateRange("uDateRange-open", grid, 11, 0, 300, [](_uDateRange& picker, QWidget& host) {
+            picker.LetBackColour(0xE0F0FF);
+            picker.LetForeColour(0x800000);
+            if (auto* to = host.findChild<QAbstractButton*>("chkEndDate")) {
+                to->click();
+            }
+        });
+
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
             tyStatusMessage pressed{4, "The button was pressed: click here to dismiss", false, true};
@@ -174,6 +194,18 @@ private:
         grid->addWidget(host, row, 0, 1, 3);
         m_controls.push_back({name, host});
         return host->Object().query<_uStatus>();
+    }
+
+    template <typename Setup>
+    void addDateRange(const std::string& name, QGridLayout* grid, int row, int column, int width, Setup setup) {
+        auto* box = new QWidget(this);
+        box->setFixedSize(width + 10, 3120 / 15 + 4);
+        auto* host = new cControlHostWidget(ComHost::CreateObject(DateRangeProgId), box);
+        host->InitProperties();
+        host->resize(width, 71);
+        setup(*host->Object().query<_uDateRange>(), *host);
+        grid->addWidget(box, row, column, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+        m_controls.push_back({name, host});
     }
 
     ComPtr<_cGraRendSvc> m_service;

@@ -87,6 +87,8 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     }
     auto* calendar = new QCalendarWidget(m_frame);
     place(cDateRangeModel::monthPicker, calendar);
+    // Week numbers would squeeze the days out of the calendar's width.
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->installEventFilter(this);
     for (QWidget* child : calendar->findChildren<QWidget*>()) {
         child->installEventFilter(this);
