@@ -41,12 +41,12 @@ cDateRangeModel::cDateRangeModel(Hooks hooks) : m_hooks(std::move(hooks)) {
         int32_t left, top, width, height;
     };
     static constexpr Design design[] = {
-        {fraRange, 0, 0, 4155, 1095},        {lblStartDay, 660, 270, 1035, 315},
-        {txtStartDate, 1740, 270, 1620, 315}, {txtStartHour, 3420, 270, 315, 315},
+        {fraRange, 0, 0, 4155, 1095},           {lblStartDay, 660, 270, 1035, 315},
+        {txtStartDate, 1740, 270, 1620, 315},   {txtStartHour, 3420, 270, 315, 315},
         {txtStartMinutes, 3720, 270, 315, 315}, {lblEndDay, 660, 630, 1035, 315},
-        {txtEndDate, 1740, 630, 1620, 315},   {txtEndHour, 3420, 630, 315, 315},
-        {txtEndMinutes, 3720, 630, 315, 315}, {monthPicker, 660, 840, 2700, 2370},
-        {chkStartDate, 120, 270, 495, 315},   {chkEndDate, 120, 630, 495, 315},
+        {txtEndDate, 1740, 630, 1620, 315},     {txtEndHour, 3420, 630, 315, 315},
+        {txtEndMinutes, 3720, 630, 315, 315},   {monthPicker, 660, 840, 2700, 2370},
+        {chkStartDate, 120, 270, 495, 315},     {chkEndDate, 120, 630, 495, 315},
     };
     for (const auto& d : design) {
         tyPart& part = m_parts[d.part];
@@ -282,8 +282,8 @@ void cDateRangeModel::LetEnabled(bool value) {
 
 namespace {
 constexpr cDateRangeModel::Part kColouredParts[] = {
-    cDateRangeModel::fraRange,        cDateRangeModel::chkStartDate, cDateRangeModel::chkEndDate,
-    cDateRangeModel::lblStartDay,     cDateRangeModel::lblEndDay,    cDateRangeModel::txtStartMinutes,
+    cDateRangeModel::fraRange,      cDateRangeModel::chkStartDate, cDateRangeModel::chkEndDate,
+    cDateRangeModel::lblStartDay,   cDateRangeModel::lblEndDay,    cDateRangeModel::txtStartMinutes,
     cDateRangeModel::txtEndMinutes,
 };
 }
@@ -475,24 +475,36 @@ void cDateRangeModel::FocusMoved(Part to) {
     m_focus = to;
     switch (from) {
     case txtStartDate:
-    case txtEndDate: dateLostFocus(from); break;
+    case txtEndDate:
+        dateLostFocus(from);
+        break;
     case txtStartHour:
-    case txtEndHour: hourLostFocus(from); break;
-    case monthPicker: calendarLostFocus(to); break;
-    default: break;
+    case txtEndHour:
+        hourLostFocus(from);
+        break;
+    case monthPicker:
+        calendarLostFocus(to);
+        break;
+    default:
+        break;
     }
     switch (to) {
     case txtStartDate:
-    case txtEndDate: select(to, 0, 40); break;
+    case txtEndDate:
+        select(to, 0, 40);
+        break;
     case txtStartHour:
-    case txtEndHour: select(to, 0, 3); break;
+    case txtEndHour:
+        select(to, 0, 3);
+        break;
     case chkStartDate:
     case chkEndDate:
         if (m_parts[to].Checked && m_parts[monthPicker].Visible) {
             SetChecked(to, false);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     changed();
 }
@@ -564,8 +576,10 @@ cDateRangeModel::Row cDateRangeModel::rowOf(Part part) const {
     case txtEndDate:
     case txtEndHour:
     case txtEndMinutes:
-    case chkEndDate: return EndRow;
-    default: return StartRow;
+    case chkEndDate:
+        return EndRow;
+    default:
+        return StartRow;
     }
 }
 

@@ -50,9 +50,9 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     auto place = [&](Part part, QWidget* widget) {
         widget->setFont(partFont);
         widget->setObjectName(QString::fromLatin1([part] {
-            static const char* names[] = {"fraRange",   "lblStartDay", "txtStartDate",  "txtStartHour",
-                                          "txtStartMinutes", "lblEndDay", "txtEndDate", "txtEndHour",
-                                          "txtEndMinutes", "monthPicker", "chkStartDate", "chkEndDate"};
+            static const char* names[] = {"fraRange",        "lblStartDay", "txtStartDate", "txtStartHour",
+                                          "txtStartMinutes", "lblEndDay",   "txtEndDate",   "txtEndHour",
+                                          "txtEndMinutes",   "monthPicker", "chkStartDate", "chkEndDate"};
             return names[part];
         }()));
         m_widgets[part] = widget;
@@ -65,9 +65,9 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
         widget->setAutoFillBackground(true);
         place(label, widget);
     }
-    for (Part box : {cDateRangeModel::txtStartDate, cDateRangeModel::txtEndDate, cDateRangeModel::txtStartHour,
-                     cDateRangeModel::txtEndHour, cDateRangeModel::txtStartMinutes,
-                     cDateRangeModel::txtEndMinutes}) {
+    for (Part box :
+         {cDateRangeModel::txtStartDate, cDateRangeModel::txtEndDate, cDateRangeModel::txtStartHour,
+          cDateRangeModel::txtEndHour, cDateRangeModel::txtStartMinutes, cDateRangeModel::txtEndMinutes}) {
         auto* widget = new QLineEdit(m_frame);
         place(box, widget);
         if (box == cDateRangeModel::txtStartDate || box == cDateRangeModel::txtEndDate) {

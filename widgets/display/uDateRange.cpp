@@ -54,10 +54,17 @@ void uDateRange::SiteChanged() {
 void uDateRange::raise(int event) {
     const ComPtr<_uDateRange> keep(this);
     switch (event) {
-    case cDateRangeModel::evStartChanged: m_events.StartChanged.RaiseGuarded(); break;
-    case cDateRangeModel::evEndChanged: m_events.EndChanged.RaiseGuarded(); break;
-    case cDateRangeModel::evResize: m_events.Resize.RaiseGuarded(); break;
-    default: break;
+    case cDateRangeModel::evStartChanged:
+        m_events.StartChanged.RaiseGuarded();
+        break;
+    case cDateRangeModel::evEndChanged:
+        m_events.EndChanged.RaiseGuarded();
+        break;
+    case cDateRangeModel::evResize:
+        m_events.Resize.RaiseGuarded();
+        break;
+    default:
+        break;
     }
 }
 

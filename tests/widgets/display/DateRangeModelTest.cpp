@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
-#include <string>
 
 using krWidgets3::cDateRangeModel;
 using Part = cDateRangeModel::Part;
@@ -221,23 +221,20 @@ struct LayoutCase {
 };
 
 TEST_F(DateRangeModelTest, LayoutKeepsTheRowsRightAligned) {
-    for (const LayoutCase& c : {LayoutCase{3000, 3720, 3375, 1695, 630, 480},
-                                LayoutCase{4155, 3720, 3375, 1695, 630, 480},
-                                LayoutCase{6000, 5565, 5220, 3540, 2475, 2325}}) {
+    for (const LayoutCase& c :
+         {LayoutCase{3000, 3720, 3375, 1695, 630, 480}, LayoutCase{4155, 3720, 3375, 1695, 630, 480},
+          LayoutCase{6000, 5565, 5220, 3540, 2475, 2325}}) {
         SCOPED_TRACE(c.width);
         Log.clear();
         M().Layout(c.width, 1095);
         EXPECT_EQ(Log, "Resize") << "one pass raises Resize, at the widened size";
         EXPECT_EQ(M().Width(), std::max(c.width, 4155));
         EXPECT_EQ(M().Item(cDateRangeModel::fraRange).Width, M().Width());
-        for (auto [start, end, left] : {std::tuple{cDateRangeModel::txtStartMinutes, cDateRangeModel::txtEndMinutes,
-                                                   c.minutesLeft},
-                                        std::tuple{cDateRangeModel::txtStartHour, cDateRangeModel::txtEndHour,
-                                                   c.hourLeft},
-                                        std::tuple{cDateRangeModel::txtStartDate, cDateRangeModel::txtEndDate,
-                                                   c.dateLeft},
-                                        std::tuple{cDateRangeModel::lblStartDay, cDateRangeModel::lblEndDay,
-                                                   c.labelLeft}}) {
+        for (auto [start, end, left] :
+             {std::tuple{cDateRangeModel::txtStartMinutes, cDateRangeModel::txtEndMinutes, c.minutesLeft},
+              std::tuple{cDateRangeModel::txtStartHour, cDateRangeModel::txtEndHour, c.hourLeft},
+              std::tuple{cDateRangeModel::txtStartDate, cDateRangeModel::txtEndDate, c.dateLeft},
+              std::tuple{cDateRangeModel::lblStartDay, cDateRangeModel::lblEndDay, c.labelLeft}}) {
             EXPECT_EQ(M().Item(start).Left, left);
             EXPECT_EQ(M().Item(end).Left, left);
         }
@@ -304,18 +301,19 @@ TEST_F(DateRangeModelTest, BoxesAreLimitedWhenLeft) {
         const char* typed;
         const char* left;
     };
-    for (const Typed& t : {Typed{cDateRangeModel::txtStartHour, "7", "07"},
-                           Typed{cDateRangeModel::txtStartHour, "99", "23"},
-                           Typed{cDateRangeModel::txtEndHour, "", "00"},
-                           Typed{cDateRangeModel::txtStartDate, "2009-01-01", "30 June 2005"},
-                           Typed{cDateRangeModel::txtStartDate, "someday", "someday"}}) {
+    for (const Typed& t :
+         {Typed{cDateRangeModel::txtStartHour, "7", "07"}, Typed{cDateRangeModel::txtStartHour, "99", "23"},
+          Typed{cDateRangeModel::txtEndHour, "", "00"},
+          Typed{cDateRangeModel::txtStartDate, "2009-01-01", "30 June 2005"},
+          Typed{cDateRangeModel::txtStartDate, "someday", "someday"}}) {
         SCOPED_TRACE(t.typed);
         M().FocusMoved(t.box);
         M().TextEdited(t.box, t.typed);
         M().FocusMoved(cDateRangeModel::None);
         EXPECT_EQ(M().Item(t.box).Text, t.left);
     }
-    EXPECT_EQ(M().Item(cDateRangeModel::lblStartDay).Text, "Thursday") << "a text that is no date keeps the label";
+    EXPECT_EQ(M().Item(cDateRangeModel::lblStartDay).Text, "Thursday")
+        << "a text that is no date keeps the label";
     EXPECT_EQ(Row(cDateRangeModel::txtEndDate, cDateRangeModel::txtEndHour), "30 June 2005 00")
         << "the end row was pushed by the start";
     for (auto [typed, kept] : {std::pair{'5', '5'}, std::pair{'a', '\0'}, std::pair{'\b', '\b'}}) {
@@ -327,8 +325,9 @@ TEST_F(DateRangeModelTest, BoxesAreLimitedWhenLeft) {
 
 TEST_F(DateRangeModelTest, EnabledSetsTheBoxBackgrounds) {
     M().LetEnabled(false);
-    for (Part box : {cDateRangeModel::txtStartDate, cDateRangeModel::txtStartHour, cDateRangeModel::txtEndDate,
-                     cDateRangeModel::txtEndHour, cDateRangeModel::txtEndMinutes}) {
+    for (Part box :
+         {cDateRangeModel::txtStartDate, cDateRangeModel::txtStartHour, cDateRangeModel::txtEndDate,
+          cDateRangeModel::txtEndHour, cDateRangeModel::txtEndMinutes}) {
         EXPECT_EQ(M().Item(box).BackColour, static_cast<int32_t>(0x8000000F));
         EXPECT_FALSE(M().Item(box).Enabled);
     }
