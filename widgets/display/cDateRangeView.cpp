@@ -46,7 +46,9 @@ bool isDateOrHour(Part part) {
 cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(model) {
     m_frame = new QGroupBox(host);
     m_widgets[cDateRangeModel::fraRange] = m_frame;
-    const QFont partFont = host->font();
+    // Set as the parts' own font, so that the frame's font does not reach them.
+    QFont partFont = host->font();
+    partFont.setResolveMask(QFont::AllPropertiesResolved);
     auto place = [&](Part part, QWidget* widget) {
         widget->setFont(partFont);
         widget->setObjectName(QString::fromLatin1([part] {

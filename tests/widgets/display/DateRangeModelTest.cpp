@@ -286,6 +286,14 @@ TEST_F(DateRangeModelTest, ClickedDateFillsTheRowAndClosesTheCalendar) {
     EXPECT_EQ(M().Item(cDateRangeModel::txtEndDate).SelLength, 13);
     EXPECT_FALSE(M().Item(cDateRangeModel::chkEndDate).Checked);
     EXPECT_FALSE(M().Item(cDateRangeModel::monthPicker).Visible);
+    // A double click (after its click) only closes the calendar into the row's date box.
+    M().FocusMoved(cDateRangeModel::chkStartDate);
+    M().SetChecked(cDateRangeModel::chkStartDate, true);
+    M().CalendarDoubleClicked(dayOf(2005, 3, 1));
+    EXPECT_EQ(M().ActivePart(), cDateRangeModel::txtStartDate);
+    EXPECT_EQ(M().Item(cDateRangeModel::txtStartDate).Text, "08 March 2005");
+    EXPECT_FALSE(M().Item(cDateRangeModel::monthPicker).Visible);
+    EXPECT_EQ(M().Height(), 1065);
     // Focus leaving the control altogether closes an open calendar.
     M().FocusMoved(cDateRangeModel::chkStartDate);
     M().SetChecked(cDateRangeModel::chkStartDate, true);

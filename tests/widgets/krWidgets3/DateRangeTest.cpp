@@ -7,6 +7,7 @@
 
 #include <QCalendarWidget>
 #include <QDate>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -243,6 +244,20 @@ TEST_F(DateRangeWindowTest, DisabledBoxesTakeTheButtonFace) {
     Picker->LetEnabled(true);
     EXPECT_TRUE(date->isEnabled());
     EXPECT_NE(date->palette().color(QPalette::Base), minutes->palette().color(QPalette::Base));
+
+    // The colours reach the frame and the minutes boxes, the caption and font the frame.
+    Picker->LetBackColour(0x00FF00);
+    Picker->LetCaption("Range:");
+    auto font = cStdFont::New();
+    font->SetName("Courier");
+    font->SetSize(12);
+    Picker->SetFrameFont(font);
+    auto* frame = Part<QGroupBox>("fraRange");
+    EXPECT_EQ(frame->title(), "Range:");
+    EXPECT_EQ(frame->font().family(), "Courier");
+    EXPECT_EQ(frame->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(minutes->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_NE(date->font().family(), "Courier") << "the boxes keep the host's font";
 }
 
 } // namespace
