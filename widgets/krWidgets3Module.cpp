@@ -11,6 +11,8 @@
 #include "cAutoPlay.h"
 #include "uClockStrip.h"
 
+#include "uDateRange.h"
+
 namespace {
 
 using namespace krWidgets3;
@@ -34,6 +36,8 @@ const ComModule& module() {
                          // The clock strip and its auto-play item.
                          creatable<uClockStrip>("uClockStrip"),
                          {"cAutoPlay", [] { return ComPtr<IUnknown>(MakeObject<cAutoPlay>().query<IUnknown>()); }},
+
+                         creatable<uDateRange>("uDateRange"),
                      });
     return instance;
 }

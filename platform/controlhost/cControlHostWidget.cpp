@@ -1,6 +1,7 @@
 #include "cControlHostWidget.h"
 
 #include "ComError.h"
+#include "QtMessageBoxPresenter.h"
 #include "cDrawnControl.h"
 #include "cMimeDataObject.h"
 #include "cPropertyBag.h"
@@ -225,6 +226,10 @@ Qt::CursorShape cursorOf(int16_t pointer) {
 }
 
 } // namespace
+
+int32_t cControlHostWidget::MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
+    return QtMessageBoxPresenter().present(prompt, style, title);
+}
 
 void cControlHostWidget::SurfaceChanged() {
     const int16_t pointer = m_control->MousePointer();

@@ -52,6 +52,9 @@ public:
     // A QMenu; the choice is handed on once the menu has closed, unless this host has ended meanwhile.
     void PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
                    std::function<void(int32_t)> chosen) override;
+    QWidget* HostWidget() override { return this; }
+    // A message box owned by this window.
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
 
 signals:
     void propertyChanged(const QString& name);

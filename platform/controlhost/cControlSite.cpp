@@ -1,6 +1,7 @@
 #include "cControlSite.h"
 
 #include "cDateTimeUtility.h"
+#include "MessageBoxes.h"
 #include "cDrawnControl.h"
 
 #include <cmath>
@@ -14,4 +15,8 @@ void cControlSite::PopupMenu(const std::vector<cMenuEntry>&, int32_t, int32_t, s
 
 double cControlSite::Now() {
     return DateTimeUtility.Now();
+}
+
+int32_t cControlSite::MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
+    return ::MsgBox(prompt, style, title);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 class TextEngine;
 class cDrawnControl;
 class cExtender;
@@ -50,4 +52,10 @@ public:
     // The local time of day as a date serial (days since 30 December 1899). The system clock by default;
     // a container may give another.
     virtual double Now();
+    // The window a control made of real widgets places its own child widgets in; none without a window.
+    // Such a control follows the focus among its widgets itself.
+    virtual QWidget* HostWidget() { return nullptr; }
+    // A message box on the control's behalf, shown by the host (the library's own message boxes have no
+    // presenter of the host's). By default the host process's MsgBox.
+    virtual int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title);
 };

@@ -1,7 +1,14 @@
 #include "cHeadlessSite.h"
 
+#include "MessageBoxes.h"
+
 cHeadlessSite::cHeadlessSite(cTimerService* timers, TextEngine* text)
     : m_timers(timers ? timers : &m_manualTimers), m_text(text ? text : &m_fakeText) {}
+
+int32_t cHeadlessSite::MsgBox(const std::string& prompt, int32_t style, const std::string& title) {
+    Messages.push_back({prompt, style, title});
+    return defaultAnswer(style);
+}
 
 void cHeadlessSite::PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
                               std::function<void(int32_t)> chosen) {

@@ -30,6 +30,8 @@ public:
         cControlSite::ResizeControl(control, widthTwips, heightTwips);
     }
     void SurfaceChanged() override { ++SurfaceChangeCount; }
+    // Records the message and answers with the style's default button.
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
 
     // Keeps the menu (it stays "open" until ChooseMenuEntry or CloseMenu).
     void PopupMenu(const std::vector<cMenuEntry>& entries, int32_t x, int32_t y,
@@ -56,6 +58,12 @@ public:
     int32_t MenuX = 0;
     int32_t MenuY = 0;
     int MenuCount = 0;
+    struct Message {
+        std::string Prompt;
+        int32_t Style = 0;
+        std::string Title;
+    };
+    std::vector<Message> Messages;
 
 private:
     ManualTimerService m_manualTimers;

@@ -8,6 +8,7 @@
 #include "cPropertyBag.h"
 #include "krWidgets3.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -182,6 +183,25 @@ public:
             }));
         }
 
+        // The date-range picker sizes itself (wider than asked, taller while its calendar is open), so each
+        // sits in a box of its own rather than in a layout cell.
+        addDateRange("uDateRange-closed", grid, 16, 0, 300, [](_uDateRange& picker, QWidget&) {
+            picker.SetEarliestDate({36892, 0});
+            tyDateTime start{38421, 9 * 3600};
+            picker.SetStartDate(start);
+        });
+        addDateRange("uDateRange-disabled", grid, 16, 2, 280, [](_uDateRange& picker, QWidget&) {
+            picker.LetCaption("Disabled range:");
+            picker.LetEnabled(false);
+        });
+        addDateRange("uDateRange-open", grid, 17, 0, 300, [](_uDateRange& picker, QWidget& host) {
+            picker.LetBackColour(0xE0F0FF);
+            picker.LetForeColour(0x800000);
+            if (auto* to = host.findChild<QAbstractButton*>("chkEndDate")) {
+                to->click();
+            }
+        });
+
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
             tyStatusMessage pressed{4, "The button was pressed: click here to dismiss", false, true};
@@ -259,6 +279,19 @@ private:
     }
 
     ComPtr<_cAutoPlay> m_autoPlay;
+
+    template <typename Setup>
+    void addDateRange(const std::string& name, QGridLayout* grid, int row, int column, int width, Setup setup) {
+        auto* box = new QWidget(this);
+        box->setFixedSize(width + 10, 3120 / 15 + 4);
+        auto* host = new cControlHostWidget(ComHost::CreateObject(DateRangeProgId), box);
+        host->InitProperties();
+        host->resize(width, 71);
+        setup(*host->Object().query<_uDateRange>(), *host);
+        grid->addWidget(box, row, column, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+        m_controls.push_back({name, host});
+    }
+
     ComPtr<_cGraRendSvc> m_service;
     ComPtr<_cGraphicsRenderer> m_renderer;
     QComboBox* m_schemes = nullptr;

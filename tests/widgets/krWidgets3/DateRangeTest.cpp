@@ -1,0 +1,263 @@
+#include "WidgetsTest.h"
+
+#include "QtTestApp.h"
+#include "cControlHostWidget.h"
+#include "cPropertyBag.h"
+#include "cStdFont.h"
+
+#include <QCalendarWidget>
+#include <QDate>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace krWidgets3;
+
+namespace {
+
+int32_t dayOf(int year, int month, int day) {
+    return static_cast<int32_t>(QDate(1899, 12, 30).daysTo(QDate(year, month, day)));
+}
+
+class DateRangeTest : public WidgetsTest {
+public:
+    static void SetUpTestSuite() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+
+    static ComPtr<_uDateRange> NewPicker() { return CreateObject<_uDateRange>(DateRangeProgId); }
+
+    void Watch(_uDateRange& picker) {
+        auto& events = picker.Events();
+        Log.Connections.push_back(events.StartChanged.Connect([this] { Log.Add("StartChanged"); }));
+        Log.Connections.push_back(events.EndChanged.Connect([this] { Log.Add("EndChanged"); }));
+        Log.Connections.push_back(events.Resize.Connect([this] { Log.Add("Resize"); }));
+    }
+
+    EventLog Log;
+};
+
+TEST_F(DateRangeTest, ANewPickerByProgIdSizesItselfAndSavesOnlyItsColoursAndFont) {
+    Hosted<_uDateRange> picker(NewPicker(), 276, 73);
+    const tyDateTime start = picker->GetStartDate();
+    const tyDateTime end = picker->GetEndDate();
+    EXPECT_EQ(start.Day, 40000);
+    EXPECT_EQ(start.Seconds, 23 * 3600.0f) << "today lies after the initial latest date";
+    EXPECT_EQ(end.Day, 40000);
+    EXPECT_EQ(end.Seconds, 23 * 3600.0f + 3599);
+    EXPECT_EQ(picker->Caption(), "Date and Time Range:");
+
+    Watch(*picker);
+    picker.Control().SetSizeTwips(3000, 1095);
+    EXPECT_EQ(picker.Site.ExtenderValues.Width, 4155);
+    EXPECT_EQ(picker.Control().ScaleWidth(), 277);
+    EXPECT_EQ(Log.Text(), "Resize");
+    Log.Clear();
+    picker.Control().SetSizeTwips(6000, 3000);
+    EXPECT_EQ(picker.Site.ExtenderValues.Height, 1095) << "the picker is as tall as its frame";
+    EXPECT_EQ(picker.Control().ScaleHeight(), 73);
+
+    cPropertyBag bag;
+    picker.Control().WriteProperties(bag);
+    EXPECT_EQ(bag.Count(), 3u);
+    for (const char* key : {"BackColour", "ForeColour", "FrameFont"}) {
+        EXPECT_TRUE(bag.Contains(key)) << key;
+    }
+    const int16_t localeCharset = picker->FrameFont()->Charset();
+    auto font = cStdFont::New();
+    font->SetCharset(static_cast<int16_t>(localeCharset + 1));
+    picker->SetFrameFont(font);
+    EXPECT_EQ(picker->FrameFont().get(), font.get());
+    EXPECT_EQ(font->Charset(), localeCharset);
+    picker->SetFrameFont(nullptr);
+    EXPECT_EQ(picker->FrameFont().get(), font.get());
+    EXPECT_EQ(picker.Site.ChangedProperties, (std::vector<std::string>{"Caption", "FrameFont"}));
+}
+
+TEST_F(DateRangeTest, TheCallersRecordIsClampedAcrossTheInterface) {
+    Hosted<_uDateRange> picker(NewPicker(), 277, 71);
+    tyDateTime start{dayOf(2005, 3, 10), 0};
+    picker->SetStartDate(start);
+    EXPECT_TRUE(picker->CheckDates(false, true, true));
+    tyDateTime late{dayOf(2030, 1, 1), 0};
+    picker->SetEndDate(late);
+    EXPECT_EQ(late.Day, 40000) << "the caller's record is clamped";
+}
+
+// A window host that records its message boxes instead of showing them.
+class RecordingHost : public cControlHostWidget {
+public:
+    using cControlHostWidget::cControlHostWidget;
+    int32_t MsgBox(const std::string& prompt, int32_t style, const std::string&) override {
+        Messages.push_back(prompt + "/" + std::to_string(style));
+        return 1;
+    }
+    std::vector<std::string> Messages;
+};
+
+class DateRangeWindowTest : public DateRangeTest {
+public:
+    void SetUp() override {
+        DateRangeTest::SetUp();
+        ensureQtApp(true);
+        Picker = NewPicker();
+        Form = std::make_unique<QWidget>();
+        Form->resize(400, 300);
+        Host = new RecordingHost(Picker.query<IUnknown>(), Form.get());
+        Host->InitProperties();
+        Host->resize(277, 71);
+        Other = new QLineEdit(Form.get());
+        Other->move(0, 250);
+        Picker->SetEarliestDate({dayOf(2005, 1, 1), 0});
+        Picker->SetLatestDate({dayOf(2005, 12, 31), 0});
+        tyDateTime start{dayOf(2005, 3, 10), 0};
+        Picker->SetStartDate(start);
+        tyDateTime end{dayOf(2005, 3, 12), 23 * 3600};
+        Picker->SetEndDate(end);
+        Watch(*Picker);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    void TearDown() override {
+        Log.Connections.clear();
+        Form.reset();
+    }
+
+    template <typename T> T* Part(const char* name) {
+        T* widget = Host->findChild<T*>(name);
+        EXPECT_TRUE(widget) << name;
+        return widget;
+    }
+    QCalendarWidget* Calendar() { return Part<QCalendarWidget>("monthPicker"); }
+    void Type(const char* box, const char* keys) {
+        QLineEdit* edit = Part<QLineEdit>(box);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, keys);
+    }
+    void LeaveTo(QWidget* widget) {
+        widget->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+
+    ComPtr<_uDateRange> Picker;
+    std::unique_ptr<QWidget> Form;
+    RecordingHost* Host = nullptr;
+    QLineEdit* Other = nullptr;
+};
+
+TEST_F(DateRangeWindowTest, TheCalendarOpensUnderARowAndClosesOnEscOrLeaving) {
+    QTest::mouseClick(Part<QPushButton>("chkStartDate"), Qt::LeftButton);
+    EXPECT_TRUE(Calendar()->isVisible());
+    EXPECT_EQ(Host->height(), 2760 / 15);
+    EXPECT_EQ(Calendar()->selectedDate(), QDate(2005, 3, 10));
+    EXPECT_EQ(Calendar()->y(), 270 / 15);
+
+    QTest::mouseClick(Part<QPushButton>("chkEndDate"), Qt::LeftButton);
+    EXPECT_FALSE(Part<QPushButton>("chkStartDate")->isChecked());
+    EXPECT_TRUE(Part<QPushButton>("chkEndDate")->isChecked());
+    EXPECT_EQ(Host->height(), 3120 / 15);
+    EXPECT_EQ(Calendar()->selectedDate(), QDate(2005, 3, 12));
+    ASSERT_TRUE(Calendar()->isAncestorOf(QApplication::focusWidget()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+    EXPECT_FALSE(Calendar()->isVisible());
+    EXPECT_EQ(Host->height(), 1065 / 15);
+    EXPECT_TRUE(Form->isVisible()) << "Esc went no further";
+
+    QTest::mouseClick(Part<QPushButton>("chkStartDate"), Qt::LeftButton);
+    ASSERT_TRUE(Calendar()->isVisible());
+    LeaveTo(Other);
+    EXPECT_FALSE(Part<QPushButton>("chkStartDate")->isChecked()) << "the focus left the control";
+    EXPECT_FALSE(Calendar()->isVisible());
+    EXPECT_EQ(Host->height(), 1065 / 15);
+}
+
+TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox) {
+    QTest::mouseClick(Part<QPushButton>("chkEndDate"), Qt::LeftButton);
+    auto* view = Calendar()->findChild<QTableView*>();
+    ASSERT_TRUE(view);
+    QModelIndex eighth;
+    for (int row = 1; row < view->model()->rowCount() && !eighth.isValid(); ++row) {
+        for (int column = 0; column < view->model()->columnCount(); ++column) {
+            const QModelIndex index = view->model()->index(row, column);
+            if (index.data().toInt() == 8) {
+                eighth = index;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(eighth.isValid());
+    Log.Clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(eighth).center());
+    QLineEdit* endDate = Part<QLineEdit>("txtEndDate");
+    EXPECT_EQ(endDate->text(), "08 March 2005");
+    EXPECT_EQ(Part<QLabel>("lblEndDay")->text(), "Tuesday");
+    EXPECT_EQ(Part<QLineEdit>("txtStartDate")->text(), "08 March 2005") << "the start is pulled back";
+    EXPECT_EQ(Log.Text(), "StartChanged EndChanged Resize Resize");
+    EXPECT_EQ(QApplication::focusWidget(), endDate);
+    EXPECT_EQ(endDate->selectedText(), endDate->text());
+    EXPECT_FALSE(Calendar()->isVisible());
+    EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+    const tyDateTime end = Picker->GetEndDate();
+    EXPECT_EQ(end.Day, dayOf(2005, 3, 8));
+}
+
+TEST_F(DateRangeWindowTest, BoxesAreLimitedWhenLeft) {
+    Type("txtStartHour", "7");
+    LeaveTo(Other);
+    EXPECT_EQ(Part<QLineEdit>("txtStartHour")->text(), "07");
+    Type("txtStartHour", "99");
+    LeaveTo(Other);
+    EXPECT_EQ(Part<QLineEdit>("txtStartHour")->text(), "23");
+    Type("txtEndHour", "a1b");
+    EXPECT_EQ(Part<QLineEdit>("txtEndHour")->text(), "1") << "letters are refused";
+    LeaveTo(Other);
+
+    Log.Clear();
+    Type("txtStartDate", "2006-05-05");
+    LeaveTo(Other);
+    EXPECT_EQ(Part<QLineEdit>("txtStartDate")->text(), "31 December 2005");
+    EXPECT_EQ(Part<QLineEdit>("txtEndDate")->text(), "31 December 2005");
+    EXPECT_EQ(Log.Text(), "EndChanged StartChanged");
+
+    Log.Clear();
+    Type("txtStartDate", "garbage");
+    LeaveTo(Other);
+    EXPECT_EQ(Part<QLineEdit>("txtStartDate")->text(), "garbage");
+    EXPECT_EQ(Log.Text(), "");
+    EXPECT_FALSE(Picker->CheckDates(false, true, true));
+    EXPECT_EQ(Host->Messages, (std::vector<std::string>{"You must enter a valid Start Date/64"}));
+}
+
+TEST_F(DateRangeWindowTest, DisabledBoxesTakeTheButtonFace) {
+    QLineEdit* date = Part<QLineEdit>("txtStartDate");
+    QLineEdit* minutes = Part<QLineEdit>("txtStartMinutes");
+    EXPECT_NE(date->palette().color(QPalette::Base), minutes->palette().color(QPalette::Base));
+    Picker->LetEnabled(false);
+    EXPECT_FALSE(date->isEnabled());
+    EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isEnabled());
+    EXPECT_EQ(date->palette().color(QPalette::Base), minutes->palette().color(QPalette::Base));
+    Picker->LetEnabled(true);
+    EXPECT_TRUE(date->isEnabled());
+    EXPECT_NE(date->palette().color(QPalette::Base), minutes->palette().color(QPalette::Base));
+
+    // The colours reach the frame and the minutes boxes, the caption and font the frame.
+    Picker->LetBackColour(0x00FF00);
+    Picker->LetCaption("Range:");
+    auto font = cStdFont::New();
+    font->SetName("Courier");
+    font->SetSize(12);
+    Picker->SetFrameFont(font);
+    auto* frame = Part<QGroupBox>("fraRange");
+    EXPECT_EQ(frame->title(), "Range:");
+    EXPECT_EQ(frame->font().family(), "Courier");
+    EXPECT_EQ(frame->palette().color(QPalette::Window), QColor(0, 255, 0));
+    EXPECT_EQ(minutes->palette().color(QPalette::Base), QColor(0, 255, 0));
+    EXPECT_NE(date->font().family(), "Courier") << "the boxes keep the host's font";
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cDateRangeModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+
+class QWidget;
+class QGroupBox;
+
+namespace krWidgets3 {
+
+// The date-range picker's real widgets, placed in the host widget at the model's twips (15 to the pixel).
+// It shows what the model holds and hands the user's typing, clicks, keys and focus moves to the model.
+class cDateRangeView : public QObject {
+public:
+    cDateRangeView(cDateRangeModel& model, QWidget* host);
+    ~cDateRangeView() override;
+
+    // Shows the model's state.
+    void Sync();
+    // Gives the part the focus; the model hears of it through the focus move.
+    void Focus(cDateRangeModel::Part part);
+    QWidget* Widget(cDateRangeModel::Part part) const { return m_widgets[part]; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    cDateRangeModel::Part partOf(const QWidget* widget) const;
+    void focusChanged(QWidget* from, QWidget* to);
+
+    cDateRangeModel& m_model;
+    QPointer<QGroupBox> m_frame;
+    std::array<QWidget*, cDateRangeModel::PartCount> m_widgets{};
+    bool m_syncing = false;
+    uint32_t m_selections = 0;
+    int32_t m_shownDay = -1;
+};
+
+} // namespace krWidgets3
