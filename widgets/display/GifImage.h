@@ -36,6 +36,10 @@ public:
     int32_t ColourTableCount() const { return static_cast<int32_t>(m_colourTables.size()); }
     const tyGIFInfo& Info() const { return m_info; }
     const IndexedImage& Strip() const { return m_strip; }
+    // For the display: mirroring moves frames and flips their cells, the palette operations change tables.
+    tyGIFFrame& MutableFrame(int32_t k) { return m_frames[static_cast<size_t>(k - 1)]; }
+    IndexedImage& MutableStrip() { return m_strip; }
+    tyColourTable& MutableColourTable(int32_t slot) { return m_colourTables[static_cast<size_t>(slot)]; }
     // How many frames, from 1, are in the strip.
     int32_t FramesDecoded() const { return m_framesDecoded; }
 
