@@ -3,6 +3,7 @@
 #include "ComObject.h"
 #include "ComRegistration.h"
 #include "cGraRendSvcObject.h"
+#include "uAnimatedGif.h"
 #include "uPanel3.h"
 #include "uStatus.h"
 
@@ -24,6 +25,7 @@ const ComModule& module() {
                          creatable<uStatus>("uStatus"),
                          {"cGraRendSvc",
                           [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+                         creatable<uAnimatedGif>("uAnimatedGif"),
                      });
     return instance;
 }

@@ -18,6 +18,8 @@ public:
     // Takes the file's bytes; everything read from earlier bytes is dropped.
     void SetBytes(std::vector<uint8_t> bytes);
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // Lets go of the file's bytes once every frame is decoded; the frames stay.
+    void DropBytes() { std::vector<uint8_t>().swap(m_bytes); }
 
     // The frame count, 0 when the bytes are no usable GIF.
     int32_t ParseGIF();
