@@ -1,7 +1,17 @@
 #include "../display/GifBytes.h"
+#include "ComRegistration.h"
+#include "QtTestApp.h"
 #include "TempFolder.h"
 #include "WidgetsTest.h"
+#include "cControlHostWidget.h"
+#include "cRegistryUtility.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
 #include <fstream>
 
 using namespace krWidgets3;
@@ -308,6 +318,44 @@ TEST_F(AnimatedGifTest, MirroredFramesAndPicture) {
     EXPECT_EQ(picture->Pixels().Pixel(0, 0), kBlue);
     (*gif)->LetMirrored(gfmNone);
     EXPECT_EQ(gif->Surface().Pixel(0, 0), kRed);
+}
+
+TEST_F(AnimatedGifTest, PlaysInARealWindow) {
+    EXPECT_EQ(RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, ComRegistration::ClassKey(AnimatedGifProgId),
+                                         ComRegistration::ServerValue, ""),
+              std::filesystem::canonical(libraryPath).string());
+    ensureQtApp(true);
+    QWidget form;
+    auto* host = new cControlHostWidget(CreateObject<_uAnimatedGif>(AnimatedGifProgId).query<IUnknown>(), &form);
+    host->InitProperties();
+    host->setGeometry(0, 0, 20, 20);
+    form.resize(40, 40);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto gif = host->Object().query<_uAnimatedGif>();
+    std::vector<int32_t> shown;
+    auto connection = gif->Events().FrameChanged.Connect([&shown](int32_t k) { shown.push_back(k); });
+    ASSERT_TRUE(gif->LoadAnimatedGIF(write(threeFrames())));
+    // Scaled to the window: 2 x 1 in 20 x 20 gives 20 x 10.
+    EXPECT_EQ(host->height(), 10);
+    gif->LetMinFrameDelay(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000 && std::find(shown.begin(), shown.end(), 3) == shown.end()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_NE(std::find(shown.begin(), shown.end(), 3), shown.end());
+    gif->LetAction(gfaPause);
+    QApplication::processEvents();
+    const int32_t frame = shown.back();
+    EXPECT_EQ(host->grab().toImage().pixelColor(5, 5),
+              QColor(kFrameColour[frame] & 0xFF, (kFrameColour[frame] >> 8) & 0xFF, kFrameColour[frame] >> 16));
+    const auto picture = gif->AnimatedGIF();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Pixels().Pixel(0, 0), kFrameColour[frame]);
+    cPropertyBag bag;
+    host->WriteProperties(bag);
+    EXPECT_EQ(bag.Read<int32_t>("Delay", 0), 10);
 }
 
 } // namespace
