@@ -47,9 +47,10 @@ std::vector<uint8_t> readFile(const std::string& name) {
 
 } // namespace
 
-uAnimatedGif::uAnimatedGif() : cDrawnControl("uAnimatedGif") {}
+uAnimatedGif::uAnimatedGif() : cDrawnControl("uAnimatedGif"), m_remoteMaxBytes(GifLimits::kMaxBytes) {}
 
 uAnimatedGif::~uAnimatedGif() {
+    m_remote.reset();
     clearGIF();
     m_retiredTimer.reset();
 }
@@ -163,6 +164,52 @@ int32_t uAnimatedGif::LoadGIFFromArray(const std::vector<uint8_t>& bytes) {
         Resize();
     }
     return n;
+}
+
+void uAnimatedGif::SetRemoteLimits(int64_t maxBytes, int32_t timeoutMs) {
+    m_remoteMaxBytes = std::min(maxBytes, GifLimits::kMaxBytes);
+    m_remoteTimeoutMs = timeoutMs;
+}
+
+void uAnimatedGif::LoadRemoteGIF(const std::string& url) {
+    if (url.empty()) {
+        return;
+    }
+    const ComPtr<_uAnimatedGif> keep(this);
+    if (!m_remote) {
+        m_remote = std::make_unique<cRemoteGifRead>();
+    }
+    if (!m_remote->Start(url, m_remoteMaxBytes, m_remoteTimeoutMs,
+                         [this](bool ok, std::vector<uint8_t> bytes) { remoteRead(ok, std::move(bytes)); })) {
+        m_events.RemoteLoadFailure.Raise();
+    }
+}
+
+void uAnimatedGif::remoteRead(bool ok, std::vector<uint8_t> bytes) {
+    const ComPtr<_uAnimatedGif> keep(this);
+    try {
+        std::string signature(bytes.begin(), bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 6)));
+        std::transform(signature.begin(), signature.end(), signature.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!ok || bytes.size() <= 14 || (signature != "gif89a" && signature != "gif87a")) {
+            m_events.RemoteLoadFailure.Raise();
+            return;
+        }
+        const auto width = static_cast<float>(std::floor(toContainer(bytes[6] | (bytes[7] << 8))));
+        const auto height = static_cast<float>(std::floor(toContainer(bytes[8] | (bytes[9] << 8))));
+        bool cancel = false;
+        m_events.RemoteLoadComplete.Raise(width, height, cancel);
+        if (cancel) {
+            return;
+        }
+        m_bytes = std::move(bytes);
+        if (loadGIFData() > 0 &&
+            (m_stretch == gfsScaleAlways || m_stretch == gfsShrinkScaleToFit || m_stretch == gfsActualSize)) {
+            Resize();
+        }
+    } catch (...) {
+        // A host handler's error ends here, at the event loop that delivered the read.
+    }
 }
 
 ComPtr<_StdPicture> uAnimatedGif::AnimatedGIF() {

@@ -4,6 +4,7 @@
 #include "GifCompositor.h"
 #include "GifImage.h"
 #include "cControlTimer.h"
+#include "cRemoteGifRead.h"
 #include "cDrawnControl.h"
 #include "krWidgets3.h"
 
@@ -57,6 +58,10 @@ public:
 
     // Inside the library only.
     int32_t LoadGIFFromArray(const std::vector<uint8_t>& bytes);
+    // Reads the URL on the event loop; RemoteLoadComplete or RemoteLoadFailure follow.
+    void LoadRemoteGIF(const std::string& url);
+    // The most a URL read may deliver and how long it may stall.
+    void SetRemoteLimits(int64_t maxBytes, int32_t timeoutMs);
     bool GetPalette(int32_t index, std::vector<int32_t>& values);
     bool SetPalette(int32_t index, std::vector<int32_t>& values);
     bool SavePalettes();
@@ -92,6 +97,7 @@ private:
     void drawCurrent();
     void layOut(int32_t stretch);
     double toContainer(int32_t pixels) const;
+    void remoteRead(bool ok, std::vector<uint8_t> bytes);
     void raiseMouse(Event<int16_t&, int16_t&, float&, float&>& event, int16_t button, int16_t shift, int32_t x,
                     int32_t y);
 
@@ -121,6 +127,9 @@ private:
     std::unique_ptr<cControlTimer> m_retiredTimer;
     int32_t m_timerKind = timerNone;
     bool m_inTick = false;
+    std::unique_ptr<cRemoteGifRead> m_remote;
+    int64_t m_remoteMaxBytes;
+    int32_t m_remoteTimeoutMs = 30000;
     __uAnimatedGif m_events;
 };
 
