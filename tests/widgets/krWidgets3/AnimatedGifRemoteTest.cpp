@@ -157,4 +157,26 @@ TEST_F(AnimatedGifRemoteTest, FailuresLeaveTheControlAsItWas) {
     EXPECT_EQ(m_log, "");
 }
 
+TEST_F(AnimatedGifRemoteTest, PalettesShowInTheDrawingAndThePicture) {
+    ASSERT_EQ(m_gif->LoadGIFFromArray(twoFrames()), 2);
+    std::vector<int32_t> table;
+    ASSERT_TRUE(m_gif->GetPalette(0, table));
+    ASSERT_EQ(table, (std::vector<int32_t>{0, 0xFF0000, 0x00FF00, 0x0000FF}));
+    EXPECT_FALSE(m_gif->GetPalette(1, table)) << "frame 1 has no local table";
+    EXPECT_TRUE(m_gif->SavePalettes());
+    EXPECT_FALSE(m_gif->SavePalettes());
+    std::vector<int32_t> shorter{0, 0x112233, 0};
+    EXPECT_FALSE(m_gif->SetPalette(0, shorter));
+    std::vector<int32_t> changed{0, 0x112233, 0x00FF00, 0x0000FF, 99};
+    ASSERT_TRUE(m_gif->SetPalette(0, changed));
+    m_gif->Refresh();
+    // Red becomes &H112233 (red 11, green 22, blue 33), as pixels &HBBGGRR.
+    EXPECT_EQ(m_gif->Surface().Pixel(0, 0), 0x332211);
+    EXPECT_EQ(m_gif->AnimatedGIF()->Pixels().Pixel(0, 0), 0x332211);
+    EXPECT_TRUE(m_gif->RestorePalettes(true));
+    m_gif->Refresh();
+    EXPECT_EQ(m_gif->Surface().Pixel(0, 0), 0x0000FF);
+    EXPECT_FALSE(m_gif->RestorePalettes(true));
+}
+
 } // namespace
