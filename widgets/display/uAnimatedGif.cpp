@@ -659,7 +659,7 @@ void uAnimatedGif::ReadProperties(const cPropertyBag& bag) {
     }
     m_mirrored = bag.Read<int32_t>("Mirror", 0);
     SetEnabled(bag.Read<bool>("Enabled", true));
-    SetMouseIcon(cStdPicture::Load(bag.Read<PropertyBytes>("MouseIcon", {})));
+    cDrawnControl::SetMouseIcon(cStdPicture::Load(bag.Read<PropertyBytes>("MouseIcon", {})));
     SetMousePointer(static_cast<int16_t>(bag.Read<int32_t>("MousePointer", 0)));
     m_offsetX = bag.Read<int32_t>("OffsetX", 0);
     m_offsetY = bag.Read<int32_t>("OffsetY", 0);
