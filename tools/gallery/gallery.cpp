@@ -264,17 +264,16 @@ bool stepAnimatedGif(cControlHostWidget& host, const QString& folder) {
     QElapsedTimer clock;
     clock.start();
     bool written = true;
-    int32_t last = 0;
-    while (clock.elapsed() < 3000 && (shown.size() < 5 || gif->Action() != gfaPlay)) {
+    std::vector<int32_t> pictured;
+    while (clock.elapsed() < 3000 && pictured.size() < 4) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!shown.empty() && shown.back() != last) {
-            last = shown.back();
-            QApplication::processEvents();
-            written &= writePng(host, folder + QString("/uAnimatedGif-frame%1.png").arg(last));
+        if (!shown.empty() && std::find(pictured.begin(), pictured.end(), shown.back()) == pictured.end()) {
+            pictured.push_back(shown.back());
+            written &= writePng(host, folder + QString("/uAnimatedGif-frame%1.png").arg(shown.back()));
         }
     }
-    if (shown.size() < 5 || std::find(shown.begin(), shown.end(), 4) == shown.end()) {
-        std::fprintf(stderr, "the animated GIF showed %zu frames, not its four in turn\n", shown.size());
+    if (pictured.size() < 4) {
+        std::fprintf(stderr, "the animated GIF showed %zu of its four frames\n", pictured.size());
         return false;
     }
     return written;
