@@ -3,6 +3,7 @@
 #include "ComObject.h"
 #include "ComRegistration.h"
 #include "cGraRendSvcObject.h"
+#include "uAnimatedGif.h"
 #include "uPanel3.h"
 #include "uSplitPanel.h"
 #include "uStatus.h"
@@ -38,6 +39,7 @@ const ComModule& module() {
                          {"cAutoPlay", [] { return ComPtr<IUnknown>(MakeObject<cAutoPlay>().query<IUnknown>()); }},
 
                          creatable<uDateRange>("uDateRange"),
+                         creatable<uAnimatedGif>("uAnimatedGif"),
                      });
     return instance;
 }

@@ -40,6 +40,9 @@ ManualTimerService::~ManualTimerService() {
 }
 
 std::unique_ptr<cControlTimer> ManualTimerService::CreateTimer() {
+    if (RefuseTimers) {
+        return nullptr;
+    }
     return std::make_unique<Timer>(this);
 }
 

@@ -18,6 +18,8 @@ public:
     void Advance(int64_t milliseconds);
     int64_t Now() const { return m_now; }
     size_t ActiveTimers() const;
+    // A container whose window refuses timers: CreateTimer gives none.
+    bool RefuseTimers = false;
 
 private:
     class Timer;

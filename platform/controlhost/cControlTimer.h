@@ -22,5 +22,6 @@ public:
 class cTimerService {
 public:
     virtual ~cTimerService() = default;
+    // None when the container refuses timers.
     virtual std::unique_ptr<cControlTimer> CreateTimer() = 0;
 };

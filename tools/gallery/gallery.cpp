@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -49,6 +51,54 @@ ComPtr<_StdPicture> notePicture() {
     painter.drawRect(13, 2, 16, 4);
     painter.end();
     return cStdPicture::New(vbPicTypeBitmap, RasterImage::FromQImage(image));
+}
+
+// A small animated GIF built here: a quarter that turns round a 32 x 32 square in four frames of 100 ms.
+// Its codes are written without compression (a clear code before each pixel keeps them 3 bits wide).
+std::vector<uint8_t> turningQuarterGif() {
+    constexpr int side = 32;
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', side, 0, side, 0, 0x81, 0, 0,
+                                255, 255, 255, 200, 40, 40, 40, 160, 40, 40, 40, 200};
+    const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+    gif.insert(gif.end(), std::begin(loop), std::end(loop));
+    for (int frame = 0; frame < 4; ++frame) {
+        const uint8_t control[] = {0x21, 0xF9, 4, 1 << 2, 10, 0, 0, 0};
+        gif.insert(gif.end(), std::begin(control), std::end(control));
+        const uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, side, 0, side, 0, 0, 2};
+        gif.insert(gif.end(), std::begin(descriptor), std::end(descriptor));
+        std::vector<uint8_t> data;
+        uint32_t bits = 0;
+        int count = 0;
+        auto put = [&](int code) {
+            bits |= static_cast<uint32_t>(code) << count;
+            count += 3;
+            while (count >= 8) {
+                data.push_back(static_cast<uint8_t>(bits & 0xFF));
+                bits >>= 8;
+                count -= 8;
+            }
+        };
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const int quarter = (y < side / 2 ? 0 : 2) + ((x < side / 2) == (y < side / 2) ? 0 : 1);
+                const int turned[] = {0, 1, 3, 2};
+                put(4);
+                put(turned[quarter] == frame ? 1 + frame % 3 : 0);
+            }
+        }
+        put(5);
+        if (count > 0) {
+            data.push_back(static_cast<uint8_t>(bits & 0xFF));
+        }
+        for (size_t at = 0; at < data.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, data.size() - at);
+            gif.push_back(static_cast<uint8_t>(n));
+            gif.insert(gif.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
+        }
+        gif.push_back(0);
+    }
+    gif.push_back(0x3B);
+    return gif;
 }
 
 struct Shown {
@@ -201,6 +251,7 @@ public:
                 to->click();
             }
         });
+        addAnimatedGif(grid);
 
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
@@ -218,6 +269,7 @@ public:
     }
 
     void UseScheme(int index) { m_schemes->setCurrentIndex(index); }
+    cControlHostWidget* AnimatedGif() const { return m_animatedGif; }
     const std::vector<Shown>& Controls() const { return m_controls; }
 
 private:
@@ -292,6 +344,18 @@ private:
         m_controls.push_back({name, host});
     }
 
+    // The animated GIF display, loaded as a form loads it: its GIF bytes from a property bag, scaled to 64 x 64.
+    void addAnimatedGif(QGridLayout* grid) {
+        m_animatedGif = new cControlHostWidget(ComHost::CreateObject(AnimatedGifProgId), this);
+        m_animatedGif->setFixedSize(64, 64);
+        cPropertyBag form;
+        form.WriteProperty("GIF", PropertyBytes(turningQuarterGif()));
+        form.WriteProperty("Delay", int32_t{100});
+        m_animatedGif->ReadProperties(form);
+        grid->addWidget(m_animatedGif, 5, 0);
+    }
+
+    cControlHostWidget* m_animatedGif = nullptr;
     ComPtr<_cGraRendSvc> m_service;
     ComPtr<_cGraphicsRenderer> m_renderer;
     QComboBox* m_schemes = nullptr;
@@ -307,6 +371,29 @@ bool writePng(QWidget& widget, const QString& path) {
     return true;
 }
 
+// The hosted animated GIF steps through its frames on its own timer: a picture of each frame it shows.
+bool stepAnimatedGif(cControlHostWidget& host, const QString& folder) {
+    const auto gif = host.Object().query<_uAnimatedGif>();
+    std::vector<int32_t> shown;
+    auto connection = gif->Events().FrameChanged.Connect([&shown](int32_t k) { shown.push_back(k); });
+    QElapsedTimer clock;
+    clock.start();
+    bool written = true;
+    std::vector<int32_t> pictured;
+    while (clock.elapsed() < 3000 && pictured.size() < 4) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!shown.empty() && std::find(pictured.begin(), pictured.end(), shown.back()) == pictured.end()) {
+            pictured.push_back(shown.back());
+            written &= writePng(host, folder + QString("/uAnimatedGif-frame%1.png").arg(shown.back()));
+        }
+    }
+    if (pictured.size() < 4) {
+        std::fprintf(stderr, "the animated GIF showed %zu of its four frames\n", pictured.size());
+        return false;
+    }
+    return written;
+}
+
 int writeGallery(Gallery& gallery, const QString& folder) {
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
@@ -316,6 +403,7 @@ int writeGallery(Gallery& gallery, const QString& folder) {
     for (const Shown& shown : gallery.Controls()) {
         written &= writePng(*shown.host, folder + "/" + QString::fromStdString(shown.name) + ".png");
     }
+    written &= stepAnimatedGif(*gallery.AnimatedGif(), folder);
     const std::pair<int, const char*> schemes[] = {
         {gcpCustom, "custom"}, {gcpGrey, "grey"}, {gcpStrawberries, "strawberries"}, {gcpMarine, "marine"}};
     for (const auto& [scheme, name] : schemes) {

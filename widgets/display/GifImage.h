@@ -18,6 +18,8 @@ public:
     // Takes the file's bytes; everything read from earlier bytes is dropped.
     void SetBytes(std::vector<uint8_t> bytes);
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // Lets go of the file's bytes once every frame is decoded; the frames stay.
+    void DropBytes() { std::vector<uint8_t>().swap(m_bytes); }
 
     // The frame count, 0 when the bytes are no usable GIF.
     int32_t ParseGIF();
@@ -36,6 +38,10 @@ public:
     int32_t ColourTableCount() const { return static_cast<int32_t>(m_colourTables.size()); }
     const tyGIFInfo& Info() const { return m_info; }
     const IndexedImage& Strip() const { return m_strip; }
+    // For the display: mirroring moves frames and flips their cells, the palette operations change tables.
+    tyGIFFrame& MutableFrame(int32_t k) { return m_frames[static_cast<size_t>(k - 1)]; }
+    IndexedImage& MutableStrip() { return m_strip; }
+    tyColourTable& MutableColourTable(int32_t slot) { return m_colourTables[static_cast<size_t>(slot)]; }
     // How many frames, from 1, are in the strip.
     int32_t FramesDecoded() const { return m_framesDecoded; }
 
