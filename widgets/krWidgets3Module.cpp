@@ -5,6 +5,8 @@
 #include "cGraRendSvcObject.h"
 #include "uPanel3.h"
 #include "uStatus.h"
+// The hover button.
+#include "uHoverButton.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ const ComModule& module() {
                          creatable<uStatus>("uStatus"),
                          {"cGraRendSvc",
                           [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+                         // The hover button.
+                         creatable<uHoverButton>("uHoverButton"),
                      });
     return instance;
 }

@@ -5,6 +5,7 @@
 #include "cAmbientProperties.h"
 #include "cControlSite.h"
 #include "cExtender.h"
+#include "RasterImage.h"
 
 #include <string>
 #include <vector>
@@ -29,6 +30,12 @@ public:
         cControlSite::ResizeControl(control, widthTwips, heightTwips);
     }
     void SurfaceChanged() override { ++SurfaceChangeCount; }
+    std::vector<cDrawnControl*> FormControls() override { return FormSiblings.empty() ? Siblings : FormSiblings; }
+    bool ActiveControlIsButton() override { return ActiveIsButton; }
+    cVisualStyle* VisualStyle() override { return Style; }
+    // ParentImage's pixels at the extender's place (twips, 15 to the pixel).
+    bool ParentBackground(cDrawnControl& control, RasterImage& out) override;
+    void ReleaseCapture() override { ++CaptureReleases; }
 
     ManualTimerService& ManualTimers() { return m_manualTimers; }
 
@@ -39,6 +46,13 @@ public:
     int RefreshCount = 0;
     int SurfaceChangeCount = 0;
     std::vector<cDrawnControl*> Siblings;
+    // The whole form's controls when they are more than the parent's.
+    std::vector<cDrawnControl*> FormSiblings;
+    bool ActiveIsButton = false;
+    cVisualStyle* Style = nullptr;
+    // The parent form's background; empty means the container cannot give it.
+    RasterImage ParentImage;
+    int CaptureReleases = 0;
 
 private:
     ManualTimerService m_manualTimers;
