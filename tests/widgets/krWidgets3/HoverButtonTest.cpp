@@ -1,11 +1,18 @@
 #include "WidgetsTest.h"
 
 #include "FakeTextEngine.h"
+#include "QtTestApp.h"
+#include "cControlHostWidget.h"
 #include "RasterOps.h"
 #include "cPropertyBag.h"
 #include "cStdFont.h"
 #include "cStdPicture.h"
 #include "cVisualStyle.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
 
 #include <map>
 #include <sstream>
@@ -714,6 +721,78 @@ TEST_F(HoverButtonTest, WrapAndLayout) {
             EXPECT_EQ(found[i].right, std::min(c.lines[i].right, c.width - 1)) << i;
         }
     }
+}
+
+// ---- In a real window ------------------------------------------------------------------------------------
+
+TEST_F(HoverButtonTest, InAWindowDraggingOffLeavesWithoutUpOrClickAndKeysClick) {
+    ensureQtApp(true);
+    QWidget form;
+    auto* edit = new QLineEdit(&form);
+    edit->setGeometry(0, 60, 100, 20);
+    auto* host = new cControlHostWidget(newButton().query<IUnknown>(), &form);
+    cPropertyBag bag;
+    bag.WriteProperty("Caption", std::string("&Next >"));
+    host->ReadProperties(bag);
+    host->setGeometry(10, 10, 100, 30);
+    form.resize(200, 100);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto button = host->Object().query<_uHoverButton>();
+    EventLog log;
+    logButton(*button, log);
+    auto failing = button->Events().MouseMove.Connect([](int16_t&, int16_t&, float&, float&) {
+        throw ComError(5, "host", "a handler's error stays in the widget");
+    });
+
+    QTest::mouseMove(host, QPoint(50, 15));
+    QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, QPoint(50, 15));
+    QTest::mouseMove(host, QPoint(150, 15));
+    QTest::mouseMove(host, QPoint(160, 15));
+    QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, QPoint(160, 15));
+    QApplication::processEvents();
+    EXPECT_EQ(log.Text(), "Move0 Down1 Leave");
+    failing.Disconnect();
+
+    log.Clear();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(log.Text(), "Click");
+    log.Clear();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(log.Text(), "") << "not the default button yet";
+    host->Extender()->Default = true;
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(log.Text(), "Click");
+    log.Clear();
+    host->Extender()->Cancel = true;
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_EQ(log.Text(), "Click");
+}
+
+TEST_F(HoverButtonTest, InAWindowAPushButtonIsButtonLikeAndTheParentShowsThrough) {
+    ensureQtApp(true);
+    QWidget form;
+    form.setAutoFillBackground(true);
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::Window, QColor(0, 255, 0));
+    form.setPalette(palette);
+    auto* push = new QPushButton("x", &form);
+    push->setGeometry(120, 10, 40, 20);
+    auto* host = new cControlHostWidget(newButton().query<IUnknown>(), &form);
+    host->ReadProperties({});
+    host->setGeometry(10, 10, 100, 30);
+    form.resize(200, 100);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    push->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(host->ActiveControlIsButton());
+    const auto button = host->Object().query<_uHoverButton>();
+    button->LetCaption("");
+    button->LetAlphaTransparency(0);
+    EXPECT_EQ(host->Control().Surface().Pixel(50, 15), 0x00FF00);
 }
 
 } // namespace
