@@ -12,14 +12,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
-#include <QStyle>
-#include <QPushButton>
-#include <QStyleOptionButton>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <cmath>
 
@@ -159,6 +159,9 @@ public:
     explicit QtVisualStyle(QWidget* widget) : m_widget(widget) {}
 
     void DrawPushButton(RasterImage& target, const tyRECT& rect, enPushButtonState state) override {
+        if (target.IsEmpty()) {
+            return;
+        }
         QImage image = target.AsQImage();
         QPainter painter(&image);
         QStyleOptionButton option;
@@ -352,7 +355,7 @@ cVisualStyle* cControlHostWidget::VisualStyle() {
 
 bool cControlHostWidget::ParentBackground(cDrawnControl& control, RasterImage& out) {
     QWidget* parent = parentWidget();
-    if (!parent) {
+    if (!parent || control.ScaleWidth() <= 0 || control.ScaleHeight() <= 0) {
         return false;
     }
     // The parent's own background only: its other children (and this control) stay out of it.
@@ -404,7 +407,8 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     m_captureReleased = false;
     m_outside = false;
-    deliver([&] { m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
+    deliver(
+        [&] { m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
 }
 
 void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -424,7 +428,9 @@ void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
         }
         m_outside = false;
     }
-    deliver([&] { m_control->MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x(), p.y()); });
+    deliver([&] {
+        m_control->MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x(), p.y());
+    });
 }
 
 void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -443,7 +449,8 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
             return;
         }
     }
-    deliver([&] { m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
+    deliver(
+        [&] { m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
     // A click is a left press and release over the control.
     if (event->button() == Qt::LeftButton && rect().contains(p)) {
         deliver([this] { m_control->Click(); });

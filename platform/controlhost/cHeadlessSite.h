@@ -2,10 +2,10 @@
 
 #include "FakeTextEngine.h"
 #include "ManualTimerService.h"
+#include "RasterImage.h"
 #include "cAmbientProperties.h"
 #include "cControlSite.h"
 #include "cExtender.h"
-#include "RasterImage.h"
 
 #include <string>
 #include <vector>
@@ -30,7 +30,9 @@ public:
         cControlSite::ResizeControl(control, widthTwips, heightTwips);
     }
     void SurfaceChanged() override { ++SurfaceChangeCount; }
-    std::vector<cDrawnControl*> FormControls() override { return FormSiblings.empty() ? Siblings : FormSiblings; }
+    std::vector<cDrawnControl*> FormControls() override {
+        return FormSiblings.empty() ? Siblings : FormSiblings;
+    }
     bool ActiveControlIsButton() override { return ActiveIsButton; }
     cVisualStyle* VisualStyle() override { return Style; }
     // ParentImage's pixels at the extender's place (twips, 15 to the pixel).

@@ -310,7 +310,8 @@ void TileFill(RasterImage& target, const tyRECT& rect, const RasterImage& patter
     }
     const int32_t pw = pattern.Width(), ph = pattern.Height();
     const int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
-    const int32_t right = std::min(rect.Right, target.Width()), bottom = std::min(rect.Bottom, target.Height());
+    const int32_t right = std::min(rect.Right, target.Width()),
+                  bottom = std::min(rect.Bottom, target.Height());
     for (int32_t y = top; y < bottom; ++y) {
         const int32_t py = ((y - originY) % ph + ph) % ph;
         for (int32_t x = left; x < right; ++x) {

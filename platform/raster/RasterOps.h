@@ -77,7 +77,8 @@ enum : int32_t { BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8, BF_RECT =
 // A 3D edge on the chosen sides of the rectangle: the outer line on the rectangle's edge, the inner line one
 // pixel inside. The left and top lines are drawn first, so the right and bottom lines own the corners they
 // share with them.
-void DrawEdge(RasterImage& target, const tyRECT& rect, int32_t edge, int32_t sides, const EdgeColours& colours);
+void DrawEdge(RasterImage& target, const tyRECT& rect, int32_t edge, int32_t sides,
+              const EdgeColours& colours);
 
 // Fills the rectangle with the pattern repeated, the pattern's (0, 0) at (originX, originY).
 void TileFill(RasterImage& target, const tyRECT& rect, const RasterImage& pattern, int32_t originX,

@@ -237,7 +237,8 @@ void uHoverButton::LetCaption(const std::string& value) {
     m_caption = value;
     const size_t amp = value.find('&');
     if (amp != std::string::npos && amp + 1 < value.size()) {
-        SetAccessKeys(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(value[amp + 1])))));
+        SetAccessKeys(
+            std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(value[amp + 1])))));
     }
     changed("Caption");
     // Only a repaint: running the host's queued input here could click a half-updated form.
@@ -343,7 +344,8 @@ void uHoverButton::ReadProperties(const cPropertyBag& bag) {
     };
     read([&] { LetCaption(bag.Read<std::string>("Caption", "uHoverButton")); });
     m_borderStyle = hcsThinBorder;
-    read([&] { LetBorderStyle(static_cast<hcBorderStyle>(bag.Read<int32_t>("BorderStyle", hcsThinBorder))); });
+    read(
+        [&] { LetBorderStyle(static_cast<hcBorderStyle>(bag.Read<int32_t>("BorderStyle", hcsThinBorder))); });
     m_showBorders = bag.Read<bool>("ShowBorders", true);
     read([&] { LetBorderPopup(bag.Read<bool>("Popup", true)); });
     m_showFocusRect = bag.Read<bool>("ShowFocusRect", true);
@@ -353,7 +355,8 @@ void uHoverButton::ReadProperties(const cPropertyBag& bag) {
     read([&] { LetAlignTextH(static_cast<hcHAlign>(bag.Read<int32_t>("AlignTextH", hcaLeft))); });
     read([&] { LetAlignPictureV(static_cast<hcVAlign>(bag.Read<int32_t>("AlignPicV", hcaMiddle))); });
     read([&] { LetAlignTextV(static_cast<hcVAlign>(bag.Read<int32_t>("AlignTextV", hcaMiddle))); });
-    read([&] { LetOrientation(static_cast<hcOrientation>(bag.Read<int32_t>("Orientation", hcoHorizontal))); });
+    read(
+        [&] { LetOrientation(static_cast<hcOrientation>(bag.Read<int32_t>("Orientation", hcoHorizontal))); });
     read([&] { LetMargin(bag.Read<int32_t>("Margin", 5)); });
     read([&] { LetTextSpacing(bag.Read<int32_t>("TextSpacing", 3)); });
     m_useMaskColour = bag.Read<bool>("UseMaskColour", false);
@@ -368,7 +371,9 @@ void uHoverButton::ReadProperties(const cPropertyBag& bag) {
         LetHighlightTextColour(bag.Read<int32_t>("HighlightTextColour", static_cast<int32_t>(0x8000000D)));
     });
     read([&] { LetEnabled(bag.Read<bool>("Enabled", true)); });
-    read([&] { LetOLEDropMode(static_cast<OLEDropModeConstants>(bag.Read<int32_t>("OleDropMode", odmNone))); });
+    read([&] {
+        LetOLEDropMode(static_cast<OLEDropModeConstants>(bag.Read<int32_t>("OleDropMode", odmNone)));
+    });
     read([&] { SetFont(cStdFont::New(bag.Read<TextFont>("Font", m_font->Font()))); });
     read([&] { LetStyle(static_cast<hcStyle>(bag.Read<int32_t>("Style", hcButton))); });
     read([&] { LetMoveContentsOnDown(bag.Read<bool>("MoveContentsOnDown", true)); });
@@ -585,15 +590,15 @@ void uHoverButton::clearOptionGroup() {
     }
 }
 
-void uHoverButton::OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift,
-                               float x, float y, int16_t state) {
+void uHoverButton::OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button,
+                               int16_t shift, float x, float y, int16_t state) {
     ComPtr<_DataObject> passed = data;
     float tx = x * kTwipsPerPixel, ty = y * kTwipsPerPixel;
     m_events.OLEDragOver.Raise(passed, effect, button, shift, tx, ty, state);
 }
 
-void uHoverButton::OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift,
-                               float x, float y) {
+void uHoverButton::OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button,
+                               int16_t shift, float x, float y) {
     ComPtr<_DataObject> passed = data;
     float tx = x * kTwipsPerPixel, ty = y * kTwipsPerPixel;
     m_events.OLEDragDrop.Raise(passed, effect, button, shift, tx, ty);
@@ -745,8 +750,8 @@ void uHoverButton::drawBorders(RasterImage& image, int32_t W, int32_t H) {
             Raster::DrawEdge(image, all, Raster::BDR_RAISEDINNER, Raster::BF_RECT, edges);
         } else if (m_borderStyle == hcsThickBorder) {
             Raster::DrawEdge(image, all, Raster::EDGE_RAISED, Raster::BF_RIGHT | Raster::BF_BOTTOM, edges);
-            Raster::DrawEdge(image, {0, 0, W - 1, H - 1}, Raster::BDR_RAISEDINNER, Raster::BF_LEFT | Raster::BF_TOP,
-                             edges);
+            Raster::DrawEdge(image, {0, 0, W - 1, H - 1}, Raster::BDR_RAISEDINNER,
+                             Raster::BF_LEFT | Raster::BF_TOP, edges);
         } else if (m_borderStyle == hcsFlatBorder) {
             drawFlatBorder(image, W, H, m_borderFillColour);
         }
@@ -809,14 +814,22 @@ void uHoverButton::layout(int32_t W, int32_t H, Point& P, Point& T) {
         }
         PW = cStdPicture::ToPixels(picture->Width());
         PH = cStdPicture::ToPixels(picture->Height());
-        P.Y = m_alignPictureV == hcaTop ? inner : m_alignPictureV == hcaBottom ? H - PH - inner : (H - PH) / 2;
-        P.X = m_alignPictureH == hcaLeft ? inner : m_alignPictureH == hcaRight ? W - PW - inner : (W - PW) / 2;
+        P.Y = m_alignPictureV == hcaTop      ? inner
+              : m_alignPictureV == hcaBottom ? H - PH - inner
+                                             : (H - PH) / 2;
+        P.X = m_alignPictureH == hcaLeft    ? inner
+              : m_alignPictureH == hcaRight ? W - PW - inner
+                                            : (W - PW) / 2;
     }
     m_wrappedCaption = wrap(m_caption, TW);
     int32_t TWm = 0, THm = 0;
     measure(m_wrappedCaption, TWm, THm);
-    T.Y = m_alignTextV == hcaTop ? inner : m_alignTextV == hcaBottom ? H - THm - inner : rounded((H - THm) / 2.0);
-    T.X = m_alignTextH == hcaLeft ? inner : m_alignTextH == hcaRight ? W - TWm - inner : rounded((W - TWm) / 2.0);
+    T.Y = m_alignTextV == hcaTop      ? inner
+          : m_alignTextV == hcaBottom ? H - THm - inner
+                                      : rounded((H - THm) / 2.0);
+    T.X = m_alignTextH == hcaLeft    ? inner
+          : m_alignTextH == hcaRight ? W - TWm - inner
+                                     : rounded((W - TWm) / 2.0);
     if (picture) {
         if (m_orientation == hcoHorizontal && static_cast<int32_t>(m_alignTextH) == m_alignPictureH) {
             if (m_alignTextH == hcaLeft) {

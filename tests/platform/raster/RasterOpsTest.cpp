@@ -301,7 +301,8 @@ TEST(RasterEdge, OuterAndInnerLinesOnTheChosenSides) {
     EXPECT_EQ(image.Pixel(2, 2), 9);
 
     RasterImage sunken(6, 5, 9);
-    Raster::DrawEdge(sunken, {0, 0, 6, 5}, Raster::BDR_SUNKENOUTER, Raster::BF_LEFT | Raster::BF_BOTTOM, colours);
+    Raster::DrawEdge(sunken, {0, 0, 6, 5}, Raster::BDR_SUNKENOUTER, Raster::BF_LEFT | Raster::BF_BOTTOM,
+                     colours);
     EXPECT_EQ(sunken.Pixel(0, 1), 3);
     EXPECT_EQ(sunken.Pixel(3, 4), 2);
     EXPECT_EQ(sunken.Pixel(3, 0), 9);

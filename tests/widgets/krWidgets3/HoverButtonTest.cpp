@@ -2,8 +2,8 @@
 
 #include "FakeTextEngine.h"
 #include "QtTestApp.h"
-#include "cControlHostWidget.h"
 #include "RasterOps.h"
+#include "cControlHostWidget.h"
 #include "cPropertyBag.h"
 #include "cStdFont.h"
 #include "cStdPicture.h"
@@ -117,12 +117,13 @@ TEST_F(HoverButtonTest, StateMachineSequences) {
         {"middle button", hcButton, "", "d4 m4 u4", "Down4 Move4 Up4", "hover", false},
         {"right release toggles a check box", hcCheckbox, "", "d2 u2", "Down2 Up2", "down", true},
         {"check box twice", hcCheckbox, "", "d1 u1 d1 u1", "Down1 Up1 Click Down1 Up1 Click", "hover", false},
-        {"option stays checked", hcOption, "", "d1 u1 d1 u1", "Down1 Up1 Click Down1 Up1 Click", "down", true},
+        {"option stays checked", hcOption, "", "d1 u1 d1 u1", "Down1 Up1 Click Down1 Up1 Click", "down",
+         true},
         {"drag off: leave, no up, no click", hcButton, "", "m0 d1 m1 l", "Move0 Down1 Move1 Leave", "normal",
          false},
         {"drag back in shows down again", hcButton, "", "d1 l m1", "Down1 Leave Move1", "down", false},
-        {"drag back in and release clicks", hcButton, "", "d1 l m1 u1", "Down1 Leave Move1 Up1 Click", "hover",
-         false},
+        {"drag back in and release clicks", hcButton, "", "d1 l m1 u1", "Down1 Leave Move1 Up1 Click",
+         "hover", false},
         {"leave inside MouseDown", hcButton, "leave-in-down", "m0 d1", "Move0 Down1", "normal", false},
         {"leave inside MouseMove", hcButton, "leave-in-move", "m0", "Move0", "normal", false},
         {"Button zeroed in MouseUp: no Click", hcButton, "zero-up", "d1 u1", "Down1 Up1", "hover", false},
@@ -331,8 +332,8 @@ TEST_F(HoverButtonTest, OptionGroupSpansTheFormAndTouchesOnlyOtherOptions) {
     (*box)->LetValue(true);
     (*panel)->LetStyle(p3sOption);
     (*panel)->LetValue(1);
-    const std::vector<cDrawnControl*> form = {&a->Control(), &b->Control(), &box->Control(), &panel->Control(),
-                                              &c->Control()};
+    const std::vector<cDrawnControl*> form = {&a->Control(), &b->Control(), &box->Control(),
+                                              &panel->Control(), &c->Control()};
     for (auto* hosted : {a.get(), b.get(), c.get(), box.get()}) {
         hosted->Site.FormSiblings = form;
     }
@@ -413,7 +414,8 @@ TEST_F(HoverButtonTest, FlatFillIsOpaqueAt255AndOneHalfBlendOtherwise) {
         EXPECT_EQ(button->Surface().Pixel(39, 19), 0x0000FF);
         // Pressed, the down fill shows.
         button->Control().MouseDown(vbLeftButton, 0, 1, 1);
-        EXPECT_EQ(button->Surface().Pixel(10, 10), transparency == 255 ? 0x0586FF : blend(0x0586FF, 0xFFFFFF, 128));
+        EXPECT_EQ(button->Surface().Pixel(10, 10),
+                  transparency == 255 ? 0x0586FF : blend(0x0586FF, 0xFFFFFF, 128));
     }
 }
 
@@ -681,7 +683,13 @@ TEST_F(HoverButtonTest, WrapAndLayout) {
          hcaMiddle,
          "none",
          {{10, 5, 80}, {10, 21, 40}}},
-        {"hyphen breaks after itself", "aaaaaa-bbbbbb", 100, hcaLeft, hcaTop, "none", {{6, 7, 60}, {6, 23, 52}}},
+        {"hyphen breaks after itself",
+         "aaaaaa-bbbbbb",
+         100,
+         hcaLeft,
+         hcaTop,
+         "none",
+         {{6, 7, 60}, {6, 23, 52}}},
         {"one wide word keeps one line", "abcdefghijklm", 100, hcaLeft, hcaTop, "none", {{6, 7, 99}}},
         {"a wide first word keeps its own line",
          "abcdefghijkl xy",
@@ -692,7 +700,12 @@ TEST_F(HoverButtonTest, WrapAndLayout) {
          {{6, 7, 100}, {6, 23, 20}}},
         {"a last hyphen never breaks", "abcdefghijk-", 100, hcaLeft, hcaTop, "none", {{6, 7, 99}}},
         {"picture beside, both left", "Go", 200, hcaLeft, hcaMiddle, "left", {{25, 13, 39}}},
-        {"picture left, caption centred over the whole width", "Go", 200, hcaCentre, hcaMiddle, "left",
+        {"picture left, caption centred over the whole width",
+         "Go",
+         200,
+         hcaCentre,
+         hcaMiddle,
+         "left",
          {{92, 13, 106}}},
         {"picture above, both top", "Go", 200, hcaLeft, hcaTop, "top", {{6, 26, 20}}},
     };
