@@ -386,6 +386,62 @@ TEST_F(HoverButtonTest, FocusChangesRefreshEveryButtonOnTheForm) {
     EXPECT_EQ(b->Site.RefreshCount, before + 1);
 }
 
+// A standard command button as the form walk meets it: button-like, but without a Refresh by name.
+class CommandButton : public cDrawnControl {
+public:
+    CommandButton() : cDrawnControl("CommandButton") {}
+};
+
+TEST_F(HoverButtonTest, FocusWalkStopsSilentlyAtAButtonWithoutRefresh) {
+    auto a = loadedButton();
+    auto b = loadedButton();
+    CommandButton command;
+    a->Site.FormSiblings = {&a->Control(), &command, &b->Control()};
+    const int before = b->Site.RefreshCount;
+    EXPECT_NO_THROW(a->Control().LostFocus());
+    EXPECT_EQ(b->Site.RefreshCount, before);
+}
+
+TEST_F(HoverButtonTest, KeysAndDropsPassOnWithoutPressing) {
+    auto button = loadedButton();
+    (*button)->LetStyle(hcCheckbox);
+    EventLog log;
+    logButton(**button, log);
+    auto down = (*button)->Events().KeyDown.Connect(
+        [&](int16_t& key, int16_t&) { log.Add("Key" + std::to_string(key)); });
+    auto press = (*button)->Events().KeyPress.Connect(
+        [&](int16_t& ascii) { log.Add("Ascii" + std::to_string(ascii)); });
+    float dropX = 0;
+    auto drop = (*button)->Events().OLEDragDrop.Connect(
+        [&](ComPtr<_DataObject>&, int32_t&, int16_t&, int16_t&, float& x, float&) { dropX = x; });
+    int16_t space = 32;
+    button->Control().KeyDown(space, 0);
+    button->Control().KeyPress(space);
+    int32_t effect = 1;
+    button->Control().OLEDragDrop({}, effect, 0, 0, 3.0F, 4.0F);
+    EXPECT_EQ(log.Text(), "Key32 Ascii32");
+    EXPECT_FALSE((*button)->Value());
+    EXPECT_EQ(look(*button), "normal");
+    EXPECT_EQ(dropX, 45.0F);
+}
+
+TEST_F(HoverButtonTest, PictureFollowsTheLook) {
+    auto button = loadedButton({}, 60, 30);
+    (*button)->LetCaption("");
+    (*button)->SetPicture(cStdPicture::New(vbPicTypeBitmap, RasterImage(4, 4, 0x111111)));
+    (*button)->SetHovPicture(cStdPicture::New(vbPicTypeBitmap, RasterImage(4, 4, 0x333333)));
+    (*button)->SetDownPicture(cStdPicture::New(vbPicTypeBitmap, RasterImage(4, 4, 0x222222)));
+    auto at = [&] { return button->Surface().Pixel(8, 15); };
+    button->Control().Paint();
+    EXPECT_EQ(at(), 0x111111);
+    run(*button, "m0");
+    EXPECT_EQ(at(), 0x333333);
+    run(*button, "d1");
+    EXPECT_EQ(at(), 0x222222);
+    run(*button, "l");
+    EXPECT_EQ(at(), 0x111111);
+}
+
 // ---- Painting ---------------------------------------------------------------------------------------------
 
 int32_t blend(int32_t source, int32_t target, int32_t alpha) {
