@@ -13,6 +13,8 @@
 #include "uClockStrip.h"
 
 #include "uDateRange.h"
+// The hover button.
+#include "uHoverButton.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ const ComModule& module() {
 
                          creatable<uDateRange>("uDateRange"),
                          creatable<uAnimatedGif>("uAnimatedGif"),
+                         // The hover button.
+                         creatable<uHoverButton>("uHoverButton"),
                      });
     return instance;
 }

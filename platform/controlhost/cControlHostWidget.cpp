@@ -7,6 +7,11 @@
 #include "cPropertyBag.h"
 #include "cStdPicture.h"
 
+#include "RasterImage.h"
+#include "cVisualStyle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -15,6 +20,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <cmath>
 
@@ -105,6 +113,20 @@ int16_t keyCodeOf(int key) {
     }
 }
 
+// A control's notification runs to its end inside the widget: a host handler's error never crosses Qt's
+// event loop.
+template <typename Notify> void deliver(Notify notify) {
+    try {
+        notify();
+    } catch (...) {
+    }
+}
+
+bool buttonLikeType(const std::string& typeName) {
+    QString name = QString::fromStdString(typeName).toLower();
+    return name == "commandbutton" || name == "hovercommand" || name == "uhoverbutton";
+}
+
 // Halves go to the even neighbour, as everywhere a size becomes whole pixels.
 int32_t toPixels(double twips) {
     return static_cast<int32_t>(std::nearbyint(twips / cControlHostWidget::kTwipsPerPixel));
@@ -134,6 +156,53 @@ private:
     QWidget* m_widget;
 };
 
+// Qt's own push button in the widget's style.
+class cControlHostWidget::QtVisualStyle : public cVisualStyle {
+public:
+    explicit QtVisualStyle(QWidget* widget) : m_widget(widget) {}
+
+    void DrawPushButton(RasterImage& target, const tyRECT& rect, enPushButtonState state) override {
+        if (target.IsEmpty()) {
+            return;
+        }
+        QImage image = target.AsQImage();
+        QPainter painter(&image);
+        QStyleOptionButton option;
+        option.initFrom(m_widget);
+        option.rect = QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top);
+        option.state &= ~(QStyle::State_MouseOver | QStyle::State_Sunken | QStyle::State_HasFocus);
+        option.state |= QStyle::State_Enabled | QStyle::State_Raised;
+        switch (state) {
+        case pbsHot:
+            option.state |= QStyle::State_MouseOver;
+            break;
+        case pbsPressed:
+            option.state |= QStyle::State_Sunken;
+            option.state &= ~QStyle::State_Raised;
+            break;
+        case pbsDisabled:
+            option.state &= ~QStyle::State_Enabled;
+            break;
+        case pbsDefaulted:
+            option.features |= QStyleOptionButton::DefaultButton;
+            break;
+        default:
+            break;
+        }
+        m_widget->style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, m_widget);
+    }
+
+    // The style's button margin beside the contents and its frame width above and below them.
+    tyMargins PushButtonMargins(enPushButtonState) override {
+        const int side = m_widget->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, m_widget);
+        const int frame = m_widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_widget);
+        return {side, side, frame, frame};
+    }
+
+private:
+    QWidget* m_widget;
+};
+
 cControlHostWidget::cControlHostWidget(std::unique_ptr<cDrawnControl> control, QWidget* parent)
     : QWidget(parent), m_owned(std::move(control)), m_control(m_owned.get()),
       m_extender(std::make_unique<WidgetExtender>(this)) {
@@ -151,6 +220,10 @@ cControlHostWidget::cControlHostWidget(const ComPtr<IUnknown>& object, QWidget* 
 }
 
 void cControlHostWidget::attach() {
+    m_style = std::make_unique<QtVisualStyle>(this);
+    // Access keys and Enter and Escape for the default and cancel controls reach the control wherever the
+    // focus is in its window.
+    qApp->installEventFilter(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
@@ -260,6 +333,46 @@ void cControlHostWidget::Refresh() {
     }
 }
 
+std::vector<cDrawnControl*> cControlHostWidget::FormControls() {
+    std::vector<cDrawnControl*> controls;
+    for (cControlHostWidget* host : window()->findChildren<cControlHostWidget*>()) {
+        controls.push_back(&host->Control());
+    }
+    if (window() == this) {
+        controls.push_back(m_control);
+    }
+    return controls;
+}
+
+bool cControlHostWidget::ActiveControlIsButton() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window()) {
+        return false;
+    }
+    if (qobject_cast<QPushButton*>(focus)) {
+        return true;
+    }
+    auto* host = qobject_cast<cControlHostWidget*>(focus);
+    return host && buttonLikeType(host->Control().TypeName());
+}
+
+cVisualStyle* cControlHostWidget::VisualStyle() {
+    return m_style.get();
+}
+
+bool cControlHostWidget::ParentBackground(cDrawnControl& control, RasterImage& out) {
+    QWidget* parent = parentWidget();
+    if (!parent || control.ScaleWidth() <= 0 || control.ScaleHeight() <= 0) {
+        return false;
+    }
+    // The parent's own background only: its other children (and this control) stay out of it.
+    QImage image(control.ScaleWidth(), control.ScaleHeight(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    parent->render(&image, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
+    out = RasterImage::FromQImage(image);
+    return true;
+}
+
 std::vector<cDrawnControl*> cControlHostWidget::ParentControls() {
     std::vector<cDrawnControl*> controls;
     if (!parentWidget()) {
@@ -276,7 +389,7 @@ std::vector<cDrawnControl*> cControlHostWidget::ParentControls() {
 
 void cControlHostWidget::paintEvent(QPaintEvent*) {
     m_painting = true;
-    m_control->Paint();
+    deliver([this] { m_control->Paint(); });
     m_painting = false;
     QPainter painter(this);
     painter.drawImage(0, 0, m_control->Surface().AsQImage());
@@ -287,11 +400,11 @@ void cControlHostWidget::resizeEvent(QResizeEvent*) {
 }
 
 void cControlHostWidget::showEvent(QShowEvent*) {
-    m_control->Show();
+    deliver([this] { m_control->Show(); });
 }
 
 void cControlHostWidget::hideEvent(QHideEvent*) {
-    m_control->Hide();
+    deliver([this] { m_control->Hide(); });
 }
 
 void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
@@ -299,7 +412,10 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
-    m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+    m_captureReleased = false;
+    m_outside = false;
+    deliver(
+        [&] { m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
 }
 
 void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -307,7 +423,21 @@ void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
-    m_control->MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x(), p.y());
+    if (m_captureReleased && event->buttons() != Qt::NoButton) {
+        // Qt's grab would keep the pointer on the control: the leave is reported here, once, and moves
+        // outside go nowhere.
+        if (!rect().contains(p)) {
+            if (!m_outside) {
+                m_outside = true;
+                deliver([this] { m_control->MouseLeave(); });
+            }
+            return;
+        }
+        m_outside = false;
+    }
+    deliver([&] {
+        m_control->MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), p.x(), p.y());
+    });
 }
 
 void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -315,10 +445,22 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
-    m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y());
+    if (m_captureReleased) {
+        const bool outside = m_outside || !rect().contains(p);
+        if (event->buttons() == Qt::NoButton) {
+            m_captureReleased = false;
+            m_leaveReported = m_outside;
+            m_outside = false;
+        }
+        if (outside) {
+            return;
+        }
+    }
+    deliver(
+        [&] { m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
     // A click is a left press and release over the control.
     if (event->button() == Qt::LeftButton && rect().contains(p)) {
-        m_control->Click();
+        deliver([this] { m_control->Click(); });
     }
 }
 
@@ -327,12 +469,48 @@ void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        m_control->DblClick();
+        deliver([this] { m_control->DblClick(); });
     }
 }
 
 void cControlHostWidget::leaveEvent(QEvent*) {
-    m_control->MouseLeave();
+    // Qt's own leave after a release outside: the control heard of that leave already.
+    if (m_leaveReported) {
+        m_leaveReported = false;
+        return;
+    }
+    deliver([this] { m_control->MouseLeave(); });
+}
+
+void cControlHostWidget::enterEvent(QEnterEvent*) {
+    m_leaveReported = false;
+}
+
+bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != window() || !isVisible() || !isEnabled() || !m_control->Enabled()) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    bool activate = false;
+    if (modifiers == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+        const char letter = static_cast<char>('a' + (key->key() - Qt::Key_A));
+        activate = m_control->AccessKeys().find(letter) != std::string::npos;
+    } else if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        // A focused push button takes Enter itself.
+        activate = m_extender->Default && !qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    } else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Escape) {
+        activate = m_extender->Cancel;
+    }
+    if (!activate) {
+        return false;
+    }
+    deliver([this] { m_control->AccessKeyPress(); });
+    return true;
 }
 
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
@@ -340,11 +518,11 @@ void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     int16_t key = keyCodeOf(event->key());
-    m_control->KeyDown(key, shiftOf(event->modifiers()));
+    deliver([&] { m_control->KeyDown(key, shiftOf(event->modifiers())); });
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
         int16_t ascii = static_cast<int16_t>(text.at(0).unicode());
-        m_control->KeyPress(ascii);
+        deliver([&] { m_control->KeyPress(ascii); });
     }
 }
 
@@ -353,15 +531,15 @@ void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     int16_t key = keyCodeOf(event->key());
-    m_control->KeyUp(key, shiftOf(event->modifiers()));
+    deliver([&] { m_control->KeyUp(key, shiftOf(event->modifiers())); });
 }
 
 void cControlHostWidget::focusInEvent(QFocusEvent*) {
-    m_control->GotFocus();
+    deliver([this] { m_control->GotFocus(); });
 }
 
 void cControlHostWidget::focusOutEvent(QFocusEvent*) {
-    m_control->LostFocus();
+    deliver([this] { m_control->LostFocus(); });
 }
 
 namespace {

@@ -55,6 +55,11 @@ public:
     QWidget* HostWidget() override { return this; }
     // A message box owned by this window.
     int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
+    std::vector<cDrawnControl*> FormControls() override;
+    bool ActiveControlIsButton() override;
+    cVisualStyle* VisualStyle() override;
+    bool ParentBackground(cDrawnControl& control, RasterImage& out) override;
+    void ReleaseCapture() override { m_captureReleased = true; }
 
 signals:
     void propertyChanged(const QString& name);
@@ -69,6 +74,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -80,6 +87,7 @@ protected:
 
 private:
     class WidgetExtender;
+    class QtVisualStyle;
 
     void attach();
     bool dragOver(QDropEvent* event, int16_t state);
@@ -92,4 +100,10 @@ private:
     cAmbientProperties m_ambient;
     QtTimerService m_timers;
     QtTextEngine m_text;
+    std::unique_ptr<QtVisualStyle> m_style;
+    // A press whose control gave up the capture: the widget reports the leave itself while the button is held
+    // and drops a release outside.
+    bool m_captureReleased = false;
+    bool m_outside = false;
+    bool m_leaveReported = false;
 };

@@ -63,6 +63,13 @@ void cDrawnControl::SetOLEDropMode(int16_t mode) {
     surfaceChanged();
 }
 
+void cDrawnControl::SetAccessKeys(const std::string& keys) {
+    m_accessKeys = keys;
+    if (m_site) {
+        m_site->AccessKeysChanged();
+    }
+}
+
 void cDrawnControl::surfaceChanged() {
     if (m_site) {
         m_site->SurfaceChanged();

@@ -72,6 +72,10 @@ public:
     int16_t OLEDropMode() const { return m_oleDropMode; }
     void SetOLEDropMode(int16_t mode);
 
+    // Lower-case characters that, with Alt, activate the control; the container sends AccessKeyPress.
+    const std::string& AccessKeys() const { return m_accessKeys; }
+    void SetAccessKeys(const std::string& keys);
+
     // Container notifications.
     virtual void InitProperties() {}
     virtual void ReadProperties(const cPropertyBag&) {}
@@ -90,6 +94,8 @@ public:
     virtual void KeyDown(int16_t&, int16_t) {}
     virtual void KeyPress(int16_t&) {}
     virtual void KeyUp(int16_t&, int16_t) {}
+    // The control's access key, or Enter or Escape while it is the container's default or cancel control.
+    virtual void AccessKeyPress() {}
     virtual void GotFocus() {}
     virtual void LostFocus() {}
     // Drags over and drops onto the surface, in manual drop mode; X and Y in the surface's pixels.
@@ -100,6 +106,8 @@ public:
     // has no such property.
     virtual bool GetPropertyByName(const std::string&, PropertyValue&) { return false; }
     virtual bool SetPropertyByName(const std::string&, const PropertyValue&) { return false; }
+    // A method without arguments called by name; false when the control has no such method.
+    virtual bool CallByName(const std::string&) { return false; }
 
 protected:
     // Shows the surface (through the site; nothing without one).
@@ -120,4 +128,5 @@ private:
     int16_t m_mousePointer = vbDefault;
     ComPtr<IUnknown> m_mouseIcon;
     int16_t m_oleDropMode = 0;
+    std::string m_accessKeys;
 };

@@ -2,6 +2,7 @@
 
 #include "FakeTextEngine.h"
 #include "ManualTimerService.h"
+#include "RasterImage.h"
 #include "cAmbientProperties.h"
 #include "cControlSite.h"
 #include "cExtender.h"
@@ -42,6 +43,14 @@ public:
     // The menu shown last is closed with the entry chosen; false when no menu is open.
     bool ChooseMenuEntry(int32_t index);
     void CloseMenu();
+    std::vector<cDrawnControl*> FormControls() override {
+        return FormSiblings.empty() ? Siblings : FormSiblings;
+    }
+    bool ActiveControlIsButton() override { return ActiveIsButton; }
+    cVisualStyle* VisualStyle() override { return Style; }
+    // ParentImage's pixels at the extender's place (twips, 15 to the pixel).
+    bool ParentBackground(cDrawnControl& control, RasterImage& out) override;
+    void ReleaseCapture() override { ++CaptureReleases; }
 
     ManualTimerService& ManualTimers() { return m_manualTimers; }
 
@@ -64,6 +73,13 @@ public:
         std::string Title;
     };
     std::vector<Message> Messages;
+    // The whole form's controls when they are more than the parent's.
+    std::vector<cDrawnControl*> FormSiblings;
+    bool ActiveIsButton = false;
+    cVisualStyle* Style = nullptr;
+    // The parent form's background; empty means the container cannot give it.
+    RasterImage ParentImage;
+    int CaptureReleases = 0;
 
 private:
     ManualTimerService m_manualTimers;

@@ -255,4 +255,69 @@ void DrawFocusRect(RasterImage& target, const tyRECT& rect) {
     }
 }
 
+namespace {
+
+void edgeLines(RasterImage& target, const tyRECT& r, int32_t sides, int32_t topLeft, int32_t bottomRight) {
+    if (r.Right <= r.Left || r.Bottom <= r.Top) {
+        return;
+    }
+    if (sides & BF_LEFT) {
+        FillRect(target, {r.Left, r.Top, r.Left + 1, r.Bottom}, topLeft);
+    }
+    if (sides & BF_TOP) {
+        FillRect(target, {r.Left, r.Top, r.Right, r.Top + 1}, topLeft);
+    }
+    if (sides & BF_RIGHT) {
+        FillRect(target, {r.Right - 1, r.Top, r.Right, r.Bottom}, bottomRight);
+    }
+    if (sides & BF_BOTTOM) {
+        FillRect(target, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, bottomRight);
+    }
+}
+
+tyRECT inside(const tyRECT& r, int32_t sides) {
+    return {r.Left + ((sides & BF_LEFT) ? 1 : 0), r.Top + ((sides & BF_TOP) ? 1 : 0),
+            r.Right - ((sides & BF_RIGHT) ? 1 : 0), r.Bottom - ((sides & BF_BOTTOM) ? 1 : 0)};
+}
+
+} // namespace
+
+void DrawEdge(RasterImage& target, const tyRECT& rect, int32_t edge, int32_t sides, const EdgeColours& c) {
+    const int32_t outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
+    const int32_t inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
+    tyRECT r = rect;
+    if (outer) {
+        if (outer & BDR_RAISEDOUTER) {
+            edgeLines(target, r, sides, c.Light, c.DarkShadow);
+        } else {
+            edgeLines(target, r, sides, c.Shadow, c.Highlight);
+        }
+        r = inside(r, sides);
+    }
+    if (inner) {
+        if (inner & BDR_RAISEDINNER) {
+            edgeLines(target, r, sides, c.Highlight, c.Shadow);
+        } else {
+            edgeLines(target, r, sides, c.DarkShadow, c.Light);
+        }
+    }
+}
+
+void TileFill(RasterImage& target, const tyRECT& rect, const RasterImage& pattern, int32_t originX,
+              int32_t originY) {
+    if (pattern.IsEmpty()) {
+        return;
+    }
+    const int32_t pw = pattern.Width(), ph = pattern.Height();
+    const int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
+    const int32_t right = std::min(rect.Right, target.Width()),
+                  bottom = std::min(rect.Bottom, target.Height());
+    for (int32_t y = top; y < bottom; ++y) {
+        const int32_t py = ((y - originY) % ph + ph) % ph;
+        for (int32_t x = left; x < right; ++x) {
+            target.SetPixel(x, y, pattern.Pixel(((x - originX) % pw + pw) % pw, py));
+        }
+    }
+}
+
 } // namespace Raster

@@ -55,4 +55,33 @@ void DrawDisabled(RasterImage& target, const RasterMask& ink, int32_t x, int32_t
 // inverted.
 void DrawFocusRect(RasterImage& target, const tyRECT& rect);
 
+// The colours of a 3D edge: the system colours 3D light, button highlight, button shadow and 3D dark shadow.
+struct EdgeColours {
+    int32_t Light = 0;
+    int32_t Highlight = 0;
+    int32_t Shadow = 0;
+    int32_t DarkShadow = 0;
+};
+
+// Edge parts and sides of DrawEdge.
+enum : int32_t {
+    BDR_RAISEDOUTER = 1,
+    BDR_SUNKENOUTER = 2,
+    BDR_RAISEDINNER = 4,
+    BDR_SUNKENINNER = 8,
+    EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER,
+    EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER,
+};
+enum : int32_t { BF_LEFT = 1, BF_TOP = 2, BF_RIGHT = 4, BF_BOTTOM = 8, BF_RECT = 15 };
+
+// A 3D edge on the chosen sides of the rectangle: the outer line on the rectangle's edge, the inner line one
+// pixel inside. The left and top lines are drawn first, so the right and bottom lines own the corners they
+// share with them.
+void DrawEdge(RasterImage& target, const tyRECT& rect, int32_t edge, int32_t sides,
+              const EdgeColours& colours);
+
+// Fills the rectangle with the pattern repeated, the pattern's (0, 0) at (originX, originY).
+void TileFill(RasterImage& target, const tyRECT& rect, const RasterImage& pattern, int32_t originX,
+              int32_t originY);
+
 } // namespace Raster

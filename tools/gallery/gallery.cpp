@@ -253,6 +253,64 @@ public:
         });
         addAnimatedGif(grid);
 
+        // The hover button, loaded as a running form loads it.
+        addHoverButton("uHoverButton-plain", grid, 20, 0, [](_uHoverButton& b) {
+            b.LetBorderPopup(false);
+            b.LetCaption("&Next >");
+            b.LetAlignTextH(hcaCentre);
+        });
+        addHoverButton("uHoverButton-flat", grid, 20, 1, [](_uHoverButton& b) {
+            const hcBorderStyle flat = hcsFlatBorder;
+            b.LetBorderStyle(flat);
+            b.LetBorderPopup(false);
+            b.LetCaption("Flat border");
+            b.LetForeColour(0xFFFFFF);
+        });
+        addHoverButton("uHoverButton-themed", grid, 20, 2, [](_uHoverButton& b) {
+            b.LetXPThemed(true);
+            b.LetCaption("&Cancel");
+            b.LetAlignTextH(hcaCentre);
+        });
+        addHoverButton(
+            "uHoverButton-checked-picture", grid, 21, 0,
+            [](_uHoverButton& b) {
+                b.LetStyle(hcCheckbox);
+                b.SetPicture(notePicture());
+                b.SetDownPicture(notePicture());
+                b.LetMaskColour(kMagenta);
+                b.LetUseMaskColour(true);
+                b.LetCaption("Checked");
+                b.LetValue(true);
+            },
+            120, 50);
+        addHoverButton(
+            "uHoverButton-disabled-picture", grid, 21, 1,
+            [](_uHoverButton& b) {
+                b.SetPicture(notePicture());
+                b.LetOrientation(hcoVertical);
+                b.LetAlignPictureH(hcaCentre);
+                b.LetAlignTextH(hcaCentre);
+                b.LetCaption("Disabled");
+                b.LetEnabled(false);
+            },
+            120, 70);
+        addHoverButton(
+            "uHoverButton-wrapped", grid, 21, 2,
+            [](_uHoverButton& b) {
+                b.LetBorderPopup(false);
+                b.LetCaption("A caption long enough to wrap");
+                b.LetAlignTextH(hcaCentre);
+                b.LetAlphaTransparency(128);
+            },
+            120, 50);
+        addHoverButton("uHoverButton-default", grid, 22, 0, [](_uHoverButton& b) {
+            b.LetBorderPopup(false);
+            b.LetCaption("Default");
+            b.LetShowFocusRect(true);
+        });
+        m_controls.back().host->Extender()->Default = true;
+        m_controls.back().host->Object().query<_uHoverButton>()->Refresh();
+
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
             tyStatusMessage pressed{4, "The button was pressed: click here to dismiss", false, true};
@@ -280,6 +338,18 @@ private:
         host->InitProperties();
         host->setFixedSize(width, height);
         setup(*host->Object().query<_uPanel3>());
+        grid->addWidget(host, row, column);
+        m_controls.push_back({name, host});
+    }
+
+    // The hover button.
+    template <typename Setup>
+    void addHoverButton(const std::string& name, QGridLayout* grid, int row, int column, Setup setup,
+                        int width = 120, int height = 30) {
+        auto* host = new cControlHostWidget(ComHost::CreateObject(HoverButtonProgId), this);
+        host->ReadProperties({});
+        host->setFixedSize(width, height);
+        setup(*host->Object().query<_uHoverButton>());
         grid->addWidget(host, row, column);
         m_controls.push_back({name, host});
     }

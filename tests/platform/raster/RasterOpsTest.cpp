@@ -287,3 +287,42 @@ TEST_F(QtText, DrawsRealTextOnlyInsideItsMeasuredCell) {
 }
 
 } // namespace
+
+TEST(RasterEdge, OuterAndInnerLinesOnTheChosenSides) {
+    const Raster::EdgeColours colours{1, 2, 3, 4};
+    RasterImage image(6, 5, 9);
+    Raster::DrawEdge(image, {0, 0, 6, 5}, Raster::EDGE_RAISED, Raster::BF_RECT, colours);
+    // Outer: light top-left, dark shadow bottom-right (which owns the shared corners); inner one pixel in.
+    EXPECT_EQ(image.Pixel(0, 0), 1);
+    EXPECT_EQ(image.Pixel(5, 0), 4);
+    EXPECT_EQ(image.Pixel(0, 4), 4);
+    EXPECT_EQ(image.Pixel(1, 1), 2);
+    EXPECT_EQ(image.Pixel(4, 3), 3);
+    EXPECT_EQ(image.Pixel(2, 2), 9);
+
+    RasterImage sunken(6, 5, 9);
+    Raster::DrawEdge(sunken, {0, 0, 6, 5}, Raster::BDR_SUNKENOUTER, Raster::BF_LEFT | Raster::BF_BOTTOM,
+                     colours);
+    EXPECT_EQ(sunken.Pixel(0, 1), 3);
+    EXPECT_EQ(sunken.Pixel(3, 4), 2);
+    EXPECT_EQ(sunken.Pixel(3, 0), 9);
+    EXPECT_EQ(sunken.Pixel(5, 2), 9);
+}
+
+TEST(RasterTile, RepeatsThePatternFromTheBrushOrigin) {
+    RasterImage pattern(2, 2);
+    pattern.SetPixel(0, 0, 1);
+    pattern.SetPixel(1, 0, 2);
+    pattern.SetPixel(0, 1, 3);
+    pattern.SetPixel(1, 1, 4);
+    RasterImage image(5, 4, 9);
+    Raster::TileFill(image, {1, 1, 5, 4}, pattern, 1, 0);
+    EXPECT_EQ(image.Pixel(0, 0), 9);
+    EXPECT_EQ(image.Pixel(1, 1), 3);
+    EXPECT_EQ(image.Pixel(2, 1), 4);
+    EXPECT_EQ(image.Pixel(4, 2), 2);
+    // Origins left of or above the rectangle wrap the same way.
+    Raster::TileFill(image, {0, 0, 5, 4}, pattern, -3, -1);
+    EXPECT_EQ(image.Pixel(0, 0), 4);
+    EXPECT_EQ(image.Pixel(1, 1), 1);
+}
