@@ -6,6 +6,8 @@
 #include "uPanel3.h"
 #include "uStatus.h"
 
+#include "cProfiles.h"
+
 namespace {
 
 using namespace krWidgets3;
@@ -24,6 +26,8 @@ const ComModule& module() {
                          creatable<uStatus>("uStatus"),
                          {"cGraRendSvc",
                           [] { return ComPtr<IUnknown>(MakeObject<cGraRendSvcObject>().query<IUnknown>()); }},
+
+                         {"cProfiles", [] { return ComPtr<IUnknown>(MakeObject<cProfiles>().query<IUnknown>()); }},
                      });
     return instance;
 }
