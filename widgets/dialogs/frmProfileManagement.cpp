@@ -75,6 +75,10 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     optAllowMultipleProfiles->setObjectName("optAllowMultipleProfiles");
     optAllowMultipleProfiles->setGeometry(px(300), px(540) - 8, px(5475) + 60, px(255));
     optAllowMultipleProfiles->setAutoFillBackground(true);
+    // The design's widths are for its own font; the texts are shown whole.
+    for (auto* option : {optSingleProfiles, optAllowMultipleProfiles}) {
+        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
+    }
     optAllowMultipleProfiles->raise();
 
     lvwProfiles = new QTreeWidget(fraMultipleProfiles);
