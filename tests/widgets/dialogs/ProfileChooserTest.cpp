@@ -1,8 +1,14 @@
 #include "DialogsTest.h"
 
+#include "ProfileIcons.h"
 #include "ProfileRegistry.h"
+#include "RasterImage.h"
 #include "cControlHostWidget.h"
+#include "cGeneralUtility.h"
+#include "frmProfileManagement.h"
 #include "frmProfiles.h"
+
+#include <QTreeWidget>
 
 #include <QFrame>
 #include <QPushButton>
@@ -133,6 +139,33 @@ TEST_F(ProfileChooserTest, DoubleClickChoosesCancelAndTheCloseBoxChooseNothing) 
         WhenShown("frmProfiles", [way](QWidget* window) { way(static_cast<frmProfiles*>(window)); });
         EXPECT_EQ(form.GetProfileName("P2"), "");
     }
+}
+
+
+TEST_F(ProfileChooserTest, AnAudioLocationGivesItsIconInTheChooserOnly) {
+    AddProfile("P1");
+    AddProfile("P2");
+    Write("SOFTWARE\\App\\P1", "AudioLocation1", "\\\\nas\\audio");
+    Write("SOFTWARE\\App\\P2\\FileLocations", "DatabaseConnect", "Server=db1");
+
+    frmProfiles chooser;
+    chooser.DataLocationRegKey = "SOFTWARE\\App";
+    chooser.BuildTiles();
+    const auto tilePicture = [&chooser](int index) { return chooser.TilePanel(index)->Picture()->Pixels(); };
+    EXPECT_EQ(tilePicture(1), RasterImage::FromQImage(ProfileIcons::Picture("network", 32)));
+    EXPECT_EQ(tilePicture(2), RasterImage::FromQImage(ProfileIcons::Picture("server", 32)));
+    const int32_t main = GeneralUtility.TranslateColour(chooser.TilePanel(1)->GraphicsRenderer()->MainColour());
+    EXPECT_EQ(chooser.palette().color(QPalette::Window), QColor(main & 0xFF, (main >> 8) & 0xFF, main >> 16));
+
+    frmProfileManagement manager;
+    manager.DataLocationRegKey = "SOFTWARE\\App";
+    manager.UpdateDisplay();
+    const auto rowIcon = [&manager](int index) {
+        return manager.lvwProfiles->topLevelItem(index)->icon(0).pixmap(16, 16).toImage();
+    };
+    const auto icon = [](const char* key) { return ProfileIcons::Icon(key, 16).pixmap(16, 16).toImage(); };
+    EXPECT_EQ(rowIcon(0), icon("localdrive"));
+    EXPECT_EQ(rowIcon(1), icon("server"));
 }
 
 } // namespace
