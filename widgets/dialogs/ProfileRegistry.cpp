@@ -38,7 +38,8 @@ bool MultipleProfilesEnabled() {
 }
 
 void SetMultipleProfilesEnabled(bool enabled) {
-    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, kProfilesKey, "EnableMultipleProfiles", enabled ? 1 : 0, 0);
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, kProfilesKey, "EnableMultipleProfiles", enabled ? 1 : 0,
+                               0);
 }
 
 std::string ProfileKey(const std::string& name) {

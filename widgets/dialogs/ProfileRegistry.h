@@ -14,9 +14,9 @@ inline const std::string kFirstProfile = "Profile1";
 
 // The per-profile trees that deleting a profile removes, in order: the profile key itself, the audio
 // store's settings and the playout profile.
-inline const std::vector<std::string> kProfileTrees = {
-    "SOFTWARE\\Korrin\\Profiles\\", "SOFTWARE\\Korrin\\Clipdeck\\Profiles\\",
-    "SOFTWARE\\Korrin\\Tavona v3\\Profiles\\"};
+inline const std::vector<std::string> kProfileTrees = {"SOFTWARE\\Korrin\\Profiles\\",
+                                                       "SOFTWARE\\Korrin\\Clipdeck\\Profiles\\",
+                                                       "SOFTWARE\\Korrin\\Tavona v3\\Profiles\\"};
 
 bool MultipleProfilesEnabled();
 void SetMultipleProfilesEnabled(bool enabled);

@@ -20,7 +20,8 @@ namespace {
 // The dialogs need the host's application object; without one Qt would end the process.
 void needDialogs(const char* member) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        throw ComError(ceInvalidCall, std::string("cProfiles.") + member, "Invalid procedure call or argument");
+        throw ComError(ceInvalidCall, std::string("cProfiles.") + member,
+                       "Invalid procedure call or argument");
     }
     if (!hasMessageBoxPresenter() && QtMessageBoxPresenter::displayAvailable()) {
         setMessageBoxPresenter(std::make_shared<QtMessageBoxPresenter>());

@@ -10,7 +10,8 @@ class cProfiles : public ComObject<_cProfiles> {
 public:
     std::string ProfileName() override;
     void LetProfileName(const std::string& name) override;
-    std::string GetProfileName(const std::string& DataLocationRegKey, const ComPtr<IUnknown>& ParentForm) override;
+    std::string GetProfileName(const std::string& DataLocationRegKey,
+                               const ComPtr<IUnknown>& ParentForm) override;
     void ManageProfiles(const std::string& DataLocationRegKey, const ComPtr<IUnknown>& ParentForm) override;
     int16_t NumberProfiles() override;
     bool MultipleProfilesEnabled() override;

@@ -42,7 +42,7 @@ public:
     QPushButton* cmdOk;
     QPushButton* cmdCancel;
 
-    // "1" until OK is pressed, as a cancel flag.
+    // True until OK is pressed.
     bool Cancelled() const { return m_cancelled; }
     // The text OK took.
     const QString& Answer() const { return m_tag; }

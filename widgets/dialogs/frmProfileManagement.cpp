@@ -128,7 +128,8 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmProfileManagement::reject);
 
     DataLocationRegKey = ProfileRegistry::kProfilesKey;
-    (ProfileRegistry::MultipleProfilesEnabled() ? optAllowMultipleProfiles : optSingleProfiles)->setChecked(true);
+    (ProfileRegistry::MultipleProfilesEnabled() ? optAllowMultipleProfiles : optSingleProfiles)
+        ->setChecked(true);
     applyMode();
 }
 
@@ -205,7 +206,8 @@ bool frmProfileManagement::descriptionEdited(QTreeWidgetItem* row, const QString
     if (text.isEmpty()) {
         return false;
     }
-    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, ProfileRegistry::ProfileKey(ProfileRegistry::TrimSpaces(rowName(row))),
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE,
+                                ProfileRegistry::ProfileKey(ProfileRegistry::TrimSpaces(rowName(row))),
                                 "ProfileDescription", ansi(text));
     return true;
 }
@@ -235,8 +237,8 @@ void frmProfileManagement::AddProfile() {
         MsgBox("You can only use letters and numbers in the name for a Profile", vbExclamation);
         return;
     }
-    if (MsgBox("This will create a new Profile called '" + name + "' with the Description '" + answer + "'\n\n" +
-                   "Do you want this Profile created?",
+    if (MsgBox("This will create a new Profile called '" + name + "' with the Description '" + answer +
+                   "'\n\n" + "Do you want this Profile created?",
                vbQuestion | vbYesNo) != MsgBoxResult::vbYes) {
         return;
     }
@@ -253,7 +255,8 @@ void frmProfileManagement::AddProfile() {
         MsgBox("There is already a Profile with that name", vbExclamation);
         return;
     }
-    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, ProfileRegistry::ProfileKey(name), "ProfileDescription", answer);
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, ProfileRegistry::ProfileKey(name), "ProfileDescription",
+                                answer);
     UpdateDisplay();
     for (int i = 0; i < lvwProfiles->topLevelItemCount(); ++i) {
         auto* row = lvwProfiles->topLevelItem(i);
@@ -292,9 +295,10 @@ void frmProfileManagement::DeleteProfile() {
 
 void frmProfileManagement::Ok() {
     using namespace MsgBoxStyle;
-    if (MsgBox("These changes will be saved immediately, and will take effect from the next time you start this "
-               "program\n\nAre you sure you want to continue?",
-               vbQuestion | vbYesNo) != MsgBoxResult::vbYes) {
+    if (MsgBox(
+            "These changes will be saved immediately, and will take effect from the next time you start this "
+            "program\n\nAre you sure you want to continue?",
+            vbQuestion | vbYesNo) != MsgBoxResult::vbYes) {
         return;
     }
     ProfileRegistry::SetMultipleProfilesEnabled(optAllowMultipleProfiles->isChecked());

@@ -135,7 +135,8 @@ void frmProfiles::BuildTiles() {
             m_selectedIndex = i;
         }
         panel->LetCaption(description);
-        panel->SetPicture(cStdPicture::New(vbPicTypeBitmap, RasterImage::FromQImage(ProfileIcons::Picture(icon, 32))));
+        panel->SetPicture(
+            cStdPicture::New(vbPicTypeBitmap, RasterImage::FromQImage(ProfileIcons::Picture(icon, 32))));
         Tile(i)->setToolTip("Profile Name: " + qtext(name));
     }
     while (TileCount() > std::max(m_count, 1)) {

@@ -11,8 +11,8 @@
 #include <memory>
 
 int32_t GoodInputBox(const std::string& Prompt, const std::string& Title, const std::string& Default,
-                     int32_t MaxLength, std::string& Answer, QWidget* OwnerForm, const std::string& PasswordChar,
-                     bool Modal, int32_t BackColour, const QIcon* Icon) {
+                     int32_t MaxLength, std::string& Answer, QWidget* OwnerForm,
+                     const std::string& PasswordChar, bool Modal, int32_t BackColour, const QIcon* Icon) {
     auto dialog = std::make_unique<frmGoodInputBox>(OwnerForm);
     if (Icon) {
         dialog->setWindowIcon(*Icon);

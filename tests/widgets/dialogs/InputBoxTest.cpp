@@ -20,8 +20,8 @@ struct Asked {
     std::string answer;
 };
 
-Asked Ask(std::function<void(frmGoodInputBox*)> script, const std::string& defaultText = "", int32_t maxLength = 0,
-          const std::string& passwordChar = "", bool modal = true) {
+Asked Ask(std::function<void(frmGoodInputBox*)> script, const std::string& defaultText = "",
+          int32_t maxLength = 0, const std::string& passwordChar = "", bool modal = true) {
     WhenShown("frmGoodInputBox", [script](QWidget* window) { script(box(window)); });
     std::string answer = "untouched";
     const int32_t result =

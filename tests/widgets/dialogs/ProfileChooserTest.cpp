@@ -141,7 +141,6 @@ TEST_F(ProfileChooserTest, DoubleClickChoosesCancelAndTheCloseBoxChooseNothing) 
     }
 }
 
-
 TEST_F(ProfileChooserTest, AnAudioLocationGivesItsIconInTheChooserOnly) {
     AddProfile("P1");
     AddProfile("P2");
@@ -154,7 +153,8 @@ TEST_F(ProfileChooserTest, AnAudioLocationGivesItsIconInTheChooserOnly) {
     const auto tilePicture = [&chooser](int index) { return chooser.TilePanel(index)->Picture()->Pixels(); };
     EXPECT_EQ(tilePicture(1), RasterImage::FromQImage(ProfileIcons::Picture("network", 32)));
     EXPECT_EQ(tilePicture(2), RasterImage::FromQImage(ProfileIcons::Picture("server", 32)));
-    const int32_t main = GeneralUtility.TranslateColour(chooser.TilePanel(1)->GraphicsRenderer()->MainColour());
+    const int32_t main =
+        GeneralUtility.TranslateColour(chooser.TilePanel(1)->GraphicsRenderer()->MainColour());
     EXPECT_EQ(chooser.palette().color(QPalette::Window), QColor(main & 0xFF, (main >> 8) & 0xFF, main >> 16));
 
     frmProfileManagement manager;

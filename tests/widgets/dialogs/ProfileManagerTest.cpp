@@ -95,8 +95,9 @@ TEST_F(ProfileManagerTest, AddingStudio2MakesItAndStartsTheDescriptionEdit) {
     form->cmdAddProfile->click();
 
     ASSERT_EQ(Boxes->Prompts.size(), 1u);
-    EXPECT_EQ(Boxes->Prompts[0], "This will create a new Profile called 'Studio2' with the Description 'Studio 2'"
-                                 "\n\nDo you want this Profile created?");
+    EXPECT_EQ(Boxes->Prompts[0],
+              "This will create a new Profile called 'Studio2' with the Description 'Studio 2'"
+              "\n\nDo you want this Profile created?");
     EXPECT_EQ(Read(kProfiles + "Studio2", "ProfileDescription"), "Studio 2");
     EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Standard Profile/Profile1", "Studio 2/Studio2"}));
     EXPECT_EQ(form->lvwProfiles->currentItem(), form->lvwProfiles->topLevelItem(1));
@@ -159,8 +160,9 @@ TEST_F(ProfileManagerTest, DeletingRemovesExactlyThreeKeysAndKeepsTheLastProfile
     Select(*form, 1);
     Boxes->Answers = {vbNo};
     form->cmdDeleteProfile->click();
-    EXPECT_EQ(Boxes->Prompts.back(),
-              "Are you sure you want to delete the 'Studio2' Profile?\n\nNote: This will be deleted immediately");
+    EXPECT_EQ(
+        Boxes->Prompts.back(),
+        "Are you sure you want to delete the 'Studio2' Profile?\n\nNote: This will be deleted immediately");
     EXPECT_EQ(Profiles().size(), 3u);
 
     Select(*form, 1);
@@ -221,7 +223,9 @@ TEST_F(ProfileManagerTest, AnEmptyDescriptionEditIsRefused) {
 
 TEST_F(ProfileManagerTest, OnlyOkWritesTheSwitch) {
     const std::string key = "SOFTWARE\\Korrin\\Profiles";
-    auto switchValue = [&key] { return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "EnableMultipleProfiles", -1); };
+    auto switchValue = [&key] {
+        return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "EnableMultipleProfiles", -1);
+    };
     {
         auto form = Open();
         form->optAllowMultipleProfiles->click();

@@ -22,9 +22,12 @@ class ProfilesHostTest : public WidgetsTest {
 protected:
     static ComPtr<_cProfiles> NewProfiles() { return CreateObject<_cProfiles>(ProfilesProgId); }
     static void AddProfile(const std::string& name, const std::string& description = "") {
-        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, kProfiles + "\\" + name, "ProfileDescription", description);
+        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, kProfiles + "\\" + name, "ProfileDescription",
+                                    description);
     }
-    static std::vector<std::string> Profiles() { return RegistryUtility.SubKeyNames(HKEY_LOCAL_MACHINE, kProfiles); }
+    static std::vector<std::string> Profiles() {
+        return RegistryUtility.SubKeyNames(HKEY_LOCAL_MACHINE, kProfiles);
+    }
     static int32_t Switch() {
         return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, kProfiles, "EnableMultipleProfiles", -1);
     }
