@@ -16,6 +16,8 @@
 // The hover button.
 #include "uHoverButton.h"
 
+#include "cProfiles.h"
+
 namespace {
 
 using namespace krWidgets3;
@@ -44,6 +46,8 @@ const ComModule& module() {
                          creatable<uAnimatedGif>("uAnimatedGif"),
                          // The hover button.
                          creatable<uHoverButton>("uHoverButton"),
+
+                         {"cProfiles", [] { return ComPtr<IUnknown>(MakeObject<cProfiles>().query<IUnknown>()); }},
                      });
     return instance;
 }

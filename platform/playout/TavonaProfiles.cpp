@@ -1,6 +1,7 @@
 #include "TavonaProfiles.h"
 
 #include "AnsiText.h"
+#include "RegistryKeyName.h"
 #include "RegistryStore.h"
 
 namespace TavonaProfiles {
@@ -14,16 +15,7 @@ std::string key(const std::string& name, const std::string& subKey) {
 }
 
 bool isValidName(const std::string& name) {
-    if (name.empty() || name.size() > 100) {
-        return false;
-    }
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\\' || u < 32 || u == 127) {
-            return false;
-        }
-    }
-    return true;
+    return RegistryKeyName::isValid(name);
 }
 
 std::vector<std::string> names() {

@@ -56,6 +56,11 @@ void setMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter) {
     g_presenter = std::move(presenter);
 }
 
+bool hasMessageBoxPresenter() {
+    std::lock_guard lock(g_mutex);
+    return g_presenter != nullptr;
+}
+
 void setHeadlessMessageSink(std::function<void(const std::string&, int32_t)> sink) {
     std::lock_guard lock(g_mutex);
     g_sink = std::move(sink);

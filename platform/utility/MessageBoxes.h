@@ -41,4 +41,5 @@ int32_t defaultAnswer(int32_t style);
 
 // nullptr makes message boxes headless.
 void setMessageBoxPresenter(std::shared_ptr<MessageBoxPresenter> presenter);
+bool hasMessageBoxPresenter();
 void setHeadlessMessageSink(std::function<void(const std::string& prompt, int32_t style)> sink);

@@ -71,3 +71,15 @@ std::string cRegistryUtility::EnumSubKeys(RegistryHive hive, const std::string& 
         return {};
     }
 }
+
+std::vector<std::string> cRegistryUtility::SubKeyNames(RegistryHive hive, const std::string& key) {
+    const auto store = storeHive(hive);
+    if (!store) {
+        return {};
+    }
+    try {
+        return RegistryStore::subKeys(*store, key);
+    } catch (...) {
+        return {};
+    }
+}

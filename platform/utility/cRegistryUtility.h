@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum RegistryHive : int32_t {
     HKEY_CURRENT_USER = 1,
@@ -23,6 +24,8 @@ public:
     bool DeleteKey(RegistryHive hive, const std::string& key);
     // Direct sub-key names, as spelled when created, joined by "|"; "" when none or the key is missing.
     std::string EnumSubKeys(RegistryHive hive, const std::string& key);
+    // The same names as a list, so that a name holding "|" stays one name.
+    std::vector<std::string> SubKeyNames(RegistryHive hive, const std::string& key);
 };
 
 extern thread_local cRegistryUtility RegistryUtility;

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "MessageBoxes.h"
+#include "QtTestApp.h"
+#include "TempRegistry.h"
+#include "cRegistryUtility.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Message boxes answered from a script (the box's default button when the script has run out), with every
+// prompt kept.
+class ScriptedBoxes : public MessageBoxPresenter {
+public:
+    int32_t present(const std::string& prompt, int32_t style, const std::string&) override {
+        Prompts.push_back(prompt);
+        if (Answers.empty()) {
+            return defaultAnswer(style);
+        }
+        const int32_t answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+
+    std::deque<int32_t> Answers;
+    std::vector<std::string> Prompts;
+};
+
+// Runs the action on the named window once it is shown, from inside whatever modal loop shows it.
+inline void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, action] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == name && window->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(window);
+                return;
+            }
+        }
+        if (++*tries > 2000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << name.toStdString() << " was never shown";
+        }
+    });
+    timer->start(5);
+}
+
+// A private registry, an application object and scripted boxes for every test.
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp(true);
+        setMessageBoxPresenter(Boxes);
+    }
+    void TearDown() override { setMessageBoxPresenter(nullptr); }
+
+    static void Write(const std::string& key, const std::string& name, const std::string& value) {
+        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, key, name, value);
+    }
+    static std::string Read(const std::string& key, const std::string& name) {
+        return RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, name, "<none>");
+    }
+    static std::vector<std::string> Profiles() {
+        return RegistryUtility.SubKeyNames(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korrin\\Profiles");
+    }
+    static void AddProfile(const std::string& name, const std::string& description = "") {
+        Write("SOFTWARE\\Korrin\\Profiles\\" + name, "ProfileDescription", description);
+    }
+
+    TempRegistry m_registry;
+    std::shared_ptr<ScriptedBoxes> Boxes = std::make_shared<ScriptedBoxes>();
+};

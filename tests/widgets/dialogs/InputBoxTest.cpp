@@ -1,0 +1,110 @@
+#include "DialogsTest.h"
+
+#include "frmGoodInputBox.h"
+#include "modGoodInputBox.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using InputBoxTest = DialogsTest;
+
+frmGoodInputBox* box(QWidget* window) {
+    return static_cast<frmGoodInputBox*>(window);
+}
+
+struct Asked {
+    int32_t result;
+    std::string answer;
+};
+
+Asked Ask(std::function<void(frmGoodInputBox*)> script, const std::string& defaultText = "",
+          int32_t maxLength = 0, const std::string& passwordChar = "", bool modal = true) {
+    WhenShown("frmGoodInputBox", [script](QWidget* window) { script(box(window)); });
+    std::string answer = "untouched";
+    const int32_t result =
+        GoodInputBox("  Name?  ", " Title ", defaultText, maxLength, answer, nullptr, passwordChar, modal);
+    return {result, answer};
+}
+
+TEST_F(InputBoxTest, OkWithAnEmptyTextIsAnAnswerNotACancel) {
+    const auto asked = Ask([](frmGoodInputBox* b) {
+        EXPECT_EQ(b->windowTitle(), "Title");
+        EXPECT_EQ(b->lblCaption->text(), "Name?");
+        EXPECT_TRUE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+        b->cmdOk->click();
+    });
+    EXPECT_EQ(asked.result, 0);
+    EXPECT_EQ(asked.answer, "");
+}
+
+TEST_F(InputBoxTest, EscCancelAndTheCloseBoxAllCancel) {
+    const std::vector<std::function<void(frmGoodInputBox*)>> ways = {
+        [](frmGoodInputBox* b) { QTest::keyClick(b->Text1, Qt::Key_Escape); },
+        [](frmGoodInputBox* b) { b->cmdCancel->click(); },
+        [](frmGoodInputBox* b) { b->close(); },
+    };
+    for (bool modal : {true, false}) {
+        for (const auto& way : ways) {
+            const auto asked = Ask(
+                [way](frmGoodInputBox* b) {
+                    QTest::keyClicks(b->Text1, "typed");
+                    way(b);
+                },
+                "default", 0, "", modal);
+            EXPECT_EQ(asked.result, -1);
+            EXPECT_EQ(asked.answer, "");
+        }
+    }
+}
+
+TEST_F(InputBoxTest, TheTextIsSelectedWholeSoTypingReplacesTheDefault) {
+    const auto asked = Ask(
+        [](frmGoodInputBox* b) {
+            QTest::keyClicks(b->Text1, "new");
+            QTest::keyClick(b->Text1, Qt::Key_Return);
+        },
+        "old default");
+    EXPECT_EQ(asked.result, 0);
+    EXPECT_EQ(asked.answer, "new");
+}
+
+TEST_F(InputBoxTest, MaxLengthLimitsTypingOnly) {
+    const struct {
+        int32_t maxLength;
+        std::string defaultText;
+        std::string typed;
+        std::string answer;
+    } cases[] = {
+        {0, "", std::string(40, 'a'), std::string(40, 'a')},
+        {20, "", std::string(21, 'b'), std::string(20, 'b')},
+        {5, "abcdefgh", "xy", "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        const std::string typed = c.typed;
+        const auto asked = Ask(
+            [typed](frmGoodInputBox* b) {
+                QTest::keyClick(b->Text1, Qt::Key_End);
+                QTest::keyClicks(b->Text1, QString::fromStdString(typed));
+                b->cmdOk->click();
+            },
+            c.defaultText, c.maxLength);
+        EXPECT_EQ(asked.answer, c.answer) << c.maxLength;
+    }
+}
+
+TEST_F(InputBoxTest, ThePasswordCharacterIsTheFirstOfTheText) {
+    QString shown;
+    const auto asked = Ask(
+        [&shown](frmGoodInputBox* b) {
+            shown = b->Text1->displayText();
+            b->cmdOk->click();
+        },
+        "secret", 0, "*#");
+    EXPECT_EQ(shown, "******");
+    EXPECT_EQ(asked.answer, "secret");
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "DialogsTest.h"
+
+#include "frmGoodInputBox.h"
+#include "frmProfileManagement.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using MsgBoxResult::vbNo;
+using MsgBoxResult::vbYes;
+
+const std::string kProfiles = "SOFTWARE\\Korrin\\Profiles\\";
+
+class ProfileManagerTest : public DialogsTest {
+protected:
+    std::unique_ptr<frmProfileManagement> Open() {
+        auto form = std::make_unique<frmProfileManagement>();
+        form->UpdateDisplay();
+        form->show();
+        return form;
+    }
+    static std::vector<std::string> Rows(frmProfileManagement& form) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < form.lvwProfiles->topLevelItemCount(); ++i) {
+            const auto* row = form.lvwProfiles->topLevelItem(i);
+            rows.push_back(row->text(0).toStdString() + "/" + row->text(1).toStdString());
+        }
+        return rows;
+    }
+    // The open description editor, if any; a closed one may linger hidden until it is deleted.
+    static QLineEdit* Editor(frmProfileManagement& form) {
+        for (auto* editor : form.lvwProfiles->findChildren<QLineEdit*>()) {
+            if (editor->isVisible()) {
+                return editor;
+            }
+        }
+        return nullptr;
+    }
+    static void Select(frmProfileManagement& form, int index) {
+        form.lvwProfiles->setCurrentItem(form.lvwProfiles->topLevelItem(index));
+    }
+    // Answers the input box with the text, or cancels it.
+    static void Type(const QString& text, bool ok = true) {
+        WhenShown("frmGoodInputBox", [text, ok](QWidget* window) {
+            auto* box = static_cast<frmGoodInputBox*>(window);
+            EXPECT_EQ(box->windowTitle(), "Create New Profile");
+            QTest::keyClicks(box->Text1, text);
+            (ok ? box->cmdOk : box->cmdCancel)->click();
+        });
+    }
+};
+
+TEST_F(ProfileManagerTest, AnEmptyStoreShowsTheStandardProfile) {
+    auto form = Open();
+    EXPECT_EQ(Rows(*form), std::vector<std::string>{"Standard Profile/Profile1"});
+    EXPECT_EQ(Read(kProfiles + "Profile1", "ProfileDescription"), "Standard Profile");
+    EXPECT_TRUE(form->optSingleProfiles->isChecked());
+}
+
+TEST_F(ProfileManagerTest, TheModeEnablesTheListAndARowTheRowButtons) {
+    AddProfile("A");
+    AddProfile("B", "  ");
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korrin\\Profiles", "EnableMultipleProfiles", 1);
+    auto form = Open();
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"A Profile/A", "B Profile/B"}));
+    EXPECT_TRUE(form->optAllowMultipleProfiles->isChecked());
+    EXPECT_TRUE(form->cmdAddProfile->isEnabled());
+    EXPECT_FALSE(form->cmdDeleteProfile->isEnabled()) << "no row was selected at load";
+
+    Select(*form, 1);
+    EXPECT_TRUE(form->cmdDeleteProfile->isEnabled());
+    EXPECT_TRUE(form->cmdRename->isEnabled());
+
+    form->optSingleProfiles->click();
+    EXPECT_FALSE(form->fraMultipleProfiles->isEnabled());
+    EXPECT_FALSE(form->lvwProfiles->isEnabled());
+    EXPECT_FALSE(form->cmdAddProfile->isEnabled());
+    form->optAllowMultipleProfiles->click();
+    EXPECT_TRUE(form->lvwProfiles->isEnabled());
+    EXPECT_EQ(form->lvwProfiles->currentItem(), form->lvwProfiles->topLevelItem(0)) << "the top-left row";
+}
+
+TEST_F(ProfileManagerTest, AddingStudio2MakesItAndStartsTheDescriptionEdit) {
+    auto form = Open();
+    form->optAllowMultipleProfiles->click();
+    Type("Studio 2");
+    Boxes->Answers = {vbYes};
+    form->cmdAddProfile->click();
+
+    ASSERT_EQ(Boxes->Prompts.size(), 1u);
+    EXPECT_EQ(Boxes->Prompts[0],
+              "This will create a new Profile called 'Studio2' with the Description 'Studio 2'"
+              "\n\nDo you want this Profile created?");
+    EXPECT_EQ(Read(kProfiles + "Studio2", "ProfileDescription"), "Studio 2");
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Standard Profile/Profile1", "Studio 2/Studio2"}));
+    EXPECT_EQ(form->lvwProfiles->currentItem(), form->lvwProfiles->topLevelItem(1));
+    auto* editor = Editor(*form);
+    ASSERT_TRUE(editor) << "the description is in editing";
+    EXPECT_EQ(editor->text(), "Studio 2");
+}
+
+TEST_F(ProfileManagerTest, RefusedNamesWriteNothing) {
+    AddProfile("Studio2", "Kept");
+    const struct {
+        const char* typed;
+        bool confirmed;
+        std::string message;
+    } cases[] = {
+        {"   ", false, "You can only use letters and numbers in the name for a Profile"},
+        {"!?-.", false, "You can only use letters and numbers in the name for a Profile"},
+        {"studio2", true, "There is already a Profile with that name"},
+        {"STUDIO 2", true, "There is already a Profile with that name"},
+    };
+    for (const auto& c : cases) {
+        auto form = Open();
+        form->optAllowMultipleProfiles->click();
+        Boxes->Prompts.clear();
+        Boxes->Answers = {vbYes};
+        Type(c.typed);
+        form->cmdAddProfile->click();
+        ASSERT_FALSE(Boxes->Prompts.empty());
+        EXPECT_EQ(Boxes->Prompts.back(), c.message) << c.typed;
+        EXPECT_EQ(Boxes->Prompts.size(), c.confirmed ? 2u : 1u) << c.typed;
+        EXPECT_EQ(Profiles(), std::vector<std::string>{"Studio2"}) << c.typed;
+        EXPECT_EQ(Read(kProfiles + "Studio2", "ProfileDescription"), "Kept") << c.typed;
+    }
+}
+
+TEST_F(ProfileManagerTest, CancellingTheNameOrTheQuestionAddsNothing) {
+    AddProfile("Studio2");
+    auto form = Open();
+    form->optAllowMultipleProfiles->click();
+    Type("Other", false);
+    form->cmdAddProfile->click();
+    EXPECT_TRUE(Boxes->Prompts.empty());
+    Type("Other");
+    Boxes->Answers = {vbNo};
+    form->cmdAddProfile->click();
+    EXPECT_EQ(Profiles(), std::vector<std::string>{"Studio2"});
+}
+
+TEST_F(ProfileManagerTest, DeletingRemovesExactlyThreeKeysAndKeepsTheLastProfile) {
+    const std::string trees[] = {kProfiles, "SOFTWARE\\Korrin\\Clipdeck\\Profiles\\",
+                                 "SOFTWARE\\Korrin\\Tavona v3\\Profiles\\"};
+    for (const auto& tree : trees) {
+        for (const std::string name : {"Studio1", "Studio2", "Studio22"}) {
+            Write(tree + name + "\\Directory", "X", "1");
+            Write(tree + name, "ProfileDescription", name);
+        }
+    }
+    auto form = Open();
+    form->optAllowMultipleProfiles->click();
+    Select(*form, 1);
+    Boxes->Answers = {vbNo};
+    form->cmdDeleteProfile->click();
+    EXPECT_EQ(
+        Boxes->Prompts.back(),
+        "Are you sure you want to delete the 'Studio2' Profile?\n\nNote: This will be deleted immediately");
+    EXPECT_EQ(Profiles().size(), 3u);
+
+    Select(*form, 1);
+    Boxes->Answers = {vbYes};
+    form->cmdDeleteProfile->click();
+    for (const auto& tree : trees) {
+        EXPECT_EQ(RegistryUtility.SubKeyNames(HKEY_LOCAL_MACHINE, tree.substr(0, tree.size() - 1)),
+                  (std::vector<std::string>{"Studio1", "Studio22"}))
+            << tree;
+    }
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Studio1/Studio1", "Studio22/Studio22"}));
+
+    Select(*form, 0);
+    Boxes->Answers = {vbYes};
+    form->cmdDeleteProfile->click();
+    Select(*form, 0);
+    Boxes->Prompts.clear();
+    Boxes->Answers = {vbYes};
+    form->cmdDeleteProfile->click();
+    EXPECT_EQ(Boxes->Prompts, std::vector<std::string>{"You cannot delete the last Profile"});
+    EXPECT_EQ(Profiles(), std::vector<std::string>{"Studio22"});
+}
+
+TEST_F(ProfileManagerTest, AProfileNamedWithABarIsOneProfileAndNeverItsParent) {
+    AddProfile("Studio1");
+    AddProfile("Studio1|Profiles");
+    Write("SOFTWARE\\Korrin\\Clipdeck\\Profiles\\Studio1", "X", "kept");
+    auto form = Open();
+    EXPECT_EQ(Rows(*form), (std::vector<std::string>{"Studio1 Profile/Studio1",
+                                                     "Studio1|Profiles Profile/Studio1|Profiles"}));
+    form->optAllowMultipleProfiles->click();
+    Select(*form, 1);
+    Boxes->Answers = {vbYes};
+    form->cmdDeleteProfile->click();
+    EXPECT_EQ(Profiles(), std::vector<std::string>{"Studio1"});
+    EXPECT_EQ(Read("SOFTWARE\\Korrin\\Clipdeck\\Profiles\\Studio1", "X"), "kept");
+}
+
+TEST_F(ProfileManagerTest, AnEmptyDescriptionEditIsRefused) {
+    AddProfile("Studio1", "Old");
+    AddProfile("Studio2", "Other");
+    auto form = Open();
+    form->optAllowMultipleProfiles->click();
+    for (const QString text : {"", "New words "}) {
+        Select(*form, 0);
+        form->cmdRename->click();
+        auto* editor = Editor(*form);
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents(); // the edit ends queued
+        EXPECT_FALSE(Editor(*form));
+    }
+    EXPECT_EQ(Read(kProfiles + "Studio1", "ProfileDescription"), "New words ");
+    EXPECT_EQ(form->lvwProfiles->topLevelItem(0)->text(0), "New words ");
+    EXPECT_EQ(Read(kProfiles + "Studio2", "ProfileDescription"), "Other");
+}
+
+TEST_F(ProfileManagerTest, OnlyOkWritesTheSwitch) {
+    const std::string key = "SOFTWARE\\Korrin\\Profiles";
+    auto switchValue = [&key] {
+        return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "EnableMultipleProfiles", -1);
+    };
+    {
+        auto form = Open();
+        form->optAllowMultipleProfiles->click();
+        form->cmdCancel->click();
+        EXPECT_EQ(switchValue(), -1);
+        EXPECT_EQ(form->result(), QDialog::Rejected);
+    }
+    {
+        auto form = Open();
+        form->optAllowMultipleProfiles->click();
+        Boxes->Answers = {vbNo};
+        form->cmdOK->click();
+        EXPECT_TRUE(form->isVisible()) << "No keeps the dialog open";
+        EXPECT_EQ(switchValue(), -1);
+        Boxes->Answers = {vbYes};
+        form->cmdOK->click();
+        EXPECT_EQ(switchValue(), 1);
+        EXPECT_FALSE(form->isVisible());
+    }
+    {
+        auto form = Open();
+        EXPECT_TRUE(form->optAllowMultipleProfiles->isChecked());
+        form->optSingleProfiles->click();
+        Boxes->Answers = {vbYes};
+        form->cmdOK->click();
+        EXPECT_EQ(switchValue(), 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "AnsiText.h"
+
+#include <QString>
+
+#include <string>
+
+// Texts of the store and of the library's interfaces are ANSI bytes; Qt shows Unicode.
+inline QString qtext(const std::string& ansi) {
+    return QString::fromStdString(AnsiText::toUtf8(ansi));
+}
+
+inline std::string ansi(const QString& text) {
+    return AnsiText::fromUtf8(text.toStdString());
+}
+
+// Twips of a design, 15 to the pixel.
+inline int px(int twips) {
+    return twips / 15;
+}

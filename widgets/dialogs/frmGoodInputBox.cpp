@@ -1,0 +1,112 @@
+#include "frmGoodInputBox.h"
+
+#include "DialogText.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProxyStyle>
+#include <QPushButton>
+
+namespace {
+
+// Qt draws a masked field with its style's password character; this style names the caller's.
+class MaskStyle : public QProxyStyle {
+public:
+    explicit MaskStyle(QChar mask) : m_mask(mask) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return m_mask.unicode();
+        }
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+
+private:
+    QChar m_mask;
+};
+
+} // namespace
+
+cInputLine::cInputLine(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textEdited, this, &cInputLine::edited);
+}
+
+void cInputLine::SetMaskCharacter(QChar mask) {
+    auto* style = new MaskStyle(mask);
+    style->setParent(this);
+    setStyle(style);
+    setEchoMode(QLineEdit::Password);
+}
+
+void cInputLine::SetTextWhole(const QString& text) {
+    m_accepted = text;
+    setText(text);
+}
+
+void cInputLine::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    selectAll();
+}
+
+void cInputLine::edited(const QString& text) {
+    // An edit that grows the text past the limit is undone; a longer text given by the caller stays.
+    if (m_limit > 0 && text.size() > m_limit && text.size() > m_accepted.size()) {
+        const int cursor = cursorPosition() - static_cast<int>(text.size() - m_accepted.size());
+        setText(m_accepted);
+        setCursorPosition(std::max(0, cursor));
+        return;
+    }
+    m_accepted = text;
+}
+
+frmGoodInputBox::frmGoodInputBox(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
+                         Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("frmGoodInputBox");
+    setFixedSize(px(3450), px(2070));
+
+    lblCaption = new QLabel(this);
+    lblCaption->setObjectName("lblCaption");
+    lblCaption->setWordWrap(true);
+    lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblCaption->setGeometry(px(180), px(120), px(3075), px(1035));
+
+    Text1 = new cInputLine(this);
+    Text1->setObjectName("Text1");
+    Text1->setFont(QFont("Arial", 10));
+    Text1->setGeometry(px(180), px(1200), px(3075), px(345));
+
+    cmdOk = new QPushButton("OK", this);
+    cmdOk->setObjectName("cmdOk");
+    cmdOk->setGeometry(px(2160), px(1620), px(1155), px(375));
+    cmdOk->setDefault(true);
+    cmdOk->setAutoDefault(true);
+
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel->setGeometry(px(120), px(1620), px(1155), px(375));
+    cmdCancel->setAutoDefault(false);
+
+    setTabOrder(Text1, cmdCancel);
+    setTabOrder(cmdCancel, cmdOk);
+    connect(cmdOk, &QPushButton::clicked, this, &frmGoodInputBox::ok);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmGoodInputBox::reject);
+}
+
+void frmGoodInputBox::ok() {
+    m_cancelled = false;
+    m_tag = Text1->text();
+    hide();
+}
+
+void frmGoodInputBox::reject() {
+    m_cancelled = true;
+    m_tag.clear();
+    hide();
+}
+
+void frmGoodInputBox::closeEvent(QCloseEvent* event) {
+    // The close box hides the dialog and leaves the cancel flag as it is.
+    event->ignore();
+    hide();
+}

@@ -1,0 +1,251 @@
+#include "frmProfiles.h"
+
+#include "DialogText.h"
+#include "ProfileIcons.h"
+#include "ProfileRegistry.h"
+#include "RasterImage.h"
+#include "cControlHostWidget.h"
+#include "cGeneralUtility.h"
+#include "cStdFont.h"
+#include "cStdPicture.h"
+#include "uPanel3.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPushButton>
+
+using namespace krWidgets3;
+
+namespace {
+
+constexpr int kTileWidth = 1455 / 15;
+constexpr int kTileHeight = 1395 / 15;
+constexpr int kGap = 60 / 15;
+constexpr int kPerRow = 5;
+
+} // namespace
+
+frmProfiles::frmProfiles(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName("frmProfiles");
+    setWindowTitle("Choose Profile:");
+    resize(px(5955), px(2205));
+
+    picProfiles = new QFrame(this);
+    picProfiles->setObjectName("picProfiles");
+    picProfiles->setFrameShape(QFrame::Box);
+    picProfiles->setAutoFillBackground(true);
+    QPalette white = picProfiles->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    picProfiles->setPalette(white);
+    picProfiles->setGeometry(px(90), px(90), px(5835), px(1575));
+    picProfiles->setFocusPolicy(Qt::StrongFocus);
+    picProfiles->installEventFilter(this);
+
+    cmdOK = new QPushButton("OK", this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setGeometry(px(3360), px(1740), px(1215), px(375));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setObjectName("cmdCancel");
+    cmdCancel->setGeometry(px(4620), px(1740), px(1215), px(375));
+    cmdCancel->setAutoDefault(false);
+    cmdOK->installEventFilter(this);
+    cmdCancel->installEventFilter(this);
+    setTabOrder(picProfiles, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    connect(cmdOK, &QPushButton::clicked, this, &frmProfiles::ok);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmProfiles::reject);
+
+    loadTile(1);
+    const int32_t rgb = GeneralUtility.TranslateColour(TilePanel(1)->GraphicsRenderer()->MainColour());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    picProfiles->setPalette(white);
+    DataLocationRegKey = ProfileRegistry::kProfilesKey;
+}
+
+frmProfiles::~frmProfiles() = default;
+
+ComPtr<_uPanel3> frmProfiles::TilePanel(int index) const {
+    return Tile(index)->Object().query<_uPanel3>();
+}
+
+void frmProfiles::loadTile(int index) {
+    auto panel = MakeObject<uPanel3>();
+    auto* host = new cControlHostWidget(
+        ComPtr<IUnknown>(static_cast<IUnknown*>(static_cast<IDrawnControl*>(panel.get()))), picProfiles);
+    host->InitProperties();
+    TextFont font;
+    font.Name = "Arial";
+    font.Size = 9.75;
+    font.Weight = 700;
+    panel->SetFont(cStdFont::New(font));
+    panel->LetStyle(p3sOption);
+    panel->LetUseMaskColour(true);
+    panel->LetMaskColour(ProfileIcons::kMaskColour);
+    host->setGeometry(kGap, kGap, kTileWidth, kTileHeight);
+    host->installEventFilter(this);
+
+    TileSlot slot;
+    slot.host = host;
+    slot.connections.push_back(panel->Events().Click.Connect([this, index] { tileClicked(index); }));
+    slot.connections.push_back(panel->Events().DblClick.Connect([this] { ok(); }));
+    m_tiles.push_back(std::move(slot));
+}
+
+void frmProfiles::BuildTiles() {
+    m_selectedIndex = 1;
+    const auto names = ProfileRegistry::NamesCreatingFirst();
+    m_count = static_cast<int>(names.size());
+    int x = kGap;
+    int y = kGap;
+    int column = 0;
+    int rightmost = 0;
+    for (int i = 1; i <= m_count; ++i) {
+        const std::string& name = names[static_cast<size_t>(i - 1)];
+        const std::string description = ProfileRegistry::DisplayedDescription(name);
+        const std::string icon =
+            ProfileRegistry::IconKey(ProfileRegistry::DataLocation(DataLocationRegKey, name, true));
+        if (TileCount() < i) {
+            loadTile(i);
+        }
+        auto panel = TilePanel(i);
+        panel->LetStyle(p3sOption);
+        Tile(i)->setVisible(true);
+        Tile(i)->raise();
+        ++column;
+        if (i > 1) {
+            if (column <= kPerRow) {
+                x += kTileWidth + kGap;
+            } else {
+                column = 1;
+                x = kGap;
+                y += kTileHeight + kGap;
+            }
+        }
+        rightmost = std::max(rightmost, x);
+        Tile(i)->move(x, y);
+        m_tiles[static_cast<size_t>(i - 1)].name = name;
+        if (name == m_selectedName) {
+            m_selectedIndex = i;
+        }
+        panel->LetCaption(description);
+        panel->SetPicture(
+            cStdPicture::New(vbPicTypeBitmap, RasterImage::FromQImage(ProfileIcons::Picture(icon, 32))));
+        Tile(i)->setToolTip("Profile Name: " + qtext(name));
+    }
+    while (TileCount() > std::max(m_count, 1)) {
+        delete m_tiles.back().host;
+        m_tiles.pop_back();
+    }
+    m_selectedIndex = GeneralUtility.Limit(m_selectedIndex, 1, m_count);
+    TilePanel(m_selectedIndex)->LetValue(1);
+    // A tile that was selected before keeps its value, and setting it again raises no click.
+    tileClicked(m_selectedIndex);
+
+    picProfiles->resize(kTileWidth + rightmost + 2 * kGap, kTileHeight + y + 2 * kGap);
+    const int clientWidth = 2 * picProfiles->x() + picProfiles->width();
+    setFixedWidth(clientWidth);
+    cmdCancel->move(clientWidth - 10 - cmdCancel->width(), picProfiles->y() + picProfiles->height() + 8);
+    cmdOK->move(cmdCancel->x() - 4 - cmdOK->width(), cmdCancel->y());
+    fitHeight();
+    if (picProfiles->isVisible() && picProfiles->isEnabled()) {
+        picProfiles->setFocus();
+    }
+}
+
+void frmProfiles::fitHeight() {
+    setFixedHeight(cmdOK->y() + cmdOK->height() + 8);
+}
+
+void frmProfiles::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitHeight();
+    picProfiles->setFocus();
+}
+
+void frmProfiles::tileClicked(int index) {
+    m_selectedIndex = index;
+    m_selectedName = m_tiles.at(static_cast<size_t>(index - 1)).name;
+}
+
+std::string frmProfiles::GetProfileName(const std::string& DefaultProfile) {
+    if (!DefaultProfile.empty()) {
+        m_selectedName = DefaultProfile;
+    }
+    BuildTiles();
+    if (m_count > 1) {
+        exec();
+    }
+    return m_selectedName;
+}
+
+void frmProfiles::ok() {
+    if (m_selectedIndex > 0) {
+        hide();
+    }
+}
+
+void frmProfiles::reject() {
+    m_selectedName.clear();
+    hide();
+}
+
+void frmProfiles::closeEvent(QCloseEvent* event) {
+    m_selectedIndex = 0;
+    event->ignore();
+    hide();
+    m_selectedName.clear();
+}
+
+bool frmProfiles::ArrowKey(int key) {
+    const int s = m_selectedIndex;
+    const int n = m_count;
+    int target = 0;
+    bool consumed = false;
+    switch (key) {
+    case Qt::Key_Left:
+        consumed = true;
+        if (s % kPerRow != 1) {
+            target = s - 1;
+        }
+        break;
+    case Qt::Key_Right:
+        consumed = true;
+        if (s % kPerRow != 0) {
+            target = s + 1;
+        }
+        break;
+    case Qt::Key_Down:
+        if (s + kPerRow <= n) {
+            target = s + kPerRow;
+        }
+        break;
+    case Qt::Key_Up:
+        if (s > kPerRow) {
+            target = s - kPerRow;
+        }
+        break;
+    default:
+        return false;
+    }
+    if (target != 0 && n > 0) {
+        TilePanel(GeneralUtility.Limit(target, 1, n))->LetValue(1);
+    }
+    return consumed;
+}
+
+bool frmProfiles::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        if (ArrowKey(static_cast<QKeyEvent*>(event)->key())) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
