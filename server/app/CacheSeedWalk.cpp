@@ -101,10 +101,14 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
     }
     if (CancelPreSeed) {
         history("Pre-seeding Audio Cache - Cancelled");
-        MsgBox("Pre-Seed Cancelled", MsgBoxStyle::vbInformation, App().Title);
+        if (ShowFinalMessage) {
+            MsgBox("Pre-Seed Cancelled", MsgBoxStyle::vbInformation, App().Title);
+        }
     } else {
         history("Pre-seeding Audio Cache - Completed");
-        MsgBox("Pre-Seed Complete.", MsgBoxStyle::vbInformation, App().Title);
+        if (ShowFinalMessage) {
+            MsgBox("Pre-Seed Complete.", MsgBoxStyle::vbInformation, App().Title);
+        }
     }
     return true;
 }

@@ -42,6 +42,8 @@ public:
     std::string ErrorsFile;
     // Set to stop: the current item's compression is asked to stop and no further item starts.
     bool CancelPreSeed = false;
+    // The box that ends a run ("Pre-Seed Complete." or "Pre-Seed Cancelled"); off when the program is ending.
+    bool ShowFinalMessage = true;
     bool Running() const { return m_running; }
     // Items the channel failed to cache in the last run.
     int32_t Failures() const { return m_failures; }
