@@ -12,6 +12,7 @@
 #include "frmAudioBrowser.h"
 #include "frmCacheSeedCalc.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -48,7 +49,12 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
     panelFont.setBold(true);
     panel->setFont(panelFont);
     panel->setGeometry(px(60), px(60), px(4020), px(2010));
-    const QFont plain = font();
+    // The panel's font is the framed look; its controls keep the program's plain font (set field by field, so
+    // that it is not inherited back from the panel).
+    QFont plain = QApplication::font();
+    plain.setBold(false);
+    plain.setPointSizeF(QApplication::font().pointSizeF());
+    plain.setFamily(QApplication::font().family());
     auto row = [&](const char* caption, int top, const char* boxName, const char* buttonName,
                    QLineEdit*& box) {
         auto* label = new QLabel(caption, panel);
