@@ -40,7 +40,7 @@ struct Silent : MessageBoxPresenter {
 
 void report(const char* what, std::vector<double> ratios) {
     std::sort(ratios.begin(), ratios.end());
-    std::printf("%s: min %.3f  median %.3f  max %.3f  (%zu repetitions)\n", what, ratios.front(),
+    std::printf("%s: min %.4g  median %.4g  max %.4g  (%zu repetitions)\n", what, ratios.front(),
                 ratios[ratios.size() / 2], ratios.back(), ratios.size());
 }
 
