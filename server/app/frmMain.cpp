@@ -2,12 +2,13 @@
 
 #include "AnsiText.h"
 #include "AudioSettings.h"
+#include "CacheSeedWalk.h"
 #include "ClipdeckInterface.h"
 #include "DirectoryInterface.h"
 #include "MessageBoxes.h"
 #include "PlayoutGlobals.h"
-#include "ProgramLinks.h"
 #include "PlayoutInterface.h"
+#include "ProgramLinks.h"
 #include "StationDatabase.h"
 #include "Tavona3_Common_FN.h"
 #include "TavonaLibraries.h"
@@ -22,6 +23,7 @@
 #include "cHUBServerSettings.h"
 #include "cRegistryUtility.h"
 #include "frmAbout.h"
+#include "frmCacheSeed.h"
 #include "frmPrintPreview.h"
 #include "frmSplash.h"
 #include "krGeneral.h"
@@ -44,6 +46,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -173,8 +176,10 @@ void frmMain::buildWindow() {
     QPalette progressPalette = m_picPrg->palette();
     progressPalette.setColor(QPalette::Window, QColor(0x9F, 0xA8, 0xD1));
     m_picPrg->setPalette(progressPalette);
+    m_picPrg->installEventFilter(this);
     m_cmdCancel = new QPushButton("Cancel", m_central);
     m_cmdCancel->setObjectName("cmdCancel");
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
                        static_cast<QWidget*>(m_cmdCancel)}) {
         w->hide();
@@ -215,9 +220,8 @@ void frmMain::buildMenus() {
     connect(mnuExit, &QAction::triggered, this, [this] { close(); });
 
     QMenu* tools = menuBar()->addMenu("&Tools");
-    // The pre-seed run is not built yet: the entry is there, disabled (docs/linux.md).
-    mnuPreseedCache = entry(tools, "Pre-seed Audio Cache", "mnuPreseedCache", nullptr);
-    mnuPreseedCache->setEnabled(false);
+    mnuPreseedCache =
+        entry(tools, "Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
     mnuToolsClearCache =
         entry(tools, "Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
 
@@ -311,6 +315,12 @@ void frmMain::Form_Resize() {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_central && event->type() == QEvent::Resize) {
         Form_Resize();
+    }
+    if (watched == m_picPrg && event->type() == QEvent::Paint) {
+        QPainter p(m_picPrg);
+        const QRect inner = m_picPrg->contentsRect();
+        p.fillRect(inner.left(), inner.top(), inner.width() * std::clamp(m_progressPercent, 0, 100) / 100,
+                   inner.height(), QColor(0, 0, 0xFF));
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -478,6 +488,13 @@ void frmMain::Form_Unload() {
     if (m_unloaded) {
         return;
     }
+    if (m_preSeed) {
+        // Never under the walk: it stops at once and the unload follows when it has returned.
+        m_unloadAfterPreSeed = true;
+        m_preSeed->CancelPreSeed = true;
+        m_preSeed->ShowFinalMessage = false;
+        return;
+    }
     m_unloaded = true;
     m_tmrIdleTimeout->stop();
     // 1. Every other window, the last opened first.
@@ -553,7 +570,11 @@ void frmMain::cancelStartUpDialog() {
 
 void frmMain::closeEvent(QCloseEvent* event) {
     Form_Unload();
-    event->accept();
+    if (m_unloaded) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void frmMain::changeEvent(QEvent* event) {
@@ -885,4 +906,87 @@ void frmMain::mnuUpdateInfo_Click() {
 void frmMain::mnuHelpAbout_Click() {
     frmAbout about(this);
     about.exec();
+}
+
+// ---- cache pre-seed
+
+void frmMain::mnuPreseedCache_Click() {
+    if (m_preSeed || !ServerSettings) {
+        return;
+    }
+    if (!m_cacheSeed) {
+        m_cacheSeed = new frmCacheSeed(this);
+    }
+    m_cacheSeed->Settings = ServerSettings.get();
+    m_cacheSeed->exec();
+    if (!m_cacheSeed->StartCart.empty() && !m_unloaded) {
+        PreSeedCache(m_cacheSeed->StartCart, m_cacheSeed->EndCart, m_cacheSeed->DeleteExistingCache);
+    }
+}
+
+void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache) {
+    if (m_preSeed || !clsCmdchannel || !gPlayoutAudio || !ServerSettings) {
+        return;
+    }
+    CacheSeedWalk walk(*clsCmdchannel, *gPlayoutAudio);
+    // The program folder may be read-only: the errors file lives with the other logs.
+    walk.ErrorsFile = ServerSettings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
+    walk.WMAPrxFile = programFolder() + "/hub.prx";
+    walk.view.history = [this](const std::string& text) { AddToHistory(text); };
+    walk.view.caption = [this](const std::string& text) {
+        m_lblCurrentFile->setText(QString::fromStdString(text));
+    };
+    walk.view.started = [this] {
+        m_progressPercent = 0;
+        m_picPrg->update();
+        QCoreApplication::processEvents();
+    };
+    walk.view.progress = [this](int32_t percent) { DrawProgress(percent); };
+    walk.view.running = [this](bool running) {
+        if (running) {
+            OpenPrgPanel();
+        } else {
+            ClosePrgPanel();
+        }
+        for (QAction* entry :
+             {mnuPreseedCache, mnuToolsClearCache, mnuClipdeckFileLocations, mnuProgramSettings}) {
+            entry->setEnabled(!running);
+        }
+    };
+    m_preSeed = &walk;
+    walk.Run(strHDStart, strHDEnd, bForceReCache);
+    m_preSeed = nullptr;
+    if (m_unloadAfterPreSeed) {
+        m_unloadAfterPreSeed = false;
+        Form_Unload();
+    }
+}
+
+void frmMain::OpenPrgPanel() {
+    ProgressRowOpen = true;
+    m_progressPercent = 0;
+    Form_Resize();
+    repaint();
+}
+
+void frmMain::ClosePrgPanel() {
+    ProgressRowOpen = false;
+    Form_Resize();
+    repaint();
+}
+
+void frmMain::DrawProgress(int32_t percent) {
+    m_progressPercent = percent;
+    m_picPrg->update();
+    QCoreApplication::processEvents();
+}
+
+void frmMain::cmdCancel_Click() {
+    if (m_preSeed) {
+        m_preSeed->CancelPreSeed = true;
+    }
+}
+
+std::string frmMain::currentFileCaption() const {
+    return m_lblCurrentFile->text().toStdString();
 }

@@ -20,7 +20,9 @@ class QSystemTrayIcon;
 class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
+class CacheSeedWalk;
 class cHUBServerSettings;
+class frmCacheSeed;
 class frmPrintPreview;
 class frmSplash;
 
@@ -54,6 +56,19 @@ public:
     // progress row while ProgressRowOpen.
     void Form_Resize();
     bool ProgressRowOpen = false;
+
+    // The pre-seed of the audio cache (its dialog, then the walk with the progress row).
+    void mnuPreseedCache_Click();
+    void PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache);
+    void OpenPrgPanel();
+    void ClosePrgPanel();
+    void DrawProgress(int32_t percent);
+    void cmdCancel_Click();
+    // The running pre-seed, else null.
+    CacheSeedWalk* preSeed() const { return m_preSeed; }
+    frmCacheSeed* cacheSeedDialog() const { return m_cacheSeed; }
+    std::string currentFileCaption() const;
+    int32_t progressPercent() const { return m_progressPercent; }
 
     // Menu entries.
     void mnuToolsClearCache_Click();
@@ -160,6 +175,11 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<frmSplash> m_splash;
     frmPrintPreview* m_viewer = nullptr;
+    frmCacheSeed* m_cacheSeed = nullptr;
+    CacheSeedWalk* m_preSeed = nullptr;
+    int32_t m_progressPercent = 0;
+    // An exit asked for during a pre-seed: the unload follows once the walk has returned.
+    bool m_unloadAfterPreSeed = false;
 
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;

@@ -63,22 +63,21 @@ const char* const kSharedWarning = "These settings are shared with all other Tav
 const char* const kCacheQuestion =
     "Changing the Clipdeck locations invalidates the cart cache.  If you continue";
 
-TEST_F(MenuServer, MenusHaveTheirEntriesAndPreSeedWaitsDisabled) {
+TEST_F(MenuServer, MenusHaveTheirEntries) {
     QStringList titles;
     for (QAction* menu : window.menuBar()->actions()) {
         titles << menu->text();
     }
     EXPECT_EQ(titles, (QStringList{"&File", "&Tools", "&Settings", "&Help"}));
     for (const char* name :
-         {"mnuListen", "mnuExit", "mnuToolsClearCache", "mnuClipdeckFileLocations", "mnuStationDBSettings",
-          "mnuDirectorySettings", "mnuTavonaSettings", "mnuProgramSettings", "mnuUpdateInfo", "mnuForum",
-          "mnuKorrinSupportWebsite", "mnuKorrinWebsite", "mnuHelpAbout"}) {
+         {"mnuListen", "mnuExit", "mnuPreseedCache", "mnuToolsClearCache", "mnuClipdeckFileLocations",
+          "mnuStationDBSettings", "mnuDirectorySettings", "mnuTavonaSettings", "mnuProgramSettings",
+          "mnuUpdateInfo", "mnuForum", "mnuKorrinSupportWebsite", "mnuKorrinWebsite", "mnuHelpAbout"}) {
         SCOPED_TRACE(name);
         QAction* action = window.findChild<QAction*>(name);
         ASSERT_NE(action, nullptr);
         EXPECT_TRUE(action->isEnabled());
     }
-    EXPECT_FALSE(window.findChild<QAction*>("mnuPreseedCache")->isEnabled());
 }
 
 TEST_F(MenuServer, ClearAudioCacheAsksFirst) {

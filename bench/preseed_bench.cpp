@@ -1,0 +1,124 @@
+// The cache pre-seed on the fixture station, against the compressor it drives:
+// 1. a pre-seed of 50 uncached items against the same 50 cAudioCompress::CompressFile calls (goal: at most
+//    1.1 times the direct time);
+// 2. a second pre-seed over the now current range against the first (goal: under 5 % of it).
+// Both sides run interleaved in one process, timed the same way; min, median and max of each ratio printed.
+#include "AudioFormat.h"
+#include "CacheSeedWalk.h"
+#include "ChannelFixture.h"
+#include "DemoStation.h"
+#include "HDItem.h"
+#include "MessageBoxes.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
+#include "TempFolder.h"
+#include "cApplication.h"
+#include "cAudioCompress.h"
+#include "cHUBServerSettings.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+struct Silent : MessageBoxPresenter {
+    int32_t present(const std::string&, int32_t, const std::string&) override { return 1; }
+};
+
+void report(const char* what, std::vector<double> ratios) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("%s: min %.4g  median %.4g  max %.4g  (%zu repetitions)\n", what, ratios.front(),
+                ratios[ratios.size() / 2], ratios.back(), ratios.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    setMessageBoxPresenter(std::make_shared<Silent>());
+    ChannelFixture f;
+    constexpr int kItems = 50;
+    constexpr int kRepetitions = 5;
+    const int first = 3001;
+    const int last = first + kItems - 1;
+    struct Item {
+        std::string source;
+        float intro, extro;
+    };
+    std::vector<Item> items;
+    for (int i = 0; i < kItems; ++i) {
+        auto item = std::make_shared<HDItem>();
+        item->Title = "Bench " + std::to_string(i);
+        item->Length = 20;
+        item->Intro = 3;
+        item->Extro = 17;
+        const std::string ref = std::to_string(first + i);
+        gPlayoutAudio->SaveHDItem(ref, item, 1, true, false);
+        const std::string path = gPlayoutAudio->AudioFilePath(ref, 0);
+        writeDemoAudio(path, 20, 22050, 2, static_cast<uint32_t>(i + 1));
+        items.push_back({path, item->Intro, item->Extro});
+    }
+    const auto format = f.settings->SongFormat();
+    const int32_t profile = format ? format->WMAProfileNumber() : 2;
+    const std::string prx = App().Path + "/hub.prx";
+
+    CacheSeedWalk walk(*f.channel, *gPlayoutAudio);
+    walk.WMAPrxFile = prx;
+    walk.ErrorsFile = f.settings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
+    walk.view.progress = [](int32_t) { QCoreApplication::processEvents(); };
+    walk.ShowFinalMessage = false;
+
+    std::vector<double> seedOverDirect, secondOverFirst;
+    for (int r = 0; r < kRepetitions; ++r) {
+        // Direct: the compressor alone, into a folder of its own.
+        TempFolder direct;
+        cAudioCompress compressor;
+        compressor.WMAPrxFile = prx;
+        auto start = Clock::now();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!compressor.CompressFile(items[i].source, direct.path() + "/" + std::to_string(i) + ".wma",
+                                         profile, true, items[i].intro, items[i].extro)) {
+                std::fprintf(stderr, "direct compression failed\n");
+                return 1;
+            }
+            QCoreApplication::processEvents();
+        }
+        const double directSeconds = since(start);
+
+        // The pre-seed of the uncached range, then again over the current range.
+        for (const auto& entry : std::filesystem::directory_iterator(f.settings->CacheFolder)) {
+            std::filesystem::remove(entry.path());
+        }
+        start = Clock::now();
+        walk.Run(std::to_string(first), std::to_string(last), false);
+        const double firstSeconds = since(start);
+        start = Clock::now();
+        walk.Run(std::to_string(first), std::to_string(last), false);
+        const double secondSeconds = since(start);
+        if (walk.Failures() != 0) {
+            std::fprintf(stderr, "the pre-seed failed for %d items\n", walk.Failures());
+            return 1;
+        }
+        std::printf("repetition %d: direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
+                    directSeconds, firstSeconds, secondSeconds);
+        seedOverDirect.push_back(firstSeconds / directSeconds);
+        secondOverFirst.push_back(secondSeconds / firstSeconds);
+    }
+    report("pre-seed of 50 uncached items / 50 direct CompressFile calls (goal <= 1.1)", seedOverDirect);
+    report("second pass over the current range / first pass (goal < 0.05)", secondOverFirst);
+    setMessageBoxPresenter(nullptr);
+    return 0;
+}

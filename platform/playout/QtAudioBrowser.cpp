@@ -1,0 +1,143 @@
+#include "QtAudioBrowser.h"
+
+#include "HDItem.h"
+#include "PlayoutAudio.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
+    setObjectName("ctlBrowser");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* top = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    m_search->setObjectName("txtSearch");
+    m_search->setPlaceholderText("Search title, artist or reference");
+    connect(m_search, &QLineEdit::textChanged, this, [this] { applySearch(); });
+    top->addWidget(m_search, 1);
+    for (int i = 0; i < 3; ++i) {
+        m_layoutButtons[i] = new QPushButton(QString::number(i + 1), this);
+        m_layoutButtons[i]->setObjectName(QString("cmdLayout%1").arg(i + 1));
+        m_layoutButtons[i]->setToolTip(QString("Layout %1").arg(i + 1));
+        m_layoutButtons[i]->setFixedWidth(28);
+        m_layoutButtons[i]->setCheckable(true);
+        connect(m_layoutButtons[i], &QPushButton::clicked, this, [this, i] { setLayout(i + 1); });
+        top->addWidget(m_layoutButtons[i]);
+    }
+    layout->addLayout(top);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName("lstItems");
+    m_list->setHeaderLabels({"Reference", "Title", "Artist"});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->header()->setStretchLastSection(true);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (ChooseOnDoubleClick) {
+            emit referenceChosen();
+        }
+    });
+    layout->addWidget(m_list, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    m_choose = new QPushButton("Choose", this);
+    m_choose->setObjectName("cmdChoose");
+    connect(m_choose, &QPushButton::clicked, this, [this] {
+        if (m_list->currentItem()) {
+            emit referenceChosen();
+        }
+    });
+    m_close = new QPushButton("Close", this);
+    m_close->setObjectName("cmdClose");
+    connect(m_close, &QPushButton::clicked, this, [this] { emit closeRequested(); });
+    bottom->addWidget(m_choose);
+    bottom->addWidget(m_close);
+    layout->addLayout(bottom);
+}
+
+void QtAudioBrowser::Initialise() {
+    fill();
+    setLayout(StartLayout);
+}
+
+void QtAudioBrowser::fill() {
+    m_list->clear();
+    if (!m_audio) {
+        return;
+    }
+    m_busy = true;
+    m_stop = false;
+    // Only the references that hold an item: the store's index gives the next used one directly.
+    std::string ref = m_audio->FirstUsedHDRef("");
+    while (!ref.empty() && !m_stop) {
+        if (const auto item = m_audio->GetHDItem(ref, 1)) {
+            auto* row =
+                new QTreeWidgetItem(m_list, {QString::fromStdString(ref), QString::fromStdString(item->Title),
+                                             QString::fromStdString(item->Artist)});
+            row->setData(0, Qt::UserRole, QString::fromStdString(ref));
+        }
+        const std::string next = m_audio->NextHDRef(ref);
+        ref = next.empty() ? std::string() : m_audio->FirstUsedHDRef(next);
+    }
+    m_busy = false;
+    applySearch();
+}
+
+void QtAudioBrowser::applySearch() {
+    const QString text = m_search->text().trimmed();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_list->topLevelItem(i);
+        const bool match = text.isEmpty() || row->text(0).startsWith(text) ||
+                           row->text(1).contains(text, Qt::CaseInsensitive) ||
+                           row->text(2).contains(text, Qt::CaseInsensitive);
+        row->setHidden(!match);
+    }
+}
+
+std::string QtAudioBrowser::CurrentReference() const {
+    const QTreeWidgetItem* row = m_list->currentItem();
+    return row ? row->data(0, Qt::UserRole).toString().toStdString() : std::string();
+}
+
+void QtAudioBrowser::setCurrentReference(std::string& reference) {
+    const QString wanted = QString::fromStdString(reference);
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_list->topLevelItem(i);
+        if (row->data(0, Qt::UserRole).toString() == wanted) {
+            row->setHidden(false);
+            m_list->setCurrentItem(row);
+            m_list->scrollToItem(row);
+            return;
+        }
+    }
+    reference.clear();
+}
+
+void QtAudioBrowser::setLayout(int32_t layout) {
+    if (layout < 1 || layout > 3) {
+        return;
+    }
+    m_layout = layout;
+    // Layout 3 is the bare list; 2 drops the buttons below it.
+    m_search->setVisible(layout != 3);
+    m_choose->setVisible(layout == 1);
+    m_close->setVisible(layout == 1);
+    for (int i = 0; i < 3; ++i) {
+        m_layoutButtons[i]->setChecked(i + 1 == layout);
+    }
+    emit layoutChanged(layout);
+}
+
+void QtAudioBrowser::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_list->currentItem()) {
+        emit referenceChosen();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,133 @@
+#include "CacheSeedWalk.h"
+
+#include "HDItem.h"
+#include "MessageBoxes.h"
+#include "PlayoutAudio.h"
+#include "cApplication.h"
+#include "cGeneralUtility.h"
+#include "cNetServerCmdChannel.h"
+#include "krGeneral.h"
+
+#include <filesystem>
+#include <system_error>
+
+CacheSeedWalk::CacheSeedWalk(cNetServerCmdChannel& channel, PlayoutAudio& audio)
+    : m_channel(channel), m_audio(audio) {}
+
+std::string CacheSeedWalk::RangeError(PlayoutAudio& audio, const std::string& start, const std::string& end) {
+    if (!audio.IsValidHDRef(start)) {
+        return "The Start Reference is invalid!";
+    }
+    if (!audio.IsValidHDRef(end)) {
+        return "The End Reference is invalid!";
+    }
+    if (!audio.IsValidHDRefInRange(start, start, end)) {
+        return "The Start Reference must be before the End Reference!";
+    }
+    return "";
+}
+
+void CacheSeedWalk::history(const std::string& text) {
+    if (view.history) {
+        view.history(text);
+    }
+}
+
+bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache) {
+    if (m_running) {
+        return false;
+    }
+    const std::string refused = RangeError(m_audio, strHDStart, strHDEnd);
+    if (!refused.empty()) {
+        MsgBox(refused, MsgBoxStyle::vbExclamation, App().Title);
+        return false;
+    }
+    if (!ErrorsFile.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(ErrorsFile, ignored);
+    }
+    cAudioCompress compressor;
+    compressor.WMAPrxFile = WMAPrxFile;
+    compressor.setEvents(this);
+
+    history("Pre-seeding Audio Cache");
+    m_running = true;
+    m_failures = 0;
+    CancelPreSeed = false;
+    if (view.running) {
+        view.running(true);
+    }
+    std::string ref = m_audio.FirstHDRef(strHDStart);
+    while (!ref.empty() && !CancelPreSeed) {
+        if (!m_audio.IsValidHDRefInRange(ref, strHDStart, strHDEnd)) {
+            break;
+        }
+        std::string caption =
+            "Pre-seeding Cart range " + strHDStart + " to " + strHDEnd + ": Currently caching " + ref;
+        const auto item = m_audio.GetHDItem(ref, 1);
+        if (item) {
+            // The reference and the title would run together otherwise.
+            caption += " - ";
+            if (!item->Title.empty()) {
+                caption += item->Title + " - ";
+            }
+            if (!item->ListEntry(1).empty()) {
+                caption += item->ListEntry(1) + " - ";
+            }
+            caption += "...";
+            if (view.caption) {
+                view.caption(caption);
+            }
+            if (bForceReCache) {
+                m_channel.DeleteCacheHDItem(ref);
+            }
+            if (!m_channel.CacheHDItem(ref, &compressor) && !CancelPreSeed) {
+                ++m_failures;
+                if (!ErrorsFile.empty()) {
+                    GeneralUtility.AppendToLogFile(ErrorsFile, true,
+                                                   "Failed to cache HD item \"" + ref + "\"");
+                }
+            }
+        }
+        ref = m_audio.NextHDRef(ref);
+    }
+    m_running = false;
+    if (view.running) {
+        view.running(false);
+    }
+    if (m_failures > 0) {
+        history("Pre-seeding Audio Cache - " + std::to_string(m_failures) +
+                " item(s) could not be cached: see " + ErrorsFile);
+    }
+    if (CancelPreSeed) {
+        history("Pre-seeding Audio Cache - Cancelled");
+        if (ShowFinalMessage) {
+            MsgBox("Pre-Seed Cancelled", MsgBoxStyle::vbInformation, App().Title);
+        }
+    } else {
+        history("Pre-seeding Audio Cache - Completed");
+        if (ShowFinalMessage) {
+            MsgBox("Pre-Seed Complete.", MsgBoxStyle::vbInformation, App().Title);
+        }
+    }
+    return true;
+}
+
+void CacheSeedWalk::CompressStarted() {
+    if (view.started) {
+        view.started();
+    }
+}
+
+void CacheSeedWalk::CompressProgress(int32_t iPrg, bool& bCancel) {
+    if (view.progress) {
+        view.progress(iPrg);
+    }
+    bCancel = CancelPreSeed;
+}
+
+void CacheSeedWalk::CompressFinished() {
+    if (view.progress) {
+        view.progress(100);
+    }
+}

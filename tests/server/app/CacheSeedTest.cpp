@@ -1,0 +1,306 @@
+#include "AppTestSupport.h"
+
+#include "AudioFormat.h"
+#include "CacheSeedWalk.h"
+#include "HDItem.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
+#include "QtAudioBrowser.h"
+#include "cFileUtility.h"
+#include "cGeneralUtility.h"
+#include "cHUBServerSettings.h"
+#include "frmAudioBrowser.h"
+#include "frmCacheSeed.h"
+#include "frmCacheSeedCalc.h"
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs fn on the modal window once the next modal loop has started.
+void whenModal(std::function<void(QWidget*)> fn) {
+    QTimer::singleShot(30, [fn] { fn(QApplication::activeModalWidget()); });
+}
+
+void click(QWidget* window, const char* name) {
+    auto* button = window->findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
+void typeInto(QLineEdit* box, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+std::vector<std::string> historyTexts(frmMain& window) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
+        rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
+    }
+    return rows;
+}
+
+class CacheSeed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window.Form_Load());
+        app.boxes->prompts.clear();
+    }
+    void TearDown() override { window.Form_Unload(); }
+
+    QAction* action(const char* name) { return window.findChild<QAction*>(name); }
+    // Opens the pre-seed from the menu with the range typed and OK pressed.
+    void seedFromMenu(const QString& start, const QString& end, bool clear = false) {
+        whenModal([=](QWidget* modal) {
+            auto* dialog = dynamic_cast<frmCacheSeed*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->txtStartRef()->setText(start);
+            dialog->txtEndRef()->setText(end);
+            dialog->chkForceReCache()->setChecked(clear);
+            click(dialog, "cmdSeed");
+        });
+        action("mnuPreseedCache")->trigger();
+    }
+    // Calls fn once, at the first moment a walk is running.
+    void duringRun(std::function<void()> fn) {
+        auto* timer = new QTimer(&window);
+        timer->setInterval(1);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, fn] {
+            if (window.preSeed()) {
+                timer->stop();
+                timer->deleteLater();
+                fn();
+            }
+        });
+        timer->start();
+    }
+    std::string cachedIntro(const std::string& ref) {
+        return window.ServerSettings->CacheFolder + "/" +
+               FileUtility.FileTitleOf(gPlayoutAudio->AudioFilePath(ref, 0)) + "_intro.wma";
+    }
+
+    void endMidRun(bool signal);
+
+    AppStation app;
+    frmMain window;
+};
+
+const char* const kGuarded[] = {"mnuPreseedCache", "mnuToolsClearCache", "mnuClipdeckFileLocations",
+                                "mnuProgramSettings"};
+
+TEST_F(CacheSeed, TheMenuRunsTheRangeWithTheProgressRowAndTheEntriesOff) {
+    std::vector<bool> enabledDuring;
+    bool rowShown = false;
+    std::string caption;
+    duringRun([&] {
+        for (const char* name : kGuarded) {
+            enabledDuring.push_back(action(name)->isEnabled());
+        }
+        rowShown = window.ProgressRowOpen && window.findChild<QPushButton*>("cmdCancel")->isVisible();
+        caption = window.currentFileCaption();
+    });
+    seedFromMenu("1001", "1002");
+    EXPECT_EQ(enabledDuring, std::vector<bool>(4, false));
+    EXPECT_TRUE(rowShown);
+    EXPECT_EQ(caption.rfind("Pre-seeding Cart range 1001 to 1002: Currently caching 100", 0), 0u) << caption;
+    for (const char* name : kGuarded) {
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    }
+    EXPECT_FALSE(window.ProgressRowOpen);
+    EXPECT_TRUE(FileUtility.FileExists(cachedIntro("1001")));
+    EXPECT_TRUE(FileUtility.FileExists(cachedIntro("1002")));
+    const auto rows = historyTexts(window);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], "Pre-seeding Audio Cache");
+    EXPECT_EQ(rows.back(), "Pre-seeding Audio Cache - Completed");
+    EXPECT_EQ(app.boxes->prompts, std::vector<std::string>{"Pre-Seed Complete."});
+    EXPECT_EQ(window.progressPercent(), 100);
+}
+
+TEST_F(CacheSeed, CancelButtonStopsTheRun) {
+    duringRun([&] { click(&window, "cmdCancel"); });
+    seedFromMenu("1001", "1008");
+    EXPECT_EQ(historyTexts(window).back(), "Pre-seeding Audio Cache - Cancelled");
+    EXPECT_EQ(app.boxes->prompts, std::vector<std::string>{"Pre-Seed Cancelled"});
+    EXPECT_FALSE(FileUtility.FileExists(cachedIntro("1008")));
+    EXPECT_FALSE(window.isUnloaded());
+}
+
+// Exit from the window, or a signal's orderly unload, while a walk runs.
+void CacheSeed::endMidRun(bool signal) {
+    const std::string lastItem = cachedIntro("1008");
+    int ended = -1;
+    window.Ended = [&](int code) { ended = code; };
+    bool unloadedDuringWalk = true;
+    duringRun([&] {
+        if (signal) {
+            window.requestUnload();
+        } else {
+            window.close();
+        }
+        unloadedDuringWalk = window.isUnloaded();
+    });
+    window.PreSeedCache("1001", "1008", true);
+    EXPECT_FALSE(unloadedDuringWalk);
+    EXPECT_TRUE(window.isUnloaded());
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(app.boxes->prompts.empty());
+    EXPECT_FALSE(FileUtility.FileExists(lastItem));
+}
+
+TEST_F(CacheSeed, ExitMidRunUnloadsOnceTheWalkHasReturned) {
+    endMidRun(false);
+}
+
+TEST_F(CacheSeed, SignalMidRunUnloadsOnceTheWalkHasReturned) {
+    endMidRun(true);
+}
+
+TEST_F(CacheSeed, DialogFiltersRemembersAndCancels) {
+    frmCacheSeed dialog(&window);
+    dialog.Settings = window.ServerSettings.get();
+    whenModal([&](QWidget*) {
+        // 9999 references: four digits, letters dropped.
+        EXPECT_EQ(dialog.txtStartRef()->maxLength(), 4);
+        EXPECT_EQ(dialog.txtStartRef()->text(), "1");
+        EXPECT_EQ(dialog.txtEndRef()->text(), "9999");
+        dialog.txtStartRef()->clear();
+        typeInto(dialog.txtStartRef(), "1a0b0-3x");
+        EXPECT_EQ(dialog.txtStartRef()->text(), "1003");
+        dialog.txtEndRef()->setText("1002");
+        click(&dialog, "cmdSeed");
+        EXPECT_EQ(app.boxes->prompts.back(), "The Start Reference must be before the End Reference!");
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.txtEndRef()->setText("1005");
+        dialog.chkForceReCache()->setChecked(true);
+        click(&dialog, "cmdSeed");
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.StartCart, "1003");
+    EXPECT_EQ(dialog.EndCart, "1005");
+    EXPECT_TRUE(dialog.DeleteExistingCache);
+
+    // The next opening proposes that range; the close box counts as Cancel.
+    whenModal([&](QWidget*) {
+        EXPECT_EQ(dialog.txtStartRef()->text(), "1003");
+        EXPECT_EQ(dialog.txtEndRef()->text(), "1005");
+        dialog.close();
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.StartCart, "");
+    EXPECT_EQ(dialog.audioBrowser(), nullptr);
+
+    // After a Cancel the store's first and last references.
+    whenModal([&](QWidget*) {
+        EXPECT_EQ(dialog.txtStartRef()->text(), "1");
+        EXPECT_EQ(dialog.txtEndRef()->text(), "9999");
+        click(&dialog, "cmdClose");
+    });
+    dialog.exec();
+    EXPECT_EQ(dialog.StartCart, "");
+}
+
+TEST_F(CacheSeed, TheEstimateCountsWholeIntroAndExtroTime) {
+    for (const char* ref : {"1001", "1002", "1003"}) {
+        auto item = gPlayoutAudio->GetHDItem(ref, 1);
+        item->Length = 180;
+        item->Intro = 10;
+        item->Extro = 170;
+        ASSERT_EQ(gPlayoutAudio->SaveHDItem(ref, item, 1, true, false), 0);
+    }
+    window.ServerSettings->SongFormat()->BitRate(64);
+    frmCacheSeedCalc calc(&window);
+    calc.StartCart = "1001";
+    calc.EndCart = "1004";
+    calc.Settings = window.ServerSettings.get();
+    std::string shown;
+    bool ok = false;
+    whenModal([&](QWidget*) {
+        shown = calc.lblDiskSpace()->text().toStdString();
+        ok = calc.okShown() && !calc.failShown();
+        calc.close();
+    });
+    calc.exec();
+    const std::string needed = GeneralUtility.FormatSize(3 * 200.0 * 8000, 5, 1);
+    EXPECT_EQ(shown.rfind("You need " + needed + " free to seed this cart range\r\n\r\nThere is ", 0), 0u)
+        << shown;
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
+    frmCacheSeed dialog(&window);
+    dialog.Settings = window.ServerSettings.get();
+    frmAudioBrowser* first = nullptr;
+    QString afterEsc, afterCloseBox, afterChoice, caption;
+    int width1 = 0, height1 = 0, height2 = 0;
+    whenModal([&](QWidget*) {
+        first = dialog.audioBrowser();
+        ASSERT_NE(first, nullptr);
+        dialog.txtStartRef()->setText("1002");
+        // Esc anywhere in the picker.
+        whenModal([&](QWidget* picker) {
+            caption = picker->windowTitle();
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(first->findChild<QTreeWidget*>("lstItems"), &esc);
+        });
+        dialog.cmdBrowseStart_Click();
+        afterEsc = dialog.txtStartRef()->text();
+        EXPECT_TRUE(first->Cancelled);
+        // The close box.
+        whenModal([&](QWidget* picker) {
+            first->ctlBrowser()->setLayout(1);
+            width1 = picker->width();
+            height1 = picker->height();
+            first->ctlBrowser()->setLayout(2);
+            height2 = picker->height();
+            picker->close();
+        });
+        dialog.cmdBrowseStart_Click();
+        afterCloseBox = dialog.txtStartRef()->text();
+        EXPECT_EQ(dialog.audioBrowser(), first);
+        // A choice.
+        whenModal([&](QWidget*) {
+            first->HDReference("1005");
+            click(first, "cmdChoose");
+        });
+        dialog.cmdBrowseEnd_Click();
+        afterChoice = dialog.txtEndRef()->text();
+        click(&dialog, "cmdClose");
+    });
+    dialog.exec();
+    EXPECT_EQ(caption, "Audio Browser");
+    EXPECT_EQ(afterEsc, "1002");
+    EXPECT_EQ(afterCloseBox, "1002");
+    EXPECT_EQ(afterChoice, "1005");
+    // 10950 x 9000 twips, then 7060 twips high.
+    EXPECT_EQ(width1, 730);
+    EXPECT_EQ(height1, 600);
+    EXPECT_EQ(height2, 471);
+}
+
+TEST_F(CacheSeed, PickerCaptionFollowsTheDescription) {
+    frmAudioBrowser picker;
+    picker.description("Choose the first cart");
+    EXPECT_EQ(picker.windowTitle(), "Choose the first cart");
+    EXPECT_EQ(picker.description(), "Choose the first cart");
+    picker.description("");
+    EXPECT_EQ(picker.windowTitle(), "Audio Browser");
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "AppTestSupport.h"
+
+#include "CacheSeedWalk.h"
+#include "ChannelFixture.h"
+#include "DemoStation.h"
+#include "HDItem.h"
+#include "PlayoutAudio.h"
+#include "PlayoutGlobals.h"
+#include "ProtocolClient.h"
+#include "cApplication.h"
+#include "cFileUtility.h"
+#include "cHUBServerSettings.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileTime writeTime(const std::string& path) {
+    tyFileTimes t;
+    FileUtility.GetFileTimes(path, t);
+    return t.Write;
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The walk over the fixture station's items 1001 to 1008 (a few seconds each), compressing for real.
+class PreSeed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        f.settings->DataPort = freeTcpPort();
+        setMessageBoxPresenter(boxes);
+        walk.WMAPrxFile = App().Path + "/hub.prx";
+        walk.ErrorsFile = f.settings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
+        walk.view.history = [this](const std::string& text) { history.push_back(text); };
+        walk.view.caption = [this](const std::string& text) { captions.push_back(text); };
+        walk.view.started = [this] { ++compressions; };
+        walk.view.running = [this](bool running) { runningSeen.push_back(running); };
+    }
+    void TearDown() override { setMessageBoxPresenter(nullptr); }
+
+    std::string cacheFile(const std::string& ref, const std::string& part = "") {
+        return f.settings->CacheFolder + "/" + FileUtility.FileTitleOf(gPlayoutAudio->AudioFilePath(ref, 0)) +
+               part + ".wma";
+    }
+    void expectCurrent(const std::string& ref) {
+        const FileTime source = writeTime(gPlayoutAudio->AudioFilePath(ref, 0));
+        for (const char* part : {"", "_intro", "_extro"}) {
+            EXPECT_EQ(writeTime(cacheFile(ref, part)), source) << ref << part;
+        }
+    }
+
+    ChannelFixture f;
+    std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
+    CacheSeedWalk walk{*f.channel, *gPlayoutAudio};
+    std::vector<std::string> history;
+    std::vector<std::string> captions;
+    std::vector<bool> runningSeen;
+    int compressions = 0;
+};
+
+TEST_F(PreSeed, BadRangesAreRefusedBeforeAnythingIsTouched) {
+    struct Case {
+        const char* start;
+        const char* end;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "1003", "The Start Reference is invalid!"},
+        {"0", "1003", "The Start Reference is invalid!"},
+        {"10x", "1003", "The Start Reference is invalid!"},
+        {"1001", "10000", "The End Reference is invalid!"},
+        {"1001", "", "The End Reference is invalid!"},
+        {"1003", "1001", "The Start Reference must be before the End Reference!"},
+    };
+    std::ofstream(walk.ErrorsFile) << "old\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " .. " + c.end);
+        boxes->prompts.clear();
+        EXPECT_EQ(CacheSeedWalk::RangeError(*gPlayoutAudio, c.start, c.end), c.message);
+        EXPECT_FALSE(walk.Run(c.start, c.end, true));
+        EXPECT_EQ(boxes->prompts, std::vector<std::string>{c.message});
+    }
+    EXPECT_TRUE(history.empty());
+    EXPECT_TRUE(runningSeen.empty());
+    EXPECT_TRUE(fs::exists(walk.ErrorsFile));
+    EXPECT_TRUE(fs::is_empty(f.settings->CacheFolder));
+    EXPECT_EQ(CacheSeedWalk::RangeError(*gPlayoutAudio, "1001", "1001"), "");
+}
+
+TEST_F(PreSeed, ARangeIsCachedOnceAndAgainOnlyWhenCleared) {
+    ASSERT_TRUE(walk.Run("1001", "1003", false));
+    EXPECT_EQ(history,
+              (std::vector<std::string>{"Pre-seeding Audio Cache", "Pre-seeding Audio Cache - Completed"}));
+    EXPECT_EQ(boxes->prompts, std::vector<std::string>{"Pre-Seed Complete."});
+    EXPECT_EQ(runningSeen, (std::vector<bool>{true, false}));
+    EXPECT_EQ(compressions, 3);
+    for (const char* ref : {"1001", "1002", "1003"}) {
+        expectCurrent(ref);
+    }
+    EXPECT_FALSE(fs::exists(cacheFile("1004")));
+    ASSERT_EQ(captions.size(), 3u);
+    EXPECT_EQ(captions[0], "Pre-seeding Cart range 1001 to 1003: Currently caching 1001 - Harbour Lights - "
+                           "The Tidewaters - ...");
+    EXPECT_FALSE(fs::exists(walk.ErrorsFile));
+
+    compressions = 0;
+    ASSERT_TRUE(walk.Run("1001", "1003", false));
+    EXPECT_EQ(compressions, 0);
+
+    ASSERT_TRUE(walk.Run("1001", "1003", true));
+    EXPECT_EQ(compressions, 3);
+    for (const char* ref : {"1001", "1002", "1003"}) {
+        expectCurrent(ref);
+    }
+    // References without an item pass quietly.
+    compressions = 0;
+    ASSERT_TRUE(walk.Run("1008", "2001", false));
+    EXPECT_EQ(compressions, 2);
+    EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
+}
+
+TEST_F(PreSeed, AnItemThatCannotBeCachedIsListedUntilTheNextRun) {
+    const std::string audio = gPlayoutAudio->AudioFilePath("1002", 0);
+    const std::string kept = audio + ".kept";
+    fs::rename(audio, kept);
+    ASSERT_TRUE(walk.Run("1001", "1003", false));
+    EXPECT_EQ(linesOf(walk.ErrorsFile), std::vector<std::string>{"Failed to cache HD item \"1002\""});
+    EXPECT_EQ(history.at(1),
+              "Pre-seeding Audio Cache - 1 item(s) could not be cached: see " + walk.ErrorsFile);
+    EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
+    expectCurrent("1003");
+
+    fs::rename(kept, audio);
+    ASSERT_TRUE(walk.Run("1002", "1002", false));
+    EXPECT_FALSE(fs::exists(walk.ErrorsFile));
+    expectCurrent("1002");
+}
+
+TEST_F(PreSeed, CancelFromTheProgressStopsTheItemAndTheWalk) {
+    walk.view.progress = [this](int32_t) { walk.CancelPreSeed = true; };
+    ASSERT_TRUE(walk.Run("1001", "1003", false));
+    EXPECT_EQ(compressions, 1);
+    EXPECT_EQ(history,
+              (std::vector<std::string>{"Pre-seeding Audio Cache", "Pre-seeding Audio Cache - Cancelled"}));
+    EXPECT_EQ(boxes->prompts, std::vector<std::string>{"Pre-Seed Cancelled"});
+    EXPECT_EQ(runningSeen, (std::vector<bool>{true, false}));
+    // The stopped item leaves nothing behind; a cancel is not a failure.
+    EXPECT_TRUE(fs::is_empty(f.settings->CacheFolder));
+    EXPECT_FALSE(fs::exists(walk.ErrorsFile));
+}
+
+TEST_F(PreSeed, AClientDownloadingTheItemBeingSeededGetsItsFile) {
+    ProtocolClient client;
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    std::optional<ProtocolClient::Reply> reply;
+    walk.view.progress = [&](int32_t) {
+        if (!reply) {
+            client.send(
+                "HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "1001"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "1"}}),
+                "7");
+            reply = client.readReply(20000);
+        }
+    };
+    ASSERT_TRUE(walk.Run("1001", "1001", false));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(reply->value("filelength"), std::to_string(fs::file_size(cacheFile("1001", "_intro"))));
+    // One compression wrote the item: the seed's own stopped and took the download's result.
+    expectCurrent("1001");
+    EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
+    EXPECT_FALSE(fs::exists(walk.ErrorsFile));
+}
+
+} // namespace
