@@ -22,7 +22,10 @@ std::string line(char op, const std::string& database, Date reference) {
     // Shortest text that reads back to the same value, whatever the locale.
     char number[40];
     const auto end = std::to_chars(number, number + sizeof number, reference).ptr;
-    return std::string(1, op) + std::string(number, end) + "\t" + database + "\n";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on joining temporaries with +.
+    std::string text(1, op);
+    text.append(number, end).append("\t").append(database).append("\n");
+    return text;
 }
 
 class FileHandle {

@@ -29,10 +29,11 @@ TEST(GeneralUtility, EscapingTwiceInOnePass) {
     for (const std::string value : {"", "plain", "%", "a \"b\" = c%d\r\n", "%25%22", "== \"\" %%", "\xC3\xA9 x"}) {
         std::string once = "x";
         cGeneralUtility::appendEscaped(once, value);
-        EXPECT_EQ(once, "x" + cGeneralUtility::escapeQuoted(value));
+        // Compared without the prefix: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+        EXPECT_EQ(once.substr(1), cGeneralUtility::escapeQuoted(value));
         std::string twice = "x";
         cGeneralUtility::appendEscaped(twice, value, true);
-        EXPECT_EQ(twice, "x" + cGeneralUtility::escapeQuoted(cGeneralUtility::escapeQuoted(value)));
+        EXPECT_EQ(twice.substr(1), cGeneralUtility::escapeQuoted(cGeneralUtility::escapeQuoted(value)));
         EXPECT_EQ(cGeneralUtility::unescapeQuoted(cGeneralUtility::unescapeQuoted(twice.substr(1))), value);
     }
 }

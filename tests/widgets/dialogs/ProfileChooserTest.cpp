@@ -22,7 +22,7 @@ class ProfileChooserTest : public DialogsTest {
 protected:
     static void AddProfiles(int count) {
         for (int i = 1; i <= count; ++i) {
-            AddProfile("P" + std::to_string(i));
+            AddProfile(std::string("P").append(std::to_string(i))); // not "P" + ...: a GCC 12 false -Wrestrict
         }
     }
 };

@@ -178,7 +178,7 @@ TEST_F(StatusBarTest, MessageStackEdgeCases) {
 TEST_F(StatusBarTest, TheStackHasNoSixteenBitLimit) {
     auto bar = HostBar(1, 1);
     for (int32_t i = 1; i <= 40000; ++i) {
-        tyStatusMessage message{i, "m" + std::to_string(i)};
+        tyStatusMessage message{i, std::string("m").append(std::to_string(i))}; // not "m" + ...: a GCC 12 false -Wrestrict
         ASSERT_TRUE((*bar)->AddStatusMessage(message));
     }
     tyStatusMessage first{99999, "i1", true}, second{99999, "i2", true};
