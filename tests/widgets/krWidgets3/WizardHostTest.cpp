@@ -1,0 +1,59 @@
+#include "WidgetsTest.h"
+
+#include "ComObject.h"
+
+using namespace krWidgets3;
+
+namespace {
+
+// A host's page frame: geometry only.
+class cHostFrame final : public ComObject<_WizardFrame> {
+public:
+    double Left() override { return m_left; }
+    void LetLeft(double value) override { m_left = value; }
+    double Top() override { return m_top; }
+    void LetTop(double value) override { m_top = value; }
+    double Width() override { return 4500; }
+    double Height() override { return 3000; }
+    bool Visible() override { return m_visible; }
+    void LetVisible(bool value) override { m_visible = value; }
+    void ZOrder() override {}
+
+private:
+    double m_left = 0;
+    double m_top = 0;
+    bool m_visible = true;
+};
+
+TEST_F(WidgetsTest, WizardBuiltByProgIdPagesThroughTheHostsPages) {
+    Hosted<_uWizard> wizard(CreateObject<_uWizard>(WizardProgId), 477, 335);
+    ASSERT_TRUE(wizard.Object());
+    EXPECT_EQ(wizard->WelcomeSubHeadline(), "An Introduction to Korrin Wizarding");
+    EXPECT_EQ(wizard->CurrentPage().get(), wizard->GetFirstPage().get());
+
+    std::vector<ComPtr<_cWizardPage>> pages;
+    for (int32_t i = 1; i <= 2; ++i) {
+        auto page = CreateObject<_cWizardPage>(WizardPageProgId);
+        ASSERT_TRUE(page);
+        page->LetPageReference(i);
+        page->SetPageFrame(MakeObject<cHostFrame>());
+        ASSERT_TRUE(wizard->AddPage(page));
+        pages.push_back(page);
+    }
+    std::vector<int32_t> shown;
+    int finished = 0;
+    auto changed = wizard->Events().PageChanged.Connect(
+        [&](ComPtr<_cWizardPage>& page, enWizDirection&) { shown.push_back(page->PageReference()); });
+    auto done = wizard->Events().Finished.Connect([&](bool& early) { finished += early ? 10 : 1; });
+
+    wizard->StartWizard();
+    for (int i = 0; i < 4; ++i) {
+        wizard->MoveNextPage();
+    }
+    EXPECT_EQ(shown, std::vector<int32_t>({0, 1, 2, 65535}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(pages[1]->PageFrame()->Visible());
+    EXPECT_EQ(wizard.Control().ScaleWidth(), 300) << "4500 twips";
+}
+
+} // namespace
