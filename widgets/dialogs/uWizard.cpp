@@ -1,7 +1,9 @@
 #include "uWizard.h"
 
 #include "ComError.h"
+#include "cPropertyBag.h"
 #include "cRegistryUtility.h"
+#include "cStdPicture.h"
 
 #include <algorithm>
 
@@ -359,6 +361,49 @@ void uWizard::InitProperties() {
     enWizDirection forward = Forward;
     DisplayPage(welcome, forward);
     m_cmdHelp.Visible = false;
+}
+
+namespace {
+
+// The pictures are written against a fixed default, the design picture (none yet), so that a custom picture
+// survives a save and load and a cleared one stays cleared.
+ComPtr<_StdPicture> readPicture(const cPropertyBag& bag, const std::string& name) {
+    const PropertyBytes bytes = bag.Read<PropertyBytes>(name, PropertyBytes{});
+    return bytes.empty() ? nullptr : cStdPicture::Load(bytes);
+}
+
+} // namespace
+
+void uWizard::ReadProperties(const cPropertyBag& bag) {
+    LetWelcomeHeadline(bag.Read<std::string>("WelcomeHeadline", "Introduction"));
+    LetWelcomeSubHeadline(bag.Read<std::string>("WelcomeSubHeadline", ""));
+    LetFinishHeadline(bag.Read<std::string>("FinishHeadline", "Finished"));
+    LetFinishSubHeadline(bag.Read<std::string>("FinishSubHeadline", "You have completed the Korrin Wizard"));
+    m_startSideBanner = readPicture(bag, "StartSideBanner");
+    m_finishSideBanner = readPicture(bag, "FinishSideBanner");
+    m_defaultPageIcon = readPicture(bag, "BannerIcon");
+    m_cmdHelp.Visible = bag.Read<bool>("HelpVisible", false);
+    ComPtr<_cWizardPage> welcome = m_pages.front();
+    enWizDirection forward = Forward;
+    DisplayPage(welcome, forward);
+}
+
+void uWizard::WriteProperties(cPropertyBag& bag) {
+    bag.WriteProperty("WelcomeHeadline", WelcomeHeadline(), std::string("Introduction"));
+    bag.WriteProperty("WelcomeSubHeadline", WelcomeSubHeadline(), std::string());
+    bag.WriteProperty("FinishHeadline", FinishHeadline(), std::string("Finished"));
+    bag.WriteProperty("FinishSubHeadline", FinishSubHeadline(), std::string("You have completed the Korrin Wizard"));
+    bag.WriteProperty("BannerIcon", cStdPicture::Save(m_defaultPageIcon), PropertyBytes{});
+    bag.WriteProperty("StartSideBanner", cStdPicture::Save(m_startSideBanner), PropertyBytes{});
+    bag.WriteProperty("FinishSideBanner", cStdPicture::Save(m_finishSideBanner), PropertyBytes{});
+    bag.WriteProperty("HelpVisible", m_cmdHelp.Visible, false);
+}
+
+void uWizard::ClickSkipIntro(int32_t state) {
+    m_skipIntroValue = state;
+    if (!m_skipIntroRegKey.empty()) {
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, m_skipIntroRegKey, "SkipIntro", state, 0);
+    }
 }
 
 void uWizard::Resize() {

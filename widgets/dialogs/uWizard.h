@@ -77,6 +77,8 @@ public:
     __uWizard& Events() override { return m_events; }
 
     void InitProperties() override;
+    void ReadProperties(const cPropertyBag& bag) override;
+    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Show() override { m_shown = true; }
     void Hide() override { m_shown = false; }
@@ -89,6 +91,8 @@ public:
     // The keys a window passes on: Return to the default button, Esc to the cancel button.
     void PressReturn();
     void PressEscape();
+    // The user sets the skip box: 0 unchecked, 1 checked, 2 greyed.
+    void ClickSkipIntro(int32_t state);
     int16_t CurrentIndex() const { return m_currentIndex; }
     int32_t PageCount() const { return static_cast<int32_t>(m_pages.size()); }
     const NavButton& CmdHelp() const { return m_cmdHelp; }

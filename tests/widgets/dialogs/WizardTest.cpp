@@ -2,7 +2,9 @@
 // headline band can be read; the host's page frames are plain geometry records.
 #include "ComError.h"
 #include "TempRegistry.h"
+#include "cPropertyBag.h"
 #include "cRegistryUtility.h"
+#include "cStdPicture.h"
 #include "cWizardPage.h"
 #include "uWizard.h"
 
@@ -363,6 +365,58 @@ TEST_F(WizardTest, LayoutFollowsTheWidth) {
         EXPECT_EQ(Wizard->LastFrame()->Width(), 7155 + extra);
         EXPECT_EQ(Wizard->FirstFrame()->Height(), 5025 - 570);
     }
+}
+
+TEST(WizardBagTest, PropertiesSurviveASaveAndLoad) {
+    const auto icon = cStdPicture::New(vbPicTypeBitmap, RasterImage(3, 2, 0x123456));
+    struct Case {
+        std::string welcomeSub;
+        bool customIcon;
+    };
+    for (const Case& c : {Case{"An Introduction to Korrin Wizarding", false}, Case{"", true}}) {
+        auto saved = MakeObject<uWizard>();
+        saved->InitProperties();
+        saved->LetWelcomeSubHeadline(c.welcomeSub);
+        if (c.customIcon) {
+            saved->SetDefaultPageIcon(icon);
+            saved->SetStartSideBanner(icon);
+            saved->LetHelpVisible(true);
+            saved->LetFinishHeadline("Done");
+        }
+        cPropertyBag bag;
+        saved->WriteProperties(bag);
+        EXPECT_EQ(bag.Contains("WelcomeSubHeadline"), !c.welcomeSub.empty());
+
+        auto loaded = MakeObject<uWizard>();
+        loaded->ReadProperties(bag);
+        EXPECT_EQ(loaded->WelcomeHeadline(), "Introduction");
+        EXPECT_EQ(loaded->WelcomeSubHeadline(), c.welcomeSub);
+        EXPECT_EQ(loaded->FinishHeadline(), c.customIcon ? "Done" : "Finished");
+        EXPECT_EQ(loaded->HelpVisible(), c.customIcon);
+        EXPECT_EQ(loaded->CmdHelp().Visible, c.customIcon);
+        EXPECT_FALSE(loaded->FinishSideBanner()) << "a cleared picture stays cleared";
+        for (const auto& picture : {loaded->DefaultPageIcon(), loaded->StartSideBanner()}) {
+            ASSERT_EQ(static_cast<bool>(picture), c.customIcon);
+            if (picture) {
+                EXPECT_EQ(cStdPicture::Save(picture), cStdPicture::Save(icon));
+            }
+        }
+        EXPECT_EQ(loaded->CurrentPage().get(), loaded->GetFirstPage().get()) << "loading shows the welcome page";
+    }
+}
+
+TEST_F(WizardTest, SkipBoxWritesTheStoredValueOnlyWithAKey) {
+    const std::string key = "SOFTWARE\\Korrin\\Wizard";
+    Wizard->ClickSkipIntro(1);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), -1);
+
+    Wizard->LetSkipIntroRegKey(key);
+    Wizard->ClickSkipIntro(1);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1);
+    Wizard->StartWizard();
+    EXPECT_EQ(Wizard->CurrentPage().get(), A.get());
+    Wizard->ClickSkipIntro(0);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 0);
 }
 
 } // namespace
