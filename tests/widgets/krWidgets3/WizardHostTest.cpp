@@ -1,6 +1,10 @@
 #include "WidgetsTest.h"
 
 #include "ComObject.h"
+#include "QtTestApp.h"
+#include "cWidgetFrame.h"
+
+#include <QWidget>
 
 using namespace krWidgets3;
 
@@ -54,6 +58,39 @@ TEST_F(WidgetsTest, WizardBuiltByProgIdPagesThroughTheHostsPages) {
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(pages[1]->PageFrame()->Visible());
     EXPECT_EQ(wizard.Control().ScaleWidth(), 300) << "4500 twips";
+}
+
+TEST_F(WidgetsTest, WizardMovesTheHostsFrameWidgetsBesideIt) {
+    ensureQtApp(true);
+    Hosted<_uWizard> wizard(CreateObject<_uWizard>(WizardProgId), 477, 335);
+    wizard->LetLeft(150);
+    wizard->LetTop(300);
+    QWidget window;
+    auto* first = new QWidget(&window);
+    first->resize(200, 100);
+    auto* second = new QWidget(&window);
+    second->resize(300, 150);
+    std::vector<ComPtr<_cWizardPage>> pages;
+    for (QWidget* widget : {first, second}) {
+        auto page = CreateObject<_cWizardPage>(WizardPageProgId);
+        page->SetPageFrame(MakeObject<cWidgetFrame>(widget));
+        ASSERT_TRUE(wizard->AddPage(page));
+        pages.push_back(page);
+    }
+    // Parked 10000 twips left of the wizard, below its headline band, hidden.
+    EXPECT_EQ(first->pos(), QPoint(-657, 77));
+    EXPECT_TRUE(first->isHidden());
+
+    wizard->StartWizard();
+    EXPECT_EQ(wizard.Control().ScaleWidth(), 300);
+    EXPECT_EQ(wizard.Control().ScaleHeight(), 245);
+    wizard->MoveNextPage();
+    EXPECT_EQ(first->pos(), QPoint(10, 77)) << "shown in place beside the wizard";
+    EXPECT_FALSE(first->isHidden());
+    wizard->MoveNextPage();
+    EXPECT_TRUE(first->isHidden());
+    EXPECT_EQ(first->x(), -657);
+    EXPECT_FALSE(second->isHidden());
 }
 
 } // namespace
