@@ -4,6 +4,10 @@
 #include "QtTestApp.h"
 #include "cWidgetFrame.h"
 
+#include "cControlHostWidget.h"
+
+#include <QDialog>
+#include <QTest>
 #include <QWidget>
 
 using namespace krWidgets3;
@@ -91,6 +95,38 @@ TEST_F(WidgetsTest, WizardMovesTheHostsFrameWidgetsBesideIt) {
     EXPECT_TRUE(first->isHidden());
     EXPECT_EQ(first->x(), -657);
     EXPECT_FALSE(second->isHidden());
+}
+
+TEST_F(WidgetsTest, WizardInAQtDialogSizesItsHostAndEndsTheDialog) {
+    ensureQtApp(true);
+    QDialog dialog;
+    auto* host = new cControlHostWidget(CreateObject<_uWizard>(WizardProgId).query<IUnknown>(), &dialog);
+    host->InitProperties();
+    host->setGeometry(10, 20, 477, 335);
+    const auto wizard = host->Object().query<_uWizard>();
+    ASSERT_TRUE(wizard);
+    wizard->LetLeft(150);
+    wizard->LetTop(300);
+    auto* frame = new QWidget(&dialog);
+    frame->resize(200, 100);
+    auto page = CreateObject<_cWizardPage>(WizardPageProgId);
+    page->SetPageFrame(MakeObject<cWidgetFrame>(frame));
+    ASSERT_TRUE(wizard->AddPage(page));
+    auto done = wizard->Events().Finished.Connect([&](bool& early) { dialog.done(early ? 2 : 1); });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    wizard->StartWizard();
+    QApplication::processEvents();
+    EXPECT_EQ(host->size(), QSize(200, (855 + 1500 + 570) / 15));
+    wizard->MoveNextPage();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->pos(), QPoint(10, 77));
+    wizard->MoveNextPage();
+    EXPECT_FALSE(frame->isVisible());
+    wizard->MoveNextPage();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
