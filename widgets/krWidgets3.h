@@ -44,6 +44,10 @@ inline constexpr const char* HoverButtonProgId = "krWidgets3.uHoverButton";
 // Configuration profiles.
 inline constexpr const char* ProfilesProgId = "krWidgets3.cProfiles";
 
+// The wizard and its page record.
+inline constexpr const char* WizardProgId = "krWidgets3.uWizard";
+inline constexpr const char* WizardPageProgId = "krWidgets3.cWizardPage";
+
 enum enGraCtlPresetCols : int32_t {
     gcpCustom = 0,
     gcpGrey = 1,
@@ -664,6 +668,149 @@ public:
 
 protected:
     ~_cProfiles() = default;
+};
+
+
+// The wizard and its page record.
+enum enWizDirection : int32_t { Forward = 0, Backward = 1 };
+
+// A page's container as the wizard moves it: twips in its parent's coordinates. The host makes one for each
+// of its page frames (cWidgetFrame over a widget beside the wizard in the host's window).
+class _WizardFrame : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._WizardFrame";
+
+    virtual double Left() = 0;
+    virtual void LetLeft(double value) = 0;
+    virtual double Top() = 0;
+    virtual void LetTop(double value) = 0;
+    virtual double Width() = 0;
+    virtual double Height() = 0;
+    virtual bool Visible() = 0;
+    virtual void LetVisible(bool value) = 0;
+    // Brings the frame to the front of its siblings.
+    virtual void ZOrder() = 0;
+
+protected:
+    ~_WizardFrame() = default;
+};
+
+class _cWizardPage;
+
+// One page of a wizard: its frame, the host's keys for it, its headline and the looks of the navigation
+// buttons while it shows. Data only; the wizard reads it each time it shows the page.
+class _cWizardPage : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._cWizardPage";
+
+    virtual ComPtr<_WizardFrame> PageFrame() = 0;
+    virtual void SetPageFrame(const ComPtr<_WizardFrame>& value) = 0;
+    virtual int32_t PageReference() = 0;
+    virtual void LetPageReference(int32_t value) = 0;
+    virtual std::string UserData() = 0;
+    virtual void LetUserData(const std::string& value) = 0;
+    virtual bool BackVisible() = 0;
+    virtual void LetBackVisible(bool value) = 0;
+    virtual bool BackEnabled() = 0;
+    virtual void LetBackEnabled(bool value) = 0;
+    virtual std::string BackCaption() = 0;
+    virtual void LetBackCaption(const std::string& value) = 0;
+    virtual bool BackDefault() = 0;
+    virtual void LetBackDefault(bool value) = 0;
+    virtual bool BackCancel() = 0;
+    virtual void LetBackCancel(bool value) = 0;
+    virtual bool NextVisible() = 0;
+    virtual void LetNextVisible(bool value) = 0;
+    virtual bool NextEnabled() = 0;
+    virtual void LetNextEnabled(bool value) = 0;
+    virtual std::string NextCaption() = 0;
+    virtual void LetNextCaption(const std::string& value) = 0;
+    virtual bool NextDefault() = 0;
+    virtual void LetNextDefault(bool value) = 0;
+    virtual bool NextCancel() = 0;
+    virtual void LetNextCancel(bool value) = 0;
+    virtual bool CancelVisible() = 0;
+    virtual void LetCancelVisible(bool value) = 0;
+    virtual bool CancelEnabled() = 0;
+    virtual void LetCancelEnabled(bool value) = 0;
+    virtual std::string CancelCaption() = 0;
+    virtual void LetCancelCaption(const std::string& value) = 0;
+    virtual bool CancelDefault() = 0;
+    virtual void LetCancelDefault(bool value) = 0;
+    virtual bool CancelCancel() = 0;
+    virtual void LetCancelCancel(bool value) = 0;
+    virtual std::string Headline() = 0;
+    virtual void LetHeadline(const std::string& value) = 0;
+    virtual std::string SubHeadline() = 0;
+    virtual void LetSubHeadline(const std::string& value) = 0;
+    virtual ComPtr<_StdPicture> PageIcon() = 0;
+    virtual void SetPageIcon(const ComPtr<_StdPicture>& value) = 0;
+    // A new record with the same fields, the frame and icon shared, belonging to no wizard.
+    virtual ComPtr<_cWizardPage> Copy() = 0;
+
+protected:
+    ~_cWizardPage() = default;
+};
+
+// The wizard's events, each raised with a handler's error ignored. Every argument is by reference.
+struct __uWizard {
+    Event<> HelpClicked;
+    // A handler may set Cancel, hand in another NextPage (or none) and change Direction.
+    Event<ComPtr<_cWizardPage>&, ComPtr<_cWizardPage>&, enWizDirection&, bool&> PageChanging;
+    Event<ComPtr<_cWizardPage>&, enWizDirection&> PageChanged;
+    Event<bool&> Finished;
+};
+
+// A wizard frame: welcome page, the host's pages in the order added, finish page. Left and Top are the
+// control's place in its container (twips), where the host's page frames rest while shown.
+class _uWizard : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._uWizard";
+
+    virtual bool DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Direction) = 0;
+    virtual bool AddPage(ComPtr<_cWizardPage>& clsPage) = 0;
+    virtual ComPtr<_cWizardPage> FindPage(int32_t PageReference, std::string& UserData) = 0;
+    // The error of a stored "SkipIntro" outside 0 to 2 (380) reaches the caller after the sizing.
+    virtual void StartWizard() = 0;
+    virtual void MoveBackPage() = 0;
+    virtual void MoveNextPage() = 0;
+    virtual void ClearPages() = 0;
+    virtual std::string WelcomeHeadline() = 0;
+    virtual void LetWelcomeHeadline(const std::string& value) = 0;
+    virtual std::string WelcomeSubHeadline() = 0;
+    virtual void LetWelcomeSubHeadline(const std::string& value) = 0;
+    virtual std::string FinishHeadline() = 0;
+    virtual void LetFinishHeadline(const std::string& value) = 0;
+    virtual std::string FinishSubHeadline() = 0;
+    virtual void LetFinishSubHeadline(const std::string& value) = 0;
+    virtual ComPtr<_StdPicture> DefaultPageIcon() = 0;
+    virtual void SetDefaultPageIcon(const ComPtr<_StdPicture>& value) = 0;
+    virtual ComPtr<_cWizardPage> CurrentPage() = 0;
+    virtual ComPtr<_cWizardPage> GetFirstPage() = 0;
+    virtual ComPtr<_cWizardPage> GetLastPage() = 0;
+    virtual bool HelpVisible() = 0;
+    virtual void LetHelpVisible(bool value) = 0;
+    virtual std::string SkipIntroRegKey() = 0;
+    virtual void LetSkipIntroRegKey(const std::string& value) = 0;
+    virtual bool CancelEnabled() = 0;
+    virtual void LetCancelEnabled(bool value) = 0;
+    virtual bool NextEnabled() = 0;
+    virtual void LetNextEnabled(bool value) = 0;
+    virtual bool BackEnabled() = 0;
+    virtual void LetBackEnabled(bool value) = 0;
+    virtual ComPtr<_StdPicture> StartSideBanner() = 0;
+    virtual void SetStartSideBanner(const ComPtr<_StdPicture>& value) = 0;
+    virtual ComPtr<_StdPicture> FinishSideBanner() = 0;
+    virtual void SetFinishSideBanner(const ComPtr<_StdPicture>& value) = 0;
+    // The control's place in its container, twips.
+    virtual double Left() = 0;
+    virtual void LetLeft(double value) = 0;
+    virtual double Top() = 0;
+    virtual void LetTop(double value) = 0;
+    virtual __uWizard& Events() = 0;
+
+protected:
+    ~_uWizard() = default;
 };
 
 } // namespace krWidgets3

@@ -15,6 +15,9 @@
 #include "uDateRange.h"
 // The hover button.
 #include "uHoverButton.h"
+// The wizard and its page record.
+#include "cWizardPage.h"
+#include "uWizard.h"
 
 #include "cProfiles.h"
 
@@ -46,6 +49,10 @@ const ComModule& module() {
                          creatable<uAnimatedGif>("uAnimatedGif"),
                          // The hover button.
                          creatable<uHoverButton>("uHoverButton"),
+                         // The wizard and its page record.
+                         creatable<uWizard>("uWizard"),
+                         {"cWizardPage",
+                          [] { return ComPtr<IUnknown>(MakeObject<cWizardPage>().query<IUnknown>()); }},
 
                          {"cProfiles", [] { return ComPtr<IUnknown>(MakeObject<cProfiles>().query<IUnknown>()); }},
                      });

@@ -1,0 +1,422 @@
+// The wizard and its page record from inside the library, where the navigation buttons' states and the
+// headline band can be read; the host's page frames are plain geometry records.
+#include "ComError.h"
+#include "TempRegistry.h"
+#include "cPropertyBag.h"
+#include "cRegistryUtility.h"
+#include "cStdPicture.h"
+#include "cWizardPage.h"
+#include "uWizard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace krWidgets3;
+
+namespace {
+
+class cTestFrame final : public ComObject<_WizardFrame> {
+public:
+    cTestFrame(double width, double height) : m_width(width), m_height(height) {}
+    double Left() override { return m_left; }
+    void LetLeft(double value) override { m_left = value; }
+    double Top() override { return m_top; }
+    void LetTop(double value) override { m_top = value; }
+    double Width() override { return m_width; }
+    double Height() override { return m_height; }
+    bool Visible() override { return m_visible; }
+    void LetVisible(bool value) override { m_visible = value; }
+    void ZOrder() override { ++Raised; }
+    int Raised = 0;
+
+private:
+    double m_left = 0;
+    double m_top = 0;
+    double m_width;
+    double m_height;
+    bool m_visible = true;
+};
+
+ComPtr<_cWizardPage> Page(int32_t reference, const std::string& userData, double width = 4000,
+                          double height = 3000) {
+    auto page = MakeObject<cWizardPage>();
+    page->LetPageReference(reference);
+    page->LetUserData(userData);
+    page->LetHeadline("Head " + userData);
+    page->SetPageFrame(MakeObject<cTestFrame>(width, height));
+    return page;
+}
+
+int32_t IndexOf(const ComPtr<_cWizardPage>& page) {
+    return dynamic_cast<cWizardPage*>(page.get())->PageIndex();
+}
+
+cTestFrame* Frame(const ComPtr<_cWizardPage>& page) {
+    return static_cast<cTestFrame*>(page->PageFrame().get());
+}
+
+// A wizard at (600, 300) in its container with pages A, B, C, and every event written down.
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Wizard->LetLeft(600);
+        Wizard->LetTop(300);
+        Wizard->InitProperties();
+        for (auto* page : {&A, &B, &C}) {
+            ASSERT_TRUE(Wizard->AddPage(*page));
+        }
+        m_connections.push_back(Wizard->Events().PageChanging.Connect(
+            [this](ComPtr<_cWizardPage>&, ComPtr<_cWizardPage>& next, enWizDirection& direction, bool& cancel) {
+                Log.push_back("Changing " + (next ? next->UserData() : std::string("none")) + " " +
+                              std::to_string(direction));
+                if (OnChanging) {
+                    OnChanging(next, cancel);
+                }
+            }));
+        m_connections.push_back(Wizard->Events().PageChanged.Connect(
+            [this](ComPtr<_cWizardPage>& current, enWizDirection& direction) {
+                Log.push_back("Changed " + current->UserData() + " " + std::to_string(direction));
+            }));
+        m_connections.push_back(Wizard->Events().Finished.Connect(
+            [this](bool& early) { Log.push_back(early ? "Finished True" : "Finished False"); }));
+        m_connections.push_back(
+            Wizard->Events().HelpClicked.Connect([this] { Log.push_back("Help"); }));
+    }
+
+    std::vector<std::string> Take() { return std::exchange(Log, {}); }
+
+    ComPtr<uWizard> Wizard = MakeObject<uWizard>();
+    ComPtr<_cWizardPage> A = Page(1, "A", 5000, 3000);
+    ComPtr<_cWizardPage> B = Page(2, "B", 4000, 3500);
+    ComPtr<_cWizardPage> C = Page(3, "C");
+    std::vector<std::string> Log;
+    std::function<void(ComPtr<_cWizardPage>&, bool&)> OnChanging;
+    TempRegistry m_registry;
+
+private:
+    std::vector<EventConnection> m_connections;
+};
+
+TEST(WizardPageTest, NewRecordHoldsItsDefaultsAndCopyIsAFreeRecordSharingFrameAndIcon) {
+    auto page = MakeObject<cWizardPage>();
+    EXPECT_EQ(page->PageIndex(), -1);
+    EXPECT_FALSE(page->PageFrame());
+    EXPECT_FALSE(page->PageIcon());
+    EXPECT_EQ(page->PageReference(), 0);
+    EXPECT_EQ(page->UserData(), "");
+    EXPECT_EQ(std::vector<bool>({page->BackVisible(), page->BackEnabled(), page->BackDefault(), page->BackCancel(),
+                                 page->NextVisible(), page->NextEnabled(), page->NextDefault(), page->NextCancel(),
+                                 page->CancelVisible(), page->CancelEnabled(), page->CancelDefault(),
+                                 page->CancelCancel()}),
+              std::vector<bool>({true, true, false, false, true, true, true, false, true, true, false, true}));
+    EXPECT_EQ(page->BackCaption(), "< &Back");
+    EXPECT_EQ(page->NextCaption(), "&Next >");
+    EXPECT_EQ(page->CancelCaption(), "&Cancel");
+    EXPECT_EQ(page->Headline(), "");
+    EXPECT_EQ(page->SubHeadline(), "");
+
+    // Unset object fields stay unset in the copy.
+    EXPECT_FALSE(page->Copy()->PageFrame());
+    EXPECT_FALSE(page->Copy()->PageIcon());
+
+    // A copy of a wizard's entry, every field changed from its default, is free and equal.
+    auto wizard = MakeObject<uWizard>();
+    ComPtr<_cWizardPage> entry = Page(7, "seven");
+    entry->SetPageIcon(cStdPicture::New(vbPicTypeBitmap, RasterImage(4, 4)));
+    entry->LetSubHeadline("sub");
+    entry->LetBackVisible(false);
+    entry->LetNextVisible(false);
+    entry->LetCancelVisible(false);
+    entry->LetBackEnabled(false);
+    entry->LetNextCancel(true);
+    entry->LetCancelDefault(true);
+    entry->LetBackCaption("b");
+    entry->LetNextCaption("n");
+    entry->LetCancelCaption("c");
+    ASSERT_TRUE(wizard->AddPage(entry));
+    const ComPtr<_cWizardPage> copy = entry->Copy();
+    EXPECT_EQ(IndexOf(entry), 1);
+    EXPECT_EQ(IndexOf(copy), -1);
+    EXPECT_EQ(copy->PageFrame().get(), entry->PageFrame().get());
+    EXPECT_EQ(copy->PageIcon().get(), entry->PageIcon().get());
+    EXPECT_EQ(copy->PageReference(), 7);
+    EXPECT_EQ(copy->UserData(), "seven");
+    EXPECT_EQ(copy->Headline(), "Head seven");
+    EXPECT_EQ(copy->SubHeadline(), "sub");
+    EXPECT_FALSE(copy->BackVisible());
+    EXPECT_FALSE(copy->NextVisible());
+    EXPECT_FALSE(copy->CancelVisible());
+    EXPECT_FALSE(copy->BackEnabled());
+    EXPECT_TRUE(copy->NextCancel());
+    EXPECT_TRUE(copy->CancelDefault());
+    EXPECT_EQ(copy->BackCaption() + copy->NextCaption() + copy->CancelCaption(), "bnc");
+    // One frame serves two entries.
+    ComPtr<_cWizardPage> copyEntry = copy;
+    EXPECT_TRUE(wizard->AddPage(copyEntry));
+    EXPECT_EQ(IndexOf(copy), 2);
+}
+
+TEST_F(WizardTest, PageListNumbersEntriesAndClearPagesFreesThem) {
+    auto welcome = Wizard->GetFirstPage();
+    auto finish = Wizard->GetLastPage();
+    EXPECT_EQ(welcome->PageReference(), 0);
+    EXPECT_FALSE(welcome->BackEnabled());
+    EXPECT_EQ(finish->PageReference(), 65535);
+    EXPECT_EQ(finish->NextCaption(), "&Finish");
+    EXPECT_FALSE(finish->BackEnabled());
+    EXPECT_FALSE(finish->CancelEnabled());
+    EXPECT_EQ(std::vector<int32_t>({IndexOf(welcome), IndexOf(A), IndexOf(B), IndexOf(C), IndexOf(finish)}),
+              std::vector<int32_t>({0, 1, 2, 3, 4}));
+
+    // Refused: a second add, none, a record without frame.
+    EXPECT_FALSE(Wizard->AddPage(A));
+    ComPtr<_cWizardPage> none;
+    EXPECT_FALSE(Wizard->AddPage(none));
+    ComPtr<_cWizardPage> frameless = MakeObject<cWizardPage>();
+    EXPECT_FALSE(Wizard->AddPage(frameless));
+    EXPECT_EQ(Wizard->PageCount(), 5);
+
+    // Host frames rest 10000 left of the wizard, below the headline band, hidden.
+    EXPECT_EQ(Frame(B)->Left(), 600 - 10000);
+    EXPECT_EQ(Frame(B)->Top(), 300 + 855);
+    EXPECT_FALSE(Frame(B)->Visible());
+
+    std::string empty;
+    std::string a = "A";
+    std::string lowerA = "a";
+    EXPECT_EQ(Wizard->FindPage(0, empty).get(), welcome.get());
+    EXPECT_EQ(Wizard->FindPage(65535, empty).get(), finish.get());
+    EXPECT_EQ(Wizard->FindPage(1, a).get(), A.get());
+    EXPECT_FALSE(Wizard->FindPage(1, lowerA));
+    EXPECT_FALSE(Wizard->FindPage(2, a));
+
+    Wizard->MoveNextPage();
+    Wizard->MoveNextPage();
+    ASSERT_EQ(Wizard->CurrentIndex(), 2);
+    Wizard->ClearPages();
+    EXPECT_EQ(Wizard->PageCount(), 2);
+    EXPECT_EQ(Wizard->CurrentIndex(), 0);
+    EXPECT_EQ(IndexOf(finish), 1);
+    EXPECT_EQ(IndexOf(B), -1);
+    EXPECT_TRUE(Frame(B)->Visible()) << "the page on view keeps its frame until the next page shows";
+    EXPECT_TRUE(Wizard->AddPage(B));
+    EXPECT_EQ(IndexOf(B), 1);
+    EXPECT_EQ(IndexOf(finish), 2);
+}
+
+TEST_F(WizardTest, NavigationScriptRaisesTheEventsAndAppliesEachRecord) {
+    Take();
+    // The welcome page: no headline band, Back disabled, Next default and focused.
+    EXPECT_FALSE(Wizard->HeadlineVisible());
+    EXPECT_FALSE(Wizard->CmdBack().Enabled);
+    EXPECT_TRUE(Wizard->FirstFrame()->Visible());
+    EXPECT_EQ(Wizard->FirstFrame()->Left(), 0);
+
+    Wizard->PressReturn();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing A 0", "Changed A 0"}));
+    EXPECT_EQ(Wizard->CurrentPage().get(), A.get());
+    EXPECT_TRUE(Wizard->HeadlineVisible());
+    EXPECT_EQ(Wizard->CurrentHeadline(), "Head A");
+    EXPECT_TRUE(Wizard->CmdBack().Enabled);
+    EXPECT_EQ(Wizard->Focus(), "cmdNext");
+    EXPECT_EQ(Frame(A)->Left(), 600);
+    EXPECT_TRUE(Frame(A)->Visible());
+    EXPECT_EQ(Frame(A)->Raised, 1);
+    EXPECT_FALSE(Wizard->FirstFrame()->Visible());
+    EXPECT_EQ(Wizard->FirstFrame()->Left(), -10000);
+
+    // Back from A: the welcome page, whose Back is disabled, so the focus stays.
+    Wizard->ClickBack();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing  1", "Changed  1"}));
+    EXPECT_EQ(Wizard->CurrentIndex(), 0);
+    EXPECT_EQ(Wizard->Focus(), "cmdNext");
+    EXPECT_EQ(Frame(A)->Left(), 600 - 10000);
+    Wizard->ClickNext();
+    Take();
+
+    // A veto keeps the page, its buttons and headline.
+    OnChanging = [](ComPtr<_cWizardPage>&, bool& cancel) { cancel = true; };
+    Wizard->ClickNext();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing B 0"}));
+    EXPECT_EQ(Wizard->CurrentPage().get(), A.get());
+    EXPECT_EQ(Wizard->CurrentHeadline(), "Head A");
+
+    // A redirect shows C, and PageChanged names it; Back from C goes to B.
+    OnChanging = [this](ComPtr<_cWizardPage>& next, bool&) { next = C; };
+    Wizard->ClickNext();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing B 0", "Changed C 0"}));
+    EXPECT_EQ(Wizard->CurrentIndex(), 3);
+    EXPECT_FALSE(Frame(A)->Visible());
+    EXPECT_FALSE(Frame(B)->Visible());
+    OnChanging = nullptr;
+    Wizard->ClickBack();
+    EXPECT_EQ(Wizard->CurrentPage().get(), B.get());
+    EXPECT_EQ(Wizard->Focus(), "cmdBack");
+    Take();
+
+    // Redirected to none, to a free record or to another wizard's entry: nothing shows.
+    auto other = MakeObject<uWizard>();
+    ComPtr<_cWizardPage> foreign = Page(9, "X");
+    ASSERT_TRUE(other->AddPage(foreign));
+    ComPtr<_cWizardPage> free = Page(8, "F");
+    for (const auto& target : {ComPtr<_cWizardPage>(), free, foreign}) {
+        OnChanging = [target](ComPtr<_cWizardPage>& next, bool&) { next = target; };
+        Wizard->ClickNext();
+        EXPECT_EQ(Wizard->CurrentPage().get(), B.get());
+    }
+    OnChanging = nullptr;
+    enWizDirection forward = Forward;
+    EXPECT_FALSE(Wizard->DisplayPage(foreign, forward));
+    EXPECT_EQ(Wizard->CurrentPage().get(), B.get());
+    ComPtr<_cWizardPage> none;
+    Take();
+    EXPECT_FALSE(Wizard->DisplayPage(none, forward));
+    EXPECT_TRUE(Take().empty()) << "no event for none";
+
+    // The page on view shown again: both events, frame in place.
+    ComPtr<_cWizardPage> again = B;
+    EXPECT_TRUE(Wizard->DisplayPage(again, forward));
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing B 0", "Changed B 0"}));
+    EXPECT_TRUE(Frame(B)->Visible());
+    EXPECT_EQ(Frame(B)->Left(), 600);
+
+    // A throwing handler is ignored; the move goes on.
+    auto thrower = Wizard->Events().PageChanged.Connect(
+        [](ComPtr<_cWizardPage>&, enWizDirection&) { throw ComError(5, "host", "boom"); });
+    Wizard->ClickNext();
+    thrower.Disconnect();
+    EXPECT_EQ(Wizard->CurrentPage().get(), C.get());
+
+    // Cancel ends early anywhere it is enabled, without a page change.
+    Take();
+    Wizard->PressEscape();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Finished True"}));
+    EXPECT_EQ(Wizard->CurrentPage().get(), C.get());
+
+    // The finish page: no band, Next reads Finish, Cancel disabled; Next there ends the wizard.
+    Wizard->ClickNext();
+    Take();
+    EXPECT_FALSE(Wizard->HeadlineVisible());
+    EXPECT_EQ(Wizard->CmdNext().Caption, "&Finish");
+    EXPECT_FALSE(Wizard->CmdCancel().Enabled);
+    EXPECT_TRUE(Wizard->LastFrame()->Visible());
+    EXPECT_EQ(Wizard->LastFrame()->Left(), 0);
+    Wizard->PressEscape();
+    EXPECT_TRUE(Take().empty()) << "a disabled Cancel ends nothing";
+    Wizard->PressReturn();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Finished False"}));
+    EXPECT_EQ(Wizard->CurrentIndex(), 4);
+
+    Wizard->LetHelpVisible(true);
+    Wizard->ClickHelp();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Help"}));
+}
+
+TEST_F(WizardTest, StartWizardSizesToTheLargestPageAndFollowsTheSkipValue) {
+    Wizard->StartWizard();
+    EXPECT_EQ(Wizard->WidthTwips(), 5000);
+    EXPECT_EQ(Wizard->HeightTwips(), 855 + 3500 + 570);
+    EXPECT_FALSE(Wizard->SkipIntroVisible());
+    EXPECT_EQ(Wizard->CurrentIndex(), 0);
+
+    const std::string key = "SOFTWARE\\Korrin\\Wizard";
+    Wizard->LetSkipIntroRegKey(key);
+    struct Case {
+        int32_t stored;
+        bool hostPages;
+        int16_t shown;
+    };
+    for (const Case& c : {Case{0, true, 0}, Case{1, true, 1}, Case{2, true, 0}, Case{1, false, 1}}) {
+        if (!c.hostPages) {
+            Wizard->ClearPages();
+        }
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", c.stored, -1);
+        ComPtr<_cWizardPage> welcome = Wizard->GetFirstPage();
+        enWizDirection forward = Forward;
+        Wizard->DisplayPage(welcome, forward);
+        Wizard->StartWizard();
+        EXPECT_TRUE(Wizard->SkipIntroVisible());
+        EXPECT_EQ(Wizard->SkipIntroValue(), c.stored);
+        EXPECT_EQ(Wizard->CurrentIndex(), c.shown) << c.stored << " " << c.hostPages;
+    }
+    EXPECT_EQ(Wizard->CurrentPage().get(), Wizard->GetLastPage().get()) << "skip without host pages: finish";
+
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", 3, -1);
+    try {
+        Wizard->StartWizard();
+        FAIL() << "a stored 3 is refused";
+    } catch (const ComError& error) {
+        EXPECT_EQ(error.Number(), 380);
+    }
+}
+
+TEST_F(WizardTest, LayoutFollowsTheWidth) {
+    for (double extra : {0.0, 1000.0}) {
+        Wizard->Layout(7155 + extra, 5025);
+        EXPECT_EQ(Wizard->CmdCancel().Left, 7155 - 108 - 1195 + extra);
+        EXPECT_EQ(Wizard->CmdNext().Left, 7155 - 108 - 1195 - 108 - 1200 + extra);
+        EXPECT_EQ(Wizard->CmdBack().Left, Wizard->CmdNext().Left - 1200);
+        EXPECT_EQ(Wizard->CmdHelp().Left, 108);
+        EXPECT_EQ(Wizard->PageIconBox().Left, 7155 - 675 - 90 + extra);
+        EXPECT_EQ(Wizard->HeadlineWidth(), Wizard->PageIconBox().Left - 600);
+        EXPECT_EQ(Wizard->FirstFrame()->Width(), 7155 + extra);
+        EXPECT_EQ(Wizard->LastFrame()->Width(), 7155 + extra);
+        EXPECT_EQ(Wizard->FirstFrame()->Height(), 5025 - 570);
+    }
+}
+
+TEST(WizardBagTest, PropertiesSurviveASaveAndLoad) {
+    const auto icon = cStdPicture::New(vbPicTypeBitmap, RasterImage(3, 2, 0x123456));
+    struct Case {
+        std::string welcomeSub;
+        bool customIcon;
+    };
+    for (const Case& c : {Case{"An Introduction to Korrin Wizarding", false}, Case{"", true}}) {
+        auto saved = MakeObject<uWizard>();
+        saved->InitProperties();
+        saved->LetWelcomeSubHeadline(c.welcomeSub);
+        if (c.customIcon) {
+            saved->SetDefaultPageIcon(icon);
+            saved->SetStartSideBanner(icon);
+            saved->LetHelpVisible(true);
+            saved->LetFinishHeadline("Done");
+        }
+        cPropertyBag bag;
+        saved->WriteProperties(bag);
+        EXPECT_EQ(bag.Contains("WelcomeSubHeadline"), !c.welcomeSub.empty());
+
+        auto loaded = MakeObject<uWizard>();
+        loaded->ReadProperties(bag);
+        EXPECT_EQ(loaded->WelcomeHeadline(), "Introduction");
+        EXPECT_EQ(loaded->WelcomeSubHeadline(), c.welcomeSub);
+        EXPECT_EQ(loaded->FinishHeadline(), c.customIcon ? "Done" : "Finished");
+        EXPECT_EQ(loaded->HelpVisible(), c.customIcon);
+        EXPECT_EQ(loaded->CmdHelp().Visible, c.customIcon);
+        EXPECT_FALSE(loaded->FinishSideBanner()) << "a cleared picture stays cleared";
+        for (const auto& picture : {loaded->DefaultPageIcon(), loaded->StartSideBanner()}) {
+            ASSERT_EQ(static_cast<bool>(picture), c.customIcon);
+            if (picture) {
+                EXPECT_EQ(cStdPicture::Save(picture), cStdPicture::Save(icon));
+            }
+        }
+        EXPECT_EQ(loaded->CurrentPage().get(), loaded->GetFirstPage().get()) << "loading shows the welcome page";
+    }
+}
+
+TEST_F(WizardTest, SkipBoxWritesTheStoredValueOnlyWithAKey) {
+    const std::string key = "SOFTWARE\\Korrin\\Wizard";
+    Wizard->ClickSkipIntro(1);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), -1);
+
+    Wizard->LetSkipIntroRegKey(key);
+    Wizard->ClickSkipIntro(1);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1);
+    Wizard->StartWizard();
+    EXPECT_EQ(Wizard->CurrentPage().get(), A.get());
+    Wizard->ClickSkipIntro(0);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 0);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+// A host's page frame for the wizard: a widget beside the wizard in the host's window, moved, shown and
+// raised in twips. Host-side and header-only, so a host uses it without linking the library.
+#include "ComObject.h"
+#include "krWidgets3.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace krWidgets3 {
+
+class cWidgetFrame final : public ComObject<_WizardFrame> {
+public:
+    static constexpr double TwipsPerPixel = 15.0;
+
+    explicit cWidgetFrame(QWidget* widget) : m_widget(widget) {}
+
+    double Left() override { return m_widget ? m_widget->x() * TwipsPerPixel : 0; }
+    void LetLeft(double value) override {
+        if (m_widget) {
+            m_widget->move(pixels(value), m_widget->y());
+        }
+    }
+    double Top() override { return m_widget ? m_widget->y() * TwipsPerPixel : 0; }
+    void LetTop(double value) override {
+        if (m_widget) {
+            m_widget->move(m_widget->x(), pixels(value));
+        }
+    }
+    double Width() override { return m_widget ? m_widget->width() * TwipsPerPixel : 0; }
+    double Height() override { return m_widget ? m_widget->height() * TwipsPerPixel : 0; }
+    // What the frame itself asks for: a frame in a window not shown yet still counts as visible.
+    bool Visible() override { return m_widget && !m_widget->isHidden(); }
+    void LetVisible(bool value) override {
+        if (m_widget) {
+            m_widget->setVisible(value);
+        }
+    }
+    void ZOrder() override {
+        if (m_widget) {
+            m_widget->raise();
+        }
+    }
+
+private:
+    static int pixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+
+    QPointer<QWidget> m_widget;
+};
+
+} // namespace krWidgets3

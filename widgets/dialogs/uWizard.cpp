@@ -1,0 +1,433 @@
+#include "uWizard.h"
+
+#include "ComError.h"
+#include "cPropertyBag.h"
+#include "cRegistryUtility.h"
+#include "cStdPicture.h"
+
+#include <algorithm>
+
+namespace krWidgets3 {
+
+namespace {
+
+constexpr int32_t kInvalidPropertyValue = 380;
+constexpr int32_t kOverflow = 6;
+// A frame not on view rests this far left of its place, hidden.
+constexpr double kParked = 10000;
+
+// The welcome and finish frames: they belong to the wizard and stand in its own coordinates.
+class cOwnFrame final : public ComObject<_WizardFrame> {
+public:
+    double Left() override { return m_left; }
+    void LetLeft(double value) override { m_left = value; }
+    double Top() override { return m_top; }
+    void LetTop(double value) override { m_top = value; }
+    double Width() override { return m_width; }
+    double Height() override { return m_height; }
+    bool Visible() override { return m_visible; }
+    void LetVisible(bool value) override { m_visible = value; }
+    void ZOrder() override {}
+
+    void Resize(double width, double height) {
+        m_width = width;
+        m_height = height;
+    }
+
+private:
+    double m_left = 0;
+    double m_top = 0;
+    double m_width = 7155;
+    double m_height = 4455;
+    bool m_visible = true;
+};
+
+cWizardPage* record(const ComPtr<_cWizardPage>& page) {
+    return dynamic_cast<cWizardPage*>(page.get());
+}
+
+} // namespace
+
+uWizard::uWizard() : cDrawnControl("uWizard") {
+    SetBackColour(static_cast<int32_t>(0x80000005));
+    m_cmdHelp = {"Help", false, true, false, false, 120, 1200};
+    m_cmdBack = {"< &Back", true, true, false, false, 3300, 1200};
+    m_cmdNext = {"&Next >", true, true, true, false, 4560, 1200};
+    m_cmdCancel = {"&Cancel", true, true, false, true, 5880, 1195};
+
+    m_firstFrame = MakeObject<cOwnFrame>();
+    m_lastFrame = MakeObject<cOwnFrame>();
+    auto welcome = MakeObject<cWizardPage>();
+    welcome->SetPageFrame(m_firstFrame);
+    welcome->LetBackEnabled(false);
+    m_firstFrame->LetLeft(-kParked);
+    m_firstFrame->LetVisible(false);
+    welcome->LetPageIndex(0);
+    auto finish = MakeObject<cWizardPage>();
+    finish->LetPageReference(65535);
+    finish->SetPageFrame(m_lastFrame);
+    finish->LetBackEnabled(false);
+    finish->LetNextCaption("&Finish");
+    finish->LetCancelEnabled(false);
+    m_lastFrame->LetLeft(-kParked);
+    m_lastFrame->LetVisible(false);
+    finish->LetPageIndex(1);
+    m_pages = {ComPtr<_cWizardPage>(welcome), ComPtr<_cWizardPage>(finish)};
+}
+
+uWizard::~uWizard() {
+    ClearPages();
+    for (const auto& page : m_pages) {
+        record(page)->LetPageIndex(-1);
+    }
+}
+
+bool uWizard::ownFrame(const ComPtr<_WizardFrame>& frame) const {
+    return frame.get() == m_firstFrame.get() || frame.get() == m_lastFrame.get();
+}
+
+double uWizard::restingLeft(const ComPtr<_WizardFrame>& frame) const {
+    return ownFrame(frame) ? 0 : m_left;
+}
+
+bool uWizard::DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Direction) {
+    if (!clsPage) {
+        return false;
+    }
+    ComPtr<_cWizardPage> nextPage = clsPage;
+    bool cancel = false;
+    m_events.PageChanging.RaiseGuarded(m_currentPage, nextPage, Direction, cancel);
+    clsPage = nextPage;
+    // Only this wizard's own entry is shown: a free record, or one of another wizard, would bring an index
+    // that means nothing here.
+    cWizardPage* next = record(nextPage);
+    if (!nextPage || cancel || !next || next->PageIndex() < 0 ||
+        next->PageIndex() >= static_cast<int32_t>(m_pages.size()) ||
+        m_pages[static_cast<size_t>(next->PageIndex())].get() != nextPage.get()) {
+        return false;
+    }
+    if (next->PageIndex() > 32767) {
+        throw ComError(kOverflow, "uWizard.DisplayPage", "Overflow");
+    }
+
+    try {
+        if (static_cast<size_t>(m_currentIndex) < m_pages.size()) {
+            const auto frame = m_pages[static_cast<size_t>(m_currentIndex)]->PageFrame();
+            if (frame) {
+                frame->LetLeft(restingLeft(frame) - kParked);
+                frame->LetVisible(false);
+            }
+        }
+    } catch (...) {
+    }
+
+    m_currentIndex = static_cast<int16_t>(next->PageIndex());
+    m_currentPage = nextPage;
+
+    if (const auto frame = nextPage->PageFrame()) {
+        frame->LetLeft(restingLeft(frame));
+        frame->LetVisible(true);
+        frame->ZOrder();
+    }
+    m_headlineVisible = m_currentIndex != 0 && m_currentIndex != static_cast<int32_t>(m_pages.size()) - 1;
+
+    apply(m_cmdCancel, nextPage->CancelCancel(), nextPage->CancelCaption(), nextPage->CancelDefault(),
+          nextPage->CancelEnabled(), nextPage->CancelVisible());
+    apply(m_cmdBack, nextPage->BackCancel(), nextPage->BackCaption(), nextPage->BackDefault(),
+          nextPage->BackEnabled(), nextPage->BackVisible());
+    apply(m_cmdNext, nextPage->NextCancel(), nextPage->NextCaption(), nextPage->NextDefault(),
+          nextPage->NextEnabled(), nextPage->NextVisible());
+
+    m_lblCurrentHeadline = nextPage->Headline();
+    m_lblCurrentSubHeadline = nextPage->SubHeadline();
+    m_imgPageIcon = nextPage->PageIcon() ? nextPage->PageIcon() : m_defaultPageIcon;
+
+    if (m_shown) {
+        if (Direction != Forward) {
+            if (m_cmdBack.Enabled && m_cmdBack.Visible) {
+                m_focus = "cmdBack";
+            }
+        } else if (m_cmdNext.Enabled && m_cmdNext.Visible) {
+            m_focus = "cmdNext";
+        } else if (m_cmdCancel.Enabled && m_cmdCancel.Visible) {
+            m_focus = "cmdCancel";
+        }
+    }
+
+    m_events.PageChanged.RaiseGuarded(m_currentPage, Direction);
+    return true;
+}
+
+void uWizard::apply(NavButton& button, bool cancel, const std::string& caption, bool isDefault, bool enabled,
+                    bool visible) {
+    // A form has one default and one cancel button: setting the flag takes it from the others.
+    if (cancel) {
+        for (NavButton* other : {&m_cmdHelp, &m_cmdBack, &m_cmdNext, &m_cmdCancel}) {
+            other->Cancel = false;
+        }
+    }
+    button.Cancel = cancel;
+    button.Caption = caption;
+    if (isDefault) {
+        for (NavButton* other : {&m_cmdHelp, &m_cmdBack, &m_cmdNext, &m_cmdCancel}) {
+            other->Default = false;
+        }
+    }
+    button.Default = isDefault;
+    button.Enabled = enabled;
+    button.Visible = visible;
+}
+
+bool uWizard::AddPage(ComPtr<_cWizardPage>& clsPage) {
+    cWizardPage* page = record(clsPage);
+    if (!page || !page->PageFrame() || page->PageIndex() != -1) {
+        return false;
+    }
+    const auto frame = page->PageFrame();
+    frame->LetLeft(restingLeft(frame) - kParked);
+    frame->LetTop((ownFrame(frame) ? 0 : m_top) + HeadlineHeight);
+    frame->LetVisible(false);
+
+    ComPtr<_cWizardPage> finish = m_pages.back();
+    m_pages.back() = clsPage;
+    page->LetPageIndex(static_cast<int32_t>(m_pages.size()) - 1);
+    m_pages.push_back(finish);
+    record(finish)->LetPageIndex(static_cast<int32_t>(m_pages.size()) - 1);
+    return true;
+}
+
+bool uWizard::removePage(const ComPtr<_cWizardPage>& page) {
+    cWizardPage* entry = record(page);
+    const int32_t last = static_cast<int32_t>(m_pages.size()) - 1;
+    if (!entry || entry->PageIndex() <= 0 || entry->PageIndex() >= last ||
+        m_pages[static_cast<size_t>(entry->PageIndex())].get() != page.get()) {
+        return false;
+    }
+    const ComPtr<_cWizardPage> keep = page;
+    m_pages.erase(m_pages.begin() + entry->PageIndex());
+    for (size_t i = static_cast<size_t>(entry->PageIndex()); i < m_pages.size(); ++i) {
+        record(m_pages[i])->LetPageIndex(static_cast<int32_t>(i));
+    }
+    entry->LetPageIndex(-1);
+    return true;
+}
+
+void uWizard::ClearPages() {
+    for (int32_t i = static_cast<int32_t>(m_pages.size()) - 2; i >= 1; --i) {
+        removePage(m_pages[static_cast<size_t>(i)]);
+    }
+    m_currentIndex = 0;
+}
+
+ComPtr<_cWizardPage> uWizard::FindPage(int32_t PageReference, std::string& UserData) {
+    for (const auto& page : m_pages) {
+        if (page->PageReference() == PageReference && page->UserData() == UserData) {
+            return page;
+        }
+    }
+    return nullptr;
+}
+
+void uWizard::StartWizard() {
+    double width = 0;
+    double height = 0;
+    for (size_t i = 1; i + 1 < m_pages.size(); ++i) {
+        const auto frame = m_pages[i]->PageFrame();
+        width = std::max(width, frame->Width());
+        height = std::max(height, frame->Height());
+    }
+    // No border: the outer size is the inner size.
+    Layout(width, HeadlineHeight + height + NavHeight);
+    SetSizeTwips(m_width, m_height);
+
+    enWizDirection forward = Forward;
+    if (!m_skipIntroRegKey.empty()) {
+        m_skipIntroVisible = true;
+        const int32_t stored = RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, m_skipIntroRegKey, "SkipIntro", 0);
+        if (stored < 0 || stored > 2) {
+            throw ComError(kInvalidPropertyValue, "uWizard.StartWizard", "Invalid property value");
+        }
+        m_skipIntroValue = stored;
+        if (stored == 1) {
+            ComPtr<_cWizardPage> first = m_pages[1];
+            DisplayPage(first, forward);
+            return;
+        }
+    } else {
+        m_skipIntroVisible = false;
+    }
+    // With the box unchecked the welcome page shows again, as without a key.
+    ComPtr<_cWizardPage> welcome = m_pages[0];
+    DisplayPage(welcome, forward);
+}
+
+void uWizard::MoveBackPage() {
+    if (m_currentIndex > 0 && static_cast<size_t>(m_currentIndex) < m_pages.size()) {
+        ComPtr<_cWizardPage> previous = m_pages[static_cast<size_t>(m_currentIndex) - 1];
+        enWizDirection backward = Backward;
+        DisplayPage(previous, backward);
+    }
+}
+
+void uWizard::MoveNextPage() {
+    const int32_t last = static_cast<int32_t>(m_pages.size()) - 1;
+    if (m_currentIndex == last) {
+        bool cancelledEarly = false;
+        m_events.Finished.RaiseGuarded(cancelledEarly);
+    } else if (m_currentIndex < last) {
+        ComPtr<_cWizardPage> next = m_pages[static_cast<size_t>(m_currentIndex) + 1];
+        enWizDirection forward = Forward;
+        DisplayPage(next, forward);
+    }
+}
+
+void uWizard::ClickCancel() {
+    bool cancelledEarly = true;
+    m_events.Finished.RaiseGuarded(cancelledEarly);
+}
+
+void uWizard::ClickHelp() {
+    m_events.HelpClicked.RaiseGuarded();
+}
+
+void uWizard::press(const NavButton& button) {
+    if (!button.Visible || !button.Enabled) {
+        return;
+    }
+    if (&button == &m_cmdBack) {
+        MoveBackPage();
+    } else if (&button == &m_cmdNext) {
+        MoveNextPage();
+    } else if (&button == &m_cmdCancel) {
+        ClickCancel();
+    } else {
+        ClickHelp();
+    }
+}
+
+void uWizard::PressReturn() {
+    for (const NavButton* button : {&m_cmdHelp, &m_cmdBack, &m_cmdNext, &m_cmdCancel}) {
+        if (button->Default) {
+            press(*button);
+            return;
+        }
+    }
+}
+
+void uWizard::PressEscape() {
+    for (const NavButton* button : {&m_cmdHelp, &m_cmdBack, &m_cmdNext, &m_cmdCancel}) {
+        if (button->Cancel) {
+            press(*button);
+            return;
+        }
+    }
+}
+
+std::string uWizard::WelcomeHeadline() {
+    return m_pages.front()->Headline();
+}
+void uWizard::LetWelcomeHeadline(const std::string& value) {
+    m_pages.front()->LetHeadline(value);
+    PropertyChanged("WelcomeHeadline");
+}
+std::string uWizard::WelcomeSubHeadline() {
+    return m_pages.front()->SubHeadline();
+}
+void uWizard::LetWelcomeSubHeadline(const std::string& value) {
+    m_pages.front()->LetSubHeadline(value);
+    PropertyChanged("WelcomeSubHeadline");
+}
+std::string uWizard::FinishHeadline() {
+    return m_pages.back()->Headline();
+}
+void uWizard::LetFinishHeadline(const std::string& value) {
+    m_pages.back()->LetHeadline(value);
+    PropertyChanged("FinishHeadline");
+}
+std::string uWizard::FinishSubHeadline() {
+    return m_pages.back()->SubHeadline();
+}
+void uWizard::LetFinishSubHeadline(const std::string& value) {
+    m_pages.back()->LetSubHeadline(value);
+    PropertyChanged("FinishSubHeadline");
+}
+
+void uWizard::InitProperties() {
+    LetWelcomeHeadline("Introduction");
+    LetWelcomeSubHeadline("An Introduction to Korrin Wizarding");
+    LetFinishHeadline("Finished");
+    LetFinishSubHeadline("You have completed the Korrin Wizard");
+    ComPtr<_cWizardPage> welcome = m_pages.front();
+    enWizDirection forward = Forward;
+    DisplayPage(welcome, forward);
+    m_cmdHelp.Visible = false;
+}
+
+namespace {
+
+// The pictures are written against a fixed default, the design picture (none yet), so that a custom picture
+// survives a save and load and a cleared one stays cleared.
+ComPtr<_StdPicture> readPicture(const cPropertyBag& bag, const std::string& name) {
+    const PropertyBytes bytes = bag.Read<PropertyBytes>(name, PropertyBytes{});
+    return bytes.empty() ? nullptr : cStdPicture::Load(bytes);
+}
+
+} // namespace
+
+void uWizard::ReadProperties(const cPropertyBag& bag) {
+    LetWelcomeHeadline(bag.Read<std::string>("WelcomeHeadline", "Introduction"));
+    LetWelcomeSubHeadline(bag.Read<std::string>("WelcomeSubHeadline", ""));
+    LetFinishHeadline(bag.Read<std::string>("FinishHeadline", "Finished"));
+    LetFinishSubHeadline(bag.Read<std::string>("FinishSubHeadline", "You have completed the Korrin Wizard"));
+    m_startSideBanner = readPicture(bag, "StartSideBanner");
+    m_finishSideBanner = readPicture(bag, "FinishSideBanner");
+    m_defaultPageIcon = readPicture(bag, "BannerIcon");
+    m_cmdHelp.Visible = bag.Read<bool>("HelpVisible", false);
+    ComPtr<_cWizardPage> welcome = m_pages.front();
+    enWizDirection forward = Forward;
+    DisplayPage(welcome, forward);
+}
+
+void uWizard::WriteProperties(cPropertyBag& bag) {
+    bag.WriteProperty("WelcomeHeadline", WelcomeHeadline(), std::string("Introduction"));
+    bag.WriteProperty("WelcomeSubHeadline", WelcomeSubHeadline(), std::string());
+    bag.WriteProperty("FinishHeadline", FinishHeadline(), std::string("Finished"));
+    bag.WriteProperty("FinishSubHeadline", FinishSubHeadline(), std::string("You have completed the Korrin Wizard"));
+    bag.WriteProperty("BannerIcon", cStdPicture::Save(m_defaultPageIcon), PropertyBytes{});
+    bag.WriteProperty("StartSideBanner", cStdPicture::Save(m_startSideBanner), PropertyBytes{});
+    bag.WriteProperty("FinishSideBanner", cStdPicture::Save(m_finishSideBanner), PropertyBytes{});
+    bag.WriteProperty("HelpVisible", m_cmdHelp.Visible, false);
+}
+
+void uWizard::ClickSkipIntro(int32_t state) {
+    m_skipIntroValue = state;
+    if (!m_skipIntroRegKey.empty()) {
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, m_skipIntroRegKey, "SkipIntro", state, 0);
+    }
+}
+
+void uWizard::Resize() {
+    // The container sizes in pixels; keep the twips it was given while they round to the same pixels.
+    if (static_cast<int32_t>(m_width / 15.0 + 0.5) != ScaleWidth() ||
+        static_cast<int32_t>(m_height / 15.0 + 0.5) != ScaleHeight()) {
+        Layout(ScaleWidth() * 15.0, ScaleHeight() * 15.0);
+    }
+}
+
+void uWizard::Layout(double width, double height) {
+    m_width = width;
+    m_height = height;
+    m_cmdCancel.Left = width - m_cmdCancel.Width - 108;
+    m_cmdNext.Left = m_cmdCancel.Left - m_cmdNext.Width - 108;
+    m_cmdBack.Left = m_cmdNext.Left - m_cmdBack.Width;
+    m_cmdHelp.Left = 108;
+    m_imgPageIconBox.Left = width - m_imgPageIconBox.Width - m_imgPageIconBox.Top;
+    // Below the bands' own sizes the labels keep no negative width.
+    m_lblCurrentHeadlineWidth = std::max(0.0, m_imgPageIconBox.Left - 540 - 60);
+    m_lblCurrentSubHeadlineWidth = std::max(0.0, m_imgPageIconBox.Left - 780 - 60);
+    const double pageHeight = std::max(0.0, height - NavHeight);
+    static_cast<cOwnFrame*>(m_firstFrame.get())->Resize(width, pageHeight);
+    static_cast<cOwnFrame*>(m_lastFrame.get())->Resize(width, pageHeight);
+}
+
+} // namespace krWidgets3

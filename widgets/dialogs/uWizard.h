@@ -1,0 +1,164 @@
+#pragma once
+
+#include "ComObject.h"
+#include "cDrawnControl.h"
+#include "cWizardPage.h"
+#include "krWidgets3.h"
+
+#include <string>
+#include <vector>
+
+namespace krWidgets3 {
+
+// The wizard ("krWidgets3.uWizard"): a welcome page, the host's pages and a finish page, shown one at a time
+// over the page area between the headline band and the navigation band. Measures are twips.
+class uWizard final : public ComObject<_uWizard, IDrawnControl>, public cDrawnControl {
+public:
+    // What the wizard sets on one of its navigation buttons: the caption and the extender's states.
+    struct NavButton {
+        std::string Caption;
+        bool Visible = true;
+        bool Enabled = true;
+        bool Default = false;
+        bool Cancel = false;
+        double Left = 0;
+        double Width = 1200;
+    };
+    struct Box {
+        double Left = 0;
+        double Top = 0;
+        double Width = 0;
+        double Height = 0;
+    };
+
+    uWizard();
+    ~uWizard() override;
+
+    cDrawnControl& DrawnControl() override { return *this; }
+
+    bool DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Direction) override;
+    bool AddPage(ComPtr<_cWizardPage>& clsPage) override;
+    ComPtr<_cWizardPage> FindPage(int32_t PageReference, std::string& UserData) override;
+    void StartWizard() override;
+    void MoveBackPage() override;
+    void MoveNextPage() override;
+    void ClearPages() override;
+    std::string WelcomeHeadline() override;
+    void LetWelcomeHeadline(const std::string& value) override;
+    std::string WelcomeSubHeadline() override;
+    void LetWelcomeSubHeadline(const std::string& value) override;
+    std::string FinishHeadline() override;
+    void LetFinishHeadline(const std::string& value) override;
+    std::string FinishSubHeadline() override;
+    void LetFinishSubHeadline(const std::string& value) override;
+    ComPtr<_StdPicture> DefaultPageIcon() override { return m_defaultPageIcon; }
+    void SetDefaultPageIcon(const ComPtr<_StdPicture>& value) override { m_defaultPageIcon = value; }
+    ComPtr<_cWizardPage> CurrentPage() override { return m_currentPage; }
+    ComPtr<_cWizardPage> GetFirstPage() override { return m_pages.front(); }
+    ComPtr<_cWizardPage> GetLastPage() override { return m_pages.back(); }
+    bool HelpVisible() override { return m_cmdHelp.Visible; }
+    void LetHelpVisible(bool value) override { m_cmdHelp.Visible = value; }
+    std::string SkipIntroRegKey() override { return m_skipIntroRegKey; }
+    void LetSkipIntroRegKey(const std::string& value) override { m_skipIntroRegKey = value; }
+    bool CancelEnabled() override { return m_cmdCancel.Enabled; }
+    void LetCancelEnabled(bool value) override { m_cmdCancel.Enabled = value; }
+    bool NextEnabled() override { return m_cmdNext.Enabled; }
+    void LetNextEnabled(bool value) override { m_cmdNext.Enabled = value; }
+    bool BackEnabled() override { return m_cmdBack.Enabled; }
+    void LetBackEnabled(bool value) override { m_cmdBack.Enabled = value; }
+    ComPtr<_StdPicture> StartSideBanner() override { return m_startSideBanner; }
+    void SetStartSideBanner(const ComPtr<_StdPicture>& value) override { m_startSideBanner = value; }
+    ComPtr<_StdPicture> FinishSideBanner() override { return m_finishSideBanner; }
+    void SetFinishSideBanner(const ComPtr<_StdPicture>& value) override { m_finishSideBanner = value; }
+    double Left() override { return m_left; }
+    void LetLeft(double value) override { m_left = value; }
+    double Top() override { return m_top; }
+    void LetTop(double value) override { m_top = value; }
+    __uWizard& Events() override { return m_events; }
+
+    void InitProperties() override;
+    void ReadProperties(const cPropertyBag& bag) override;
+    void WriteProperties(cPropertyBag& bag) override;
+    void Resize() override;
+    void Show() override { m_shown = true; }
+    void Hide() override { m_shown = false; }
+
+    // Inside the library: what a test may read or drive of the constituent parts.
+    void ClickBack() { MoveBackPage(); }
+    void ClickNext() { MoveNextPage(); }
+    void ClickCancel();
+    void ClickHelp();
+    // The keys a window passes on: Return to the default button, Esc to the cancel button.
+    void PressReturn();
+    void PressEscape();
+    // The user sets the skip box: 0 unchecked, 1 checked, 2 greyed.
+    void ClickSkipIntro(int32_t state);
+    int16_t CurrentIndex() const { return m_currentIndex; }
+    int32_t PageCount() const { return static_cast<int32_t>(m_pages.size()); }
+    const NavButton& CmdHelp() const { return m_cmdHelp; }
+    const NavButton& CmdBack() const { return m_cmdBack; }
+    const NavButton& CmdNext() const { return m_cmdNext; }
+    const NavButton& CmdCancel() const { return m_cmdCancel; }
+    // "cmdBack", "cmdNext", "cmdCancel" or "" while none of the wizard's buttons was given the focus.
+    const std::string& Focus() const { return m_focus; }
+    bool HeadlineVisible() const { return m_headlineVisible; }
+    const std::string& CurrentHeadline() const { return m_lblCurrentHeadline; }
+    const std::string& CurrentSubHeadline() const { return m_lblCurrentSubHeadline; }
+    ComPtr<_StdPicture> ShownPageIcon() const { return m_imgPageIcon; }
+    bool SkipIntroVisible() const { return m_skipIntroVisible; }
+    int32_t SkipIntroValue() const { return m_skipIntroValue; }
+    ComPtr<_WizardFrame> FirstFrame() const { return m_firstFrame; }
+    ComPtr<_WizardFrame> LastFrame() const { return m_lastFrame; }
+    // The outer size the wizard last gave itself or was given.
+    double WidthTwips() const { return m_width; }
+    double HeightTwips() const { return m_height; }
+    // Lays the constituent parts out for an outer size.
+    void Layout(double width, double height);
+    const Box& PageIconBox() const { return m_imgPageIconBox; }
+    double HeadlineWidth() const { return m_lblCurrentHeadlineWidth; }
+    double SubHeadlineWidth() const { return m_lblCurrentSubHeadlineWidth; }
+
+    static constexpr double HeadlineHeight = 855;
+    static constexpr double NavHeight = 570;
+
+private:
+    bool removePage(const ComPtr<_cWizardPage>& page);
+    bool ownFrame(const ComPtr<_WizardFrame>& frame) const;
+    double restingLeft(const ComPtr<_WizardFrame>& frame) const;
+    void apply(NavButton& button, bool cancel, const std::string& caption, bool isDefault, bool enabled,
+               bool visible);
+    void press(const NavButton& button);
+
+    std::vector<ComPtr<_cWizardPage>> m_pages;
+    int16_t m_currentIndex = 0;
+    ComPtr<_cWizardPage> m_currentPage;
+    ComPtr<_StdPicture> m_defaultPageIcon;
+    ComPtr<_StdPicture> m_startSideBanner;
+    ComPtr<_StdPicture> m_finishSideBanner;
+    std::string m_skipIntroRegKey;
+    ComPtr<_WizardFrame> m_firstFrame;
+    ComPtr<_WizardFrame> m_lastFrame;
+
+    NavButton m_cmdHelp;
+    NavButton m_cmdBack;
+    NavButton m_cmdNext;
+    NavButton m_cmdCancel;
+    std::string m_focus;
+    bool m_headlineVisible = true;
+    std::string m_lblCurrentHeadline = "Current Headline";
+    std::string m_lblCurrentSubHeadline = "Current Sub-Headline";
+    double m_lblCurrentHeadlineWidth = 5715;
+    double m_lblCurrentSubHeadlineWidth = 5415;
+    Box m_imgPageIconBox{6390, 90, 675, 675};
+    ComPtr<_StdPicture> m_imgPageIcon;
+    bool m_skipIntroVisible = true;
+    int32_t m_skipIntroValue = 0;
+    bool m_shown = true;
+    double m_left = 0;
+    double m_top = 0;
+    double m_width = 7155;
+    double m_height = 5025;
+    __uWizard m_events;
+};
+
+} // namespace krWidgets3
