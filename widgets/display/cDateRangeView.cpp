@@ -91,6 +91,8 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     place(cDateRangeModel::monthPicker, calendar);
     // Week numbers would squeeze the days out of the calendar's width.
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Short day names are cut to "T.." in the designed width; single letters fit.
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     calendar->installEventFilter(this);
     for (QWidget* child : calendar->findChildren<QWidget*>()) {
         child->installEventFilter(this);
