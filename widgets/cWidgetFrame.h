@@ -44,6 +44,7 @@ public:
             m_widget->raise();
         }
     }
+    ComPtr<IUnknown> Parent() override { return nullptr; }
 
 private:
     static int pixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }

@@ -690,6 +690,9 @@ public:
     virtual void LetVisible(bool value) = 0;
     // Brings the frame to the front of its siblings.
     virtual void ZOrder() = 0;
+    // The object the frame lies in: the wizard for its own welcome and finish frames, none for a frame on the
+    // host's form (the form is no object of the library's).
+    virtual ComPtr<IUnknown> Parent() = 0;
 
 protected:
     ~_WizardFrame() = default;
@@ -762,7 +765,7 @@ struct __uWizard {
 };
 
 // A wizard frame: welcome page, the host's pages in the order added, finish page. Left and Top are the
-// control's place in its container (twips), where the host's page frames rest while shown.
+// control's place in its container (twips, the extender's), where the host's page frames rest while shown.
 class _uWizard : public IUnknown {
 public:
     static constexpr const char* IID = "krWidgets3._uWizard";

@@ -6,17 +6,21 @@
 #include "ComHost.h"
 #include "cControlHostWidget.h"
 #include "cPropertyBag.h"
+#include "cWidgetFrame.h"
 #include "krWidgets3.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -104,6 +108,43 @@ std::vector<uint8_t> turningQuarterGif() {
 struct Shown {
     std::string name;
     cControlHostWidget* host;
+};
+
+// The wizard in a dialog of its own, as a host builds one: one page of the host's between welcome and finish.
+class WizardDialog : public QDialog {
+public:
+    explicit WizardDialog(QWidget* parent) : QDialog(parent) {
+        setWindowTitle("uWizard");
+        m_host = new cControlHostWidget(ComHost::CreateObject(WizardProgId), this);
+        m_host->InitProperties();
+        m_wizard = m_host->Object().query<_uWizard>();
+        m_wizard->LetFinishSubHeadline("The station is set up. Click Finish to start broadcasting.");
+
+        auto* frame = new QWidget(this);
+        frame->resize(5000 / 15, 3000 / 15);
+        auto* grid = new QGridLayout(frame);
+        grid->addWidget(new QLabel("Station name:", frame), 0, 0);
+        grid->addWidget(new QLineEdit("Radio Korrin", frame), 0, 1);
+        grid->addWidget(new QLabel("Studio:", frame), 1, 0);
+        grid->addWidget(new QLineEdit("Studio 1", frame), 1, 1);
+        grid->setRowStretch(2, 1);
+        m_page = CreateObject<_cWizardPage>(WizardPageProgId);
+        m_page->SetPageFrame(MakeObject<cWidgetFrame>(frame));
+        m_page->LetHeadline("Your station");
+        m_page->LetSubHeadline("The name listeners hear and the studio this computer plays out in.");
+        m_wizard->AddPage(m_page);
+        m_finished = m_wizard->Events().Finished.Connect([this](bool& early) { done(early ? Rejected : Accepted); });
+        m_wizard->StartWizard();
+        setFixedSize(m_host->size());
+    }
+
+    _uWizard& Wizard() { return *m_wizard; }
+
+private:
+    cControlHostWidget* m_host = nullptr;
+    ComPtr<_uWizard> m_wizard;
+    ComPtr<_cWizardPage> m_page;
+    EventConnection m_finished;
 };
 
 class Gallery : public QWidget {
@@ -311,6 +352,14 @@ public:
         m_controls.back().host->Extender()->Default = true;
         m_controls.back().host->Object().query<_uHoverButton>()->Refresh();
 
+        // The wizard is a dialog's size: it opens in a window of its own.
+        auto* openWizard = new QPushButton("Wizard...", this);
+        grid->addWidget(openWizard, 23, 0);
+        connect(openWizard, &QPushButton::clicked, this, [this] {
+            WizardDialog dialog(this);
+            dialog.exec();
+        });
+
         // The push button adds a message that a click on the bar dismisses.
         m_connections.push_back(m_controls[1].host->Object().query<_uPanel3>()->Events().Click.Connect([bar] {
             tyStatusMessage pressed{4, "The button was pressed: click here to dismiss", false, true};
@@ -474,6 +523,19 @@ int writeGallery(Gallery& gallery, const QString& folder) {
         written &= writePng(*shown.host, folder + "/" + QString::fromStdString(shown.name) + ".png");
     }
     written &= stepAnimatedGif(*gallery.AnimatedGif(), folder);
+    {
+        WizardDialog wizard(&gallery);
+        wizard.show();
+        for (const char* page : {"welcome", "page", "finish"}) {
+            QApplication::processEvents();
+            written &= writePng(wizard, folder + "/uWizard-" + page + ".png");
+            wizard.Wizard().MoveNextPage();
+        }
+        if (wizard.isVisible()) {
+            std::fprintf(stderr, "Finish did not end the wizard's dialog\n");
+            written = false;
+        }
+    }
     const std::pair<int, const char*> schemes[] = {
         {gcpCustom, "custom"}, {gcpGrey, "grey"}, {gcpStrawberries, "strawberries"}, {gcpMarine, "marine"}};
     for (const auto& [scheme, name] : schemes) {

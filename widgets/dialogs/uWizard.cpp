@@ -3,7 +3,11 @@
 #include "ComError.h"
 #include "cPropertyBag.h"
 #include "cRegistryUtility.h"
+#include "WizardPictures.h"
+#include "cControlSite.h"
+#include "cExtender.h"
 #include "cStdPicture.h"
+#include "cWizardView.h"
 
 #include <algorithm>
 
@@ -16,25 +20,54 @@ constexpr int32_t kOverflow = 6;
 // A frame not on view rests this far left of its place, hidden.
 constexpr double kParked = 10000;
 
-// The welcome and finish frames: they belong to the wizard and stand in its own coordinates.
+// The welcome and finish frames: they belong to the wizard and stand in its own coordinates. Each change
+// reaches the wizard, which shows it on the frame's widget in a window.
 class cOwnFrame final : public ComObject<_WizardFrame> {
 public:
+    explicit cOwnFrame(uWizard* owner) : m_owner(owner) {}
+
     double Left() override { return m_left; }
-    void LetLeft(double value) override { m_left = value; }
+    void LetLeft(double value) override {
+        m_left = value;
+        changed();
+    }
     double Top() override { return m_top; }
-    void LetTop(double value) override { m_top = value; }
+    void LetTop(double value) override {
+        m_top = value;
+        changed();
+    }
     double Width() override { return m_width; }
     double Height() override { return m_height; }
     bool Visible() override { return m_visible; }
-    void LetVisible(bool value) override { m_visible = value; }
-    void ZOrder() override {}
+    void LetVisible(bool value) override {
+        m_visible = value;
+        changed();
+    }
+    void ZOrder() override {
+        if (m_owner) {
+            m_owner->FrameRaised(this);
+        }
+    }
+    ComPtr<IUnknown> Parent() override {
+        return m_owner ? ComPtr<_uWizard>(m_owner).query<IUnknown>() : nullptr;
+    }
 
+    // The layout brings the view up to date itself, once it has placed everything.
     void Resize(double width, double height) {
         m_width = width;
         m_height = height;
     }
+    // The wizard has ended: a host that still holds the frame reaches nothing through it.
+    void Orphan() { m_owner = nullptr; }
 
 private:
+    void changed() {
+        if (m_owner) {
+            m_owner->FrameChanged();
+        }
+    }
+
+    uWizard* m_owner;
     double m_left = 0;
     double m_top = 0;
     double m_width = 7155;
@@ -55,8 +88,13 @@ uWizard::uWizard() : cDrawnControl("uWizard") {
     m_cmdNext = {"&Next >", true, true, true, false, 4560, 1200};
     m_cmdCancel = {"&Cancel", true, true, false, true, 5880, 1195};
 
-    m_firstFrame = MakeObject<cOwnFrame>();
-    m_lastFrame = MakeObject<cOwnFrame>();
+    m_defaultPageIcon = WizardDesignPicture(WizardPicture::PageIcon);
+    m_imgPageIcon = m_defaultPageIcon;
+    m_startSideBanner = WizardDesignPicture(WizardPicture::StartBanner);
+    m_finishSideBanner = WizardDesignPicture(WizardPicture::FinishBanner);
+
+    m_firstFrame = MakeObject<cOwnFrame>(this);
+    m_lastFrame = MakeObject<cOwnFrame>(this);
     auto welcome = MakeObject<cWizardPage>();
     welcome->SetPageFrame(m_firstFrame);
     welcome->LetBackEnabled(false);
@@ -76,24 +114,81 @@ uWizard::uWizard() : cDrawnControl("uWizard") {
 }
 
 uWizard::~uWizard() {
+    m_view.reset();
+    static_cast<cOwnFrame*>(m_firstFrame.get())->Orphan();
+    static_cast<cOwnFrame*>(m_lastFrame.get())->Orphan();
     ClearPages();
     for (const auto& page : m_pages) {
         record(page)->LetPageIndex(-1);
     }
 }
 
-bool uWizard::ownFrame(const ComPtr<_WizardFrame>& frame) const {
-    return frame.get() == m_firstFrame.get() || frame.get() == m_lastFrame.get();
+void uWizard::SiteChanged() {
+    m_view.reset();
+    if (Site() && Site()->HostWidget()) {
+        m_view = std::make_unique<cWizardView>(*this, Site()->HostWidget());
+        m_view->Sync();
+    }
 }
 
-double uWizard::restingLeft(const ComPtr<_WizardFrame>& frame) const {
-    return ownFrame(frame) ? 0 : m_left;
+void uWizard::sync() {
+    if (m_view) {
+        m_view->Sync();
+    }
+}
+
+void uWizard::FrameChanged() {
+    sync();
+}
+
+void uWizard::FrameRaised(_WizardFrame* frame) {
+    if (m_view) {
+        m_view->Raise(frame == m_firstFrame.get() ? cWizardView::fraFirstFrame : cWizardView::fraLastFrame);
+    }
+}
+
+bool uWizard::visible() const {
+    return m_view ? m_view->Visible() : m_shown;
+}
+
+// A frame whose parent is this control is one of its own; any other lies beside it on the host's form.
+bool uWizard::ownFrame(const ComPtr<_WizardFrame>& frame) const {
+    return frame && SameObject(frame->Parent(), ComPtr<_uWizard>(const_cast<uWizard*>(this)));
+}
+
+double uWizard::restingLeft(const ComPtr<_WizardFrame>& frame) {
+    return ownFrame(frame) ? 0 : Left();
+}
+
+double uWizard::Left() {
+    cExtender* extender = Site() ? Site()->Extender() : nullptr;
+    return extender ? extender->Left : m_left;
+}
+
+void uWizard::LetLeft(double value) {
+    m_left = value;
+    if (cExtender* extender = Site() ? Site()->Extender() : nullptr) {
+        extender->Move(value, extender->Top, extender->Width, extender->Height);
+    }
+}
+
+double uWizard::Top() {
+    cExtender* extender = Site() ? Site()->Extender() : nullptr;
+    return extender ? extender->Top : m_top;
+}
+
+void uWizard::LetTop(double value) {
+    m_top = value;
+    if (cExtender* extender = Site() ? Site()->Extender() : nullptr) {
+        extender->Move(extender->Left, value, extender->Width, extender->Height);
+    }
 }
 
 bool uWizard::DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Direction) {
     if (!clsPage) {
         return false;
     }
+    const ComPtr<_uWizard> keep(this);
     ComPtr<_cWizardPage> nextPage = clsPage;
     bool cancel = false;
     m_events.PageChanging.RaiseGuarded(m_currentPage, nextPage, Direction, cancel);
@@ -142,15 +237,23 @@ bool uWizard::DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Directi
     m_lblCurrentSubHeadline = nextPage->SubHeadline();
     m_imgPageIcon = nextPage->PageIcon() ? nextPage->PageIcon() : m_defaultPageIcon;
 
-    if (m_shown) {
+    sync();
+    if (visible()) {
+        const char* given = nullptr;
         if (Direction != Forward) {
             if (m_cmdBack.Enabled && m_cmdBack.Visible) {
-                m_focus = "cmdBack";
+                given = "cmdBack";
             }
         } else if (m_cmdNext.Enabled && m_cmdNext.Visible) {
-            m_focus = "cmdNext";
+            given = "cmdNext";
         } else if (m_cmdCancel.Enabled && m_cmdCancel.Visible) {
-            m_focus = "cmdCancel";
+            given = "cmdCancel";
+        }
+        if (given) {
+            m_focus = given;
+            if (m_view) {
+                m_view->Focus(m_focus);
+            }
         }
     }
 
@@ -229,6 +332,7 @@ ComPtr<_cWizardPage> uWizard::FindPage(int32_t PageReference, std::string& UserD
 }
 
 void uWizard::StartWizard() {
+    const ComPtr<_uWizard> keep(this);
     double width = 0;
     double height = 0;
     for (size_t i = 1; i + 1 < m_pages.size(); ++i) {
@@ -243,11 +347,13 @@ void uWizard::StartWizard() {
     enWizDirection forward = Forward;
     if (!m_skipIntroRegKey.empty()) {
         m_skipIntroVisible = true;
+        sync();
         const int32_t stored = RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, m_skipIntroRegKey, "SkipIntro", 0);
         if (stored < 0 || stored > 2) {
             throw ComError(kInvalidPropertyValue, "uWizard.StartWizard", "Invalid property value");
         }
         m_skipIntroValue = stored;
+        sync();
         if (stored == 1) {
             ComPtr<_cWizardPage> first = m_pages[1];
             DisplayPage(first, forward);
@@ -255,6 +361,7 @@ void uWizard::StartWizard() {
         }
     } else {
         m_skipIntroVisible = false;
+        sync();
     }
     // With the box unchecked the welcome page shows again, as without a key.
     ComPtr<_cWizardPage> welcome = m_pages[0];
@@ -262,6 +369,7 @@ void uWizard::StartWizard() {
 }
 
 void uWizard::MoveBackPage() {
+    const ComPtr<_uWizard> keep(this);
     if (m_currentIndex > 0 && static_cast<size_t>(m_currentIndex) < m_pages.size()) {
         ComPtr<_cWizardPage> previous = m_pages[static_cast<size_t>(m_currentIndex) - 1];
         enWizDirection backward = Backward;
@@ -270,6 +378,7 @@ void uWizard::MoveBackPage() {
 }
 
 void uWizard::MoveNextPage() {
+    const ComPtr<_uWizard> keep(this);
     const int32_t last = static_cast<int32_t>(m_pages.size()) - 1;
     if (m_currentIndex == last) {
         bool cancelledEarly = false;
@@ -282,11 +391,13 @@ void uWizard::MoveNextPage() {
 }
 
 void uWizard::ClickCancel() {
+    const ComPtr<_uWizard> keep(this);
     bool cancelledEarly = true;
     m_events.Finished.RaiseGuarded(cancelledEarly);
 }
 
 void uWizard::ClickHelp() {
+    const ComPtr<_uWizard> keep(this);
     m_events.HelpClicked.RaiseGuarded();
 }
 
@@ -328,6 +439,8 @@ std::string uWizard::WelcomeHeadline() {
 }
 void uWizard::LetWelcomeHeadline(const std::string& value) {
     m_pages.front()->LetHeadline(value);
+    m_frameTexts.lblCapIntroduction = value;
+    sync();
     PropertyChanged("WelcomeHeadline");
 }
 std::string uWizard::WelcomeSubHeadline() {
@@ -335,6 +448,8 @@ std::string uWizard::WelcomeSubHeadline() {
 }
 void uWizard::LetWelcomeSubHeadline(const std::string& value) {
     m_pages.front()->LetSubHeadline(value);
+    m_frameTexts.lblIntroduction = value;
+    sync();
     PropertyChanged("WelcomeSubHeadline");
 }
 std::string uWizard::FinishHeadline() {
@@ -342,6 +457,8 @@ std::string uWizard::FinishHeadline() {
 }
 void uWizard::LetFinishHeadline(const std::string& value) {
     m_pages.back()->LetHeadline(value);
+    m_frameTexts.lblFinishedCap = value;
+    sync();
     PropertyChanged("FinishHeadline");
 }
 std::string uWizard::FinishSubHeadline() {
@@ -349,7 +466,34 @@ std::string uWizard::FinishSubHeadline() {
 }
 void uWizard::LetFinishSubHeadline(const std::string& value) {
     m_pages.back()->LetSubHeadline(value);
+    m_frameTexts.lblFinishedDesc = value;
+    sync();
     PropertyChanged("FinishSubHeadline");
+}
+
+void uWizard::LetHelpVisible(bool value) {
+    m_cmdHelp.Visible = value;
+    sync();
+}
+void uWizard::LetCancelEnabled(bool value) {
+    m_cmdCancel.Enabled = value;
+    sync();
+}
+void uWizard::LetNextEnabled(bool value) {
+    m_cmdNext.Enabled = value;
+    sync();
+}
+void uWizard::LetBackEnabled(bool value) {
+    m_cmdBack.Enabled = value;
+    sync();
+}
+void uWizard::SetStartSideBanner(const ComPtr<_StdPicture>& value) {
+    m_startSideBanner = value;
+    sync();
+}
+void uWizard::SetFinishSideBanner(const ComPtr<_StdPicture>& value) {
+    m_finishSideBanner = value;
+    sync();
 }
 
 void uWizard::InitProperties() {
@@ -357,19 +501,29 @@ void uWizard::InitProperties() {
     LetWelcomeSubHeadline("An Introduction to Korrin Wizarding");
     LetFinishHeadline("Finished");
     LetFinishSubHeadline("You have completed the Korrin Wizard");
+    m_defaultPageIcon = m_imgPageIcon;
     ComPtr<_cWizardPage> welcome = m_pages.front();
     enWizDirection forward = Forward;
     DisplayPage(welcome, forward);
-    m_cmdHelp.Visible = false;
+    LetHelpVisible(false);
 }
 
 namespace {
 
-// The pictures are written against a fixed default, the design picture (none yet), so that a custom picture
-// survives a save and load and a cleared one stays cleared.
-ComPtr<_StdPicture> readPicture(const cPropertyBag& bag, const std::string& name) {
-    const PropertyBytes bytes = bag.Read<PropertyBytes>(name, PropertyBytes{});
-    return bytes.empty() ? nullptr : cStdPicture::Load(bytes);
+// The pictures are written and read against one fixed default each, the design picture, so that a custom
+// picture survives a save and load and a cleared one stays cleared.
+ComPtr<_StdPicture> readPicture(const cPropertyBag& bag, const std::string& name, WizardPicture design) {
+    const PropertyBytes& fallback = WizardDesignBytes(design);
+    const PropertyBytes bytes = bag.Read<PropertyBytes>(name, fallback);
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    return bytes == fallback ? WizardDesignPicture(design) : cStdPicture::Load(bytes);
+}
+
+void writePicture(cPropertyBag& bag, const std::string& name, const ComPtr<_StdPicture>& picture,
+                  WizardPicture design) {
+    bag.WriteProperty(name, cStdPicture::Save(picture), WizardDesignBytes(design));
 }
 
 } // namespace
@@ -379,10 +533,10 @@ void uWizard::ReadProperties(const cPropertyBag& bag) {
     LetWelcomeSubHeadline(bag.Read<std::string>("WelcomeSubHeadline", ""));
     LetFinishHeadline(bag.Read<std::string>("FinishHeadline", "Finished"));
     LetFinishSubHeadline(bag.Read<std::string>("FinishSubHeadline", "You have completed the Korrin Wizard"));
-    m_startSideBanner = readPicture(bag, "StartSideBanner");
-    m_finishSideBanner = readPicture(bag, "FinishSideBanner");
-    m_defaultPageIcon = readPicture(bag, "BannerIcon");
-    m_cmdHelp.Visible = bag.Read<bool>("HelpVisible", false);
+    SetStartSideBanner(readPicture(bag, "StartSideBanner", WizardPicture::StartBanner));
+    SetFinishSideBanner(readPicture(bag, "FinishSideBanner", WizardPicture::FinishBanner));
+    m_defaultPageIcon = readPicture(bag, "BannerIcon", WizardPicture::PageIcon);
+    LetHelpVisible(bag.Read<bool>("HelpVisible", false));
     ComPtr<_cWizardPage> welcome = m_pages.front();
     enWizDirection forward = Forward;
     DisplayPage(welcome, forward);
@@ -393,9 +547,9 @@ void uWizard::WriteProperties(cPropertyBag& bag) {
     bag.WriteProperty("WelcomeSubHeadline", WelcomeSubHeadline(), std::string());
     bag.WriteProperty("FinishHeadline", FinishHeadline(), std::string("Finished"));
     bag.WriteProperty("FinishSubHeadline", FinishSubHeadline(), std::string("You have completed the Korrin Wizard"));
-    bag.WriteProperty("BannerIcon", cStdPicture::Save(m_defaultPageIcon), PropertyBytes{});
-    bag.WriteProperty("StartSideBanner", cStdPicture::Save(m_startSideBanner), PropertyBytes{});
-    bag.WriteProperty("FinishSideBanner", cStdPicture::Save(m_finishSideBanner), PropertyBytes{});
+    writePicture(bag, "BannerIcon", m_defaultPageIcon, WizardPicture::PageIcon);
+    writePicture(bag, "StartSideBanner", m_startSideBanner, WizardPicture::StartBanner);
+    writePicture(bag, "FinishSideBanner", m_finishSideBanner, WizardPicture::FinishBanner);
     bag.WriteProperty("HelpVisible", m_cmdHelp.Visible, false);
 }
 
@@ -417,17 +571,34 @@ void uWizard::Resize() {
 void uWizard::Layout(double width, double height) {
     m_width = width;
     m_height = height;
+    Places& p = m_places;
+    // The bands follow the width by their alignment: the headline band at the top, the navigation band at
+    // the bottom.
+    p.picHeadline = {0, 0, width, HeadlineHeight};
+    p.picNav = {0, std::max(0.0, height - NavHeight), width, NavHeight};
+    p.lineBottomX2 = width;
+
     m_cmdCancel.Left = width - m_cmdCancel.Width - 108;
     m_cmdNext.Left = m_cmdCancel.Left - m_cmdNext.Width - 108;
     m_cmdBack.Left = m_cmdNext.Left - m_cmdBack.Width;
     m_cmdHelp.Left = 108;
-    m_imgPageIconBox.Left = width - m_imgPageIconBox.Width - m_imgPageIconBox.Top;
+    p.lineTopX2 = width;
+    p.imgPageIcon.Left = width - p.imgPageIcon.Width - p.imgPageIcon.Top;
     // Below the bands' own sizes the labels keep no negative width.
-    m_lblCurrentHeadlineWidth = std::max(0.0, m_imgPageIconBox.Left - 540 - 60);
-    m_lblCurrentSubHeadlineWidth = std::max(0.0, m_imgPageIconBox.Left - 780 - 60);
-    const double pageHeight = std::max(0.0, height - NavHeight);
+    p.lblCurrentHeadline.Width = std::max(0.0, p.imgPageIcon.Left - p.lblCurrentHeadline.Left - 60);
+    p.lblCurrentSubHeadline.Width = std::max(0.0, p.imgPageIcon.Left - p.lblCurrentSubHeadline.Left - 60);
+
+    const double pageHeight = p.picNav.Top;
+    p.imgStart.Height = pageHeight;
+    p.chkSkipIntro.Top = pageHeight - 375;
+    p.lblCapIntroduction.Width = std::max(0.0, width - p.lblCapIntroduction.Left - 120);
+    p.lblIntroduction.Width = std::max(0.0, width - p.lblIntroduction.Left - 120);
+    p.imgFinish.Height = pageHeight;
+    p.lblFinishedCap.Width = std::max(0.0, width - p.lblFinishedCap.Left - 120);
+    p.lblFinishedDesc.Width = std::max(0.0, width - p.lblFinishedDesc.Left - 120);
     static_cast<cOwnFrame*>(m_firstFrame.get())->Resize(width, pageHeight);
     static_cast<cOwnFrame*>(m_lastFrame.get())->Resize(width, pageHeight);
+    sync();
 }
 
 } // namespace krWidgets3

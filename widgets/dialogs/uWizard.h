@@ -5,13 +5,18 @@
 #include "cWizardPage.h"
 #include "krWidgets3.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace krWidgets3 {
 
+class cWizardView;
+
 // The wizard ("krWidgets3.uWizard"): a welcome page, the host's pages and a finish page, shown one at a time
-// over the page area between the headline band and the navigation band. Measures are twips.
+// over the page area between the headline band and the navigation band. Measures are twips. The control
+// holds the state of its constituent parts; in a window, its view (cWizardView) shows them as real widgets
+// and hover buttons and hands it their clicks.
 class uWizard final : public ComObject<_uWizard, IDrawnControl>, public cDrawnControl {
 public:
     // What the wizard sets on one of its navigation buttons: the caption and the extender's states.
@@ -29,6 +34,32 @@ public:
         double Top = 0;
         double Width = 0;
         double Height = 0;
+    };
+    // The places of the constituent parts, each in its container's coordinates. The page frames carry their
+    // own (FirstFrame, LastFrame); the buttons theirs (NavButton, all at Top 120, 375 high).
+    struct Places {
+        Box picHeadline{0, 0, 7155, 855};
+        Box lblCurrentHeadline{540, 120, 5715, 255};
+        Box lblCurrentSubHeadline{780, 390, 5415, 255};
+        Box imgPageIcon{6390, 90, 675, 675};
+        Box picNav{0, 4455, 7155, 570};
+        Box imgStart{0, 0, 1980, 4455};
+        Box lblCapIntroduction{2100, 120, 4635, 405};
+        Box lblIntroduction{2100, 600, 4725, 3210};
+        Box chkSkipIntro{2100, 4080, 3810, 255};
+        Box imgFinish{0, 0, 1980, 4455};
+        Box lblFinishedCap{2280, 120, 4500, 405};
+        Box lblFinishedDesc{2280, 660, 4485, 3690};
+        // The right ends of the headline band's and the navigation band's lines.
+        double lineTopX2 = 7155;
+        double lineBottomX2 = 7155;
+    };
+    // The captions of the welcome and finish frames' labels.
+    struct FrameTexts {
+        std::string lblCapIntroduction = "Introduction";
+        std::string lblIntroduction = "Introduction to Korrin Wizarding";
+        std::string lblFinishedCap = "Finished";
+        std::string lblFinishedDesc = "You have completed the Korrin Wizard";
     };
 
     uWizard();
@@ -57,23 +88,24 @@ public:
     ComPtr<_cWizardPage> GetFirstPage() override { return m_pages.front(); }
     ComPtr<_cWizardPage> GetLastPage() override { return m_pages.back(); }
     bool HelpVisible() override { return m_cmdHelp.Visible; }
-    void LetHelpVisible(bool value) override { m_cmdHelp.Visible = value; }
+    void LetHelpVisible(bool value) override;
     std::string SkipIntroRegKey() override { return m_skipIntroRegKey; }
     void LetSkipIntroRegKey(const std::string& value) override { m_skipIntroRegKey = value; }
     bool CancelEnabled() override { return m_cmdCancel.Enabled; }
-    void LetCancelEnabled(bool value) override { m_cmdCancel.Enabled = value; }
+    void LetCancelEnabled(bool value) override;
     bool NextEnabled() override { return m_cmdNext.Enabled; }
-    void LetNextEnabled(bool value) override { m_cmdNext.Enabled = value; }
+    void LetNextEnabled(bool value) override;
     bool BackEnabled() override { return m_cmdBack.Enabled; }
-    void LetBackEnabled(bool value) override { m_cmdBack.Enabled = value; }
+    void LetBackEnabled(bool value) override;
     ComPtr<_StdPicture> StartSideBanner() override { return m_startSideBanner; }
-    void SetStartSideBanner(const ComPtr<_StdPicture>& value) override { m_startSideBanner = value; }
+    void SetStartSideBanner(const ComPtr<_StdPicture>& value) override;
     ComPtr<_StdPicture> FinishSideBanner() override { return m_finishSideBanner; }
-    void SetFinishSideBanner(const ComPtr<_StdPicture>& value) override { m_finishSideBanner = value; }
-    double Left() override { return m_left; }
-    void LetLeft(double value) override { m_left = value; }
-    double Top() override { return m_top; }
-    void LetTop(double value) override { m_top = value; }
+    void SetFinishSideBanner(const ComPtr<_StdPicture>& value) override;
+    // The extender's place when the container gives one, else the place the host last set.
+    double Left() override;
+    void LetLeft(double value) override;
+    double Top() override;
+    void LetTop(double value) override;
     __uWizard& Events() override { return m_events; }
 
     void InitProperties() override;
@@ -82,13 +114,14 @@ public:
     void Resize() override;
     void Show() override { m_shown = true; }
     void Hide() override { m_shown = false; }
+    void SiteChanged() override;
 
-    // Inside the library: what a test may read or drive of the constituent parts.
+    // Inside the library: what the view hands on and what a test may read or drive of the constituent parts.
     void ClickBack() { MoveBackPage(); }
     void ClickNext() { MoveNextPage(); }
     void ClickCancel();
     void ClickHelp();
-    // The keys a window passes on: Return to the default button, Esc to the cancel button.
+    // Without a window: Return to the default button, Esc to the cancel button, as a window passes them on.
     void PressReturn();
     void PressEscape();
     // The user sets the skip box: 0 unchecked, 1 checked, 2 greyed.
@@ -114,9 +147,15 @@ public:
     double HeightTwips() const { return m_height; }
     // Lays the constituent parts out for an outer size.
     void Layout(double width, double height);
-    const Box& PageIconBox() const { return m_imgPageIconBox; }
-    double HeadlineWidth() const { return m_lblCurrentHeadlineWidth; }
-    double SubHeadlineWidth() const { return m_lblCurrentSubHeadlineWidth; }
+    const Places& Place() const { return m_places; }
+    const Box& PageIconBox() const { return m_places.imgPageIcon; }
+    double HeadlineWidth() const { return m_places.lblCurrentHeadline.Width; }
+    double SubHeadlineWidth() const { return m_places.lblCurrentSubHeadline.Width; }
+    const FrameTexts& FrameCaptions() const { return m_frameTexts; }
+    cWizardView* View() const { return m_view.get(); }
+    // An own frame moved, was shown or hidden, or resized; or was brought to the front.
+    void FrameChanged();
+    void FrameRaised(_WizardFrame* frame);
 
     static constexpr double HeadlineHeight = 855;
     static constexpr double NavHeight = 570;
@@ -124,10 +163,12 @@ public:
 private:
     bool removePage(const ComPtr<_cWizardPage>& page);
     bool ownFrame(const ComPtr<_WizardFrame>& frame) const;
-    double restingLeft(const ComPtr<_WizardFrame>& frame) const;
+    double restingLeft(const ComPtr<_WizardFrame>& frame);
     void apply(NavButton& button, bool cancel, const std::string& caption, bool isDefault, bool enabled,
                bool visible);
     void press(const NavButton& button);
+    void sync();
+    bool visible() const;
 
     std::vector<ComPtr<_cWizardPage>> m_pages;
     int16_t m_currentIndex = 0;
@@ -147,9 +188,8 @@ private:
     bool m_headlineVisible = true;
     std::string m_lblCurrentHeadline = "Current Headline";
     std::string m_lblCurrentSubHeadline = "Current Sub-Headline";
-    double m_lblCurrentHeadlineWidth = 5715;
-    double m_lblCurrentSubHeadlineWidth = 5415;
-    Box m_imgPageIconBox{6390, 90, 675, 675};
+    Places m_places;
+    FrameTexts m_frameTexts;
     ComPtr<_StdPicture> m_imgPageIcon;
     bool m_skipIntroVisible = true;
     int32_t m_skipIntroValue = 0;
@@ -159,6 +199,7 @@ private:
     double m_width = 7155;
     double m_height = 5025;
     __uWizard m_events;
+    std::unique_ptr<cWizardView> m_view;
 };
 
 } // namespace krWidgets3

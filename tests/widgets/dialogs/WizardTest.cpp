@@ -6,10 +6,12 @@
 #include "cRegistryUtility.h"
 #include "cStdPicture.h"
 #include "cWizardPage.h"
+#include "WizardPictures.h"
 #include "uWizard.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ public:
     bool Visible() override { return m_visible; }
     void LetVisible(bool value) override { m_visible = value; }
     void ZOrder() override { ++Raised; }
+    ComPtr<IUnknown> Parent() override { return nullptr; }
     int Raised = 0;
 
 private:
@@ -369,40 +372,72 @@ TEST_F(WizardTest, LayoutFollowsTheWidth) {
 
 TEST(WizardBagTest, PropertiesSurviveASaveAndLoad) {
     const auto icon = cStdPicture::New(vbPicTypeBitmap, RasterImage(3, 2, 0x123456));
+    // A new instance saved at once, and one whose texts and pictures were changed (finish banner cleared).
     struct Case {
         std::string welcomeSub;
-        bool customIcon;
+        bool custom;
     };
     for (const Case& c : {Case{"An Introduction to Korrin Wizarding", false}, Case{"", true}}) {
         auto saved = MakeObject<uWizard>();
         saved->InitProperties();
         saved->LetWelcomeSubHeadline(c.welcomeSub);
-        if (c.customIcon) {
+        if (c.custom) {
             saved->SetDefaultPageIcon(icon);
             saved->SetStartSideBanner(icon);
+            saved->SetFinishSideBanner(nullptr);
             saved->LetHelpVisible(true);
             saved->LetFinishHeadline("Done");
         }
         cPropertyBag bag;
         saved->WriteProperties(bag);
         EXPECT_EQ(bag.Contains("WelcomeSubHeadline"), !c.welcomeSub.empty());
+        for (const char* key : {"BannerIcon", "StartSideBanner", "FinishSideBanner"}) {
+            EXPECT_EQ(bag.Contains(key), c.custom) << key << ": the design picture is the default";
+        }
 
         auto loaded = MakeObject<uWizard>();
         loaded->ReadProperties(bag);
         EXPECT_EQ(loaded->WelcomeHeadline(), "Introduction");
         EXPECT_EQ(loaded->WelcomeSubHeadline(), c.welcomeSub);
-        EXPECT_EQ(loaded->FinishHeadline(), c.customIcon ? "Done" : "Finished");
-        EXPECT_EQ(loaded->HelpVisible(), c.customIcon);
-        EXPECT_EQ(loaded->CmdHelp().Visible, c.customIcon);
-        EXPECT_FALSE(loaded->FinishSideBanner()) << "a cleared picture stays cleared";
-        for (const auto& picture : {loaded->DefaultPageIcon(), loaded->StartSideBanner()}) {
-            ASSERT_EQ(static_cast<bool>(picture), c.customIcon);
-            if (picture) {
-                EXPECT_EQ(cStdPicture::Save(picture), cStdPicture::Save(icon));
-            }
+        EXPECT_EQ(loaded->FrameCaptions().lblIntroduction, c.welcomeSub);
+        EXPECT_EQ(loaded->FinishHeadline(), c.custom ? "Done" : "Finished");
+        EXPECT_EQ(loaded->HelpVisible(), c.custom);
+        EXPECT_EQ(loaded->CmdHelp().Visible, c.custom);
+        EXPECT_EQ(static_cast<bool>(loaded->FinishSideBanner()), !c.custom) << "a cleared picture stays cleared";
+        const std::pair<ComPtr<_StdPicture>, WizardPicture> pictures[] = {
+            {loaded->DefaultPageIcon(), WizardPicture::PageIcon}, {loaded->StartSideBanner(), WizardPicture::StartBanner}};
+        for (const auto& [picture, design] : pictures) {
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(cStdPicture::Save(picture), c.custom ? cStdPicture::Save(icon) : WizardDesignBytes(design));
         }
         EXPECT_EQ(loaded->CurrentPage().get(), loaded->GetFirstPage().get()) << "loading shows the welcome page";
     }
+}
+
+TEST(WizardBagTest, DesignPicturesHaveTheirSizesAndAtMost256Colours) {
+    const struct {
+        WizardPicture which;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{WizardPicture::PageIcon, 45, 45}, {WizardPicture::StartBanner, 132, 297},
+                 {WizardPicture::FinishBanner, 158, 201}};
+    for (const auto& c : cases) {
+        const auto picture = WizardDesignPicture(c.which);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->Type(), vbPicTypeBitmap);
+        const RasterImage& pixels = picture->Pixels();
+        EXPECT_EQ(pixels.Width(), c.width);
+        EXPECT_EQ(pixels.Height(), c.height);
+        std::set<int32_t> colours;
+        for (int32_t y = 0; y < pixels.Height(); ++y) {
+            for (int32_t x = 0; x < pixels.Width(); ++x) {
+                colours.insert(pixels.Pixel(x, y));
+            }
+        }
+        EXPECT_LE(colours.size(), 256u);
+        EXPECT_GT(colours.size(), 8u) << "a picture, not a fill";
+    }
+    EXPECT_EQ(MakeObject<uWizard>()->ShownPageIcon()->Pixels().Width(), 45) << "a new wizard shows the design icon";
 }
 
 TEST_F(WizardTest, SkipBoxWritesTheStoredValueOnlyWithAKey) {

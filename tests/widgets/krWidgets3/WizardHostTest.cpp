@@ -26,6 +26,7 @@ public:
     bool Visible() override { return m_visible; }
     void LetVisible(bool value) override { m_visible = value; }
     void ZOrder() override {}
+    ComPtr<IUnknown> Parent() override { return nullptr; }
 
 private:
     double m_left = 0;
