@@ -10,7 +10,6 @@
 #include "RasterImage.h"
 #include "cVisualStyle.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
@@ -501,8 +500,8 @@ bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
         const char letter = static_cast<char>('a' + (key->key() - Qt::Key_A));
         activate = m_control->AccessKeys().find(letter) != std::string::npos;
     } else if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        // A focused push button takes Enter itself.
-        activate = m_extender->Default && !qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        // A focused push button takes Enter itself; a check box or option button does not.
+        activate = m_extender->Default && !qobject_cast<QPushButton*>(QApplication::focusWidget());
     } else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Escape) {
         activate = m_extender->Cancel;
     }

@@ -288,7 +288,7 @@ bool uWizard::AddPage(ComPtr<_cWizardPage>& clsPage) {
     }
     const auto frame = page->PageFrame();
     frame->LetLeft(restingLeft(frame) - kParked);
-    frame->LetTop((ownFrame(frame) ? 0 : m_top) + HeadlineHeight);
+    frame->LetTop((ownFrame(frame) ? 0 : Top()) + HeadlineHeight);
     frame->LetVisible(false);
 
     ComPtr<_cWizardPage> finish = m_pages.back();

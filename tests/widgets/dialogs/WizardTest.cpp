@@ -1,13 +1,23 @@
 // The wizard and its page record from inside the library, where the navigation buttons' states and the
 // headline band can be read; the host's page frames are plain geometry records.
 #include "ComError.h"
+#include "QtTestApp.h"
 #include "TempRegistry.h"
 #include "cPropertyBag.h"
 #include "cRegistryUtility.h"
+#include "cControlHostWidget.h"
 #include "cStdPicture.h"
+#include "cWidgetFrame.h"
 #include "cWizardPage.h"
 #include "WizardPictures.h"
 #include "uWizard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +462,198 @@ TEST_F(WizardTest, SkipBoxWritesTheStoredValueOnlyWithAKey) {
     EXPECT_EQ(Wizard->CurrentPage().get(), A.get());
     Wizard->ClickSkipIntro(0);
     EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 0);
+}
+
+
+TEST_F(WizardTest, AListBeyond32768EntriesCannotShowItsLastPages) {
+    std::vector<ComPtr<_cWizardPage>> pages;
+    for (int32_t i = 0; i < 32765; ++i) {
+        pages.push_back(Page(100 + i, "x"));
+        ASSERT_TRUE(Wizard->AddPage(pages.back()));
+    }
+    ASSERT_EQ(Wizard->PageCount(), 32770);
+    ComPtr<_cWizardPage> highest = pages[32766 - 3];
+    enWizDirection forward = Forward;
+    ASSERT_EQ(IndexOf(highest), 32767);
+    EXPECT_TRUE(Wizard->DisplayPage(highest, forward));
+    Take();
+    try {
+        Wizard->MoveNextPage();
+        ADD_FAILURE() << "index 32768 shown";
+    } catch (const ComError& error) {
+        EXPECT_EQ(error.Number(), 6);
+    }
+    EXPECT_EQ(Wizard->CurrentIndex(), 32767) << "the page on view stays";
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing x 0"}));
+}
+
+// ---- In a real window ---------------------------------------------------------------------------------------
+
+// The wizard hosted in a dialog beside a page frame of the host's holding a text box.
+class WizardWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureQtApp(true); }
+
+    void SetUp() override {
+        Host = new cControlHostWidget(Wizard.query<IUnknown>(), &Dialog);
+        Host->InitProperties();
+        Host->move(30, 15);
+        Frame = new QWidget(&Dialog);
+        Frame->resize(5000 / 15, 3000 / 15);
+        Edit = new QLineEdit(Frame);
+        Page = MakeObject<cWizardPage>();
+        Page->LetPageReference(7);
+        Page->SetPageFrame(MakeObject<cWidgetFrame>(Frame));
+        Page->LetHeadline("Your station");
+        Page->LetSubHeadline("Its name");
+        ASSERT_TRUE(Wizard->AddPage(Page));
+        m_connections.push_back(Wizard->Events().PageChanged.Connect(
+            [this](ComPtr<_cWizardPage>& page, enWizDirection& direction) {
+                Log.push_back("Changed " + std::to_string(page->PageReference()) + " " + std::to_string(direction));
+            }));
+        m_connections.push_back(Wizard->Events().Finished.Connect(
+            [this](bool& early) { Log.push_back(early ? "Finished True" : "Finished False"); }));
+        m_connections.push_back(Wizard->Events().HelpClicked.Connect([this] { Log.push_back("Help"); }));
+        Dialog.resize(600, 400);
+        Dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+    }
+
+    template <typename T = QWidget> T* Part(const char* name) { return Host->findChild<T*>(name); }
+    cControlHostWidget* Button(const char* name) { return Host->findChild<cControlHostWidget*>(name); }
+    std::string Caption(const char* name) { return Button(name)->Object().query<_uHoverButton>()->Caption(); }
+    std::vector<std::string> Take() { return std::exchange(Log, {}); }
+    void Click(const char* name) {
+        QTest::mouseClick(Button(name), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QApplication::processEvents();
+    }
+
+    TempRegistry m_registry;
+    QDialog Dialog;
+    ComPtr<uWizard> Wizard = MakeObject<uWizard>();
+    cControlHostWidget* Host = nullptr;
+    QWidget* Frame = nullptr;
+    QLineEdit* Edit = nullptr;
+    ComPtr<_cWizardPage> Page;
+    std::vector<std::string> Log;
+
+private:
+    std::vector<EventConnection> m_connections;
+};
+
+TEST_F(WizardWindowTest, ButtonsClicksKeysAndBandsFollowThePages) {
+    Wizard->StartWizard();
+    QApplication::processEvents();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 0 0"}));
+    EXPECT_EQ(Host->size(), QSize(333, (855 + 3000 + 570) / 15));
+    ASSERT_TRUE(Part("picHeadline") && Part("picNav") && Part("fraFirstFrame") && Part("fraLastFrame"));
+    for (const char* name : {"cmdHelp", "cmdBack", "cmdNext", "cmdCancel"}) {
+        ASSERT_TRUE(Button(name)) << name;
+    }
+    // Welcome: the welcome frame covers everything above the navigation band, the band hidden.
+    EXPECT_FALSE(Part("picHeadline")->isVisible());
+    EXPECT_EQ(Part("fraFirstFrame")->geometry(), QRect(0, 0, 333, 3855 / 15));
+    EXPECT_TRUE(Part("fraFirstFrame")->isVisible());
+    EXPECT_EQ(Part<QLabel>("lblIntroduction")->text().toStdString(), "An Introduction to Korrin Wizarding");
+    EXPECT_FALSE(Part("chkSkipIntro")->isVisible()) << "no skip key";
+    EXPECT_FALSE(Button("cmdHelp")->isVisible());
+    EXPECT_FALSE(Button("cmdBack")->isEnabled());
+    EXPECT_TRUE(Button("cmdNext")->hasFocus());
+    EXPECT_TRUE(Button("cmdNext")->Extender()->Default);
+    EXPECT_TRUE(Button("cmdCancel")->Extender()->Cancel);
+    EXPECT_EQ(Button("cmdCancel")->geometry(), QRect(qRound((5000 - 108 - 1195) / 15.0), 8, 80, 25));
+    EXPECT_EQ(Button("cmdBack")->x() + Button("cmdBack")->width(), Button("cmdNext")->x()) << "Back touches Next";
+
+    Click("cmdNext");
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 7 0"}));
+    EXPECT_TRUE(Part("picHeadline")->isVisible());
+    EXPECT_EQ(Part<QLabel>("lblCurrentHeadline")->text().toStdString(), "Your station");
+    EXPECT_EQ(Part<QLabel>("lblCurrentSubHeadline")->text().toStdString(), "Its name");
+    EXPECT_FALSE(Part("fraFirstFrame")->isVisible());
+    EXPECT_TRUE(Frame->isVisible());
+    EXPECT_EQ(Frame->pos(), QPoint(30, 15 + 57)) << "over the page area, beside the wizard";
+    EXPECT_TRUE(Button("cmdBack")->isEnabled());
+
+    // Keys anywhere in the window: Alt+B is Back, Return is Next, Esc is Cancel.
+    Edit->setFocus();
+    QTest::keyClick(Edit, Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 0 1"}));
+    QTest::keyClick(Edit, Qt::Key_Return);
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 7 0"}));
+    Edit->setFocus();
+    QTest::keyClick(Edit, Qt::Key_Escape);
+    EXPECT_EQ(Take(), std::vector<std::string>({"Finished True"}));
+    EXPECT_TRUE(Dialog.isVisible()) << "the Cancel button took Esc";
+    QTest::keyClick(Edit, Qt::Key_Return);
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
+
+    // Finish: its own frame, Cancel disabled and no longer taking Esc, Next reads "&Finish".
+    EXPECT_FALSE(Part("picHeadline")->isVisible());
+    EXPECT_FALSE(Frame->isVisible());
+    EXPECT_TRUE(Part("fraLastFrame")->isVisible());
+    EXPECT_FALSE(Part("fraLastFrame")->isEnabled());
+    EXPECT_EQ(Caption("cmdNext"), "&Finish");
+    EXPECT_FALSE(Button("cmdCancel")->isEnabled());
+    Click("cmdCancel");
+    EXPECT_EQ(Take(), std::vector<std::string>());
+    Click("cmdNext");
+    EXPECT_EQ(Take(), std::vector<std::string>({"Finished False"}));
+
+    Wizard->LetHelpVisible(true);
+    EXPECT_TRUE(Button("cmdHelp")->isVisible());
+    Click("cmdHelp");
+    EXPECT_EQ(Take(), std::vector<std::string>({"Help"}));
+}
+
+TEST_F(WizardWindowTest, SkipBoxClickedStoresItsStateAndEnterOnItPressesNext) {
+    const std::string key = "SOFTWARE\\Korrin\\Wizard";
+    Wizard->LetSkipIntroRegKey(key);
+    Wizard->StartWizard();
+    QApplication::processEvents();
+    auto* box = Part<QCheckBox>("chkSkipIntro");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    EXPECT_EQ(box->y(), (3855 - 375) / 15);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 0);
+
+    // A greyed value shows greyed; the user's click checks it.
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", 2, 0);
+    Wizard->StartWizard();
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 2) << "shown, not stored";
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(6, box->height() / 2));
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 0 0", "Changed 0 0", "Changed 7 0"}));
+    EXPECT_EQ(Wizard->CurrentPage().get(), Page.get());
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1) << "Enter left the box alone";
+}
+
+TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesShowStretched) {
+    Host->resize(7155 / 15 + 1000 / 15, 5025 / 15);
+    QApplication::processEvents();
+    const int width = Host->width();
+    EXPECT_EQ(Part("picNav")->geometry(), QRect(0, 5025 / 15 - 38, width, 38));
+    EXPECT_EQ(Button("cmdHelp")->x(), qRound(108 / 15.0));
+    EXPECT_EQ(Button("cmdCancel")->x(), qRound((width * 15.0 - 108 - 1195) / 15.0));
+    EXPECT_EQ(Part("imgPageIcon")->geometry(), QRect(static_cast<int>((width * 15.0 - 675 - 90) / 15), 6, 45, 45));
+    EXPECT_EQ(Part("lblFinishedDesc")->width(), static_cast<int>((width * 15.0 - 2280 - 120) / 15));
+    EXPECT_EQ(Part("fraLastFrame")->width(), width);
+
+    // The welcome banner: the design picture stretched over the image; a new one shows at once.
+    QImage shown = Part("imgStart")->grab().toImage();
+    EXPECT_EQ(shown.size(), QSize(132, Part("fraFirstFrame")->height()));
+    Wizard->SetStartSideBanner(cStdPicture::New(vbPicTypeBitmap, RasterImage(2, 2, 0x0000FF)));
+    shown = Part("imgStart")->grab().toImage();
+    EXPECT_EQ(shown.pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
+    Wizard->SetStartSideBanner(nullptr);
+    EXPECT_NE(Part("imgStart")->grab().toImage().pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "cStdPicture.h"
 #include "cVisualStyle.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -832,6 +833,16 @@ TEST_F(HoverButtonTest, InAWindowDraggingOffLeavesWithoutUpOrClickAndKeysClick) 
     EXPECT_EQ(log.Text(), "") << "not the default button yet";
     host->Extender()->Default = true;
     QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(log.Text(), "Click");
+    log.Clear();
+    // A check box takes no Enter: the default button does; a push button takes it itself.
+    auto* box = new QCheckBox("Box", &form);
+    auto* push = new QPushButton("Push", &form);
+    for (QWidget* focused : {static_cast<QWidget*>(box), static_cast<QWidget*>(push)}) {
+        focused->show();
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Return);
+    }
     EXPECT_EQ(log.Text(), "Click");
     log.Clear();
     host->Extender()->Cancel = true;

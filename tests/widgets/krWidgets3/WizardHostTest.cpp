@@ -6,7 +6,9 @@
 
 #include "cControlHostWidget.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -98,36 +100,51 @@ TEST_F(WidgetsTest, WizardMovesTheHostsFrameWidgetsBesideIt) {
     EXPECT_FALSE(second->isHidden());
 }
 
-TEST_F(WidgetsTest, WizardInAQtDialogSizesItsHostAndEndsTheDialog) {
+TEST_F(WidgetsTest, WizardInAQtDialogIsPagedThroughByClicksAndKeys) {
     ensureQtApp(true);
     QDialog dialog;
     auto* host = new cControlHostWidget(CreateObject<_uWizard>(WizardProgId).query<IUnknown>(), &dialog);
     host->InitProperties();
-    host->setGeometry(10, 20, 477, 335);
+    host->move(10, 20);
     const auto wizard = host->Object().query<_uWizard>();
     ASSERT_TRUE(wizard);
-    wizard->LetLeft(150);
-    wizard->LetTop(300);
+    EXPECT_EQ(wizard->Left(), 150) << "the extender's place, twips";
     auto* frame = new QWidget(&dialog);
     frame->resize(200, 100);
+    auto* edit = new QLineEdit(frame);
     auto page = CreateObject<_cWizardPage>(WizardPageProgId);
     page->SetPageFrame(MakeObject<cWidgetFrame>(frame));
     ASSERT_TRUE(wizard->AddPage(page));
+    std::vector<int32_t> shown;
+    auto changed = wizard->Events().PageChanged.Connect(
+        [&](ComPtr<_cWizardPage>& current, enWizDirection&) { shown.push_back(current->PageReference()); });
     auto done = wizard->Events().Finished.Connect([&](bool& early) { dialog.done(early ? 2 : 1); });
+    dialog.resize(400, 300);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
 
     wizard->StartWizard();
     QApplication::processEvents();
     EXPECT_EQ(host->size(), QSize(200, (855 + 1500 + 570) / 15));
-    wizard->MoveNextPage();
+    auto* next = dialog.findChild<QWidget*>("cmdNext");
+    ASSERT_TRUE(next);
+    QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(frame->pos(), QPoint(10, 77));
-    wizard->MoveNextPage();
+    EXPECT_EQ(frame->pos(), QPoint(10, 20 + 57));
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_FALSE(frame->isVisible());
-    wizard->MoveNextPage();
+    QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(shown, std::vector<int32_t>({0, 0, 65535})) << "welcome, the page, finish";
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_FALSE(dialog.isVisible());
+
+    // Again, ended with Esc.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    wizard->StartWizard();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), 2);
 }
 
 } // namespace
