@@ -121,7 +121,7 @@ public:
         m_wizard->LetFinishSubHeadline("The station is set up. Click Finish to start broadcasting.");
 
         auto* frame = new QWidget(this);
-        frame->resize(5000 / 15, 3000 / 15);
+        frame->resize(7155 / 15, 3000 / 15);
         auto* grid = new QGridLayout(frame);
         grid->addWidget(new QLabel("Station name:", frame), 0, 0);
         grid->addWidget(new QLineEdit("Radio Korrin", frame), 0, 1);
@@ -131,8 +131,10 @@ public:
         m_page = CreateObject<_cWizardPage>(WizardPageProgId);
         m_page->SetPageFrame(MakeObject<cWidgetFrame>(frame));
         m_page->LetHeadline("Your station");
-        m_page->LetSubHeadline("The name listeners hear and the studio this computer plays out in.");
+        m_page->LetSubHeadline("The name listeners hear.");
         m_wizard->AddPage(m_page);
+        // The welcome page offers to be skipped next time; the choice is kept in the registry store.
+        m_wizard->LetSkipIntroRegKey("SOFTWARE\\Korrin\\Gallery\\Wizard");
         m_finished = m_wizard->Events().Finished.Connect([this](bool& early) { done(early ? Rejected : Accepted); });
         m_wizard->StartWizard();
         setFixedSize(m_host->size());

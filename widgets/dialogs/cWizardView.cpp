@@ -328,6 +328,10 @@ void cWizardView::Sync() {
     place(m_lblIntroduction, p.lblIntroduction);
     setText(m_lblIntroduction, texts.lblIntroduction);
     place(m_chkSkipIntro, p.chkSkipIntro);
+    // The box was designed for narrower type: it widens to its caption as far as the labels' right margin.
+    const int room = m_frames[fraFirstFrame]->width() - px(p.chkSkipIntro.Left + 120);
+    m_chkSkipIntro->resize(std::max(m_chkSkipIntro->width(), std::min(m_chkSkipIntro->sizeHint().width(), room)),
+                           m_chkSkipIntro->height());
     m_chkSkipIntro->setVisible(m_wizard.SkipIntroVisible());
     const int32_t skip = m_wizard.SkipIntroValue();
     m_chkSkipIntro->setCheckState(skip == 1 ? Qt::Checked : skip == 2 ? Qt::PartiallyChecked : Qt::Unchecked);

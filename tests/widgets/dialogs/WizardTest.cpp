@@ -559,6 +559,9 @@ TEST_F(WizardWindowTest, ButtonsClicksKeysAndBandsFollowThePages) {
     EXPECT_FALSE(Button("cmdHelp")->isVisible());
     EXPECT_FALSE(Button("cmdBack")->isEnabled());
     EXPECT_TRUE(Button("cmdNext")->hasFocus());
+    // The buttons' form is the wizard: the host's own controls are not among them.
+    EXPECT_EQ(Button("cmdNext")->FormControls().size(), 4u);
+    EXPECT_TRUE(Button("cmdBack")->ActiveControlIsButton());
     EXPECT_TRUE(Button("cmdNext")->Extender()->Default);
     EXPECT_TRUE(Button("cmdCancel")->Extender()->Cancel);
     EXPECT_EQ(Button("cmdCancel")->geometry(), QRect(qRound((5000 - 108 - 1195) / 15.0), 8, 80, 25));
@@ -576,6 +579,7 @@ TEST_F(WizardWindowTest, ButtonsClicksKeysAndBandsFollowThePages) {
 
     // Keys anywhere in the window: Alt+B is Back, Return is Next, Esc is Cancel.
     Edit->setFocus();
+    EXPECT_FALSE(Button("cmdBack")->ActiveControlIsButton()) << "the focus is outside the wizard";
     QTest::keyClick(Edit, Qt::Key_B, Qt::AltModifier);
     EXPECT_EQ(Take(), std::vector<std::string>({"Changed 0 1"}));
     QTest::keyClick(Edit, Qt::Key_Return);
@@ -645,6 +649,8 @@ TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesShowStretched) {
     EXPECT_EQ(Part("imgPageIcon")->geometry(), QRect(static_cast<int>((width * 15.0 - 675 - 90) / 15), 6, 45, 45));
     EXPECT_EQ(Part("lblFinishedDesc")->width(), static_cast<int>((width * 15.0 - 2280 - 120) / 15));
     EXPECT_EQ(Part("fraLastFrame")->width(), width);
+    auto* box = Part<QCheckBox>("chkSkipIntro");
+    EXPECT_GE(box->width(), box->sizeHint().width()) << "the skip box's caption is not cut";
 
     // The welcome banner: the design picture stretched over the image; a new one shows at once.
     QImage shown = Part("imgStart")->grab().toImage();
