@@ -172,8 +172,6 @@ private:
 };
 
 cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_host(host) {
-    const uWizard::Places& p = wizard.Place();
-
     auto* headline = new cBand(host, kWindowBackground, {{825, 0x808080}, {840, 0xFFFFFF}});
     m_picHeadline = headline;
     m_picHeadline->setObjectName("picHeadline");
@@ -217,7 +215,6 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     for (QWidget* part : {m_picHeadline, m_picNav, m_frames[0], m_frames[1]}) {
         m_parts.emplace_back(part);
     }
-    place(m_chkSkipIntro, p.chkSkipIntro);
 }
 
 void cWizardView::makeButton(Button which, const char* name, const std::string& caption, double left,

@@ -1,11 +1,11 @@
 #include "uWizard.h"
 
 #include "ComError.h"
-#include "cPropertyBag.h"
-#include "cRegistryUtility.h"
 #include "WizardPictures.h"
 #include "cControlSite.h"
 #include "cExtender.h"
+#include "cPropertyBag.h"
+#include "cRegistryUtility.h"
 #include "cStdPicture.h"
 #include "cWizardView.h"
 
