@@ -455,8 +455,13 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
             return;
         }
     }
+    // A handler may end the window, and this widget with it.
+    const QPointer<cControlHostWidget> self(this);
     deliver(
         [&] { m_control->MouseUp(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
+    if (!self) {
+        return;
+    }
     // A click is a left press and release over the control.
     if (event->button() == Qt::LeftButton && rect().contains(p)) {
         deliver([this] { m_control->Click(); });
@@ -517,7 +522,11 @@ void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     int16_t key = keyCodeOf(event->key());
+    const QPointer<cControlHostWidget> self(this);
     deliver([&] { m_control->KeyDown(key, shiftOf(event->modifiers())); });
+    if (!self) {
+        return;
+    }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
         int16_t ascii = static_cast<int16_t>(text.at(0).unicode());

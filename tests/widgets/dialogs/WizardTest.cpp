@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -660,6 +661,38 @@ TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesShowStretched) {
     EXPECT_EQ(shown.pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
     Wizard->SetStartSideBanner(nullptr);
     EXPECT_NE(Part("imgStart")->grab().toImage().pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
+}
+
+} // namespace
+
+namespace {
+
+// A host may end its dialog from Finished however it likes, deleting it included, whether a click or a key
+// ended the wizard.
+TEST(WizardEndTest, AFinishedHandlerMayDeleteTheDialog) {
+    ensureQtApp(true);
+    for (bool byKey : {false, true}) {
+        QPointer<QDialog> dialog = new QDialog;
+        const auto wizard = MakeObject<uWizard>();
+        auto* host = new cControlHostWidget(wizard.query<IUnknown>(), dialog);
+        host->InitProperties();
+        auto done = wizard->Events().Finished.Connect([&](bool&) { delete dialog.data(); });
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        wizard->StartWizard();
+        auto* next = host->findChild<QWidget*>("cmdNext");
+        QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QApplication::processEvents();
+        ASSERT_EQ(wizard->CurrentPage().get(), wizard->GetLastPage().get());
+        if (byKey) {
+            QTest::keyClick(next, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(dialog) << (byKey ? "Return" : "click");
+        delete dialog.data();
+    }
 }
 
 } // namespace
