@@ -178,7 +178,7 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
                 {{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
             "77", 120000, &keepAlives);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << reply->value("reason");
     ASSERT_GE(keepAlives.size(), 2u) << "compression too quick to see keep-alive lines";
     int last = -1;
     for (const auto& k : keepAlives) {

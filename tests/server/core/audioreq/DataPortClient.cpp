@@ -75,13 +75,23 @@ DataPortResult dataPortTransfer(uint16_t port, const std::string& bytes, bool en
 }
 
 uint16_t freeLocalPort() {
-    Fd s;
-    s.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    ::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s.fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
+    // The server listens on the port only during a transfer, perhaps long after this: a port from the
+    // kernel's ephemeral range could meanwhile be the local end of any test's outgoing connection. Below that
+    // range, from a start that differs per process, only another listener can take it.
+    const uint32_t start = static_cast<uint32_t>(::getpid()) * 7919u;
+    for (uint32_t n = 0; n < 2000; ++n) {
+        const auto port = static_cast<uint16_t>(10000 + (start + n * 17) % 10000);
+        Fd s;
+        s.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            return port;
+        }
+    }
+    return 0;
 }

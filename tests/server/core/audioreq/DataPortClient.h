@@ -15,5 +15,5 @@ struct DataPortResult {
 DataPortResult dataPortTransfer(uint16_t port, const std::string& bytes, bool endAfterSending,
                                 const std::string& from = "127.0.0.1", int timeoutMs = 10000);
 
-// A port of 127.0.0.1 that nothing listens on at the moment.
+// A port of 127.0.0.1 that nothing uses at the moment, below the kernel's range for outgoing connections.
 uint16_t freeLocalPort();
