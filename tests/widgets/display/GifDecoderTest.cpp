@@ -1,4 +1,5 @@
 #include "GifBytes.h"
+#include "GifFixtures.h"
 #include "GifImage.h"
 
 #include <gtest/gtest.h>
@@ -26,17 +27,6 @@ Decoded decodeAll(const std::vector<uint8_t>& bytes) {
         d.decoded = d.gif.DecodeFrames(deferred);
     }
     return d;
-}
-
-std::vector<uint8_t> cell(const GifImage& gif, int32_t k) {
-    const tyGIFFrame& f = gif.Frame(k);
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < f.Height; ++y) {
-        for (int32_t x = 0; x < f.Width; ++x) {
-            out.push_back(gif.Strip().Pixel(f.DataStart + x, y));
-        }
-    }
-    return out;
 }
 
 // The rows of an image in the order an interlaced file stores them.
@@ -84,9 +74,9 @@ TEST(GifDecoder, FramesLieSideBySideInTheStrip) {
     EXPECT_EQ(gif.Frame(1).DataStart, 0);
     EXPECT_EQ(gif.Frame(2).DataStart, 10);
     EXPECT_EQ(gif.Frame(3).DataStart, 30);
-    EXPECT_EQ(cell(gif, 1), a);
-    EXPECT_EQ(cell(gif, 2), b);
-    EXPECT_EQ(cell(gif, 3), c) << "interlaced rows land in their places";
+    EXPECT_EQ(FrameCell(gif, 1), a);
+    EXPECT_EQ(FrameCell(gif, 2), b);
+    EXPECT_EQ(FrameCell(gif, 3), c) << "interlaced rows land in their places";
     for (int32_t y = 5; y < 15; ++y) {
         EXPECT_EQ(gif.Strip().Pixel(9, y), 0) << "below a short frame the strip stays 0";
     }
@@ -97,7 +87,7 @@ TEST(GifDecoder, InterlacedRowsInPassOrder) {
     const std::vector<uint8_t> order = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const Decoded d = decodeAll(GifBytes::Header("GIF89a", 1, 1, 4).Pixels(0, 0, 1, 10, order, 0, true, 4).Trailer().Data());
     ASSERT_TRUE(d.decoded);
-    EXPECT_EQ(cell(d.gif, 1), (std::vector<uint8_t>{0, 5, 3, 6, 2, 7, 4, 8, 1, 9}));
+    EXPECT_EQ(FrameCell(d.gif, 1), (std::vector<uint8_t>{0, 5, 3, 6, 2, 7, 4, 8, 1, 9}));
 }
 
 struct CodeCase {
@@ -175,7 +165,7 @@ TEST(GifDecoder, CodeStreams) {
         const Decoded d =
             decodeAll(GifBytes::Header("GIF89a", 1, 1, 8).Image(0, 0, c.w, c.h, c.minCodeSize, c.data).Trailer().Data());
         ASSERT_TRUE(d.decoded);
-        EXPECT_EQ(cell(d.gif, 1), c.expected);
+        EXPECT_EQ(FrameCell(d.gif, 1), c.expected);
     }
 }
 
@@ -187,8 +177,8 @@ TEST(GifDecoder, BadFrameKeepsItsPixelsAndTheNextFrameDecodes) {
                            .Data();
     const Decoded d = decodeAll(bytes);
     ASSERT_TRUE(d.decoded);
-    EXPECT_EQ(cell(d.gif, 1), (std::vector<uint8_t>{1, 0, 0}));
-    EXPECT_EQ(cell(d.gif, 2), (std::vector<uint8_t>{2, 3}));
+    EXPECT_EQ(FrameCell(d.gif, 1), (std::vector<uint8_t>{1, 0, 0}));
+    EXPECT_EQ(FrameCell(d.gif, 2), (std::vector<uint8_t>{2, 3}));
 }
 
 TEST(GifDecoder, FramesWithoutPixelsTakeNoColumn) {
@@ -207,7 +197,7 @@ TEST(GifDecoder, FramesWithoutPixelsTakeNoColumn) {
     EXPECT_EQ(d.gif.Frame(2).DataStart, 2);
     EXPECT_EQ(d.gif.Frame(3).DataStart, 2);
     EXPECT_EQ(d.gif.Frame(4).DataStart, 2);
-    EXPECT_EQ(cell(d.gif, 4), (std::vector<uint8_t>{3, 2, 1}));
+    EXPECT_EQ(FrameCell(d.gif, 4), (std::vector<uint8_t>{3, 2, 1}));
     EXPECT_EQ(d.gif.Info().Height, 5) << "an empty frame still counts for the overall size";
 }
 

@@ -1,4 +1,5 @@
 #include "GifBytes.h"
+#include "GifFixtures.h"
 #include "GifImage.h"
 #include "GiflibFile.h"
 
@@ -21,17 +22,6 @@ GifImage decodedGif(const std::vector<uint8_t>& bytes) {
         EXPECT_TRUE(gif.DecodeFrames(deferred));
     }
     return gif;
-}
-
-std::vector<uint8_t> cell(const GifImage& gif, int32_t k) {
-    const tyGIFFrame& f = gif.Frame(k);
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < f.Height; ++y) {
-        for (int32_t x = 0; x < f.Width; ++x) {
-            out.push_back(gif.Strip().Pixel(f.DataStart + x, y));
-        }
-    }
-    return out;
 }
 
 std::vector<uint8_t> noise(int count, int colours, uint32_t seed) {
@@ -171,7 +161,7 @@ TEST(GifEncoder, GiflibReadsEachFrameBackToItsIndicesAndTable) {
             const uint32_t expected = i < table.Count ? table.Entries[i] : 0;
             ASSERT_EQ(static_cast<uint32_t>(rgb.Red << 16 | rgb.Green << 8 | rgb.Blue), expected) << "entry " << i;
         }
-        EXPECT_EQ(std::vector<uint8_t>(image.RasterBits, image.RasterBits + f.Width * f.Height), cell(gif, k));
+        EXPECT_EQ(std::vector<uint8_t>(image.RasterBits, image.RasterBits + f.Width * f.Height), FrameCell(gif, k));
         // The extension comes only with transparency, and carries nothing else.
         const GraphicsControlBlock gcb = read.Control(0);
         EXPECT_EQ(image.ExtensionBlockCount, f.TransparentFlag ? 1 : 0);

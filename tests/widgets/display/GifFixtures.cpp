@@ -41,3 +41,14 @@ std::vector<GifFixture> GifFuzzFindings() {
     addFolder(std::filesystem::path(TAVONA_SOURCE_DIR) / "tests" / "data" / "gif-fuzz", out, true);
     return out;
 }
+
+std::vector<uint8_t> FrameCell(const GifImage& gif, int32_t k) {
+    const tyGIFFrame& f = gif.Frame(k);
+    std::vector<uint8_t> out;
+    for (int32_t y = 0; y < f.Height; ++y) {
+        for (int32_t x = 0; x < f.Width; ++x) {
+            out.push_back(gif.Strip().Pixel(f.DataStart + x, y));
+        }
+    }
+    return out;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GifImage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,3 +15,5 @@ struct GifFixture {
 std::vector<GifFixture> GifFixtures(bool corpus);
 // Inputs the fuzz target once failed on (tests/data/gif-fuzz/); not necessarily GIF files.
 std::vector<GifFixture> GifFuzzFindings();
+// The colour indices of frame k's cell in the decoded strip, row by row.
+std::vector<uint8_t> FrameCell(const GifImage& gif, int32_t k);

@@ -10,17 +10,6 @@
 
 namespace {
 
-std::vector<uint8_t> cell(const GifImage& gif, int32_t k) {
-    const tyGIFFrame& f = gif.Frame(k);
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < f.Height; ++y) {
-        for (int32_t x = 0; x < f.Width; ++x) {
-            out.push_back(gif.Strip().Pixel(f.DataStart + x, y));
-        }
-    }
-    return out;
-}
-
 std::vector<uint32_t> entries(const ColorMapObject* map) {
     std::vector<uint32_t> out;
     for (int i = 0; map != nullptr && i < map->ColorCount; ++i) {
@@ -100,7 +89,7 @@ void compareWithGiflib(const GifFixture& fixture, int& compared) {
         const tyColourTable& table = gif.ColourTable(f.PaletteIndex);
         EXPECT_EQ(std::vector<uint32_t>(table.Entries, table.Entries + table.Count), entries(map));
         const std::vector<uint8_t> expected(s.RasterBits, s.RasterBits + s.ImageDesc.Width * s.ImageDesc.Height);
-        ASSERT_EQ(cell(gif, i + 1), expected);
+        ASSERT_EQ(FrameCell(gif, i + 1), expected);
 
         if (f.Width > 0 && f.Height > 0) {
             // The frame written anew reads back to the same indices.
@@ -146,12 +135,12 @@ TEST(GifOracle, TruncatedFileKeepsItsCompleteFrames) {
     ASSERT_TRUE(gif.DecodeFrames(deferred));
     for (int k = 1; k <= 9; ++k) {
         const SavedImage& s = whole.Gif().SavedImages[k - 1];
-        EXPECT_EQ(cell(gif, k), std::vector<uint8_t>(s.RasterBits, s.RasterBits + s.ImageDesc.Width * s.ImageDesc.Height))
+        EXPECT_EQ(FrameCell(gif, k), std::vector<uint8_t>(s.RasterBits, s.RasterBits + s.ImageDesc.Width * s.ImageDesc.Height))
             << "frame " << k;
     }
     // Frame 10 keeps the rows its data reached.
     const SavedImage& tenth = whole.Gif().SavedImages[9];
-    const std::vector<uint8_t> got = cell(gif, 10);
+    const std::vector<uint8_t> got = FrameCell(gif, 10);
     const size_t same = static_cast<size_t>(
         std::mismatch(got.begin(), got.end(), tenth.RasterBits).first - got.begin());
     EXPECT_GT(same, 0u);

@@ -11,17 +11,6 @@
 // write outside a cell).
 namespace {
 
-std::vector<uint8_t> cell(const GifImage& gif, int32_t k) {
-    const tyGIFFrame& f = gif.Frame(k);
-    std::vector<uint8_t> out;
-    for (int32_t y = 0; y < f.Height; ++y) {
-        for (int32_t x = 0; x < f.Width; ++x) {
-            out.push_back(gif.Strip().Pixel(f.DataStart + x, y));
-        }
-    }
-    return out;
-}
-
 // Reads, decodes and, when asked, writes each frame anew and reads that back. Returns the frame count.
 int32_t exercise(const std::vector<uint8_t>& bytes, bool roundTrip, const std::string& what) {
     GifImage gif;
@@ -47,7 +36,7 @@ int32_t exercise(const std::vector<uint8_t>& bytes, bool roundTrip, const std::s
         bool once = true;
         EXPECT_EQ(again.ParseGIF(), 1) << what << " frame " << k;
         EXPECT_TRUE(again.DecodeFrames(once)) << what << " frame " << k;
-        EXPECT_EQ(cell(again, 1), cell(gif, k)) << what << " frame " << k;
+        EXPECT_EQ(FrameCell(again, 1), FrameCell(gif, k)) << what << " frame " << k;
     }
     return frames;
 }
