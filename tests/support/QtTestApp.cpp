@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 void ensureQtApp(bool withGui) {
     if (QCoreApplication::instance()) {
@@ -18,4 +22,25 @@ void ensureQtApp(bool withGui) {
     } else {
         new QCoreApplication(argc, argv);
     }
+}
+
+void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, action] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == name && window->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                action(window);
+                return;
+            }
+        }
+        if (++*tries > 2000) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << name.toStdString() << " was never shown";
+        }
+    });
+    timer->start(5);
 }

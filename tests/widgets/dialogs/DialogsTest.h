@@ -5,13 +5,10 @@
 #include "TempRegistry.h"
 #include "cRegistryUtility.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,28 +30,6 @@ public:
     std::deque<int32_t> Answers;
     std::vector<std::string> Prompts;
 };
-
-// Runs the action on the named window once it is shown, from inside whatever modal loop shows it.
-inline void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, action] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == name && window->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(window);
-                return;
-            }
-        }
-        if (++*tries > 2000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << name.toStdString() << " was never shown";
-        }
-    });
-    timer->start(5);
-}
 
 // A private registry, an application object and scripted boxes for every test.
 class DialogsTest : public ::testing::Test {

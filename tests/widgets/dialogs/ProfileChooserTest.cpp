@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "frmGoodInputBox.h"
 #include "frmProfileManagement.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>

@@ -33,23 +33,7 @@ protected:
     }
 };
 
-// Runs the action on the library's named window once it is shown, from inside its modal loop. The host
-// reaches the library's windows only as Qt widgets, by their object names.
-void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == name && window->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(window);
-                return;
-            }
-        }
-    });
-    timer->start(5);
-}
-
+// The host reaches the library's windows only as Qt widgets, by their object names (`WhenShown`).
 template <typename T> T* Child(QWidget* window, const char* name) {
     auto* child = window->findChild<T*>(name);
     EXPECT_TRUE(child) << name;
