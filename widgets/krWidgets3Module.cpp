@@ -61,15 +61,4 @@ const ComModule& module() {
 
 } // namespace
 
-COM_EXPORT HRESULT DllRegisterServer() {
-    return module().RegisterServer();
-}
-COM_EXPORT HRESULT DllUnregisterServer() {
-    return module().UnregisterServer();
-}
-COM_EXPORT HRESULT DllGetClassObject(const char* progId, const char* iid, void** out) {
-    return module().GetClassObject(progId, iid, out);
-}
-COM_EXPORT HRESULT DllCanUnloadNow() {
-    return module().CanUnloadNow();
-}
+COM_MODULE_ENTRY_POINTS(module)

@@ -26,3 +26,12 @@ using DllCanUnloadNowFunc = int32_t (*)();
 }
 
 #define COM_EXPORT extern "C" __attribute__((visibility("default")))
+
+// Defines the four entry points of a library over its ComModule, which `moduleOf()` returns.
+#define COM_MODULE_ENTRY_POINTS(moduleOf)                                                                      \
+    COM_EXPORT HRESULT DllRegisterServer() { return moduleOf().RegisterServer(); }                            \
+    COM_EXPORT HRESULT DllUnregisterServer() { return moduleOf().UnregisterServer(); }                        \
+    COM_EXPORT HRESULT DllGetClassObject(const char* progId, const char* iid, void** out) {                   \
+        return moduleOf().GetClassObject(progId, iid, out);                                                   \
+    }                                                                                                          \
+    COM_EXPORT HRESULT DllCanUnloadNow() { return moduleOf().CanUnloadNow(); }
