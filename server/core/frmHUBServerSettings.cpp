@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
+#include "QtColour.h"
 #include "cApplication.h"
 #include "cControlUtility.h"
 #include "cFileUtility.h"
@@ -53,17 +54,12 @@ constexpr int32_t kEditFlags = 32767;
 constexpr double kMaxPort = 32000;
 constexpr double kMaxIdleMinutes = 1440;
 
-QColor colourOf(int32_t ole) {
-    const int32_t rgb = GeneralUtility.TranslateColour(ole);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 // A box's background: the window colour while enabled, the button face while disabled.
 void setBoxLook(QLineEdit* box) {
     QPalette p = box->palette();
-    p.setColor(QPalette::Active, QPalette::Base, colourOf(kWindowBackground));
-    p.setColor(QPalette::Inactive, QPalette::Base, colourOf(kWindowBackground));
-    p.setColor(QPalette::Disabled, QPalette::Base, colourOf(kButtonFace));
+    p.setColor(QPalette::Active, QPalette::Base, QtColour(kWindowBackground));
+    p.setColor(QPalette::Inactive, QPalette::Base, QtColour(kWindowBackground));
+    p.setColor(QPalette::Disabled, QPalette::Base, QtColour(kButtonFace));
     box->setPalette(p);
 }
 
@@ -151,7 +147,7 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     font.setPointSizeF(8.25);
     setFont(font);
     QPalette p = palette();
-    p.setColor(QPalette::Window, colourOf(kFormBackColour));
+    p.setColor(QPalette::Window, QtColour(kFormBackColour));
     setPalette(p);
     setAutoFillBackground(true);
 
@@ -164,7 +160,7 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     // The pages are button face, as the tab control draws them, not the form's colour.
     for (QWidget* page : {network, audio, other}) {
         QPalette pagePalette = page->palette();
-        pagePalette.setColor(QPalette::Window, colourOf(kButtonFace));
+        pagePalette.setColor(QPalette::Window, QtColour(kButtonFace));
         page->setPalette(pagePalette);
         page->setAutoFillBackground(true);
     }
@@ -425,7 +421,7 @@ void frmHUBServerSettings::chkIdleTimeout_Click() {
     const bool on = chkIdleTimeout->isChecked();
     txtIdleTimeout->setEnabled(on);
     QPalette p = txtIdleTimeout->palette();
-    const QColor colour = colourOf(on ? kWindowBackground : kButtonFace);
+    const QColor colour = QtColour(on ? kWindowBackground : kButtonFace);
     p.setColor(QPalette::Active, QPalette::Base, colour);
     p.setColor(QPalette::Inactive, QPalette::Base, colour);
     p.setColor(QPalette::Disabled, QPalette::Base, colour);

@@ -1,9 +1,9 @@
 #include "uFilePathBrowse.h"
 
+#include "QtColour.h"
 #include "cControlUtility.h"
 #include "cDialogUtility.h"
 #include "cFileUtility.h"
-#include "cGeneralUtility.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -25,14 +25,9 @@ constexpr int32_t kGreyText = static_cast<int32_t>(0x80000010);
 constexpr int32_t kExplorerFlag = 0x80000;
 constexpr int32_t kMultiSelectFlag = 0x200;
 
-QColor colourOf(int32_t ole) {
-    const int32_t rgb = GeneralUtility.TranslateColour(ole);
-    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 void setRole(QWidget* w, QPalette::ColorRole role, int32_t ole) {
     QPalette p = w->palette();
-    p.setColor(QPalette::All, role, colourOf(ole));
+    p.setColor(QPalette::All, role, QtColour(ole));
     w->setPalette(p);
 }
 

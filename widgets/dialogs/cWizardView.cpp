@@ -1,7 +1,7 @@
 #include "cWizardView.h"
 
+#include "QtColour.h"
 #include "cControlHostWidget.h"
-#include "cGeneralUtility.h"
 #include "cPropertyBag.h"
 #include "cStdPicture.h"
 #include "uHoverButton.h"
@@ -24,11 +24,6 @@ constexpr int32_t kWindowBackground = static_cast<int32_t>(0x80000005);
 constexpr int32_t kWindowText = static_cast<int32_t>(0x80000008);
 constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);
 
-QColor qtColour(int32_t oleColour) {
-    const int32_t c = GeneralUtility.TranslateColour(oleColour);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
 int px(double twips) {
     return static_cast<int>(twips / kTwipsPerPixel);
 }
@@ -48,9 +43,9 @@ public:
     cBand(QWidget* parent, int32_t back, std::vector<Line> lines = {}) : QWidget(parent), m_lines(std::move(lines)) {
         setAutoFillBackground(true);
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, qtColour(back));
+        palette.setColor(QPalette::Window, QtColour(back));
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::WindowText, qtColour(kWindowText));
+            palette.setColor(group, QPalette::WindowText, QtColour(kWindowText));
         }
         setPalette(palette);
     }
@@ -69,7 +64,7 @@ protected:
         }
         QPainter painter(this);
         for (const Line& line : m_lines) {
-            painter.setPen(qtColour(line.Colour));
+            painter.setPen(QtColour(line.Colour));
             const int y = px(line.Y);
             painter.drawLine(0, y, px(m_x2), y);
         }

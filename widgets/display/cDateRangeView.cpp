@@ -1,6 +1,6 @@
 #include "cDateRangeView.h"
 
-#include "cGeneralUtility.h"
+#include "QtColour.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -21,11 +21,6 @@ namespace {
 using Part = cDateRangeModel::Part;
 
 constexpr double kTwipsPerPixel = 15.0;
-
-QColor qtColour(int32_t oleColour) {
-    const int32_t c = GeneralUtility.TranslateColour(oleColour);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 
 int px(int32_t twips) {
     return static_cast<int>(twips / kTwipsPerPixel);
@@ -189,8 +184,8 @@ void cDateRangeView::Sync() {
         widget->setGeometry(px(item.Left), px(item.Top), px(item.Width), height);
         widget->setEnabled(item.Enabled);
         QPalette palette = widget->palette();
-        const QColor back = qtColour(item.BackColour);
-        const QColor fore = qtColour(item.ForeColour);
+        const QColor back = QtColour(item.BackColour);
+        const QColor fore = QtColour(item.ForeColour);
         for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
             palette.setColor(role, back);
         }
