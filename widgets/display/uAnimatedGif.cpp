@@ -371,16 +371,24 @@ void uAnimatedGif::Refresh() {
 
 // ---- Palettes ----
 
-bool uAnimatedGif::GetPalette(int32_t index, std::vector<int32_t>& values) {
+// The colour table of palette index (0 the global one, k frame k's own); -1 when there is none.
+int32_t uAnimatedGif::paletteSlot(int32_t index) const {
     if (!loaded() || index < 0) {
-        return false;
+        return -1;
     }
-    int32_t slot = 0;
-    if (index >= 1) {
-        if (index > m_gif->FrameCount() || m_gif->Frame(index).PaletteIndex == 0) {
-            return false;
-        }
-        slot = m_gif->Frame(index).PaletteIndex;
+    if (index == 0) {
+        return 0;
+    }
+    if (index > m_gif->FrameCount() || m_gif->Frame(index).PaletteIndex == 0) {
+        return -1;
+    }
+    return m_gif->Frame(index).PaletteIndex;
+}
+
+bool uAnimatedGif::GetPalette(int32_t index, std::vector<int32_t>& values) {
+    const int32_t slot = paletteSlot(index);
+    if (slot < 0) {
+        return false;
     }
     const tyColourTable& table = m_gif->ColourTable(slot);
     values.assign(table.Entries, table.Entries + table.Count);
@@ -388,15 +396,9 @@ bool uAnimatedGif::GetPalette(int32_t index, std::vector<int32_t>& values) {
 }
 
 bool uAnimatedGif::SetPalette(int32_t index, std::vector<int32_t>& values) {
-    if (!loaded() || index < 0 || values.empty()) {
+    const int32_t slot = paletteSlot(index);
+    if (slot < 0 || values.empty()) {
         return false;
-    }
-    int32_t slot = 0;
-    if (index >= 1) {
-        if (index > m_gif->FrameCount() || m_gif->Frame(index).PaletteIndex == 0) {
-            return false;
-        }
-        slot = m_gif->Frame(index).PaletteIndex;
     }
     tyColourTable& table = m_gif->MutableColourTable(slot);
     if (static_cast<int32_t>(values.size()) < table.Count) {

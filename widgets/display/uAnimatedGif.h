@@ -84,6 +84,7 @@ private:
     enum TimerKind { timerNone = 0, timerAnimation = 1, timerDecoding = 2 };
 
     bool loaded() const { return m_frame != 0; }
+    int32_t paletteSlot(int32_t index) const;
     int32_t loadGIFData();
     void clearGIF();
     void finishDecoding(bool startAnimation);
