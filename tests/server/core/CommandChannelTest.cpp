@@ -1,16 +1,14 @@
 #include "FreePort.h"
 #include "ProtocolClient.h"
 #include "QtTestApp.h"
-#include "TempFolder.h"
 #include "TempRegistry.h"
+#include "TraceCapture.h"
 #include "cGeneralUtility.h"
 #include "cNetServerCmdChannel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace {
@@ -120,24 +118,16 @@ TEST_F(ChannelFrame, UpdatesLastActiveForEveryLineEvenUnanswered) {
 }
 
 TEST_F(ChannelFrame, TracesTheCourseOfConnectionsAndRefusals) {
-    TempFolder traces;
-    const auto savedPath = cGeneralUtility::LogPath;
-    cGeneralUtility::LogPath = traces.path() + "/";
-    GeneralUtility.DebugLevel = -1;
-    EXPECT_FALSE(m_channel->listen(-1));
     ProtocolClient first;
-    ASSERT_TRUE(first.connect(m_port));
-    ASSERT_TRUE(first.readLine());
     ProtocolClient second;
-    ASSERT_TRUE(second.connect(m_port));
-    ASSERT_TRUE(second.readLine());
-    GeneralUtility.DebugLevel = 0;
-    cGeneralUtility::LogPath = savedPath;
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string all = traceOf([&] {
+        EXPECT_FALSE(m_channel->listen(-1));
+        ASSERT_TRUE(first.connect(m_port));
+        ASSERT_TRUE(first.readLine());
+        ASSERT_TRUE(second.connect(m_port));
+        ASSERT_TRUE(second.readLine());
+    });
+    ASSERT_FALSE(HasFatalFailure());
     const char* const course[] = {
         "Start cNetServerCmdChannel::Listen",
         "iPort = -1",
@@ -158,24 +148,6 @@ TEST_F(ChannelFrame, TracesTheCourseOfConnectionsAndRefusals) {
         ASSERT_NE(at, std::string::npos) << line << "\n" << all;
         at += std::strlen(line);
     }
-}
-
-// Everything traced while f runs, at the most detailed level.
-template <class F>
-std::string traceOf(F&& f) {
-    TempFolder traces;
-    const auto savedPath = cGeneralUtility::LogPath;
-    cGeneralUtility::LogPath = traces.path() + "/";
-    GeneralUtility.DebugLevel = -1;
-    f();
-    GeneralUtility.DebugLevel = 0;
-    cGeneralUtility::LogPath = savedPath;
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return all;
 }
 
 TEST_F(ChannelFrame, TracesAnOverlongLineByItsStartAndLength) {

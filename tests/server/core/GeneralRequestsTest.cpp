@@ -7,6 +7,7 @@
 #include "PlayoutGlobals.h"
 #include "StationDatabase.h"
 #include "TempFolder.h"
+#include "TraceCapture.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
@@ -526,20 +527,12 @@ TEST_F(GeneralRequests, LinesAreCutAtCrLfWhateverTheirPackets) {
 }
 
 TEST_F(GeneralRequests, TraceNeverHoldsTheDigest) {
-    TempFolder traces;
-    const auto savedPath = cGeneralUtility::LogPath;
-    cGeneralUtility::LogPath = traces.path() + "/";
-    GeneralUtility.DebugLevel = -1;
-    ASSERT_TRUE(f.connect(client));
-    EXPECT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
-    EXPECT_EQ(login(f.station.loginName(), MD5Hex("other"))->word, "HUBS_LOGINFAIL");
-    GeneralUtility.DebugLevel = 0;
-    cGeneralUtility::LogPath = savedPath;
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string all = traceOf([&] {
+        ASSERT_TRUE(f.connect(client));
+        EXPECT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+        EXPECT_EQ(login(f.station.loginName(), MD5Hex("other"))->word, "HUBS_LOGINFAIL");
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(all.find("HUBC_LOGIN"), std::string::npos) << "the requests were traced";
     EXPECT_EQ(all.find(f.passwordDigest()), std::string::npos);
     EXPECT_EQ(all.find(MD5Hex("other")), std::string::npos);
