@@ -6,6 +6,7 @@
 //    times, data port / plain copy (goal: at most 1 / 0.9, that is at least 0.9 of the copy's throughput).
 // Usage: audioreq_bench [rounds]
 #include "BenchRatio.h"
+#include "Loopback.h"
 #include "ChannelFixture.h"
 #include "DemoStation.h"
 #include "HDItem.h"
@@ -65,15 +66,8 @@ int64_t drain(int s) {
 
 // The same file sent by a plain program: read in large blocks and written to a blocking socket.
 double plainCopySeconds(const std::string& file, int64_t& received) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    const uint16_t port = ntohs(a.sin_port);
+    uint16_t port = 0;
+    const int listener = bench::listenOnLoopback(port);
     const auto start = Clock::now();
     std::thread sender([&] {
         const int c = ::accept(listener, nullptr, nullptr);

@@ -4,6 +4,7 @@
 // in rounds of 1000 requests.
 // Usage: channel_bench [rounds]
 #include "BenchRatio.h"
+#include "Loopback.h"
 #include "ChannelFixture.h"
 #include "cGeneralUtility.h"
 
@@ -101,17 +102,11 @@ int main(int argc, char** argv) {
         socket.send("HUBC_GETCURRENTHOUR msgid=\"0\"");
         const std::string reply = socket.readLine() + "\r\n";
 
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener, 1);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        uint16_t port = 0;
+        const int listener = bench::listenOnLoopback(port);
         std::thread plain(plainServer, listener, reply);
         {
-            LineSocket peer(ntohs(addr.sin_port));
+            LineSocket peer(port);
             const auto trips = [&](LineSocket& s, bool keep) {
                 return bench::secondsOf([&] {
                     for (int i = 0; i < kRequests; ++i) {

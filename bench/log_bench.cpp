@@ -14,6 +14,7 @@
 
 #include "AnsiText.h"
 #include "BenchRatio.h"
+#include "Loopback.h"
 #include "PlayoutSqlite.h"
 
 #include <QCoreApplication>
@@ -208,14 +209,8 @@ int main(int argc, char** argv) {
 
     // 2. Round trips: ours over the tight client, the peer a plain thread answering each line with a reply
     // line of the size of ours.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener, 1);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    uint16_t plainPort = 0;
+    const int listener = bench::listenOnLoopback(plainPort);
     std::thread echo([&] {
         const int c = ::accept(listener, nullptr, nullptr);
         std::string reply = "HUBS_NEWLOGSECTION ";
@@ -243,7 +238,7 @@ int main(int argc, char** argv) {
         }
         ::close(c);
     });
-    TightClient plain(ntohs(addr.sin_port));
+    TightClient plain(plainPort);
     int failed = 0;
     auto trips = bench::pairTimed(
         rounds,
