@@ -413,6 +413,7 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     m_captureReleased = false;
     m_outside = false;
+    m_doubleClicked = false;
     deliver(
         [&] { m_control->MouseDown(buttonOf(event->button()), shiftOf(event->modifiers()), p.x(), p.y()); });
 }
@@ -444,6 +445,10 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
+    const bool endsDoubleClick = m_doubleClicked && event->button() == Qt::LeftButton;
+    if (endsDoubleClick) {
+        m_doubleClicked = false;
+    }
     if (m_captureReleased) {
         const bool outside = m_outside || !rect().contains(p);
         if (event->buttons() == Qt::NoButton) {
@@ -462,8 +467,9 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!self) {
         return;
     }
-    // A click is a left press and release over the control.
-    if (event->button() == Qt::LeftButton && rect().contains(p)) {
+    // A click is a left press and release over the control; the release that ends a double click is no click
+    // (the double click was raised in its place).
+    if (event->button() == Qt::LeftButton && rect().contains(p) && !endsDoubleClick) {
         deliver([this] { m_control->Click(); });
     }
 }
@@ -472,7 +478,9 @@ void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_control->Enabled()) {
         return;
     }
+    // Qt delivers this in place of the second press: press, release, double click, release.
     if (event->button() == Qt::LeftButton) {
+        m_doubleClicked = true;
         deliver([this] { m_control->DblClick(); });
     }
 }

@@ -106,4 +106,6 @@ private:
     bool m_captureReleased = false;
     bool m_outside = false;
     bool m_leaveReported = false;
+    // A left double click whose release is still to come: that release is no click of its own.
+    bool m_doubleClicked = false;
 };

@@ -10,6 +10,8 @@
 #include "cStdFont.h"
 #include "cStdPicture.h"
 
+#include "RealWindow.h"
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -179,9 +181,13 @@ public:
     }
     void Click() override {
         ++clicks;
+        mouse += "Click ";
         SetColour(0x00FF00);
     }
+    void DblClick() override { mouse += "DblClick "; }
+    void MouseUp(int16_t, int16_t, int32_t, int32_t) override { mouse += "Up "; }
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override {
+        mouse += "Down ";
         lastButton = button;
         lastShift = shift;
         lastX = x;
@@ -216,6 +222,8 @@ public:
     std::pair<float, float> dropAt;
     std::pair<int32_t, int32_t> resizedTo;
     int resizes = 0, paints = 0, clicks = 0;
+    // The mouse notifications in the order they came.
+    std::string mouse;
     int16_t lastButton = 0, lastShift = 0;
     int32_t lastX = -1, lastY = -1;
     std::vector<int16_t> keysDown, keysUp;
@@ -287,6 +295,24 @@ TEST_F(HostWidget, ShowsTheSurfaceAndPassesMouseClicksAndSizes) {
     PropertyValue colour;
     ASSERT_TRUE(siblings[1]->GetPropertyByName("Colour", colour));
     EXPECT_EQ(std::get<int32_t>(colour), 0x0000FF);
+}
+
+// Qt delivers a double click as press, release, double click, release (the second press is not delivered):
+// the control hears MouseDown, MouseUp, Click, DblClick, MouseUp, and the release that ends the double click
+// is no second click.
+TEST_F(HostWidget, DoubleClickIsOneClickThenDblClickAlone) {
+    QWidget parent;
+    auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &parent);
+    auto& control = static_cast<ProbeControl&>(host->Control());
+    host->setGeometry(10, 10, 40, 30);
+    parent.resize(60, 50);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    RealDoubleClick(host, QPoint(5, 5));
+    EXPECT_EQ(control.mouse, "Down Up Click DblClick Up ");
+    control.mouse.clear();
+    RealClick(host, QPoint(5, 5));
+    EXPECT_EQ(control.mouse, "Down Up Click ") << "the next click is a click again";
 }
 
 TEST_F(HostWidget, KeysArriveWithTheControlsKeyCodes) {

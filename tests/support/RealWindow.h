@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+class QWidget;
+
+// A control in a real window, met as a user meets it.
+//
+// Mouse input goes through the window system's path (the window's platform events), so Qt itself makes the
+// double click: a widget sees press, release, double click, release, as under a real mouse on xcb and on
+// the offscreen platform. (QTest's widget overload of mouseDClick sends the double-click event alone.)
+void RealClick(QWidget* widget, QPoint at);
+void RealDoubleClick(QWidget* widget, QPoint at);
+
+// The widget's pixels as its screen shows them after the event loop ran: the flushed window read back
+// through QScreen::grabWindow, never a paint made for the reading (QWidget::grab would paint on demand and
+// so hide a repaint nobody asked for).
+QImage ScreenPixels(QWidget* widget);
