@@ -100,8 +100,7 @@ int32_t uAnimatedGif::loadGIFData() {
             if (designTime || !first) {
                 finishDecoding(!designTime);
             } else if (m_delayAnimation == gfdNone) {
-                decodeRest();
-                finishDecoding(true);
+                decodeRest(true);
             } else {
                 GifCompositor::MirrorFrames(*m_gif, m_mirrored, 1, 1);
                 m_firstMirrored = true;
@@ -116,13 +115,29 @@ int32_t uAnimatedGif::loadGIFData() {
         m_bytes.clear();
         clearGIF();
     }
+    // What the control shows has changed (frame 1 of several, or nothing after a failed load): the container
+    // is asked for the paint that shows it.
+    if (!m_surfaceCurrent) {
+        cDrawnControl::Refresh();
+    }
     return n;
 }
 
-void uAnimatedGif::decodeRest() {
+// The deferred decoding with its end step, when frames still wait for it.
+void uAnimatedGif::decodeRest(bool startAnimation) {
+    if (!m_gif || m_gif->FramesDecoded() >= m_gif->FrameCount()) {
+        return;
+    }
     bool first = false;
-    if (m_gif && m_gif->FramesDecoded() < m_gif->FrameCount()) {
-        m_gif->DecodeFrames(first);
+    m_gif->DecodeFrames(first);
+    finishDecoding(startAnimation);
+}
+
+// A change made while the deferred decoding waits (which reads as playing) ends the wait first, so that the
+// action state it remembers says what the animation really does.
+void uAnimatedGif::settleDecoding() {
+    if (m_action == 1 && m_timerKind == timerDecoding) {
+        delayedDecodeTick();
     }
 }
 
@@ -268,6 +283,7 @@ void uAnimatedGif::LetStretch(int32_t value) {
     }
     const ComPtr<_uAnimatedGif> keep(this);
     m_stretch = value;
+    settleDecoding();
     const int32_t remembered = m_action;
     LetAction(gfaPause);
     Resize();
@@ -315,6 +331,7 @@ void uAnimatedGif::LetMirrored(int32_t value) {
         return;
     }
     const ComPtr<_uAnimatedGif> keep(this);
+    settleDecoding();
     const int32_t remembered = m_action;
     LetAction(gfaPause);
     // Frames still waiting to be decoded take the new style when they are.
@@ -404,6 +421,7 @@ bool uAnimatedGif::SetPalette(int32_t index, std::vector<int32_t>& values) {
     if (static_cast<int32_t>(values.size()) < table.Count) {
         return false;
     }
+    settleDecoding();
     const bool playing = m_action == 1;
     LetAction(gfaPause);
     for (int32_t i = 0; i < table.Count; ++i) {
@@ -468,6 +486,7 @@ void uAnimatedGif::LetAction(int32_t value) {
         startStopTimer(timerAnimation);
         break;
     case gfaPause:
+        settleDecoding();
         if (m_action != 0) {
             if (m_timer) {
                 m_timer->SetEnabled(false);
@@ -477,7 +496,7 @@ void uAnimatedGif::LetAction(int32_t value) {
         break;
     case gfaForward:
         startStopTimer(timerNone);
-        decodeRest();
+        decodeRest(false);
         m_frame = m_frame >= m_gif->FrameCount() ? 1 : m_frame + 1;
         m_action = 2;
         drawCurrent();
@@ -506,10 +525,9 @@ bool uAnimatedGif::startStopTimer(int32_t kind) {
     if (!loaded() || !UserMode() || (m_gif->FrameCount() <= 1 && kind != timerDecoding) || !Site()) {
         return false;
     }
-    if (kind == timerAnimation && m_gif->FramesDecoded() < m_gif->FrameCount()) {
+    if (kind == timerAnimation) {
         // Frames still waiting for the deferred decoding are decoded before any of them is shown.
-        decodeRest();
-        finishDecoding(false);
+        decodeRest(false);
     }
     if (!m_timer) {
         m_timer = Site()->Timers().CreateTimer();
@@ -545,8 +563,7 @@ void uAnimatedGif::onTimer() {
 
 void uAnimatedGif::delayedDecodeTick() {
     startStopTimer(timerNone);
-    decodeRest();
-    finishDecoding(true);
+    decodeRest(true);
 }
 
 void uAnimatedGif::animationTick() {

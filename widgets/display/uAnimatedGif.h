@@ -88,7 +88,8 @@ private:
     int32_t loadGIFData();
     void clearGIF();
     void finishDecoding(bool startAnimation);
-    void decodeRest();
+    void decodeRest(bool startAnimation);
+    void settleDecoding();
     bool startStopTimer(int32_t kind);
     void onTimer();
     void animationTick();

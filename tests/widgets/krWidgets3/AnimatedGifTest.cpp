@@ -1,6 +1,7 @@
 #include "../display/GifBytes.h"
 #include "ComRegistration.h"
 #include "QtTestApp.h"
+#include "RealWindow.h"
 #include "TempFolder.h"
 #include "WidgetsTest.h"
 #include "cControlHostWidget.h"
@@ -348,7 +349,7 @@ TEST_F(AnimatedGifTest, PlaysInARealWindow) {
     gif->LetAction(gfaPause);
     QApplication::processEvents();
     const int32_t frame = shown.back();
-    EXPECT_EQ(host->grab().toImage().pixelColor(5, 5),
+    EXPECT_EQ(ScreenPixels(host).pixelColor(5, 5),
               QColor(kFrameColour[frame] & 0xFF, (kFrameColour[frame] >> 8) & 0xFF, kFrameColour[frame] >> 16));
     const auto picture = gif->AnimatedGIF();
     ASSERT_TRUE(picture);
@@ -356,6 +357,106 @@ TEST_F(AnimatedGifTest, PlaysInARealWindow) {
     cPropertyBag bag;
     host->WriteProperties(bag);
     EXPECT_EQ(bag.Read<int32_t>("Delay", 0), 10);
+}
+
+// The display on screen, 20 x 10 pixels in its form: a 2 x 1 GIF fills it at scale 10 without resizing it,
+// so no paint comes of a new size. The Qt application is made first.
+class GifWindow {
+public:
+    GifWindow() {
+        Host = new cControlHostWidget(CreateObject<_uAnimatedGif>(AnimatedGifProgId).query<IUnknown>(), &Form);
+        Host->InitProperties();
+        Host->setGeometry(0, 0, 20, 10);
+        Gif = Host->Object().query<_uAnimatedGif>();
+        Form.resize(40, 40);
+        Form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    }
+
+    // What the screen shows at the left and right halves of the picture: "red green", "back" for the
+    // container's background.
+    std::string Shown() {
+        const QImage pixels = ScreenPixels(Host);
+        std::string text;
+        for (const QPoint at : {QPoint(5, 5), QPoint(15, 5)}) {
+            const QColor colour = pixels.pixelColor(at);
+            const int32_t ole = colour.red() | colour.green() << 8 | colour.blue() << 16;
+            const char* name = ole == kRed ? "red" : ole == kGreen ? "green" : ole == kBlue ? "blue" : "back";
+            text += (text.empty() ? "" : " ") + std::string(name);
+        }
+        return text;
+    }
+
+    QWidget Form;
+    cControlHostWidget* Host;
+    ComPtr<_uAnimatedGif> Gif;
+};
+
+// Frame 1 red and green for 10 s, frame 2 blue and green, frame 3 all blue.
+std::vector<uint8_t> slowStart() {
+    return fourColours(2, 1).Control(1, 1000).Pixels(0, 0, 2, 1, {1, 2})
+        .Control(1, 5).Pixels(0, 0, 2, 1, {3, 2})
+        .Control(1, 5).Pixels(0, 0, 2, 1, {3, 3})
+        .Trailer()
+        .Data();
+}
+
+TEST_F(AnimatedGifTest, InAWindowEveryLoadShowsAtOnce) {
+    ensureQtApp(true);
+    for (const int32_t mode : {gfdNone, gfdDelayStartup, gfdDoNotAnimate}) {
+        GifWindow window;
+        window.Gif->LetDelayAnimation(mode);
+        // One frame is shown at once in every case: the old picture.
+        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(fourColours(2, 1).Pixels(0, 0, 2, 1, {3, 3}).Trailer().Data())));
+        EXPECT_EQ(window.Shown(), "blue blue") << mode;
+        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(slowStart())));
+        EXPECT_EQ(window.Shown(), "red green") << "frame 1 of several, mode " << mode;
+        EXPECT_FALSE(window.Gif->LoadAnimatedGIF(m_folder.file("missing.gif")));
+        EXPECT_EQ(window.Shown(), "back back") << "a failed load shows nothing, mode " << mode;
+    }
+}
+
+TEST_F(AnimatedGifTest, InAWindowForwardWhileTheRestWaitsForDecodingShowsThemMirrored) {
+    ensureQtApp(true);
+    GifWindow window;
+    window.Gif->LetMirrored(gfmHorizontal);
+    ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(slowStart())));
+    // Before the event loop runs: the rest of the frames still wait for their decoding.
+    window.Gif->LetAction(gfaForward);
+    EXPECT_EQ(window.Shown(), "green blue");
+    window.Gif->LetAction(gfaForward);
+    window.Gif->LetAction(gfaForward);
+    EXPECT_EQ(window.Shown(), "green red") << "frame 1 again, mirrored once";
+}
+
+TEST_F(AnimatedGifTest, InAWindowDoNotAnimateStaysStillThroughChangesWhileTheRestWaitsForDecoding) {
+    ensureQtApp(true);
+    struct Case {
+        const char* name;
+        std::function<void(GifWindow&)> change;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Mirrored", [](GifWindow& w) { w.Gif->LetMirrored(gfmHorizontal); }, "green red"},
+        {"Stretch", [](GifWindow& w) { w.Gif->LetStretch(gfsStretch); }, "red green"},
+        {"hidden and shown", [](GifWindow& w) { w.Host->hide(); w.Host->show(); }, "red green"},
+        {"paused", [](GifWindow& w) { w.Gif->LetAction(gfaPause); }, "red green"},
+    };
+    for (const Case& c : cases) {
+        GifWindow window;
+        window.Gif->LetDelayAnimation(gfdDoNotAnimate);
+        window.Gif->LetMinFrameDelay(10);
+        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(fourColours(2, 1).Control(1, 1).Pixels(0, 0, 2, 1, {1, 2})
+                                                          .Control(1, 1).Pixels(0, 0, 2, 1, {3, 3})
+                                                          .Trailer().Data())));
+        c.change(window);
+        QTest::qWait(200);
+        EXPECT_EQ(window.Gif->Action(), gfaStop) << c.name;
+        EXPECT_EQ(window.Shown(), c.shown) << c.name;
+        // The host's own word plays it.
+        window.Gif->LetAction(gfaPlay);
+        EXPECT_EQ(window.Gif->Action(), gfaPlay) << c.name;
+    }
 }
 
 } // namespace
