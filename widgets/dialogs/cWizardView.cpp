@@ -96,7 +96,8 @@ QLabel* label(QWidget* parent, const char* name, const QFont* font, bool wrap) {
     return result;
 }
 
-// An image control: its picture stretched over it, drawn the same whether its frame takes input or not.
+// An image control: its picture scaled to fit it, its aspect kept and centred, drawn the same whether its
+// frame takes input or not.
 class cImage : public QWidget {
 public:
     cImage(QWidget* parent, const char* name) : QWidget(parent) { setObjectName(name); }
@@ -113,9 +114,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!m_image.isNull()) {
-            QPainter(this).drawImage(rect(), m_image);
+        if (m_image.isNull()) {
+            return;
         }
+        const QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
+        QRect target(QPoint(0, 0), size);
+        target.moveCenter(rect().center());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_image);
     }
 
 private:

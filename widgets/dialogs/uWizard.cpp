@@ -19,6 +19,9 @@ constexpr int32_t kInvalidPropertyValue = 380;
 constexpr int32_t kOverflow = 6;
 // A frame not on view rests this far left of its place, hidden.
 constexpr double kParked = 10000;
+// The design size of the welcome and finish frames, which cover the headline band's place too.
+constexpr double kBuiltInWidth = 7155;
+constexpr double kBuiltInHeight = 4455;
 
 // The welcome and finish frames: they belong to the wizard and stand in its own coordinates. Each change
 // reaches the wizard, which shows it on the frame's widget in a window.
@@ -70,8 +73,8 @@ private:
     uWizard* m_owner;
     double m_left = 0;
     double m_top = 0;
-    double m_width = 7155;
-    double m_height = 4455;
+    double m_width = kBuiltInWidth;
+    double m_height = kBuiltInHeight;
     bool m_visible = true;
 };
 
@@ -336,9 +339,18 @@ void uWizard::StartWizard() {
     double width = 0;
     double height = 0;
     for (size_t i = 1; i + 1 < m_pages.size(); ++i) {
-        const auto frame = m_pages[i]->PageFrame();
-        width = std::max(width, frame->Width());
-        height = std::max(height, frame->Height());
+        // A page whose frame the host cleared after adding it has nothing to size to; it shows an empty area.
+        if (const auto frame = m_pages[i]->PageFrame()) {
+            width = std::max(width, frame->Width());
+            height = std::max(height, frame->Height());
+        }
+    }
+    // Without a host page to size to, the page area keeps the size the built-in pages were laid out for.
+    if (width <= 0) {
+        width = kBuiltInWidth;
+    }
+    if (height <= 0) {
+        height = kBuiltInHeight - HeadlineHeight;
     }
     // No border: the outer size is the inner size.
     Layout(width, HeadlineHeight + height + NavHeight);

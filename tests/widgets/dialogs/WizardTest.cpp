@@ -2,6 +2,7 @@
 // headline band can be read; the host's page frames are plain geometry records.
 #include "ComError.h"
 #include "QtTestApp.h"
+#include "RealWindow.h"
 #include "TempRegistry.h"
 #include "cPropertyBag.h"
 #include "cRegistryUtility.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -640,7 +642,25 @@ TEST_F(WizardWindowTest, SkipBoxClickedStoresItsStateAndEnterOnItPressesNext) {
     EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1) << "Enter left the box alone";
 }
 
-TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesShowStretched) {
+// The gold of the design pictures as the screen shows it (256 colours, smoothed when scaled).
+bool gold(QColor colour) {
+    return colour.red() > 200 && colour.green() > 140 && colour.blue() < 110;
+}
+
+// The bounding box of the gold pixels.
+QRect goldBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (gold(image.pixelColor(x, y))) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesKeepTheirAspect) {
     Host->resize(7155 / 15 + 1000 / 15, 5025 / 15);
     QApplication::processEvents();
     const int width = Host->width();
@@ -653,15 +673,72 @@ TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesShowStretched) {
     auto* box = Part<QCheckBox>("chkSkipIntro");
     EXPECT_GE(box->width(), box->sizeHint().width()) << "the skip box's caption is not cut";
 
-    // The welcome banner: the design picture stretched over the image; a new one shows at once.
-    QImage shown = Part("imgStart")->grab().toImage();
-    EXPECT_EQ(shown.size(), QSize(132, Part("fraFirstFrame")->height()));
+    // The welcome banner (132 x 297) fills its image at the design height; a new picture shows at once, as
+    // large as the image's width allows, centred.
+    EXPECT_EQ(Part("imgStart")->size(), QSize(132, 297));
     Wizard->SetStartSideBanner(cStdPicture::New(vbPicTypeBitmap, RasterImage(2, 2, 0x0000FF)));
-    shown = Part("imgStart")->grab().toImage();
+    QImage shown = ScreenPixels(Part("imgStart"));
     EXPECT_EQ(shown.pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown.pixel(70, 70) & 0xFFFFFF, 0xFFFFFFu) << "above the square picture: the frame's white";
     Wizard->SetStartSideBanner(nullptr);
-    EXPECT_NE(Part("imgStart")->grab().toImage().pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(ScreenPixels(Part("imgStart")).pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
+
+    // The finish banner (158 x 201) keeps its aspect in the 132-pixel-wide image: its circle stays round.
+    ComPtr<_cWizardPage> finish = Wizard->GetLastPage();
+    enWizDirection forward = Forward;
+    ASSERT_TRUE(Wizard->DisplayPage(finish, forward));
+    for (const int height : {297, 257}) {
+        Host->resize(width, height + 38);
+        shown = ScreenPixels(Part("imgFinish"));
+        ASSERT_EQ(shown.size(), QSize(132, height));
+        const QRect circle = goldBox(shown);
+        EXPECT_NEAR(circle.width(), 84 * 132 / 158, 2) << height;
+        EXPECT_NEAR(circle.height(), circle.width(), 1) << height;
+    }
 }
+
+// A wizard without a host page to size to keeps the size of its built-in pages: 7155 x 5025 twips.
+class WizardStartTest : public WizardWindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WizardStartTest, WithoutHostFramesKeepsTheBuiltInPagesSizeOnScreen) {
+    const std::string how = GetParam();
+    const std::string key = "SOFTWARE\\Korrin\\Wizard";
+    if (how == "frame cleared") {
+        Page->SetPageFrame(nullptr);
+    } else {
+        Wizard->ClearPages();
+    }
+    if (how == "skip intro, no host pages") {
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", 1, 0);
+        Wizard->LetSkipIntroRegKey(key);
+    }
+    Wizard->StartWizard();
+    EXPECT_EQ(Host->size(), QSize(477, 335));
+    const char* page = how == "skip intro, no host pages" ? "fraLastFrame" : "fraFirstFrame";
+    EXPECT_TRUE(Part(page)->isVisible());
+    // On screen: the page's banner (deep blue, not the dialog's grey) and the navigation band.
+    const QImage shown = ScreenPixels(Host);
+    EXPECT_GT(shown.pixelColor(20, 150).blue(), 2 * shown.pixelColor(20, 150).red()) << page;
+    EXPECT_TRUE(Button("cmdNext")->isVisible());
+    if (how == "frame cleared") {
+        // Its page shows an empty area under the headline band; the pages after it still come.
+        Click("cmdNext");
+        EXPECT_EQ(Wizard->CurrentPage().get(), Page.get());
+        EXPECT_TRUE(Part("picHeadline")->isVisible());
+        Click("cmdNext");
+        EXPECT_EQ(Wizard->CurrentPage().get(), Wizard->GetLastPage().get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WizardStartTest,
+                         ::testing::Values("frame cleared", "no host pages", "skip intro, no host pages"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
 
 } // namespace
 
