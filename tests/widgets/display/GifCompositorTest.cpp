@@ -207,6 +207,29 @@ TEST(GifCompositorTest, EveryFrameRestoringToBackgroundIsDrawnAlone) {
     EXPECT_EQ(shown(*loaded, 2), (std::vector<int64_t>{-1, kGreen}));
 }
 
+// A transparent index past the colour table still hides its pixels (real files use one); another index
+// past the table shows black, the table's missing entries.
+TEST(GifCompositorTest, TransparentIndexPastTheColourTableIsHidden) {
+    struct Case {
+        const char* name;
+        bool canvas;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"one frame, drawn alone", false, fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
+                                       .Trailer().Data()},
+        {"on the canvas", true, fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
+                              .Control(1, 0, 200).Pixels(0, 0, 1, 1, {200}).Trailer().Data()},
+    };
+    for (const Case& c : cases) {
+        auto loaded = load(c.bytes);
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_EQ(loaded->compositor.HasCanvas(), c.canvas) << c.name;
+        EXPECT_EQ(shown(*loaded, 1), (std::vector<int64_t>{kRed, -1, 0})) << c.name;
+        EXPECT_EQ(shown(*loaded, loaded->gif.FrameCount()), (std::vector<int64_t>{kRed, -1, 0})) << c.name;
+    }
+}
+
 TEST(GifCompositorTest, ScaledDrawingSamplesAsStretchCopy) {
     auto loaded = load(fourColours(2, 1).Control(1).Pixels(0, 0, 2, 1, {1, 3}).Control(1).Pixels(0, 0, 2, 1, {2, 3})
                            .Trailer().Data());
