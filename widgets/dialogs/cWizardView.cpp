@@ -96,8 +96,8 @@ QLabel* label(QWidget* parent, const char* name, const QFont* font, bool wrap) {
     return result;
 }
 
-// An image control: its picture scaled to fit it, its aspect kept and centred, drawn the same whether its
-// frame takes input or not.
+// An image control: its picture scaled to fit it with its aspect kept, from the top left corner (a side
+// banner stays at the page's edge and top), drawn the same whether its frame takes input or not.
 class cImage : public QWidget {
 public:
     cImage(QWidget* parent, const char* name) : QWidget(parent) { setObjectName(name); }
@@ -117,9 +117,7 @@ protected:
         if (m_image.isNull()) {
             return;
         }
-        const QSize size = m_image.size().scaled(this->size(), Qt::KeepAspectRatio);
-        QRect target(QPoint(0, 0), size);
-        target.moveCenter(rect().center());
+        const QRect target(QPoint(0, 0), m_image.size().scaled(size(), Qt::KeepAspectRatio));
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, m_image);

@@ -674,14 +674,14 @@ TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesKeepTheirAspect) {
     EXPECT_GE(box->width(), box->sizeHint().width()) << "the skip box's caption is not cut";
 
     // The welcome banner (132 x 297) fills its image at the design height; a new picture shows at once, as
-    // large as the image's width allows, centred.
+    // large as the image's width allows, from the top.
     EXPECT_EQ(Part("imgStart")->size(), QSize(132, 297));
     Wizard->SetStartSideBanner(cStdPicture::New(vbPicTypeBitmap, RasterImage(2, 2, 0x0000FF)));
     QImage shown = ScreenPixels(Part("imgStart"));
-    EXPECT_EQ(shown.pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(shown.pixel(70, 70) & 0xFFFFFF, 0xFFFFFFu) << "above the square picture: the frame's white";
+    EXPECT_EQ(shown.pixel(70, 125) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown.pixel(70, 140) & 0xFFFFFF, 0xFFFFFFu) << "below the square picture: the frame's white";
     Wizard->SetStartSideBanner(nullptr);
-    EXPECT_NE(ScreenPixels(Part("imgStart")).pixel(70, 200) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(ScreenPixels(Part("imgStart")).pixel(70, 125) & 0xFFFFFF, 0xFF0000u);
 
     // The finish banner (158 x 201) keeps its aspect in the 132-pixel-wide image: its circle stays round.
     ComPtr<_cWizardPage> finish = Wizard->GetLastPage();
