@@ -20,7 +20,8 @@ void RealClick(QWidget* widget, QPoint at) {
 }
 
 void RealDoubleClick(QWidget* widget, QPoint at) {
-    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow(widget, at));
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       inWindow(widget, at));
     QApplication::processEvents();
 }
 

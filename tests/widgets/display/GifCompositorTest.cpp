@@ -216,10 +216,11 @@ TEST(GifCompositorTest, TransparentIndexPastTheColourTableIsHidden) {
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"one frame, drawn alone", false, fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
-                                       .Trailer().Data()},
-        {"on the canvas", true, fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
-                              .Control(1, 0, 200).Pixels(0, 0, 1, 1, {200}).Trailer().Data()},
+        {"one frame, drawn alone", false,
+         fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201}).Trailer().Data()},
+        {"on the canvas", true,
+         fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
+             .Control(1, 0, 200).Pixels(0, 0, 1, 1, {200}).Trailer().Data()},
     };
     for (const Case& c : cases) {
         auto loaded = load(c.bytes);

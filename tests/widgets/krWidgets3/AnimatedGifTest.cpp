@@ -364,7 +364,7 @@ TEST_F(AnimatedGifTest, PlaysInARealWindow) {
 class GifWindow {
 public:
     GifWindow() {
-        Host = new cControlHostWidget(CreateObject<_uAnimatedGif>(AnimatedGifProgId).query<IUnknown>(), &Form);
+        Host = new cControlHostWidget(CreateObject<IUnknown>(AnimatedGifProgId), &Form);
         Host->InitProperties();
         Host->setGeometry(0, 0, 20, 10);
         Gif = Host->Object().query<_uAnimatedGif>();
@@ -407,7 +407,8 @@ TEST_F(AnimatedGifTest, InAWindowEveryLoadShowsAtOnce) {
         GifWindow window;
         window.Gif->LetDelayAnimation(mode);
         // One frame is shown at once in every case: the old picture.
-        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(fourColours(2, 1).Pixels(0, 0, 2, 1, {3, 3}).Trailer().Data())));
+        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(
+            write(fourColours(2, 1).Pixels(0, 0, 2, 1, {3, 3}).Trailer().Data())));
         EXPECT_EQ(window.Shown(), "blue blue") << mode;
         ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(slowStart())));
         EXPECT_EQ(window.Shown(), "red green") << "frame 1 of several, mode " << mode;
@@ -446,9 +447,13 @@ TEST_F(AnimatedGifTest, InAWindowDoNotAnimateStaysStillThroughChangesWhileTheRes
         GifWindow window;
         window.Gif->LetDelayAnimation(gfdDoNotAnimate);
         window.Gif->LetMinFrameDelay(10);
-        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(fourColours(2, 1).Control(1, 1).Pixels(0, 0, 2, 1, {1, 2})
-                                                          .Control(1, 1).Pixels(0, 0, 2, 1, {3, 3})
-                                                          .Trailer().Data())));
+        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(fourColours(2, 1)
+                                                          .Control(1, 1)
+                                                          .Pixels(0, 0, 2, 1, {1, 2})
+                                                          .Control(1, 1)
+                                                          .Pixels(0, 0, 2, 1, {3, 3})
+                                                          .Trailer()
+                                                          .Data())));
         c.change(window);
         QTest::qWait(200);
         EXPECT_EQ(window.Gif->Action(), gfaStop) << c.name;

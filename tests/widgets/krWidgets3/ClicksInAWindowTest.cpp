@@ -60,7 +60,8 @@ void checkBoxPanel(Control& control) {
 void statusBar(Control& control) {
     control.host->InitProperties();
     const auto bar = control.host->Object().query<_uStatus>();
-    for (const auto& [text, status] : {std::pair{"one", cmtNormal}, {"two", cmtCaution}, {"three", cmtCritical}}) {
+    for (const auto& [text, status] :
+         {std::pair{"one", cmtNormal}, {"two", cmtCaution}, {"three", cmtCritical}}) {
         tyStatusMessage message{1, text, false, true, status};
         bar->AddStatusMessage(message);
     }
@@ -77,8 +78,10 @@ void checkBoxHoverButton(Control& control) {
     auto& events = button->Events();
     auto& log = control.log;
     log.Connections.push_back(events.Click.Connect([&log] { log.Add("Click"); }));
-    log.Connections.push_back(events.MouseDown.Connect([&log](int16_t&, int16_t&, float&, float&) { log.Add("Down"); }));
-    log.Connections.push_back(events.MouseUp.Connect([&log](int16_t&, int16_t&, float&, float&) { log.Add("Up"); }));
+    log.Connections.push_back(
+        events.MouseDown.Connect([&log](int16_t&, int16_t&, float&, float&) { log.Add("Down"); }));
+    log.Connections.push_back(
+        events.MouseUp.Connect([&log](int16_t&, int16_t&, float&, float&) { log.Add("Up"); }));
     control.state = [button] { return std::string(button->Value() ? "checked" : "unchecked"); };
 }
 
