@@ -8,6 +8,7 @@
 #include "cStdPicture.h"
 
 #include "RasterImage.h"
+#include "Twips.h"
 #include "cVisualStyle.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ bool buttonLikeType(const std::string& typeName) {
 
 // Halves go to the even neighbour, as everywhere a size becomes whole pixels.
 int32_t toPixels(double twips) {
-    return static_cast<int32_t>(std::nearbyint(twips / cControlHostWidget::kTwipsPerPixel));
+    return static_cast<int32_t>(std::nearbyint(twips / kTwipsPerPixel));
 }
 
 } // namespace

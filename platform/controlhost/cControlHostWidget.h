@@ -21,8 +21,6 @@ class cPropertyBag;
 class cControlHostWidget : public QWidget, public cControlSite {
     Q_OBJECT
 public:
-    static constexpr double kTwipsPerPixel = 15.0;
-
     explicit cControlHostWidget(std::unique_ptr<cDrawnControl> control, QWidget* parent = nullptr);
     // Hosts a control object created by a control library (by ProgID). Throws ComError ceTypeMismatch for an
     // object that is not a control. The widget holds the object; the control's site is cleared before the

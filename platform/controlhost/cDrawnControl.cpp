@@ -1,5 +1,6 @@
 #include "cDrawnControl.h"
 
+#include "Twips.h"
 #include "cAmbientProperties.h"
 #include "cControlSite.h"
 #include "cGeneralUtility.h"
@@ -28,8 +29,8 @@ void cDrawnControl::SetSizeTwips(double width, double height) {
     if (m_site) {
         m_site->ResizeControl(*this, width, height);
     } else {
-        SetSize(static_cast<int32_t>(std::nearbyint(width / 15.0)),
-                static_cast<int32_t>(std::nearbyint(height / 15.0)));
+        SetSize(static_cast<int32_t>(std::nearbyint(width / kTwipsPerPixel)),
+                static_cast<int32_t>(std::nearbyint(height / kTwipsPerPixel)));
     }
 }
 

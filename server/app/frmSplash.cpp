@@ -1,5 +1,6 @@
 #include "frmSplash.h"
 
+#include "Twips.h"
 #include "cApplication.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int32_t kWidth = 5835;
 constexpr int32_t kHeight = 6510;
 constexpr int32_t kIconSize = 480;
