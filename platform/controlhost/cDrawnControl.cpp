@@ -2,10 +2,13 @@
 
 #include "Twips.h"
 #include "cAmbientProperties.h"
+#include "cButtonSite.h"
 #include "cControlSite.h"
 #include "cGeneralUtility.h"
 #include "cStdPicture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 cDrawnControl::cDrawnControl(std::string typeName) : m_typeName(std::move(typeName)) {}
@@ -66,9 +69,16 @@ void cDrawnControl::SetOLEDropMode(int16_t mode) {
 
 void cDrawnControl::SetAccessKeys(const std::string& keys) {
     m_accessKeys = keys;
-    if (m_site) {
-        m_site->AccessKeysChanged();
+    if (cButtonSite* buttons = m_site ? m_site->ButtonSite() : nullptr) {
+        buttons->AccessKeysChanged();
     }
+}
+
+bool cDrawnControl::ButtonLike() const {
+    std::string name = m_typeName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "commandbutton" || name == "hovercommand";
 }
 
 void cDrawnControl::surfaceChanged() {

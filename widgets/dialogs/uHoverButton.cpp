@@ -5,6 +5,7 @@
 #include "RasterOps.h"
 #include "TextEngine.h"
 #include "cAmbientProperties.h"
+#include "cButtonSite.h"
 #include "cControlSite.h"
 #include "cExtender.h"
 #include "cGeneralUtility.h"
@@ -43,12 +44,6 @@ std::vector<std::string> lines(const std::string& text) {
     }
     result.push_back(text.substr(from));
     return result;
-}
-
-bool buttonLike(const cDrawnControl& control) {
-    std::string name = control.TypeName();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name == "commandbutton" || name == "hovercommand" || name == "uhoverbutton";
 }
 
 Raster::EdgeColours systemEdges() {
@@ -247,7 +242,7 @@ void uHoverButton::LetCaption(const std::string& value) {
 
 void uHoverButton::LetXPThemed(bool value) {
     m_xpThemed = value;
-    if (value && !m_themeOpen && Site() && Site()->VisualStyle()) {
+    if (value && !m_themeOpen && visualStyle()) {
         m_themeOpen = true;
     }
     changed("XPThemed");
@@ -388,7 +383,7 @@ void uHoverButton::ReadProperties(const cPropertyBag& bag) {
         // From now on the container's leave notifications count.
         m_hooked = true;
     }
-    if (!m_themeOpen && Site() && Site()->VisualStyle()) {
+    if (!m_themeOpen && visualStyle()) {
         m_themeOpen = true;
     }
     m_readingProperties = false;
@@ -438,8 +433,8 @@ void uHoverButton::WriteProperties(cPropertyBag& bag) {
 
 void uHoverButton::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const ComPtr<_uHoverButton> keep(this);
-    if (Site()) {
-        Site()->ReleaseCapture();
+    if (cButtonSite* buttons = buttonSite()) {
+        buttons->ReleaseCapture();
     }
     m_state = hcdown;
     repaint();
@@ -543,7 +538,7 @@ void uHoverButton::focusChanged(bool hasFocus) {
     }
     // The hover buttons among them are held for the walk: a repaint may run host code.
     std::vector<ComPtr<_uHoverButton>> held;
-    const std::vector<cDrawnControl*> controls = Site()->FormControls();
+    const std::vector<cDrawnControl*> controls = formControls();
     for (cDrawnControl* control : controls) {
         if (auto* button = dynamic_cast<uHoverButton*>(control)) {
             held.emplace_back(button);
@@ -551,7 +546,7 @@ void uHoverButton::focusChanged(bool hasFocus) {
     }
     try {
         for (cDrawnControl* control : controls) {
-            if (control && buttonLike(*control) && !control->CallByName("Refresh")) {
+            if (control && control->ButtonLike() && !control->CallByName("Refresh")) {
                 break;
             }
         }
@@ -561,7 +556,23 @@ void uHoverButton::focusChanged(bool hasFocus) {
 }
 
 bool uHoverButton::buttonHasFocus() {
-    return Site() && Site()->ActiveControlIsButton();
+    cButtonSite* buttons = buttonSite();
+    return buttons && buttons->ActiveControlIsButton();
+}
+
+cButtonSite* uHoverButton::buttonSite() const {
+    return Site() ? Site()->ButtonSite() : nullptr;
+}
+
+cVisualStyle* uHoverButton::visualStyle() const {
+    cButtonSite* buttons = buttonSite();
+    return buttons ? buttons->VisualStyle() : nullptr;
+}
+
+// Without the container's form, the parent's controls.
+std::vector<cDrawnControl*> uHoverButton::formControls() {
+    cButtonSite* buttons = buttonSite();
+    return buttons ? buttons->FormControls() : Site()->ParentControls();
 }
 
 void uHoverButton::clearOptionGroup() {
@@ -570,7 +581,7 @@ void uHoverButton::clearOptionGroup() {
     }
     std::vector<ComPtr<_uHoverButton>> held;
     std::vector<cDrawnControl*> group;
-    for (cDrawnControl* control : Site()->FormControls()) {
+    for (cDrawnControl* control : formControls()) {
         if (!control || control == this || control->TypeName() != TypeName()) {
             continue;
         }
@@ -652,7 +663,7 @@ void uHoverButton::Paint() {
 }
 
 bool uHoverButton::themed() {
-    return m_themeOpen && m_xpThemed && Site() && Site()->VisualStyle();
+    return m_themeOpen && m_xpThemed && visualStyle();
 }
 
 bool uHoverButton::focusCondition() {
@@ -740,7 +751,7 @@ void uHoverButton::drawBorders(RasterImage& image, int32_t W, int32_t H) {
     const int32_t kind = borderKind(s);
     const tyRECT all{0, 0, W, H};
     if (themed()) {
-        Site()->VisualStyle()->DrawPushButton(image, all, themeState(kind));
+        visualStyle()->DrawPushButton(image, all, themeState(kind));
         return;
     }
     const Raster::EdgeColours edges = systemEdges();
@@ -789,7 +800,8 @@ void uHoverButton::drawFlatBorder(RasterImage& image, int32_t W, int32_t H, int3
 
 void uHoverButton::showParent(RasterImage& image, int32_t W, int32_t H) {
     RasterImage parent;
-    if (!Site() || !Site()->ParentBackground(*this, parent) || parent.IsEmpty()) {
+    cButtonSite* buttons = buttonSite();
+    if (!buttons || !buttons->ParentBackground(*this, parent) || parent.IsEmpty()) {
         return;
     }
     Raster::AlphaBlend(image, 0, 0, W, H, parent, 0, 0, parent.Width(), parent.Height(),
@@ -801,7 +813,7 @@ void uHoverButton::layout(int32_t W, int32_t H, Point& P, Point& T) {
     tyMargins margins;
     const bool isThemed = themed();
     if (isThemed) {
-        margins = Site()->VisualStyle()->PushButtonMargins(themeState(borderKind(m_state)));
+        margins = visualStyle()->PushButtonMargins(themeState(borderKind(m_state)));
         W -= margins.Left + margins.Right;
         H -= margins.Top + margins.Bottom;
     }

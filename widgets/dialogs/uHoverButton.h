@@ -6,6 +6,9 @@
 #include "krWidgets3.h"
 
 #include <string>
+#include <vector>
+
+class cButtonSite;
 
 namespace krWidgets3 {
 
@@ -98,6 +101,7 @@ public:
     bool Hooked() const { return m_hooked; }
     bool ThemeOpen() const { return m_themeOpen; }
 
+    bool ButtonLike() const override { return true; }
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
     void WriteProperties(cPropertyBag& bag) override;
@@ -128,6 +132,10 @@ private:
 
     void repaint();
     void changed(const char* name);
+    // What the container offers buttons, and what the hover button falls back on without it.
+    cButtonSite* buttonSite() const;
+    cVisualStyle* visualStyle() const;
+    std::vector<cDrawnControl*> formControls();
     void focusChanged(bool hasFocus);
     void clearOptionGroup();
     bool buttonHasFocus();
