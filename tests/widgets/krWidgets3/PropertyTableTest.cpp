@@ -8,6 +8,7 @@
 #include "cHeadlessSite.h"
 #include "cPropertyTable.h"
 #include "uPanel3.h"
+#include "uStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,9 @@ private:
 template <typename C> std::set<std::string> newControlKeys();
 template <> std::set<std::string> newControlKeys<uPanel3>() {
     return {"Font"};
+}
+template <> std::set<std::string> newControlKeys<uStatus>() {
+    return {"StatusFont"};
 }
 
 // A stored value that is not the row's default: the opposite flag, another number, a longer text, another
@@ -112,7 +116,7 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3>;
+using Tables = ::testing::Types<uPanel3, uStatus>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
