@@ -9,6 +9,7 @@
 #include "cPropertyTable.h"
 #include "uPanel3.h"
 #include "uStatus.h"
+#include "uTabStrip3.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,9 @@ template <> std::set<std::string> newControlKeys<uPanel3>() {
 }
 template <> std::set<std::string> newControlKeys<uStatus>() {
     return {"StatusFont"};
+}
+template <> std::set<std::string> newControlKeys<uTabStrip3>() {
+    return {"Font", "Caption1", "TabOrientation"};
 }
 
 // A stored value that is not the row's default: the opposite flag, another number, a longer text, another
@@ -116,7 +120,7 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3, uStatus>;
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
