@@ -8,6 +8,7 @@
 #include "cHeadlessSite.h"
 #include "cPropertyTable.h"
 #include "uPanel3.h"
+#include "uSplitPanel.h"
 #include "uStatus.h"
 #include "uTabStrip3.h"
 
@@ -50,6 +51,9 @@ template <> std::set<std::string> newControlKeys<uStatus>() {
 }
 template <> std::set<std::string> newControlKeys<uTabStrip3>() {
     return {"Font", "Caption1", "TabOrientation"};
+}
+template <> std::set<std::string> newControlKeys<uSplitPanel>() {
+    return {};
 }
 
 // A stored value that is not the row's default: the opposite flag, another number, a longer text, another
@@ -120,7 +124,7 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3>;
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
