@@ -7,6 +7,7 @@
 #include "TempRegistry.h"
 #include "cHeadlessSite.h"
 #include "cPropertyTable.h"
+#include "uClockStrip.h"
 #include "uPanel3.h"
 #include "uSplitPanel.h"
 #include "uStatus.h"
@@ -54,6 +55,9 @@ template <> std::set<std::string> newControlKeys<uTabStrip3>() {
 }
 template <> std::set<std::string> newControlKeys<uSplitPanel>() {
     return {};
+}
+template <> std::set<std::string> newControlKeys<uClockStrip>() {
+    return {"CaptionFont", "SubTitleFont", "TimeFont"};
 }
 
 // A stored value that is not the row's default: the opposite flag, another number, a longer text, another
@@ -124,7 +128,7 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel>;
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
