@@ -8,6 +8,7 @@
 #include "cHeadlessSite.h"
 #include "cPropertyTable.h"
 #include "uClockStrip.h"
+#include "uHoverButton.h"
 #include "uPanel3.h"
 #include "uSplitPanel.h"
 #include "uStatus.h"
@@ -58,6 +59,9 @@ template <> std::set<std::string> newControlKeys<uSplitPanel>() {
 }
 template <> std::set<std::string> newControlKeys<uClockStrip>() {
     return {"CaptionFont", "SubTitleFont", "TimeFont"};
+}
+template <> std::set<std::string> newControlKeys<uHoverButton>() {
+    return {"ShowFocusRect", "HighlightTextColour", "Font"};
 }
 
 // A stored value that is not the row's default: the opposite flag, another number, a longer text, another
@@ -128,7 +132,7 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip>;
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uHoverButton>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
