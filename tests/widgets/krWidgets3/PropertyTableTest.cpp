@@ -7,6 +7,7 @@
 #include "TempRegistry.h"
 #include "cHeadlessSite.h"
 #include "cPropertyTable.h"
+#include "uAnimatedGif.h"
 #include "uClockStrip.h"
 #include "uHoverButton.h"
 #include "uPanel3.h"
@@ -24,7 +25,8 @@ using namespace krWidgets3;
 
 namespace {
 
-// A control in a designer (where properties are saved), on a container without a window.
+// A control in a designer (where properties are saved: the display keeps its GIF's bytes only there), on a
+// container without a window.
 template <typename C> class Subject {
 public:
     Subject() {
@@ -59,6 +61,9 @@ template <> std::set<std::string> newControlKeys<uSplitPanel>() {
 }
 template <> std::set<std::string> newControlKeys<uClockStrip>() {
     return {"CaptionFont", "SubTitleFont", "TimeFont"};
+}
+template <> std::set<std::string> newControlKeys<uAnimatedGif>() {
+    return {"GIF"};
 }
 template <> std::set<std::string> newControlKeys<uHoverButton>() {
     return {"ShowFocusRect", "HighlightTextColour", "Font"};
@@ -132,7 +137,8 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uHoverButton>;
+using Tables =
+    ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uHoverButton, uAnimatedGif>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
