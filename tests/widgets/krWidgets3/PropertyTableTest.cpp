@@ -5,6 +5,7 @@
 #include "LocalisationFN.h"
 #include "QtTestApp.h"
 #include "TempRegistry.h"
+#include "cDateRangeModel.h"
 #include "cHeadlessSite.h"
 #include "cPropertyTable.h"
 #include "uAnimatedGif.h"
@@ -26,7 +27,7 @@ using namespace krWidgets3;
 namespace {
 
 // A control in a designer (where properties are saved: the display keeps its GIF's bytes only there), on a
-// container without a window.
+// container without a window; the date-range picker's table is its model's.
 template <typename C> class Subject {
 public:
     Subject() {
@@ -42,6 +43,14 @@ public:
 private:
     cHeadlessSite m_site;
     ComPtr<C> m_object = MakeObject<C>();
+};
+
+template <> class Subject<cDateRangeModel> {
+public:
+    cDateRangeModel& operator*() { return m_model; }
+
+private:
+    cDateRangeModel m_model;
 };
 
 // What a new control writes although nothing was changed: keys always written and new values that are not
@@ -67,6 +76,9 @@ template <> std::set<std::string> newControlKeys<uAnimatedGif>() {
 }
 template <> std::set<std::string> newControlKeys<uHoverButton>() {
     return {"ShowFocusRect", "HighlightTextColour", "Font"};
+}
+template <> std::set<std::string> newControlKeys<cDateRangeModel>() {
+    return {"BackColour", "ForeColour", "FrameFont"};
 }
 
 // A stored value that is not the row's default: the opposite flag, another number, a longer text, another
@@ -137,8 +149,8 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables =
-    ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uHoverButton, uAnimatedGif>;
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uHoverButton,
+                                uAnimatedGif, cDateRangeModel>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
