@@ -15,6 +15,7 @@
 #include "uSplitPanel.h"
 #include "uStatus.h"
 #include "uTabStrip3.h"
+#include "uWizard.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,9 @@ template <> std::set<std::string> newControlKeys<uAnimatedGif>() {
 }
 template <> std::set<std::string> newControlKeys<uHoverButton>() {
     return {"ShowFocusRect", "HighlightTextColour", "Font"};
+}
+template <> std::set<std::string> newControlKeys<uWizard>() {
+    return {"WelcomeSubHeadline"};
 }
 template <> std::set<std::string> newControlKeys<cDateRangeModel>() {
     return {"BackColour", "ForeColour", "FrameFont"};
@@ -149,8 +153,8 @@ protected:
     TempRegistry m_registry;
 };
 
-using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uHoverButton,
-                                uAnimatedGif, cDateRangeModel>;
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uAnimatedGif,
+                                uHoverButton, uWizard, cDateRangeModel>;
 TYPED_TEST_SUITE(PropertyTableTest, Tables);
 
 TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
