@@ -44,6 +44,7 @@ protected:
 private:
     friend class DescriptionDelegate;
 
+    void fitOptions();
     void applyMode();
     void selectAt(const QPoint& position);
     void updateButtons();
