@@ -42,12 +42,18 @@ public:
     explicit DescriptionDelegate(frmProfileManagement* form) : QStyledItemDelegate(form), m_form(form) {}
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (!m_form) {
+            return;
+        }
         auto* line = qobject_cast<QLineEdit*>(editor);
         auto* row = m_form->lvwProfiles->itemFromIndex(index);
         if (line && row && m_form->descriptionEdited(row, line->text())) {
             QStyledItemDelegate::setModelData(editor, model, index);
         }
     }
+
+    // An edit still open when the form goes ends with the form's window, after the form: it stores nothing.
+    void Detach() { m_form = nullptr; }
 
 private:
     frmProfileManagement* m_form;
@@ -84,7 +90,8 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     lvwProfiles->setIconSize(QSize(16, 16));
     lvwProfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwProfiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvwProfiles->setItemDelegate(new DescriptionDelegate(this));
+    m_delegate = new DescriptionDelegate(this);
+    lvwProfiles->setItemDelegate(m_delegate);
     lvwProfiles->setColumnCount(2);
     lvwProfiles->setHeaderLabels({"Description", "Name"});
     lvwProfiles->setColumnWidth(0, px(5535 - 1815));
@@ -153,6 +160,10 @@ void frmProfileManagement::fitOptions() {
                                                           cmdCancel}) {
         moved->move(moved->x() + wider, moved->y());
     }
+}
+
+frmProfileManagement::~frmProfileManagement() {
+    m_delegate->Detach();
 }
 
 void frmProfileManagement::UpdateDisplay() {

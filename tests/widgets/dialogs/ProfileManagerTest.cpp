@@ -254,6 +254,23 @@ TEST_F(ProfileManagerTest, AnEmptyDescriptionEditIsRefused) {
     EXPECT_EQ(Read(kProfiles + "Studio2", "ProfileDescription"), "Other");
 }
 
+// The edit is the user's until they end it: a manager that goes with an edit open (its window closing after
+// the form itself) stores nothing of it.
+TEST_F(ProfileManagerTest, AnEditOpenWhenTheManagerGoesStoresNothing) {
+    AddProfile("Studio1", "Old");
+    auto form = Open();
+    // Active, so that the editor has the focus and the window's closing takes it away.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->optAllowMultipleProfiles->click();
+    Select(*form, 0);
+    form->cmdRename->click();
+    auto* editor = Editor(*form);
+    ASSERT_TRUE(editor);
+    editor->setText("Typed, never confirmed");
+    form.reset();
+    EXPECT_EQ(Read(kProfiles + "Studio1", "ProfileDescription"), "Old");
+}
+
 TEST_F(ProfileManagerTest, OnlyOkWritesTheSwitch) {
     const std::string key = "SOFTWARE\\Korrin\\Profiles";
     auto switchValue = [&key] {
