@@ -243,20 +243,19 @@ std::pair<int32_t, int32_t> cDateRangeView::HostSizeTwips() const {
             static_cast<int32_t>(m_host->height() * kTwipsPerPixel)};
 }
 
-// The calendar takes at least its designed size and as much as its font needs, in the room between the
-// weekday label's left (where it opens) and the frame's right margin; a font too large for that room shrinks.
+// The calendar keeps its designed width, which covers the row's weekday label and date box but leaves its
+// hour box in sight: a font whose days need more shrinks. Its height is what the font needs, at least the
+// designed one; the control's open height follows it.
 void cDateRangeView::fitCalendar() {
     auto* calendar = static_cast<QCalendarWidget*>(m_widgets[cDateRangeModel::monthPicker]);
     const auto& design = m_model.Item(cDateRangeModel::monthPicker);
-    const int room = px(m_model.Item(cDateRangeModel::fraRange).Width -
-                        m_model.Item(cDateRangeModel::lblStartDay).Left - 120);
+    const int width = px(design.Width);
     setCalendarFont(calendar, shrunkUntil(m_partFont, [&](const QFont& font) {
         setCalendarFont(calendar, font);
-        return calendar->minimumSizeHint().width() <= room;
+        return calendar->minimumSizeHint().width() <= width;
     }));
-    const QSize needed = calendar->minimumSizeHint();
-    m_model.SetCalendarSize(static_cast<int32_t>(std::max(px(design.Width), needed.width()) * kTwipsPerPixel),
-                            static_cast<int32_t>(std::max(px(design.Height), needed.height()) * kTwipsPerPixel));
+    const int height = std::max(px(design.Height), calendar->minimumSizeHint().height());
+    m_model.SetCalendarSize(design.Width, static_cast<int32_t>(height * kTwipsPerPixel));
 }
 
 // One font for the rows' labels and boxes, the largest (up to the host's) in which every text they can show

@@ -156,7 +156,7 @@ public:
         EXPECT_EQ(columns, 7) << "no week numbers";
         EXPECT_LE(days->visualRect(days->model()->index(1, columns - 1)).right(), days->viewport()->width() - 1);
         EXPECT_GE(Calendar()->width(), Calendar()->minimumSizeHint().width());
-        EXPECT_LE(Calendar()->geometry().right(), Part<QGroupBox>("fraRange")->width() - 1);
+        EXPECT_LT(Calendar()->geometry().right(), Part<QLineEdit>("txtEndHour")->x()) << "the hours stay in sight";
         EXPECT_LE(Calendar()->geometry().bottom(), Host->height() - 1);
     }
     void Type(const char* box, const char* keys) {
