@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -45,13 +43,4 @@ void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
         }
     });
     timer->start(5);
-}
-
-QImage grabOnScreen(QWidget* widget) {
-    QApplication::processEvents();
-    QWidget* window = widget->window();
-    const QPoint at = widget->mapTo(window, QPoint(0, 0));
-    return window->screen()
-        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
-        .toImage();
 }

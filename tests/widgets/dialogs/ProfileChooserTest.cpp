@@ -3,6 +3,7 @@
 #include "ProfileIcons.h"
 #include "ProfileRegistry.h"
 #include "RasterImage.h"
+#include "RealWindow.h"
 #include "cControlHostWidget.h"
 #include "cGeneralUtility.h"
 #include "frmProfileManagement.h"
@@ -156,7 +157,7 @@ TEST_F(ProfileChooserTest, ALongDescriptionStaysBelowTheTilesIcon) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const int iconRows = 6 + 2 + 32;
     auto parts = [&form, iconRows](int index) {
-        const QImage tile = grabOnScreen(form.Tile(index));
+        const QImage tile = ScreenPixels(form.Tile(index));
         const int w = tile.width();
         return std::vector<QImage>{tile.copy(0, 0, w, iconRows), tile.copy(0, 0, 3, tile.height()),
                                    tile.copy(w - 3, 0, 3, tile.height())};

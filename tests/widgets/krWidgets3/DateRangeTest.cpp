@@ -1,6 +1,7 @@
 #include "WidgetsTest.h"
 
 #include "QtTestApp.h"
+#include "RealWindow.h"
 #include "cControlHostWidget.h"
 #include "cPropertyBag.h"
 #include "cStdFont.h"
@@ -370,7 +371,7 @@ TEST_F(DateRangeWindowTest, TheCalendarOpenedBeforeShowFitsTheShownControl) {
 
 // The darkest pixel of a part's inside, as the screen shows it.
 int darkestInside(QWidget* part) {
-    const QImage image = grabOnScreen(part);
+    const QImage image = ScreenPixels(part);
     int darkest = 255;
     for (int y = 3; y < image.height() - 3; ++y) {
         for (int x = 3; x < image.width() - 3; ++x) {
@@ -398,7 +399,7 @@ TEST_F(DateRangeWindowTest, ADisabledPickerIsGreyedOnTheScreen) {
 TEST_F(DateRangeWindowTest, ADateBoxReadsTypedFormsAndMarksWhatItCannotRead) {
     QLineEdit* date = Part<QLineEdit>("txtStartDate");
     auto redPixels = [date] {
-        const QImage image = grabOnScreen(date);
+        const QImage image = ScreenPixels(date);
         int red = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
