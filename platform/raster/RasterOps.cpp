@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 namespace Raster {
@@ -60,35 +59,53 @@ struct Axis {
 
 constexpr uint32_t kColourBits = 0xFFFFFFu;
 
-// Where a stretch lands and what it reads, worked out once: the target run clipped to the target image, and
-// each of its columns' source column (a stretch reads its source in order, forwards or backwards, so the
-// columns inside the source form one run).
+// Where a stretch lands and what it reads, worked out once: the target columns x0 to x1 (clipped to the
+// target image and to the columns whose source lies inside the source image: a stretch reads its source in
+// order, forwards or backwards, so those form one run), and either each column's source column or, for a
+// stretch that widens, each source column's run of target columns. Offsets are from x0.
 struct StretchPlan {
+    struct Run {
+        int32_t from;
+        int32_t to;
+        int32_t column;
+    };
+
     Axis ax;
     Axis ay;
     int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     std::vector<int32_t> columns;
-    // Where the columns change: runs[k] is the first of the target columns that read one source column.
-    std::vector<int32_t> runs;
+    std::vector<Run> runs;
 
     StretchPlan(const RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
-                const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+                const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, bool mayRun)
         : ax(dx, dw, sx, sw), ay(dy, dh, sy, sh) {
         x0 = std::max(0, -ax.targetStart);
         x1 = std::min(ax.targetLength, target.Width() - ax.targetStart);
         y0 = std::max(0, -ay.targetStart);
         y1 = std::min(ay.targetLength, target.Height() - ay.targetStart);
+        if (x0 < x1 && y0 < y1) {
+            // At least four target columns to a source column: a row is better filled run by run.
+            if (mayRun && static_cast<int64_t>(ax.sourceLength) * 4 <= ax.targetLength) {
+                planRuns(source.Width());
+            } else {
+                planColumns(source.Width());
+            }
+        }
         if (x0 >= x1 || y0 >= y1) {
             x0 = x1 = y0 = y1 = 0;
-            return;
         }
+    }
+
+    bool IsEmpty() const { return x0 >= x1; }
+
+private:
+    void planColumns(int32_t sourceWidth) {
         columns = ax.sourcesFrom(x0, x1);
-        // The source columns run in order, so those inside the source are one run: keep only those.
-        const auto inside = [&source](int32_t at) { return at >= 0 && at < source.Width(); };
+        const auto inside = [sourceWidth](int32_t at) { return at >= 0 && at < sourceWidth; };
         const auto first = std::find_if(columns.begin(), columns.end(), inside);
         const auto last = std::find_if(columns.rbegin(), columns.rend(), inside).base();
         if (first >= last) {
-            x0 = x1 = y0 = y1 = 0;
+            x1 = x0;
             columns.clear();
             return;
         }
@@ -96,28 +113,48 @@ struct StretchPlan {
         x0 += static_cast<int32_t>(first - columns.begin());
         columns.erase(last, columns.end());
         columns.erase(columns.begin(), first);
-        runs.reserve(columns.size() + 1);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i == 0 || columns[i] != columns[i - 1]) {
-                runs.push_back(static_cast<int32_t>(i));
-            }
-        }
-        runs.push_back(x1 - x0);
     }
 
-    // Widened by at least four: a row is better filled run by run than read pixel by pixel.
-    bool Widens() const { return (runs.size() - 1) * 4 <= columns.size(); }
-
-    bool IsEmpty() const { return x0 >= x1; }
+    // Source offset k is read by the target offsets i from the first with (2i + 1) * m >= 2 * n * k (m
+    // source, n target columns), the sampling rule turned round.
+    void planRuns(int32_t sourceWidth) {
+        const int64_t m = ax.sourceLength;
+        const int64_t n = ax.targetLength;
+        auto firstReading = [m, n](int64_t k) {
+            return k == 0 ? int64_t{0} : std::min(n, (2 * n * k - m + 2 * m - 1) / (2 * m));
+        };
+        int32_t first = x1;
+        int32_t last = x0;
+        for (int64_t k = 0; k < m; ++k) {
+            const int32_t column = ax.atOffset(static_cast<int32_t>(k));
+            const auto from = static_cast<int32_t>(std::max<int64_t>(firstReading(k), x0));
+            const auto to = static_cast<int32_t>(std::min<int64_t>(firstReading(k + 1), x1));
+            if (from >= to || column < 0 || column >= sourceWidth) {
+                continue;
+            }
+            first = std::min(first, from);
+            last = std::max(last, to);
+            runs.push_back({from, to, column});
+        }
+        if (runs.empty()) {
+            x1 = x0;
+            return;
+        }
+        for (Run& run : runs) {
+            run.from -= first;
+            run.to -= first;
+        }
+        x0 = first;
+        x1 = last;
+    }
 };
 
 // Runs a stretch row by row: rowOp(targetRow, sourceRow, plan) writes the plan's pixels of one target row
-// from the source row, target pixel k reading source column plan.columns[k]. Rows that read the same source
-// row as the row before them get copyRow(targetRow, previousTargetRow, n) instead, when one is given.
-template <typename RowOp, typename CopyRow>
+// (targetRow points at column x0) from the source row. A plain copy may be planned in runs, and a row that
+// reads the same source row as the row before it is a copy of that row.
+template <bool plainCopy, typename RowOp>
 void stretchRows(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
-                 const RasterImage& sourceIn, int32_t sx, int32_t sy, int32_t sw, int32_t sh, RowOp rowOp,
-                 CopyRow copyRow) {
+                 const RasterImage& sourceIn, int32_t sx, int32_t sy, int32_t sw, int32_t sh, RowOp rowOp) {
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0 || target.IsEmpty() || sourceIn.IsEmpty()) {
         return;
     }
@@ -128,7 +165,7 @@ void stretchRows(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_
         snapshot = sourceIn;
         source = &snapshot;
     }
-    const StretchPlan plan(target, dx, dy, dw, dh, *source, sx, sy, sw, sh);
+    const StretchPlan plan(target, dx, dy, dw, dh, *source, sx, sy, sw, sh, plainCopy);
     if (plan.IsEmpty()) {
         return;
     }
@@ -143,9 +180,9 @@ void stretchRows(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_
             continue;
         }
         uint32_t* row = firstColumn + static_cast<size_t>(plan.ay.targetStart + j) * stride;
-        if constexpr (!std::is_same_v<CopyRow, std::nullptr_t>) {
+        if constexpr (plainCopy) {
             if (srcY == previousSourceY) {
-                copyRow(row, previousRow, n);
+                std::memcpy(row, previousRow, n * sizeof(uint32_t));
                 previousRow = row;
                 continue;
             }
@@ -176,9 +213,11 @@ void copyRows(RasterImage& target, int32_t dx, int32_t dy, int32_t w, int32_t h,
         const uint32_t* from = source.Bits() +
                                static_cast<size_t>(sy + j) * static_cast<size_t>(source.Width()) +
                                static_cast<size_t>(sx + i0);
-        std::memmove(to, from, n * sizeof(uint32_t));
-        for (size_t i = 0; i < n; ++i) {
-            to[i] &= kColourBits;
+        if (&source == &target) {
+            std::memmove(to, from, n * sizeof(uint32_t));
+            std::transform(to, to + n, to, [](uint32_t pixel) { return pixel & kColourBits; });
+        } else {
+            std::transform(from, from + n, to, [](uint32_t pixel) { return pixel & kColourBits; });
         }
     }
 }
@@ -239,40 +278,29 @@ void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_
         copyRows(target, dx, dy, dw, dh, source, sx, sy);
         return;
     }
-    stretchRows(
-        target, dx, dy, dw, dh, source, sx, sy, sw, sh,
-        [](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
-            if (plan.Widens()) {
-                for (size_t k = 0; k + 1 < plan.runs.size(); ++k) {
-                    const int32_t from = plan.runs[k];
-                    std::fill(row + from, row + plan.runs[k + 1],
-                              sourceRow[plan.columns[static_cast<size_t>(from)]] & kColourBits);
-                }
-                return;
-            }
-            for (size_t i = 0; i < plan.columns.size(); ++i) {
-                row[i] = sourceRow[plan.columns[i]] & kColourBits;
-            }
-        },
-        [](uint32_t* row, const uint32_t* previous, size_t n) {
-            std::memcpy(row, previous, n * sizeof(uint32_t));
-        });
+    stretchRows<true>(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+                      [](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
+                          for (const StretchPlan::Run& run : plan.runs) {
+                              std::fill(row + run.from, row + run.to, sourceRow[run.column] & kColourBits);
+                          }
+                          for (size_t i = 0; i < plan.columns.size(); ++i) {
+                              row[i] = sourceRow[plan.columns[i]] & kColourBits;
+                          }
+                      });
 }
 
 void KeyedCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
                int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t keyColour) {
     const auto key = static_cast<uint32_t>(keyColour) & kColourBits;
-    stretchRows(
-        target, dx, dy, dw, dh, source, sx, sy, sw, sh,
-        [key](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
-            for (size_t i = 0; i < plan.columns.size(); ++i) {
-                const uint32_t colour = sourceRow[plan.columns[i]] & kColourBits;
-                if (colour != key) {
-                    row[i] = colour;
-                }
-            }
-        },
-        nullptr);
+    stretchRows<false>(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+                       [key](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
+                           for (size_t i = 0; i < plan.columns.size(); ++i) {
+                               const uint32_t colour = sourceRow[plan.columns[i]] & kColourBits;
+                               if (colour != key) {
+                                   row[i] = colour;
+                               }
+                           }
+                       });
 }
 
 int32_t FloodFillSurface(RasterImage& target, int32_t x, int32_t y, int32_t surfaceColour, int32_t fillColour,
@@ -356,7 +384,7 @@ void Mirror(RasterImage& target, const tyRECT& rect, bool horizontal, bool verti
 void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                 const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t alpha) {
     const int32_t a = std::clamp(alpha, 0, 255);
-    stretchRows(
+    stretchRows<false>(
         target, dx, dy, dw, dh, source, sx, sy, sw, sh,
         [a](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
             for (size_t i = 0; i < plan.columns.size(); ++i) {
@@ -368,8 +396,7 @@ void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t
                 }
                 row[i] = static_cast<uint32_t>(result);
             }
-        },
-        nullptr);
+        });
 }
 
 void PaintMask(RasterImage& target, const RasterMask& mask, int32_t x, int32_t y, int32_t colour) {
