@@ -5,7 +5,10 @@
 #include "RasterMask.h"
 #include "TempFolder.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -398,6 +401,67 @@ TEST_F(QtText, DrawsRealTextOnlyInsideItsMeasuredCell) {
         for (int32_t x = 20; x < 100; ++x) {
             ASSERT_EQ(clipped.Pixel(x, y), 0xFFFFFF);
         }
+    }
+}
+
+// A line measured and then drawn is shaped once; its width and pixels must stay what QFontMetrics and
+// QPainter::drawText give for it, whichever way the engine gets there.
+TEST_F(QtText, LinesMeasureAndDrawAsQtsOwnTextDrawing) {
+    struct Case {
+        const char* name;
+        const char* face;
+        double size;
+        int style; // 1 bold, 2 italic, 4 underline, 8 turned upwards
+        const char* text;
+    };
+    const Case cases[] = {
+        {"progress text, bold", "Arial", 12, 1, "Compressing take 3: 45% done"},
+        {"blanks kept at both ends", "Tahoma", 8.25, 0, "  lead and trail  "},
+        {"italic accents and descenders", "Liberation Serif", 14, 2, "jgpqy \u00c5\u00c9\u00ce fi ffl"},
+        {"right-to-left inside left-to-right", "DejaVu Sans", 10, 0,
+         "mixed ABC \u05e9\u05dc\u05d5\u05dd 123"},
+        {"combining marks", "Arial", 11, 0, "e\u0301a\u0308 o\u0302"},
+        {"a character from a fallback font, bold and underlined", "Arial", 8.25, 5, "smile \U0001F600 ok"},
+        {"turned upwards", "Arial", 12, 8, "Upwards"},
+        {"line separator", "Arial", 10, 0, "a\u2028b"},
+        {"string terminator ends the measure", "Arial", 10, 0, "ab\u009ccd"},
+        {"one character", "Tahoma", 9, 1, "W"},
+    };
+    QtTextEngine engine;
+    for (const Case& c : cases) {
+        TextFont font;
+        font.Name = c.face;
+        font.Size = c.size;
+        font.SetBold(c.style & 1);
+        font.Italic = (c.style & 2) != 0;
+        font.Underline = (c.style & 4) != 0;
+        font.Escapement = (c.style & 8) ? 900 : 0;
+        const std::string text = c.text;
+        const QString line = QString::fromStdString(text);
+        const QFont qfont = QtTextEngine::ToQFont(font);
+        const QFontMetrics fm(qfont);
+        EXPECT_EQ(engine.Measure(font, text), (TextSize{fm.horizontalAdvance(line), fm.height()})) << c.name;
+
+        // Twice over one target, in two colours, the second clipped: a kept shaping must not keep either.
+        const int32_t y = font.Escapement ? 70 : 6;
+        const tyRECT clip{0, 0, 60, 80};
+        RasterImage drawn(160, 80, 0x808080);
+        engine.Draw(drawn, 5, y, font, 0x0000FF, text);
+        engine.Draw(drawn, 9, y + 3, font, 0x00FF00, text, false, &clip);
+        QImage reference(160, 80, QImage::Format_RGBX8888);
+        reference.fill(QColor(0x80, 0x80, 0x80));
+        for (const int pass : {0, 1}) {
+            QPainter painter(&reference);
+            if (pass == 1) {
+                painter.setClipRect(0, 0, 60, 80);
+            }
+            painter.setFont(qfont);
+            painter.setPen(pass == 0 ? QColor(0xFF, 0, 0) : QColor(0, 0xFF, 0));
+            painter.translate(5 + 4 * pass, y + 3 * pass);
+            painter.rotate(-font.Escapement / 10.0);
+            painter.drawText(0, fm.ascent(), line);
+        }
+        EXPECT_TRUE(drawn == RasterImage::FromQImage(reference)) << c.name;
     }
 }
 
