@@ -258,7 +258,7 @@ public:
         });
         m_autoPlay = CreateObject<_cAutoPlay>(AutoPlayProgId);
         addClockStrip("uClockStrip-autoplay", grid, 15, [this](_uClockStrip& s) {
-            s.LetCaption("Auto-play: ends at the top of the hour");
+            s.LetCaption("Auto-play to the hour");
             s.SetAutoPlay(m_autoPlay);
             s.LetClockDisplayCaption(cdsAutoPlay);
             s.LetClockDisplayMode(cdmAutoPlay);
