@@ -678,9 +678,14 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
+    // Listening again drops the client without a close event from the channel: the window ends it here.
+    const bool dropping = clsCmdchannel->Connected();
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
         AddToHistory("Unable to listen for connections on port " +
                      std::to_string(ServerSettings->ListenPort));
+    }
+    if (dropping && !clsCmdchannel->Connected()) {
+        connectionEnded();
     }
     cmdCmdStatus_Click();
     m_tmrIdleTimeout->stop();
@@ -709,17 +714,28 @@ void frmMain::Connected() {
     DebugLog("Enable idle timer", dbmDefault, krNoIndent);
     m_idle.connected(m_clock(), clsCmdchannel->LastActive());
     m_tmrIdleTimeout->start();
+    m_connectionOpen = true;
 }
 
 void frmMain::ConnectionClose() {
+    connectionEnded();
+}
+
+// A failed connection is closed already; it ends like any other once its reason is in the history.
+void frmMain::ConnectionFail(const std::string& strReason) {
+    AddToHistory("Command Connection Failed: " + strReason);
+    m_tmrIdleTimeout->stop();
+    if (m_connectionOpen) {
+        connectionEnded();
+    }
+}
+
+// Every end of the command connection, whoever ends it: nobody is shown as connected any more.
+void frmMain::connectionEnded() {
+    m_connectionOpen = false;
     AddToHistory("Command Connection Closed");
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
-    m_tmrIdleTimeout->stop();
-}
-
-void frmMain::ConnectionFail(const std::string& strReason) {
-    AddToHistory("Command Connection Failed: " + strReason);
     m_tmrIdleTimeout->stop();
 }
 

@@ -135,6 +135,7 @@ private:
     void buildMenus();
     // The first two steps of the playout-settings entries; false when the user declined.
     bool confirmPlayoutSettingsChange();
+    void connectionEnded();
     std::string programFolder() const;
 
     QWidget* m_central = nullptr;
@@ -181,6 +182,8 @@ private:
     // An exit asked for during a pre-seed: the unload follows once the walk has returned.
     bool m_unloadAfterPreSeed = false;
 
+    // A client's command connection was accepted and has not ended yet.
+    bool m_connectionOpen = false;
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
     bool m_loading = false;
