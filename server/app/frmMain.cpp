@@ -4,6 +4,7 @@
 #include "AudioSettings.h"
 #include "CacheSeedWalk.h"
 #include "ClipdeckInterface.h"
+#include "DialogOwner.h"
 #include "DirectoryInterface.h"
 #include "MessageBoxes.h"
 #include "PlayoutGlobals.h"
@@ -42,6 +43,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
@@ -83,6 +85,30 @@ std::string withoutControlCharacters(const std::string& text) {
     return out;
 }
 
+// A text cut to a width: whole words and "..." (one long word is cut at a character), so a cut caption never
+// ends mid-word without saying that it goes on.
+QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const QString more = QStringLiteral("...");
+    QString kept = text;
+    while (!kept.isEmpty()) {
+        const int space = kept.lastIndexOf(' ');
+        kept = space > 0 ? kept.left(space) : kept.left(kept.size() - 1);
+        // A cut after a separator drops the separator too ("Title - ..." reads as "Title...").
+        while (kept.endsWith(' ') || kept.endsWith('-')) {
+            kept.chop(1);
+        }
+        const QString shown = kept + more;
+        if (metrics.horizontalAdvance(shown) <= width) {
+            // A caption that already ends in "..." keeps a single one.
+            return shown.endsWith(more + more) ? shown.left(shown.size() - more.size()) : shown;
+        }
+    }
+    return more;
+}
+
 QIcon programIcon() {
     QPixmap picture(32, 32);
     picture.fill(Qt::transparent);
@@ -106,10 +132,12 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     setWindowIcon(programIcon());
     m_clock = [] { return IdleTracker::Clock::now(); };
     buildWindow();
+    setMainDialogOwner(this);
 }
 
 frmMain::~frmMain() {
     Form_Unload();
+    setMainDialogOwner(nullptr);
 }
 
 void frmMain::buildWindow() {
@@ -292,6 +320,7 @@ void frmMain::Form_Resize() {
     place(m_picPrg, r.picPrg);
     place(m_cmdCancel, r.cmdCancel);
     place(m_lblCurrentFile, r.lblCurrentFile);
+    showCurrentFileCaption();
     place(m_pnlHistory, r.pnlHistory);
     place(m_fraHistory, r.fraHistory);
     place(m_lvwHistory, r.lvwHistory);
@@ -478,7 +507,11 @@ bool frmMain::startUp() {
         mnuTutorialsSep->setVisible(false);
     }
 
-    // 17. Show, and the notification-area icon.
+    // 17. Show, and the notification-area icon. The first showing is centred on the screen; from then on the
+    // window stays where the operator puts it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
     show();
     SetSysTray("");
     return true;
@@ -950,7 +983,8 @@ void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& str
     walk.WMAPrxFile = programFolder() + "/hub.prx";
     walk.view.history = [this](const std::string& text) { AddToHistory(text); };
     walk.view.caption = [this](const std::string& text) {
-        m_lblCurrentFile->setText(QString::fromStdString(text));
+        m_currentFileCaption = QString::fromStdString(text);
+        showCurrentFileCaption();
     };
     walk.view.started = [this] {
         m_progressPercent = 0;
@@ -1004,5 +1038,12 @@ void frmMain::cmdCancel_Click() {
 }
 
 std::string frmMain::currentFileCaption() const {
-    return m_lblCurrentFile->text().toStdString();
+    return m_currentFileCaption.toStdString();
+}
+
+// The caption shows what fits the label; the whole of it is the label's tooltip.
+void frmMain::showCurrentFileCaption() {
+    m_lblCurrentFile->setText(
+        cutToWidth(m_currentFileCaption, m_lblCurrentFile->fontMetrics(), m_lblCurrentFile->contentsRect().width()));
+    m_lblCurrentFile->setToolTip(m_lblCurrentFile->text() == m_currentFileCaption ? QString() : m_currentFileCaption);
 }

@@ -6,6 +6,7 @@
 #include "cNetServerCmdChannel.h"
 
 #include <QMainWindow>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -136,6 +137,7 @@ private:
     // The first two steps of the playout-settings entries; false when the user declined.
     bool confirmPlayoutSettingsChange();
     void connectionEnded();
+    void showCurrentFileCaption();
     std::string programFolder() const;
 
     QWidget* m_central = nullptr;
@@ -179,6 +181,8 @@ private:
     frmCacheSeed* m_cacheSeed = nullptr;
     CacheSeedWalk* m_preSeed = nullptr;
     int32_t m_progressPercent = 0;
+    // The pre-seed's caption, whole; the label shows as much as fits.
+    QString m_currentFileCaption;
     // An exit asked for during a pre-seed: the unload follows once the walk has returned.
     bool m_unloadAfterPreSeed = false;
 
