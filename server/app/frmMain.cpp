@@ -507,12 +507,12 @@ bool frmMain::startUp() {
         mnuTutorialsSep->setVisible(false);
     }
 
-    // 17. Show, and the notification-area icon. The first showing is centred on the screen; from then on the
-    // window stays where the operator puts it.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
-    }
+    // 17. Show, and the notification-area icon. The first showing is centred on the screen, at the size the
+    // limiter gives the window as it shows; from then on the window stays where the operator puts it.
     show();
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
     SetSysTray("");
     return true;
 }
