@@ -115,6 +115,8 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
 
     auto* dataRow = new QHBoxLayout;
     auto* data = new QLineEdit(qs(settings.DataLocation), &dialog);
+    // Wide enough for a usual folder path to show whole.
+    data->setMinimumWidth(320);
     auto* browse = new QPushButton(QObject::tr("Browse"), &dialog);
     dataRow->addWidget(data);
     dataRow->addWidget(browse);
