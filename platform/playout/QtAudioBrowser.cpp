@@ -48,6 +48,7 @@ QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
     // Without the Choose button the window says how to choose.
     m_hint = new QLabel(this);
     m_hint->setObjectName("lblChooseHint");
+    m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -133,7 +134,7 @@ void QtAudioBrowser::setLayout(int32_t layout) {
     m_search->setVisible(layout != 3);
     m_choose->setVisible(layout == 1);
     m_close->setVisible(layout == 1);
-    m_hint->setText(ChooseOnDoubleClick ? "Double-click an item, or select it and press Enter, to choose it."
+    m_hint->setText(ChooseOnDoubleClick ? "Double-click an item or press Enter to choose it."
                                         : "Select an item and press Enter to choose it.");
     m_hint->setVisible(layout != 1);
     for (int i = 0; i < 3; ++i) {

@@ -307,7 +307,7 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
     EXPECT_EQ(afterEsc, "1002");
     EXPECT_EQ(afterCloseBox, "1002");
     EXPECT_EQ(afterChoice, "1005");
-    EXPECT_EQ(hintShown, "Double-click an item, or select it and press Enter, to choose it.");
+    EXPECT_EQ(hintShown, "Double-click an item or press Enter to choose it.");
     EXPECT_FALSE(hintInLayout1) << "layout 1 has its Choose button";
     // 10950 x 9000 twips, then 7060 twips high.
     EXPECT_EQ(width1, 730);
