@@ -3,6 +3,7 @@
 #include "AudioSettings.h"
 #include "DirectoryInterface.h"
 #include "PlayoutGlobals.h"
+#include "QtTestApp.h"
 #include "SetupWizardSeam.h"
 #include "Tavona3_Common_FN.h"
 #include "TavonaProfiles.h"
@@ -223,6 +224,8 @@ TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
         ++wizards;
         return false;
     });
+    ensureQtApp(true);
+    setScreenHeightSource([] { return 1080; });
     for (const char* name : {"", "Studio One"}) {
         SCOPED_TRACE(name);
         TempRegistry empty;
@@ -253,6 +256,7 @@ TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
         setMessageBoxPresenter(nullptr);
         PlayoutDialogs::install(nullptr);
     }
+    setScreenHeightSource(nullptr);
     installSetupWizard(nullptr);
 }
 
