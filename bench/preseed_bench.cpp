@@ -7,8 +7,8 @@
 // Both sides run interleaved in one process, timed the same way; min, median and max of each ratio printed.
 #include "AudioFormat.h"
 #include "CacheSeedWalk.h"
-#include "ClipdeckInterface.h"
 #include "ChannelFixture.h"
+#include "ClipdeckInterface.h"
 #include "DemoStation.h"
 #include "HDItem.h"
 #include "MessageBoxes.h"

@@ -10,7 +10,8 @@ class EventLoopYield {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit EventLoopYield(Clock::duration interval = std::chrono::milliseconds(10)) : m_interval(interval) {}
+    explicit EventLoopYield(Clock::duration interval = std::chrono::milliseconds(10))
+        : m_interval(interval) {}
 
     // True when the event loop ran.
     bool operator()() {

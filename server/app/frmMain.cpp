@@ -511,7 +511,8 @@ bool frmMain::startUp() {
     // limiter gives the window as it shows; from then on the window stays where the operator puts it.
     show();
     if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        move(screen->availableGeometry().center() -
+             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     SetSysTray("");
     return true;
@@ -1043,7 +1044,8 @@ std::string frmMain::currentFileCaption() const {
 
 // The caption shows what fits the label; the whole of it is the label's tooltip.
 void frmMain::showCurrentFileCaption() {
-    m_lblCurrentFile->setText(
-        cutToWidth(m_currentFileCaption, m_lblCurrentFile->fontMetrics(), m_lblCurrentFile->contentsRect().width()));
-    m_lblCurrentFile->setToolTip(m_lblCurrentFile->text() == m_currentFileCaption ? QString() : m_currentFileCaption);
+    m_lblCurrentFile->setText(cutToWidth(m_currentFileCaption, m_lblCurrentFile->fontMetrics(),
+                                         m_lblCurrentFile->contentsRect().width()));
+    m_lblCurrentFile->setToolTip(m_lblCurrentFile->text() == m_currentFileCaption ? QString()
+                                                                                  : m_currentFileCaption);
 }

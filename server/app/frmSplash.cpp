@@ -21,7 +21,6 @@ constexpr int32_t kIconSize = 480;
 constexpr int32_t kLabelWidth = 915;
 constexpr int32_t kLabelHeight = 435;
 
-
 int px(double twips) {
     return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
 }

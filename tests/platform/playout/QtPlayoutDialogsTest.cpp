@@ -5,9 +5,9 @@
 #include "QtTestApp.h"
 #include "StationDatabase.h"
 #include "StationSettings.h"
-#include "TavonaSettings.h"
 #include "TavonaLibraries.h"
 #include "TavonaProfiles.h"
+#include "TavonaSettings.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
 
@@ -16,10 +16,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>

@@ -131,7 +131,8 @@ TEST_F(CacheSeed, TheMenuRunsTheRangeWithTheProgressRowAndTheEntriesOff) {
     EXPECT_TRUE(fits) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
     const QString kept = shown.chopped(3);
-    EXPECT_TRUE(QString::fromStdString(caption).startsWith(kept + " ")) << "cut at a word: " << shown.toStdString();
+    EXPECT_TRUE(QString::fromStdString(caption).startsWith(kept + " "))
+        << "cut at a word: " << shown.toStdString();
     EXPECT_EQ(tip, caption);
     for (const char* name : kGuarded) {
         EXPECT_TRUE(action(name)->isEnabled()) << name;

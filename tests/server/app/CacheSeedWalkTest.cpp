@@ -1,13 +1,13 @@
 #include "AppTestSupport.h"
 
 #include "CacheSeedWalk.h"
-#include "ClipdeckInterface.h"
 #include "ChannelFixture.h"
+#include "ClipdeckInterface.h"
 #include "DemoStation.h"
 #include "HDItem.h"
 #include "PlayoutAudio.h"
-#include "PlayoutSqlite.h"
 #include "PlayoutGlobals.h"
+#include "PlayoutSqlite.h"
 #include "ProtocolClient.h"
 #include "cApplication.h"
 #include "cFileUtility.h"
@@ -202,9 +202,10 @@ TEST_F(PreSeed, AClientDownloadingTheItemBeingSeededGetsItsFile) {
 TEST_F(PreSeed, ALongRangeGreetsAClientAndTakesTheCancelMidWalk) {
     ClipdeckInterface& store = *gPlayoutAudio->Clipdeck();
     store.CartCount(2000000);
-    store.index()->exec("WITH RECURSIVE n(r) AS (SELECT 3000 UNION ALL SELECT r + 1000 FROM n WHERE r < 2000000) "
-                        "INSERT INTO Items (Ref, Title, Artist, FileName, Length, Intro, Extro) "
-                        "SELECT r, 'Gap ' || r, '', r || '.wav', 10, 1, 9 FROM n");
+    store.index()->exec(
+        "WITH RECURSIVE n(r) AS (SELECT 3000 UNION ALL SELECT r + 1000 FROM n WHERE r < 2000000) "
+        "INSERT INTO Items (Ref, Title, Artist, FileName, Length, Intro, Extro) "
+        "SELECT r, 'Gap ' || r, '', r || '.wav', 10, 1, 9 FROM n");
     QTcpSocket client;
     bool greeted = false;
     bool greetedWhileRunning = false;
@@ -224,7 +225,8 @@ TEST_F(PreSeed, ALongRangeGreetsAClientAndTakesTheCancelMidWalk) {
     EXPECT_TRUE(greetedWhileRunning);
     EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Cancelled");
     ASSERT_FALSE(captions.empty());
-    EXPECT_EQ(captions.front().rfind("Pre-seeding Cart range 3000 to 2000000: Currently caching 3000 - Gap 3000", 0),
+    EXPECT_EQ(captions.front().rfind(
+                  "Pre-seeding Cart range 3000 to 2000000: Currently caching 3000 - Gap 3000", 0),
               0u)
         << captions.front();
     EXPECT_LT(captions.size(), 1998u) << "the walk ran to its end";

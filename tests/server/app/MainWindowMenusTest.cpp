@@ -5,11 +5,11 @@
 #include "PlayoutGlobals.h"
 #include "ProgramLinks.h"
 #include "ProtocolClient.h"
+#include "QtMessageBoxPresenter.h"
 #include "Tavona3_Common_FN.h"
 #include "cApplication.h"
 #include "cFileUtility.h"
 #include "cHUBServerSettings.h"
-#include "QtMessageBoxPresenter.h"
 #include "frmCacheSeed.h"
 #include "frmMain.h"
 
@@ -17,11 +17,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 

@@ -318,7 +318,8 @@ public:
     bool operate(const std::string& title, const std::vector<QStringList>& steps, int waitMs = 20000) const {
         QString window;
         for (int waited = 0; waited < waitMs && window.isEmpty(); waited += 100) {
-            window = run({"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + "$")}).section('\n', 0, 0);
+            window = run({"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + "$")})
+                         .section('\n', 0, 0);
             if (window.isEmpty()) {
                 QThread::msleep(100);
             }
@@ -395,8 +396,8 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
 
         const uint16_t port = freeDialogPort();
         const uint16_t dataPort = freeDialogPort(port);
-        ASSERT_TRUE(keyboard.operate("Tavona Profiles",
-                                     {{"key", "ctrl+a"}, {"type", "Studio"}, {"key", "Return"}}));
+        ASSERT_TRUE(
+            keyboard.operate("Tavona Profiles", {{"key", "ctrl+a"}, {"type", "Studio"}, {"key", "Return"}}));
         // Welcome; the station and computer names; the folders as proposed; a role; the summary; Finish.
         ASSERT_TRUE(keyboard.operate("Tavona v3 Setup Wizard", {{"key", "Return"},
                                                                 {"type", "Radio Fresh"},
