@@ -3,11 +3,13 @@
 #include "AudioSettings.h"
 #include "DirectoryInterface.h"
 #include "PlayoutGlobals.h"
+#include "QtTestApp.h"
 #include "SetupWizardSeam.h"
 #include "Tavona3_Common_FN.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
 #include "TempFolder.h"
+#include "TempRegistry.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 namespace {
@@ -203,6 +206,58 @@ TEST(InitialiseTavona, WithoutTheWizardTheAnswerDecidesWhetherItIsOfferedAgain) 
         stored.LoadProfile("Demo", ok);
         EXPECT_FLOAT_EQ(stored.SettingsVersion, answer == MsgBoxResult::vbNo ? 3.0f : 2.0f);
     }
+}
+
+// A fresh install: no profile at all. The chooser's answer for the first profile is made into a profile
+// and the setup wizard follows; declining ends the start-up with a message that says why.
+TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
+    struct FirstProfile : PlayoutDialogs {
+        std::string name;
+        std::vector<std::vector<std::string>> offered;
+        std::string chooseProfile(const std::vector<std::string>& names) override {
+            offered.push_back(names);
+            return name;
+        }
+    };
+    static int wizards = 0;
+    installSetupWizard([] {
+        ++wizards;
+        return false;
+    });
+    ensureQtApp(true);
+    setScreenHeightSource([] { return 1080; });
+    for (const char* name : {"", "Studio One"}) {
+        SCOPED_TRACE(name);
+        TempRegistry empty;
+        auto chooser = std::make_shared<FirstProfile>();
+        chooser->name = name;
+        PlayoutDialogs::install(chooser);
+        auto boxes = std::make_shared<ScriptedBoxes>();
+        boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbCancel}; };
+        setMessageBoxPresenter(boxes);
+        App().initialise(1, std::array<char*, 2>{const_cast<char*>("TavonaHub3"), nullptr}.data());
+        wizards = 0;
+        EXPECT_FALSE(initialise());
+        EXPECT_EQ(chooser->offered, std::vector<std::vector<std::string>>{{}});
+        if (*name == 0) {
+            EXPECT_TRUE(TavonaProfiles::names().empty());
+            EXPECT_EQ(wizards, 0);
+            ASSERT_EQ(boxes->prompts.size(), 1u);
+            EXPECT_EQ(boxes->prompts[0].rfind(ProductName + " cannot start without a Tavona profile", 0), 0u)
+                << boxes->prompts[0];
+        } else {
+            EXPECT_EQ(TavonaProfiles::names(), std::vector<std::string>{name});
+            EXPECT_EQ(wizards, 1);
+            // The wizard was not finished; Cancel at its question ends the start-up, as for any profile.
+            EXPECT_TRUE(boxes->asked("Do you want the Setup Wizard"));
+        }
+        TerminateTavona();
+        gProfileName.clear();
+        setMessageBoxPresenter(nullptr);
+        PlayoutDialogs::install(nullptr);
+    }
+    setScreenHeightSource(nullptr);
+    installSetupWizard(nullptr);
 }
 
 TEST(InitialiseTavona, PlayersSwitchOverridesOnlyWithANumberAboveZero) {
