@@ -61,7 +61,7 @@ cCopyAudioFileNCT::cCopyAudioFileNCT()
 }
 
 cCopyAudioFileNCT::~cCopyAudioFileNCT() {
-    if (m_dest.File || m_dest.WMAFile) {
+    if (m_dest.File) {
         AbandonDestAudioFile();
     }
     m_pendingMixSamples.clear();
@@ -163,7 +163,7 @@ int32_t cCopyAudioFileNCT::CreateDestFile(const std::string& name,
         return setCode(-4);
     }
     // A destination still open would lose its writer here; it is abandoned so that its file goes too.
-    if (m_dest.File || m_dest.WMAFile) {
+    if (m_dest.File) {
         AbandonDestAudioFile();
     }
     m_dest.Format = format;
@@ -192,24 +192,25 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
     const std::string templateName = GetTempFile("", "WAV");
     const AudioFormat& format = *slot.Format;
     if (format.FormatType() == aftWMA) {
-        slot.WMAFile = std::make_unique<::WMAFile>();
+        auto writer = std::make_unique<WMAFile>();
         remember(error, [&] {
             if (!format.WMAProfileText().empty()) {
-                slot.WMAFile->Profile(format.WMAProfileText());
+                writer->Profile(format.WMAProfileText());
             }
         });
-        remember(error, [&] { slot.WMAFile->ProfileNumber(format.WMAProfileNumber()); });
-        remember(error, [&] { slot.WMAFile->SetInputFormat(format.SampleRate(), format.Channels()); });
-        remember(error, [&] { slot.WMAFile->Create(temp); });
+        remember(error, [&] { writer->ProfileNumber(format.WMAProfileNumber()); });
+        remember(error, [&] { writer->SetInputFormat(format.SampleRate(), format.Channels()); });
+        remember(error, [&] { writer->Create(temp); });
         removeQuietly(templateName);
         if (error) {
-            slot.WMAFile.reset();
+            writer.reset();
             removeQuietly(temp);
             return false;
         }
+        slot.File = std::move(writer);
     } else {
-        slot.File = std::make_unique<AudioFile>();
-        AudioFile& file = *slot.File;
+        auto writer = std::make_unique<AudioFile>();
+        AudioFile& file = *writer;
         int32_t fileType = aftcDefault;
         bool ok = true;
         switch (format.FormatType()) {
@@ -257,10 +258,11 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
             remember(error, [&] { file.Create(temp, fileType); });
         }
         if (!ok || error) {
-            slot.File.reset();
+            writer.reset();
             removeQuietly(temp);
             return false;
         }
+        slot.File = std::move(writer);
     }
     slot.TempPath = temp;
     slot.FinalPath = path;
@@ -273,17 +275,16 @@ int32_t cCopyAudioFileNCT::OpenSourceFile(const std::string& path, AudioFileSlot
     if (FileUtility.FileLength(path) <= 0) {
         return 0;
     }
-    slot.File = std::make_unique<AudioFile>();
+    auto reader = std::make_unique<AudioFile>();
     try {
-        slot.File->OpenOption(true);
-        slot.File->Open(path, 0, afmRead);
+        reader->OpenOption(true);
+        reader->Open(path, 0, afmRead);
     } catch (const AudioError& e) {
-        slot.File.reset();
         return e.number() != 0 ? e.number() : aeOpenFailed;
     } catch (const std::exception&) {
-        slot.File.reset();
         return aeOpenFailed;
     }
+    slot.File = std::move(reader);
     int32_t samples = 0;
     slot.Format = GetAudioFileFormatNCT(path, samples, false);
     double ms = 0;
@@ -293,32 +294,20 @@ int32_t cCopyAudioFileNCT::OpenSourceFile(const std::string& path, AudioFileSlot
     return 0;
 }
 
-namespace {
-
-// Takes the writer's or reader's final figures into the slot and closes it; false when closing failed.
-template <class File> bool closeInto(std::unique_ptr<File>& file, float& duration, int32_t& length) {
-    if (!file) {
-        return true;
-    }
-    double ms = 0;
-    file->DurationMs(ms);
-    duration = static_cast<float>(ms / 1000.0);
-    length = file->LengthInFrames();
-    bool ok = true;
-    try {
-        file->Close();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    file.reset();
-    return ok;
-}
-
-} // namespace
-
 bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
-    bool ok = closeInto(slot.File, slot.Duration, slot.Length);
-    ok = closeInto(slot.WMAFile, slot.Duration, slot.Length) && ok;
+    bool ok = true;
+    if (slot.File) {
+        double ms = 0;
+        slot.File->DurationMs(ms);
+        slot.Duration = static_cast<float>(ms / 1000.0);
+        slot.Length = slot.File->LengthInFrames();
+        try {
+            slot.File->Close();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        slot.File.reset();
+    }
     if (!slot.TempPath.empty()) {
         if (ok && commit) {
             std::error_code ec;
@@ -407,7 +396,7 @@ int32_t cCopyAudioFileNCT::AddFile(const std::string& SourceFile, float& StartTi
     if (FileUtility.FileLength(SourceFile) < 0) {
         return setCode(-1);
     }
-    if (!m_dest.File && !m_dest.WMAFile) {
+    if (!m_dest.File) {
         return setCode(-2);
     }
     AudioFileSlot source;
@@ -429,8 +418,6 @@ void cCopyAudioFileNCT::FinishDestAudioFile() {
         try {
             if (m_dest.File) {
                 m_dest.File->WriteSamples(m_pendingMixSamples);
-            } else if (m_dest.WMAFile) {
-                m_dest.WMAFile->WriteSamples(m_pendingMixSamples);
             }
         } catch (const std::exception&) {
         }
@@ -442,7 +429,7 @@ void cCopyAudioFileNCT::FinishDestAudioFile() {
 }
 
 void cCopyAudioFileNCT::AbandonDestAudioFile() {
-    if (m_destFileName.empty() && !m_dest.File && !m_dest.WMAFile) {
+    if (m_destFileName.empty() && !m_dest.File) {
         return;
     }
     // Nothing reaches the destination's name: the temporary file goes and an older file stays.
@@ -457,7 +444,7 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
     if (!source.File || !source.Format) {
         return setCode(-1);
     }
-    if (!m_dest.File && !m_dest.WMAFile) {
+    if (!m_dest.File) {
         return setCode(-2);
     }
     const AudioFormat& srcFormat = *source.Format;
@@ -636,11 +623,7 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
                 return true;
             }
             try {
-                if (m_dest.File) {
-                    m_dest.File->WriteSamples(samples);
-                } else {
-                    m_dest.WMAFile->WriteSamples(samples);
-                }
+                m_dest.File->WriteSamples(samples);
             } catch (const std::exception&) {
                 return false;
             }

@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-class AudioFile;
+class AudioFileBase;
 class AudioFormat;
 class SampleProcessor;
 class SampleRateConverter;
-class WMAFile;
 
 // What the copy engine tells its owner, raised synchronously from inside the running copy; a handler that
 // sets Cancel stops it (code -14).
@@ -68,8 +67,8 @@ public:
 
 private:
     struct AudioFileSlot {
-        std::unique_ptr<AudioFile> File;
-        std::unique_ptr<::WMAFile> WMAFile;
+        // The reader or writer, of whichever format; none when closed.
+        std::unique_ptr<AudioFileBase> File;
         std::shared_ptr<AudioFormat> Format;
         float Duration = 0;
         int32_t Length = 0;
