@@ -8,6 +8,8 @@
 #include "krWidgets3.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class cGraphicsRenderer;
@@ -52,7 +54,17 @@ public:
     void DblClick() override;
 
 private:
+    // What the bar hands its panel: fill, inner text and text colours, and the caption.
+    struct PanelLook {
+        int32_t Fill;
+        std::optional<int32_t> InnerText;
+        int32_t Text;
+        std::string Caption;
+        bool operator==(const PanelLook&) const = default;
+    };
+
     void setRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
+    void showOnPanel(const PanelLook& look);
     void panelClicked();
     void takePanelFace();
 
@@ -66,6 +78,10 @@ private:
     // Ends before the panel: the panel's site goes first.
     std::unique_ptr<cPartSite> m_panelSite;
     EventConnection m_panelClick;
+    // The look last handed to the panel and the caption the panel made of it; empty once the bar changed the
+    // panel otherwise.
+    std::optional<PanelLook> m_handed;
+    std::string m_handedCaption;
 };
 
 } // namespace krWidgets3

@@ -21,10 +21,6 @@ namespace krWidgets3 {
 
 namespace {
 
-constexpr int32_t kWrapMargin = 8;
-constexpr int32_t kPictureTop = 6;
-constexpr int32_t kCaptionBottom = 6;
-constexpr int32_t kPressedShift = 2;
 constexpr double kTwipsPerPixel = 15.0;
 
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
