@@ -127,34 +127,24 @@ private:
         if (::recv(fd, request, sizeof request, 0) <= 0) {
             return;
         }
+        // The head, then one piece of the body after another.
+        struct Body {
+            std::string head;
+            std::string piece;
+            int pauseMs;
+        };
         const std::string block(64 * 1024, 'x');
-        std::string chunk = "10000\r\n" + block + "\r\n";
-        switch (m_kind) {
-        case Endless:
-            if (!sendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nGIF89a\r\n")) {
-                return;
-            }
-            while (sendAll(fd, chunk)) {
-                m_sent += static_cast<int64_t>(block.size());
-            }
-            break;
-        case HugeLength:
-            if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nGIF89a")) {
-                return;
-            }
-            while (sendAll(fd, block)) {
-                m_sent += static_cast<int64_t>(block.size());
-            }
-            break;
-        case Drip:
-            if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nGIF89a")) {
-                return;
-            }
-            while (sendAll(fd, "x")) {
-                ++m_sent;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            break;
+        const Body body =
+            m_kind == Endless
+                ? Body{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nGIF89a\r\n", "10000\r\n" + block + "\r\n", 0}
+            : m_kind == HugeLength ? Body{"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nGIF89a", block, 0}
+                                   : Body{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nGIF89a", "x", 50};
+        if (!sendAll(fd, body.head)) {
+            return;
+        }
+        while (sendAll(fd, body.piece)) {
+            m_sent += static_cast<int64_t>(body.piece.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(body.pauseMs));
         }
     }
     void serve() {

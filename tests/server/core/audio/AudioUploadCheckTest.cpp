@@ -5,23 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 using namespace audiotest;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 void setLe32(std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -46,7 +33,7 @@ protected:
     }
     bool complete(const std::string& bytes, std::string* why = nullptr) {
         const std::string path = m_dir.file("upload.bin");
-        writeFile(path, bytes);
+        writeFileBytes(path, bytes);
         std::string reason;
         const bool whole = IsCompleteAudioFile(path, reason);
         if (why) {
@@ -58,7 +45,7 @@ protected:
 };
 
 TEST_F(AudioUploadCheck, CompleteFilesOfEveryKindAreWhole) {
-    std::string wav = readFile(m_dir.file("tone.wav"));
+    std::string wav = readFileBytes(m_dir.file("tone.wav"));
     // Odd chunks, each with its pad byte: one before the data, the data of 8-bit mono, a LIST after it.
     std::string odd = wav.substr(0, 36) + "JUNK" + std::string("\x03\0\0\0abc\0", 8);
     odd += "data" + std::string("\xE9\x03\0\0", 4) + std::string(1001, '\x80') + std::string(1, '\0');
@@ -70,29 +57,29 @@ TEST_F(AudioUploadCheck, CompleteFilesOfEveryKindAreWhole) {
     setLe32(streamed, 40, 0xFFFFFFFFu);
     std::string sizeless = wav;
     setLe32(sizeless, 40, 0);
-    const std::string ogg = readFile(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
-    const std::string other = readFile(encode("b.ogg", "tone24.wav", "-c:a libvorbis -q:a 1"));
+    const std::string ogg = readFileBytes(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
+    const std::string other = readFileBytes(encode("b.ogg", "tone24.wav", "-c:a libvorbis -q:a 1"));
     struct Case {
         const char* name;
         std::string bytes;
     } cases[] = {
         {"16-bit WAV", wav},
         {"WAV with odd chunks", odd},
-        {"8-bit WAV", readFile(encode("u8.wav", "tone.wav", "-c:a pcm_u8"))},
-        {"24-bit WAV", readFile(encode("s24.wav", "tone.wav", "-c:a pcm_s24le"))},
-        {"32-bit float WAV", readFile(encode("f32.wav", "tone.wav", "-c:a pcm_f32le"))},
+        {"8-bit WAV", readFileBytes(encode("u8.wav", "tone.wav", "-c:a pcm_u8"))},
+        {"24-bit WAV", readFileBytes(encode("s24.wav", "tone.wav", "-c:a pcm_s24le"))},
+        {"32-bit float WAV", readFileBytes(encode("f32.wav", "tone.wav", "-c:a pcm_f32le"))},
         {"WAV with data size FFFFFFFF", streamed},
         {"WAV with data size 0", sizeless},
-        {"MP3 without a length header", readFile(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0"))},
-        {"MP3 with a Xing header", readFile(encode("vbr.mp3", "tone.wav", "-c:a libmp3lame -q:a 4"))},
+        {"MP3 without a length header", readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0"))},
+        {"MP3 with a Xing header", readFileBytes(encode("vbr.mp3", "tone.wav", "-c:a libmp3lame -q:a 4"))},
         {"MP3 with padded frames and an ID3v1 tag",
-         readFile(encode("pad.mp3", "tone.wav", "-ar 44100 -c:a libmp3lame -b:a 128k -write_xing 0 -write_id3v1 1 -metadata title=Link"))},
-        {"MPEG-2.5 MP3", readFile(encode("low.mp3", "tone8.wav", "-c:a libmp3lame -b:a 16k"))},
-        {"MP2", readFile(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k"))},
-        {"MPEG-2 MP2", readFile(encode("b.mp2", "tone24.wav", "-c:a mp2 -b:a 48k"))},
+         readFileBytes(encode("pad.mp3", "tone.wav", "-ar 44100 -c:a libmp3lame -b:a 128k -write_xing 0 -write_id3v1 1 -metadata title=Link"))},
+        {"MPEG-2.5 MP3", readFileBytes(encode("low.mp3", "tone8.wav", "-c:a libmp3lame -b:a 16k"))},
+        {"MP2", readFileBytes(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k"))},
+        {"MPEG-2 MP2", readFileBytes(encode("b.mp2", "tone24.wav", "-c:a mp2 -b:a 48k"))},
         {"Ogg Vorbis", ogg},
         {"two chained Ogg streams", ogg + other},
-        {"WMA", readFile(encode("a.wma", "tone.wav", "-c:a wmav2 -b:a 64k"))},
+        {"WMA", readFileBytes(encode("a.wma", "tone.wav", "-c:a wmav2 -b:a 64k"))},
     };
     for (const auto& c : cases) {
         std::string why;
@@ -110,23 +97,23 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
         size_t tail = 0;        // bytes of tags after the last frame
         bool boundaryPasses = false;
     };
-    const std::string ogg = readFile(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
+    const std::string ogg = readFileBytes(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
     const File files[] = {
         // 144 x 128000 / 48000 = 384 bytes a frame, no padding.
         {"MP3 without a length header",
-         readFile(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0")), 384, 0, true},
-        {"MP3 with an Info header", readFile(encode("info.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k")), 384},
+         readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0")), 384, 0, true},
+        {"MP3 with an Info header", readFileBytes(encode("info.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k")), 384},
         // 72 x 16000 / 8000 = 144 bytes.
         {"MPEG-2.5 MP3 with an ID3v1 tag",
-         readFile(encode("low.mp3", "tone8.wav", "-c:a libmp3lame -b:a 16k -write_xing 0 -write_id3v1 1 -metadata title=Link")), 144,
+         readFileBytes(encode("low.mp3", "tone8.wav", "-c:a libmp3lame -b:a 16k -write_xing 0 -write_id3v1 1 -metadata title=Link")), 144,
          128, true},
         // 144 x 192000 / 48000 = 576 bytes.
-        {"MP2", readFile(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k")), 576, 0, true},
+        {"MP2", readFileBytes(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k")), 576, 0, true},
         // MPEG-2 layer II: 144 x 48000 / 24000 = 288 bytes.
-        {"MPEG-2 MP2", readFile(encode("b.mp2", "tone24.wav", "-c:a mp2 -b:a 48k")), 288, 0, true},
+        {"MPEG-2 MP2", readFileBytes(encode("b.mp2", "tone24.wav", "-c:a mp2 -b:a 48k")), 288, 0, true},
         {"Ogg Vorbis", ogg, 0},
-        {"WAV", readFile(m_dir.file("tone.wav")), 4},
-        {"WMA", readFile(encode("a.wma", "tone.wav", "-c:a wmav2 -b:a 64k")), 0},
+        {"WAV", readFileBytes(m_dir.file("tone.wav")), 4},
+        {"WMA", readFileBytes(encode("a.wma", "tone.wav", "-c:a wmav2 -b:a 64k")), 0},
     };
     for (const auto& f : files) {
         const size_t size = f.bytes.size();
@@ -155,7 +142,7 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
 }
 
 TEST_F(AudioUploadCheck, AnOggPageThatFailsItsChecksumIsRefused) {
-    std::string ogg = readFile(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
+    std::string ogg = readFileBytes(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
     ogg[ogg.size() / 2] ^= 0x10;
     std::string why;
     EXPECT_FALSE(complete(ogg, &why));
