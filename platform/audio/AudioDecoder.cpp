@@ -127,7 +127,8 @@ void AudioDecoder::takeFrame() {
     // A stream may change its format midway (chained Ogg streams, say): the resampler made for the old
     // format would read past the new frame's planes. What it holds goes out first, then it is made anew.
     if (s.swr && !flushing &&
-        (f->ch_layout.nb_channels != s.swrChannels || f->format != s.swrFormat || f->sample_rate != s.swrRate)) {
+        (f->ch_layout.nb_channels != s.swrChannels || f->format != s.swrFormat ||
+         f->sample_rate != s.swrRate)) {
         convert(nullptr, 0);
         s.swr.reset();
     }

@@ -46,7 +46,8 @@ public:
         count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
         if (offset < m_start || offset + count > m_start + m_window.size()) {
             m_start = offset;
-            m_window.resize(static_cast<size_t>(std::min<uint64_t>(std::max(count, kWindow), m_size - offset)));
+            m_window.resize(
+                static_cast<size_t>(std::min<uint64_t>(std::max(count, kWindow), m_size - offset)));
             m_in.clear();
             m_in.seekg(static_cast<std::streamoff>(offset));
             m_in.read(m_window.data(), static_cast<std::streamsize>(m_window.size()));
@@ -150,12 +151,13 @@ std::optional<MpegFrame> mpegFrame(uint32_t header) {
         rateIndex == 3) {
         return std::nullopt;
     }
+    // kbit/s by bitrate index: MPEG-1 layers I, II and III; MPEG-2 and 2.5 layer I; their layers II and III.
     static const uint16_t kBitrates[5][15] = {
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG-1 layer I
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG-1 layer II
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG-1 layer III
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG-2 and 2.5 layer I
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},         // MPEG-2 and 2.5 layers II, III
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
     };
     static const uint32_t kRates[3] = {44100, 48000, 32000};
     const bool mpeg1 = f.version == 3;
@@ -192,7 +194,8 @@ uint64_t mpegStreamEnd(FileBytes& file, uint64_t start) {
             found = true;
         } else if (end - start >= 32 && file.at(end - 32, 8) == "APETAGEX") {
             const std::string footer(file.at(end - 32, 32));
-            const uint64_t tag = uint64_t{le32(u(footer) + 12)} + ((le32(u(footer) + 20) & 0x80000000u) ? 32 : 0);
+            const uint64_t tag =
+                uint64_t{le32(u(footer) + 12)} + ((le32(u(footer) + 20) & 0x80000000u) ? 32 : 0);
             if (tag >= 32 && tag <= end - start) {
                 end -= tag;
                 found = true;
@@ -220,8 +223,8 @@ Verdict mpegWalk(FileBytes& file) {
     for (std::string id3(file.at(start, 10)); id3.size() == 10 && id3.compare(0, 3, "ID3") == 0;
          id3 = std::string(file.at(start, 10))) {
         const auto* p = u(id3);
-        start += 10 + (uint64_t{p[6] & 0x7Fu} << 21 | uint64_t{p[7] & 0x7Fu} << 14 | uint64_t{p[8] & 0x7Fu} << 7 |
-                       uint64_t{p[9] & 0x7Fu});
+        start += 10 + (uint64_t{p[6] & 0x7Fu} << 21 | uint64_t{p[7] & 0x7Fu} << 14 |
+                       uint64_t{p[8] & 0x7Fu} << 7 | uint64_t{p[9] & 0x7Fu});
         if ((p[5] & 0x10) != 0) {
             start += 10;
         }
@@ -273,19 +276,21 @@ Verdict mpegWalk(FileBytes& file) {
         uint64_t next = at + 1;
         for (; next + 4 <= end; ++next) {
             const auto frame = frameAt(next);
-            if (frame && (next + frame->length == end || (next + frame->length < end && frameAt(next + frame->length)))) {
+            if (frame && (next + frame->length == end ||
+                          (next + frame->length < end && frameAt(next + frame->length)))) {
                 break;
             }
         }
         if (next + 4 > end) {
-            return "The file ends inside an audio frame, " + std::to_string(end - at) + " bytes after the last whole one";
+            return "The file ends inside an audio frame, " + std::to_string(end - at) +
+                   " bytes after the last whole one";
         }
         at = next;
     }
     // The first frame holds the length header, not audio.
     if (declaredFrames && frames - 1 < *declaredFrames) {
-        return "The audio ends after " + std::to_string(frames - 1) + " of its " + std::to_string(*declaredFrames) +
-               " frames";
+        return "The audio ends after " + std::to_string(frames - 1) + " of its " +
+               std::to_string(*declaredFrames) + " frames";
     }
     return std::string();
 }
@@ -382,8 +387,8 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
             verdict = mpegWalk(file);
         }
         if (declared.bytes > size) {
-            reason = "The file ends after " + std::to_string(size) + " of its " + std::to_string(declared.bytes) +
-                     " bytes";
+            reason = "The file ends after " + std::to_string(size) + " of its " +
+                     std::to_string(declared.bytes) + " bytes";
             return false;
         }
         if (verdict && !verdict->empty()) {

@@ -111,9 +111,10 @@ int databaseState(const std::string& database, std::string& why) {
     }
     DatabaseInfo info;
     const int16_t result = ReadDatabaseInfo(database, info, false, "");
-    // An empty file, no database, or one without the station's description table is none, and never becomes one.
-    if (result == -1 || result == dbErrNotADatabase || result == dbErrNoTable || result == dbErrNotInCollection ||
-        (result == 0 && info.Type != StationDatabaseType)) {
+    // An empty file, no database, or one without the station's description table is none, and never becomes
+    // one.
+    if (result == -1 || result == dbErrNotADatabase || result == dbErrNoTable ||
+        result == dbErrNotInCollection || (result == 0 && info.Type != StationDatabaseType)) {
         why = "not a station database";
         return 0;
     }
@@ -181,7 +182,8 @@ void cHoldJournal::load() {
         // The file may grow while it is read: never more than the bound.
         text.resize(static_cast<size_t>(kMaxBytes) + 1);
         size_t got = 0;
-        for (ssize_t n; got < text.size() && (n = ::read(file.get(), text.data() + got, text.size() - got)) > 0;) {
+        for (ssize_t n;
+             got < text.size() && (n = ::read(file.get(), text.data() + got, text.size() - got)) > 0;) {
             got += static_cast<size_t>(n);
         }
         text.resize(got);
@@ -373,7 +375,8 @@ int32_t cHoldJournal::recover() {
                     DebugLog(std::string("Unable to clear held marks: ") + e.what(), dbmNormal);
                 }
             } else {
-                DebugLog("Unable to open " + database + " to clear held marks (" + std::to_string(opened) + ")",
+                DebugLog("Unable to open " + database + " to clear held marks (" + std::to_string(opened) +
+                             ")",
                          dbmNormal);
             }
         } else if (state == 0) {

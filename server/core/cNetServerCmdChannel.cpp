@@ -35,12 +35,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <initializer_list>
-#include <sstream>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <utility>
 
 namespace {
@@ -293,7 +293,8 @@ void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
     if (!wasLocked && !m_journal->record(database, ref)) {
         // A mark the journal does not hold could outlive a crash: the hold is refused, and said so.
         const std::string description = LogItemDescription(item);
-        std::string params = GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
+        std::string params =
+            GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
         params = GeneralUtility.AddParameter(params, "reason", "Unable to record the hold", "=", true, " ");
         SendData("HUBS_LOGENTRYBAD", params, strMsgID, 0);
         events().LogOperation(10, false, "Failed to lock Log Item " + description);

@@ -277,7 +277,8 @@ void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std:
             if (!recorded) {
                 // A mark the journal does not hold could outlive a crash: the hold ends here.
                 db.clearHeldMarks({moved});
-                events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(db.GetItem(moved, false)));
+                events().LogOperation(10, true,
+                                      "Unlocked Log Item " + LogItemDescription(db.GetItem(moved, false)));
                 m_locks.erase(lock);
             }
             break;

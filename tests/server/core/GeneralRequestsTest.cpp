@@ -3,19 +3,19 @@
 #include "ContactRights.h"
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
+#include "FreePort.h"
 #include "LogItem.h"
 #include "PlayoutGlobals.h"
+#include "QtTestApp.h"
+#include "RegistryStore.h"
 #include "StationDatabase.h"
 #include "TempFolder.h"
 #include "TraceCapture.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
-#include "modCrypt.h"
-#include "FreePort.h"
-#include "QtTestApp.h"
 #include "cHoldJournal.h"
-#include "RegistryStore.h"
+#include "modCrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -759,8 +759,9 @@ TEST(HoldJournal, AnythingButASmallRegularFileIsSetAside) {
         EXPECT_EQ(cHoldJournal(path).entries().size(), 1u);
     }
     cHoldJournal device("/dev/zero");
-    EXPECT_EQ(device.takeProblem(), "The hold journal /dev/zero is a device and cannot be used: no item can be held "
-                                    "until it is removed");
+    EXPECT_EQ(device.takeProblem(),
+              "The hold journal /dev/zero is a device and cannot be used: no item can be held "
+              "until it is removed");
     EXPECT_FALSE(device.record("/station.mdb", 2.5));
     EXPECT_TRUE(fs::is_character_file("/dev/zero"));
 }
@@ -790,7 +791,8 @@ TEST(HoldJournal, EachProfileNameHasAFileOfItsOwn) {
         EXPECT_NE(other.holdJournal().path(), f.channel->holdJournal().path());
         EXPECT_NE(listenOnFreePort([&](int32_t port) { return other.listen(port); }), 0);
     }
-    EXPECT_NE(gStationDatabase->GetItem(ref, false)->Flags & lifHeld, 0) << "the other profile cleared the hold";
+    EXPECT_NE(gStationDatabase->GetItem(ref, false)->Flags & lifHeld, 0)
+        << "the other profile cleared the hold";
     EXPECT_EQ(f.channel->holdJournal().entries().size(), 1u);
 
     const std::string folder = RegistryStore::folder() + "/";
@@ -827,7 +829,8 @@ TEST_F(ItemLocks, AHoldThatCannotBeRecordedIsRefusedWithAReply) {
     fs::create_directory(path);
     f.events.seen.clear();
     client.send("HUBC_LOCKITEM",
-                ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}), "5");
+                ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}),
+                "5");
     const auto reply = client.readReply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_LOGENTRYBAD");
@@ -836,17 +839,19 @@ TEST_F(ItemLocks, AHoldThatCannotBeRecordedIsRefusedWithAReply) {
     EXPECT_EQ(reply->value("reason"), "Unable to record the hold");
     EXPECT_EQ(flagsOf(ref) & lifHeld, 0);
     ASSERT_EQ(f.events.seen.size(), 1u);
-    EXPECT_EQ(f.events.seen[0].rfind("LogOperation 10 0 Failed to lock Log Item ", 0), 0u) << f.events.seen[0];
+    EXPECT_EQ(f.events.seen[0].rfind("LogOperation 10 0 Failed to lock Log Item ", 0), 0u)
+        << f.events.seen[0];
 
     // Read again at the next start, the folder is set aside with a row in the history, and holds work again.
     f.channel->setHoldJournal(path);
     ASSERT_TRUE(f.channel->listen(f.port));
-    EXPECT_EQ(f.events.seen.back(),
-              "LogOperation 10 0 The hold journal " + path + " is a folder: it was set aside as " + path + ".aside-1");
+    EXPECT_EQ(f.events.seen.back(), "LogOperation 10 0 The hold journal " + path +
+                                        " is a folder: it was set aside as " + path + ".aside-1");
     ProtocolClient next;
     ASSERT_TRUE(f.connectLoginSelect(next));
     next.send("HUBC_LOCKITEM",
-              ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}), "6");
+              ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}),
+              "6");
     EXPECT_FALSE(next.readLine(200));
     EXPECT_NE(flagsOf(ref) & lifHeld, 0);
 }
@@ -863,8 +868,13 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
     fs::create_directory(dir.file("Folder.mdb"));
     const std::string station = gStationDatabase->path();
     const std::vector<std::string> lines = {
-        "+1.5\t" + dir.file("Gone.mdb"), "+2.5\t" + other, "+3.5\t" + dir.file("Text.mdb"),
-        "+4.5\t" + dir.file("Folder.mdb"), "+5.5\t/etc/hostname", "garbage", "-6.5\t" + station,
+        "+1.5\t" + dir.file("Gone.mdb"),
+        "+2.5\t" + other,
+        "+3.5\t" + dir.file("Text.mdb"),
+        "+4.5\t" + dir.file("Folder.mdb"),
+        "+5.5\t/etc/hostname",
+        "garbage",
+        "-6.5\t" + station,
     };
     const std::string path = dir.file("held.journal");
     {
@@ -878,7 +888,8 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
     f.channel->setHoldJournal(path);
     const std::string trace = traceOf([&] { ASSERT_TRUE(f.channel->listen(f.port)); });
     for (const auto& l : lines) {
-        EXPECT_NE(trace.find("Dropped from the hold journal " + path + ": " + l + " ("), std::string::npos) << l;
+        EXPECT_NE(trace.find("Dropped from the hold journal " + path + ": " + l + " ("), std::string::npos)
+            << l;
     }
     EXPECT_TRUE(f.channel->holdJournal().entries().empty());
     EXPECT_EQ(fs::file_size(path), 0u);

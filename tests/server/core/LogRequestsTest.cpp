@@ -1,5 +1,4 @@
 #include "ChannelFixture.h"
-#include "cHoldJournal.h"
 #include "DirectoryInterface.h"
 #include "HDItem.h"
 #include "LogItem.h"
@@ -11,6 +10,7 @@
 #include "TempFolder.h"
 #include "cDateTimeUtility.h"
 #include "cGeneralUtility.h"
+#include "cHoldJournal.h"
 
 #include <gtest/gtest.h>
 
@@ -490,8 +490,9 @@ TEST_F(LogRequests, AMovedHoldThatCannotBeRecordedEnds) {
     ASSERT_NE(item(src)->Flags & lifHeld, 0);
     std::filesystem::remove(journal);
     std::filesystem::create_directory(journal);
-    const auto reply = ask("HUBC_MOVELOGITEM", ProtocolClient::quotedParams(
-                                                   {{"sourceref", ref(src)}, {"destref", ref(songs[1]->Reference)}}));
+    const auto reply =
+        ask("HUBC_MOVELOGITEM",
+            ProtocolClient::quotedParams({{"sourceref", ref(src)}, {"destref", ref(songs[1]->Reference)}}));
     ASSERT_EQ(reply->word, "HUBS_LOGITEMMOVED");
     Date moved = 0;
     ASSERT_TRUE(cGeneralUtility::tryTextToDate(reply->value("destref"), moved));

@@ -235,7 +235,8 @@ TEST(GifDecoder, RefusesAnOverallSizeBeyondItsLimitWhileReading) {
         EXPECT_EQ(gif.Info().Width, 0);
     }
     // 8192 x 8192 is exactly 64 Mi pixels.
-    const Decoded atLimit = decodeAll(GifBytes::Header().Control(2).Tiny().Control(2).Tiny(8191, 8191, 1, 1).Trailer().Data());
+    const Decoded atLimit =
+        decodeAll(GifBytes::Header().Control(2).Tiny().Control(2).Tiny(8191, 8191, 1, 1).Trailer().Data());
     EXPECT_EQ(atLimit.frames, 2);
     EXPECT_TRUE(atLimit.decoded);
 }

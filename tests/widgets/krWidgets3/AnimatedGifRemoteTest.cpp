@@ -114,7 +114,8 @@ private:
             if (!(p.revents & (POLLOUT | POLLERR | POLLHUP))) {
                 continue;
             }
-            const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n =
+                ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno != EAGAIN) {
                 return false;
             }
@@ -134,11 +135,12 @@ private:
             int pauseMs;
         };
         const std::string block(64 * 1024, 'x');
-        const Body body =
-            m_kind == Endless
-                ? Body{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nGIF89a\r\n", "10000\r\n" + block + "\r\n", 0}
-            : m_kind == HugeLength ? Body{"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nGIF89a", block, 0}
-                                   : Body{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nGIF89a", "x", 50};
+        const Body body = m_kind == Endless
+                              ? Body{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nGIF89a\r\n",
+                                     "10000\r\n" + block + "\r\n", 0}
+                          : m_kind == HugeLength
+                              ? Body{"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nGIF89a", block, 0}
+                              : Body{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nGIF89a", "x", 50};
         if (!sendAll(fd, body.head)) {
             return;
         }
@@ -272,7 +274,8 @@ TEST_F(AnimatedGifRemoteTest, FailuresLeaveTheControlAsItWas) {
 TEST_F(AnimatedGifRemoteTest, HostileBodiesEndInTimeWithBoundedMemory) {
     const int64_t limit = 1 << 20;
     m_gif->SetRemoteLimits(limit, 2000, 1500);
-    for (const auto kind : {HostileHttpServer::Endless, HostileHttpServer::HugeLength, HostileHttpServer::Drip}) {
+    for (const auto kind :
+         {HostileHttpServer::Endless, HostileHttpServer::HugeLength, HostileHttpServer::Drip}) {
         SCOPED_TRACE(kind);
         HostileHttpServer server(kind);
         m_log.clear();

@@ -1,10 +1,9 @@
 // Whether an uploaded file is whole: real files written by the ffmpeg command, cut at many offsets.
-#include "AudioTestTools.h"
 #include "AudioUploadCheck.h"
+#include "AudioTestTools.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
-
 
 using namespace audiotest;
 
@@ -70,10 +69,13 @@ TEST_F(AudioUploadCheck, CompleteFilesOfEveryKindAreWhole) {
         {"32-bit float WAV", readFileBytes(encode("f32.wav", "tone.wav", "-c:a pcm_f32le"))},
         {"WAV with data size FFFFFFFF", streamed},
         {"WAV with data size 0", sizeless},
-        {"MP3 without a length header", readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0"))},
+        {"MP3 without a length header",
+         readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0"))},
         {"MP3 with a Xing header", readFileBytes(encode("vbr.mp3", "tone.wav", "-c:a libmp3lame -q:a 4"))},
         {"MP3 with padded frames and an ID3v1 tag",
-         readFileBytes(encode("pad.mp3", "tone.wav", "-ar 44100 -c:a libmp3lame -b:a 128k -write_xing 0 -write_id3v1 1 -metadata title=Link"))},
+         readFileBytes(encode(
+             "pad.mp3", "tone.wav",
+             "-ar 44100 -c:a libmp3lame -b:a 128k -write_xing 0 -write_id3v1 1 -metadata title=Link"))},
         {"MPEG-2.5 MP3", readFileBytes(encode("low.mp3", "tone8.wav", "-c:a libmp3lame -b:a 16k"))},
         {"MP2", readFileBytes(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k"))},
         {"MPEG-2 MP2", readFileBytes(encode("b.mp2", "tone24.wav", "-c:a mp2 -b:a 48k"))},
@@ -93,20 +95,23 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
     struct File {
         const char* name;
         std::string bytes;
-        size_t frame;           // bytes per frame, none for a format without fixed frames
-        size_t tail = 0;        // bytes of tags after the last frame
+        size_t frame;    // bytes per frame, none for a format without fixed frames
+        size_t tail = 0; // bytes of tags after the last frame
         bool boundaryPasses = false;
     };
     const std::string ogg = readFileBytes(encode("a.ogg", "tone.wav", "-c:a libvorbis -q:a 3"));
     const File files[] = {
         // 144 x 128000 / 48000 = 384 bytes a frame, no padding.
         {"MP3 without a length header",
-         readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0")), 384, 0, true},
-        {"MP3 with an Info header", readFileBytes(encode("info.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k")), 384},
+         readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0")), 384, 0,
+         true},
+        {"MP3 with an Info header",
+         readFileBytes(encode("info.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k")), 384},
         // 72 x 16000 / 8000 = 144 bytes.
         {"MPEG-2.5 MP3 with an ID3v1 tag",
-         readFileBytes(encode("low.mp3", "tone8.wav", "-c:a libmp3lame -b:a 16k -write_xing 0 -write_id3v1 1 -metadata title=Link")), 144,
-         128, true},
+         readFileBytes(encode("low.mp3", "tone8.wav",
+                              "-c:a libmp3lame -b:a 16k -write_xing 0 -write_id3v1 1 -metadata title=Link")),
+         144, 128, true},
         // 144 x 192000 / 48000 = 576 bytes.
         {"MP2", readFileBytes(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k")), 576, 0, true},
         // MPEG-2 layer II: 144 x 48000 / 24000 = 288 bytes.
@@ -122,16 +127,19 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
         std::vector<size_t> cuts = {20, size / 4 + 3, size / 2 + 5, size * 99 / 100 + 1, size - 1};
         std::vector<size_t> boundaries;
         if (f.frame > 0) {
-            cuts.insert(cuts.end(), {end - f.frame / 2, end - f.frame - 1, end - f.frame - f.frame / 2, end - 1});
+            cuts.insert(cuts.end(),
+                        {end - f.frame / 2, end - f.frame - 1, end - f.frame - f.frame / 2, end - 1});
             boundaries = {end - f.frame, end - 2 * f.frame};
         } else if (f.bytes.compare(0, 4, "OggS") == 0) {
             // The last page holds the end of the stream; a cut before it is on a page boundary.
             const size_t lastPage = f.bytes.rfind("OggS");
-            cuts.insert(cuts.end(), {lastPage, lastPage + 10, lastPage + 40, f.bytes.rfind("OggS", lastPage - 1)});
+            cuts.insert(cuts.end(),
+                        {lastPage, lastPage + 10, lastPage + 40, f.bytes.rfind("OggS", lastPage - 1)});
         }
         for (const size_t cut : cuts) {
             std::string why;
-            EXPECT_FALSE(complete(f.bytes.substr(0, cut), &why)) << f.name << " cut at " << cut << " of " << size;
+            EXPECT_FALSE(complete(f.bytes.substr(0, cut), &why))
+                << f.name << " cut at " << cut << " of " << size;
         }
         for (const size_t cut : boundaries) {
             EXPECT_EQ(complete(f.bytes.substr(0, cut)), f.boundaryPasses)
