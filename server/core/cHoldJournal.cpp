@@ -111,8 +111,7 @@ int databaseState(const std::string& database, std::string& why) {
     }
     DatabaseInfo info;
     const int16_t result = ReadDatabaseInfo(database, info, false, "");
-    // An empty file, no database, or one without the station's description table is none, and never becomes
-    // one.
+    // An empty file, no database, or one without a station's description table never becomes one.
     if (result == -1 || result == dbErrNotADatabase || result == dbErrNoTable ||
         result == dbErrNotInCollection || (result == 0 && info.Type != StationDatabaseType)) {
         why = "not a station database";
