@@ -213,6 +213,28 @@ TEST_F(AnimatedGifTest, FailedLoadClearsAndLeavesNoTimer) {
     EXPECT_FALSE((*gif)->AnimatedGIF());
 }
 
+// One 1 x 1 frame at (12000, 12000) in 43 bytes: sizing the control to its overall size would take gigabytes.
+TEST_F(AnimatedGifTest, AFarFrameOffsetFailsTheLoadBeforeTheControlSizesItself) {
+    const auto far = GifBytes::Header().Tiny(12000, 12000, 1, 1).Trailer().Data();
+    auto gif = host();
+    (*gif)->LetStretch(gfsActualSize);
+    ASSERT_TRUE((*gif)->LoadAnimatedGIF(write(threeFrames())));
+    EXPECT_EQ(gif->Site.ExtenderValues.Width, 30) << "2 pixels";
+    EXPECT_FALSE((*gif)->LoadAnimatedGIF(write(far, "far.gif")));
+    EXPECT_EQ((*gif)->FrameCount(), 0);
+    EXPECT_EQ((*gif)->ActualWidth(), 0);
+    EXPECT_EQ(gif->Site.ExtenderValues.Width, 30);
+    EXPECT_LE(gif->Surface().Width(), 30);
+    // A form's stored bytes fail the same way.
+    cPropertyBag form;
+    form.WriteProperty("GIF", PropertyBytes(far));
+    form.WriteProperty("Stretch", int32_t{gfsActualSize});
+    auto read = host();
+    read->Control().ReadProperties(form);
+    EXPECT_EQ((*read)->FrameCount(), 0);
+    EXPECT_LE(read->Surface().Width(), 30);
+}
+
 TEST_F(AnimatedGifTest, HandlerErrorsInTicksStayInside) {
     auto gif = host();
     ASSERT_TRUE((*gif)->LoadAnimatedGIF(write(threeFrames())));
