@@ -8,14 +8,11 @@
 #include "Tavona3_Common_FN.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
-#include "TempFolder.h"
 #include "TempRegistry.h"
+#include "TraceCapture.h"
 #include "cApplication.h"
-#include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
 #include "krGeneral.h"
-
-#include <QDate>
 
 #include <gtest/gtest.h>
 
@@ -135,26 +132,19 @@ TEST(InitialiseTavona, OnlyExitsTraceAClosingLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder traceFolder;
         AppStation app;
         c.arrange(app);
-        cGeneralUtility::LogPath = traceFolder.path() + "/";
         // Already on, so the opening line is written and indents.
-        GeneralUtility.DebugLevel = 10;
-        resetTraceState();
+        TraceCapture capture(10);
         EXPECT_FALSE(InitialiseTavona({}, c.interactive, ProgramRootKey));
         EXPECT_EQ(traceIndent(), c.indent);
-        std::ifstream trace(traceFolder.file(
-            App().EXEName + "." + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log"));
+        std::ifstream trace(capture.File());
         std::string line;
         std::string last;
         while (std::getline(trace, line)) {
             last = line;
         }
         EXPECT_NE(last.find(std::string(c.lastLine) + "\r"), std::string::npos) << last;
-        GeneralUtility.DebugLevel = 0;
-        cGeneralUtility::LogPath.clear();
-        resetTraceState();
     }
 }
 

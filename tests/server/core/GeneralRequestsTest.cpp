@@ -663,11 +663,6 @@ TEST_F(GeneralRequests, LoginHandsOverTheProfilesFileAsSingleByteText) {
 namespace {
 
 TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
-    TempFolder traces;
-    const auto savedPath = cGeneralUtility::LogPath;
-    cGeneralUtility::LogPath = traces.path() + "/";
-    GeneralUtility.DebugLevel = -1;
-    ASSERT_TRUE(f.connect(client));
     const std::string digest = MD5Hex("split");
     const std::string line = "HUBC_LOGIN msgid=\"1\" params=\"" +
                              cGeneralUtility::escapeQuoted(
@@ -675,20 +670,17 @@ TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
                              "\"\r\n";
     const size_t name = line.find("password");
     const size_t value = line.find(digest.substr(0, 8));
-    // Cut inside the name, after the name's "=" and quote, and inside the value.
-    for (const size_t cut : {name + 4, value, value + 16}) {
-        client.sendRaw(line.substr(0, cut));
-        ProtocolClient::pump(50);
-        client.sendRaw(line.substr(cut));
-        EXPECT_TRUE(client.readReply()) << cut;
-    }
-    GeneralUtility.DebugLevel = 0;
-    cGeneralUtility::LogPath = savedPath;
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string all = traceOf([&] {
+        ASSERT_TRUE(f.connect(client));
+        // Cut inside the name, after the name's "=" and quote, and inside the value.
+        for (const size_t cut : {name + 4, value, value + 16}) {
+            client.sendRaw(line.substr(0, cut));
+            ProtocolClient::pump(50);
+            client.sendRaw(line.substr(cut));
+            EXPECT_TRUE(client.readReply()) << cut;
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(all.find("strData = "), std::string::npos);
     for (size_t at = 0; at + 8 <= digest.size(); ++at) {
         EXPECT_EQ(all.find(digest.substr(at, 8)), std::string::npos) << digest.substr(at, 8);

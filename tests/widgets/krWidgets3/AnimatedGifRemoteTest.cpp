@@ -1,6 +1,6 @@
 // URL reads of the animated GIF display, an operation only the library itself reaches: the control is made
 // here from the library's classes, against an HTTP server on 127.0.0.1.
-#include "../display/GifBytes.h"
+#include "GifBytes.h"
 #include "FreePort.h"
 #include "QtTestApp.h"
 #include "TempFolder.h"
@@ -31,10 +31,7 @@ using namespace krWidgets3;
 namespace {
 
 std::vector<uint8_t> twoFrames() {
-    GifBytes gif;
-    gif.Raw({'G', 'I', 'F', '8', '9', 'a'}).Word(3).Word(2).Raw({0x81, 0, 0});
-    gif.Raw({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
-    return gif.Control(1, 10).Pixels(0, 0, 3, 2, {1, 1, 1, 1, 1, 1}).Control(1, 10)
+    return GifBytes::FourColours(3, 2).Control(1, 10).Pixels(0, 0, 3, 2, {1, 1, 1, 1, 1, 1}).Control(1, 10)
         .Pixels(0, 0, 3, 2, {2, 2, 2, 2, 2, 2}).Trailer().Data();
 }
 
