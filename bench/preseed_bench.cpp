@@ -1,11 +1,14 @@
 // The cache pre-seed on the fixture station, against the compressor it drives:
 // 1. a pre-seed of 50 uncached items against the same 50 cAudioCompress::CompressFile calls (goal: at most
 //    1.1 times the direct time);
-// 2. a second pre-seed over the now current range against the first (goal: under 5 % of it).
+// 2. a second pre-seed over the now current range against the first (goal: under 5 % of it);
+// 3. a pass over those current items at the start of a 2,000,000-reference range against the same pass over
+//    their own 50 references (goal: at most 1.5 times).
 // Both sides run interleaved in one process, timed the same way; min, median and max of each ratio printed.
 #include "AudioFormat.h"
 #include "CacheSeedWalk.h"
 #include "ChannelFixture.h"
+#include "ClipdeckInterface.h"
 #include "DemoStation.h"
 #include "HDItem.h"
 #include "MessageBoxes.h"
@@ -119,6 +122,25 @@ int main(int argc, char** argv) {
     }
     report("pre-seed of 50 uncached items / 50 direct CompressFile calls (goal <= 1.1)", seedOverDirect);
     report("second pass over the current range / first pass (goal < 0.05)", secondOverFirst);
+
+    // The same 50 current items, once in their own 50 references and once at the start of a range of two
+    // million: the empty references after them must cost next to nothing (the walk asks the store for the
+    // next item instead of visiting every number).
+    gPlayoutAudio->Clipdeck()->CartCount(2000000);
+    std::vector<double> longOverShort;
+    for (int r = 0; r < kRepetitions * 2; ++r) {
+        double seconds[2] = {};
+        for (int side = 0; side < 2; ++side) {
+            const bool longRange = (side == 0) == (r % 2 == 0);
+            const auto start = Clock::now();
+            walk.Run(std::to_string(first), longRange ? "2000000" : std::to_string(last), false);
+            seconds[longRange ? 1 : 0] = since(start);
+        }
+        longOverShort.push_back(seconds[1] / seconds[0]);
+    }
+    report("pass over 50 current items in a 2,000,000-reference range / in their own 50 references "
+           "(goal <= 1.5)",
+           longOverShort);
     setMessageBoxPresenter(nullptr);
     return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev
           xvfb xauth fonts-dejavu-core fonts-liberation2 libavcodec-dev libavformat-dev libavutil-dev
           libswresample-dev libsndfile1-dev libsqlite3-dev unixodbc unixodbc-dev libsqliteodbc ffmpeg
-          libgif-dev imagemagick libssl-dev locales qt6-multimedia-dev x11-utils)
+          libgif-dev imagemagick libssl-dev locales qt6-multimedia-dev x11-utils xdotool)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,5 +17,6 @@ demo="$data/demo"
 # The server's default logs and cache folders lie in the station's data folder; its settings load only when
 # both exist.
 mkdir -p "$demo/Tavona/Voice Hub/Logs" "$demo/Tavona/Voice Hub/Cache"
-echo "Starting TavonaHub3 on profile Demo (command port 6940, data port 6941); Ctrl-C ends it."
+# The ports are the server's settings of the profile (6940 and 6941 unless changed), so none is named here.
+echo "Starting TavonaHub3 on profile Demo; Ctrl-C ends it."
 exec "$bin/TavonaHub3" /Profile=Demo "$@"

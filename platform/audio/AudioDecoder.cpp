@@ -11,6 +11,10 @@ struct AudioDecoder::State {
     ffmpeg::InputPtr input;
     ffmpeg::CodecPtr codec;
     ffmpeg::SwrPtr swr;
+    // The frame format the resampler was made for.
+    int swrChannels = 0;
+    int swrFormat = -1;
+    int swrRate = 0;
     ffmpeg::FramePtr frame;
     ffmpeg::PacketPtr packet;
     int stream = -1;
@@ -109,6 +113,9 @@ void AudioDecoder::buildResampler() {
     }
     m_state->swr = ffmpeg::makeResampler(in, static_cast<AVSampleFormat>(f->format), f->sample_rate,
                                          m_outChannels, AV_SAMPLE_FMT_S16, m_outRate);
+    m_state->swrChannels = in.nb_channels;
+    m_state->swrFormat = f->format;
+    m_state->swrRate = f->sample_rate;
     av_channel_layout_uninit(&in);
 }
 
@@ -117,13 +124,26 @@ void AudioDecoder::takeFrame() {
     State& s = *m_state;
     const AVFrame* f = s.frame.get();
     const bool flushing = f->nb_samples == 0;
+    // A stream may change its format midway (chained Ogg streams, say): the resampler made for the old
+    // format would read past the new frame's planes. What it holds goes out first, then it is made anew.
+    if (s.swr && !flushing &&
+        (f->ch_layout.nb_channels != s.swrChannels || f->format != s.swrFormat ||
+         f->sample_rate != s.swrRate)) {
+        convert(nullptr, 0);
+        s.swr.reset();
+    }
     if (!s.swr) {
         if (flushing) {
             return;
         }
         buildResampler();
     }
-    const int inSamples = flushing ? 0 : f->nb_samples;
+    convert(flushing ? nullptr : const_cast<const uint8_t**>(f->extended_data), flushing ? 0 : f->nb_samples);
+}
+
+// Converts input samples (none: what the resampler still holds) to pending output.
+void AudioDecoder::convert(const uint8_t** in, int inSamples) {
+    State& s = *m_state;
     const int64_t room = swr_get_out_samples(s.swr.get(), inSamples);
     if (room <= 0) {
         return;
@@ -135,9 +155,7 @@ void AudioDecoder::takeFrame() {
     const size_t used = s.pending.size();
     s.pending.resize(used + static_cast<size_t>(room) * m_outChannels);
     uint8_t* out = reinterpret_cast<uint8_t*>(s.pending.data() + used);
-    const int got =
-        swr_convert(s.swr.get(), &out, static_cast<int>(room),
-                    flushing ? nullptr : const_cast<const uint8_t**>(f->extended_data), inSamples);
+    const int got = swr_convert(s.swr.get(), &out, static_cast<int>(room), in, inSamples);
     if (got < 0) {
         s.pending.resize(used);
         throw AudioError(aeReadFailed, "Cannot convert the audio of " + m_path);

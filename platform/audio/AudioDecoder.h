@@ -44,6 +44,7 @@ private:
     void open();
     bool decodeMore();
     void takeFrame();
+    void convert(const uint8_t** in, int inSamples);
     void buildResampler();
 
     std::string m_path;

@@ -48,7 +48,7 @@ const char* containerOf(int32_t fileType) {
 
 } // namespace
 
-AudioFile::AudioFile() = default;
+AudioFile::AudioFile() : AudioFileBase("audio file") {}
 
 AudioFile::~AudioFile() {
     m_encoder.reset();
@@ -58,24 +58,15 @@ AudioFile::~AudioFile() {
     }
 }
 
-void AudioFile::requireClosed() const {
-    if (IsOpen()) {
-        throw AudioError(aeInvalidCall, "The audio file is already open");
-    }
-}
-
 void AudioFile::Open(const std::string& path, int32_t /*flags*/, int32_t mode) {
     requireClosed();
     if (mode != afmRead && mode != afmAppend) {
         throw AudioError(aeInvalidCall, "Invalid open mode " + std::to_string(mode));
     }
-    if (!std::filesystem::is_regular_file(path)) {
-        throw AudioError(aeFileNotFound, "File not found: " + path);
-    }
-    auto decoder = std::make_unique<AudioDecoder>(path);
+    auto decoder = openDecoder(path);
     if (mode == afmRead) {
-        if (m_outRate > 0) {
-            decoder->setOutputFormat(m_outRate, m_outChannels);
+        if (m_callerRate > 0) {
+            decoder->setOutputFormat(m_callerRate, m_callerChannels);
         }
         m_decoder = std::move(decoder);
         return;
@@ -128,8 +119,8 @@ void AudioFile::Open(const std::string& path, int32_t /*flags*/, int32_t mode) {
             }
             m_encoder->write(block.data(), block.size());
         }
-        if (m_outRate > 0) {
-            m_encoder->setInputFormat(m_outRate, m_outChannels);
+        if (m_callerRate > 0) {
+            m_encoder->setInputFormat(m_callerRate, m_callerChannels);
         }
     } catch (...) {
         m_encoder.reset();
@@ -145,12 +136,12 @@ void AudioFile::openWriter(const std::string& path, const Target& target) {
     EncoderSetup setup;
     setup.container = target.container;
     setup.codec = target.codec;
-    setup.sampleRate = target.sampleRate > 0 ? target.sampleRate : (m_outRate > 0 ? m_outRate : 44100);
-    setup.channels = target.channels > 0 ? target.channels : (m_outChannels > 0 ? m_outChannels : 2);
+    setup.sampleRate = target.sampleRate > 0 ? target.sampleRate : (m_callerRate > 0 ? m_callerRate : 44100);
+    setup.channels = target.channels > 0 ? target.channels : (m_callerChannels > 0 ? m_callerChannels : 2);
     setup.bitRate = static_cast<int64_t>(target.bitRate) * 1000;
     setup.blockSize = target.blockAlign;
-    const int inRate = m_outRate > 0 ? m_outRate : setup.sampleRate;
-    const int inChannels = m_outChannels > 0 ? m_outChannels : setup.channels;
+    const int inRate = m_callerRate > 0 ? m_callerRate : setup.sampleRate;
+    const int inChannels = m_callerChannels > 0 ? m_callerChannels : setup.channels;
     m_encoder = std::make_unique<AudioEncoder>(path, setup, inRate, inChannels);
 }
 
@@ -171,16 +162,9 @@ void AudioFile::Create(const std::string& path, int32_t fileType) {
 }
 
 void AudioFile::SetOutputFormat(int32_t sampleRate, int32_t channels) {
-    if (sampleRate <= 0 || channels <= 0) {
-        throw AudioError(aeInvalidCall, "Invalid output format");
-    }
-    m_outRate = sampleRate;
-    m_outChannels = channels;
+    setCallerFormat(sampleRate, channels, "Invalid output format");
     if (m_decoder) {
         m_decoder->setOutputFormat(sampleRate, channels);
-    }
-    if (m_encoder) {
-        m_encoder->setInputFormat(sampleRate, channels);
     }
 }
 
@@ -223,27 +207,8 @@ void AudioFile::SetMP2Format(int32_t sampleRate, int32_t bitRate, int32_t channe
     m_target = Target{"mp2", "mp2", sampleRate, channels, bitRate, 0, true};
 }
 
-std::vector<int16_t> AudioFile::ReadSamples(int32_t frames) {
-    if (!m_decoder) {
-        throw AudioError(aeNotOpen, "The audio file is not open for reading");
-    }
-    return m_decoder->read(frames);
-}
-
-void AudioFile::WriteSamples(const std::vector<int16_t>& samples) {
-    WriteSamples(samples.data(), samples.size());
-}
-
-void AudioFile::WriteSamples(const int16_t* samples, size_t count) {
-    if (!m_encoder) {
-        throw AudioError(aeNotOpen, "The audio file is not open for writing");
-    }
-    m_encoder->write(samples, count);
-}
-
 void AudioFile::Seek(int32_t frame, int32_t origin, int32_t& value) {
     if (m_encoder) {
-        // A writer is always at its end.
         if (origin != 2 || frame != 0) {
             throw AudioError(aeInvalidCall, "A file being written can only be at its end");
         }
@@ -253,74 +218,21 @@ void AudioFile::Seek(int32_t frame, int32_t origin, int32_t& value) {
     if (!m_decoder) {
         throw AudioError(aeNotOpen, "The audio file is not open");
     }
-    int64_t target = frame;
-    if (origin == 2) {
-        target = m_decoder->lengthFrames() - frame;
-    } else if (origin != 3) {
-        throw AudioError(aeInvalidCall, "Invalid seek origin " + std::to_string(origin));
-    }
-    m_decoder->seek(target);
-    value = static_cast<int32_t>(m_decoder->position());
-}
-
-int32_t AudioFile::LengthInFrames() const {
-    if (m_decoder) {
-        return static_cast<int32_t>(m_decoder->lengthFrames());
-    }
-    if (m_encoder) {
-        return static_cast<int32_t>(m_encoder->inputFrames());
-    }
-    return 0;
-}
-
-void AudioFile::DurationMs(double& milliseconds) const {
-    milliseconds = 0;
-    if (m_decoder) {
-        milliseconds = m_decoder->durationMs();
-    } else if (m_encoder && m_encoder->inputRate() > 0) {
-        milliseconds = static_cast<double>(m_encoder->inputFrames()) * 1000.0 / m_encoder->inputRate();
-    }
-}
-
-int32_t AudioFile::SampleRate() const {
-    if (m_decoder) {
-        return m_decoder->outputRate();
-    }
-    if (m_encoder) {
-        return m_encoder->inputRate();
-    }
-    return m_outRate;
-}
-
-int32_t AudioFile::Channels() const {
-    if (m_decoder) {
-        return m_decoder->outputChannels();
-    }
-    if (m_encoder) {
-        return m_encoder->inputChannels();
-    }
-    return m_outChannels;
+    AudioFileBase::Seek(frame, origin, value);
 }
 
 void AudioFile::Close() {
-    m_decoder.reset();
-    if (!m_encoder) {
-        return;
-    }
-    auto encoder = std::move(m_encoder);
     const std::string temp = std::exchange(m_appendTemp, {});
     const std::string target = std::exchange(m_appendTarget, {});
     try {
-        encoder->finish();
+        AudioFileBase::Close();
     } catch (...) {
-        encoder.reset();
         if (!temp.empty()) {
             std::error_code ec;
             std::filesystem::remove(temp, ec);
         }
         throw;
     }
-    encoder.reset();
     if (!temp.empty()) {
         std::error_code ec;
         adoptReplacedMode(temp, target);

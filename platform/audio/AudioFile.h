@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
+#include "AudioFileBase.h"
 
-class AudioDecoder;
-class AudioEncoder;
+#include <cstdint>
+#include <string>
+
 class MP3EncoderSettings;
 
 // Open modes.
@@ -24,12 +22,10 @@ constexpr int32_t aftcMP2 = 12;
 // Samples are 16-bit, interleaved by channel, in the "output format": the file's own rate and channels
 // unless SetOutputFormat chose others, in which case the file converts. SampleRate, Channels and
 // LengthInFrames speak of that output format. Errors are thrown as AudioError.
-class AudioFile {
+class AudioFile : public AudioFileBase {
 public:
     AudioFile();
-    ~AudioFile();
-    AudioFile(const AudioFile&) = delete;
-    AudioFile& operator=(const AudioFile&) = delete;
+    ~AudioFile() override;
 
     // Accepted for the callers that set it; it changes nothing here.
     bool OpenOption() const { return m_openOption; }
@@ -50,20 +46,10 @@ public:
                       int32_t maxBitRate, bool averageBitRate);
     void SetMP2Format(int32_t sampleRate, int32_t bitRate, int32_t channels);
 
-    // Up to frames frames; an empty array at the end.
-    std::vector<int16_t> ReadSamples(int32_t frames);
-    void WriteSamples(const std::vector<int16_t>& samples);
-    void WriteSamples(const int16_t* samples, size_t count);
-    // Origin 3 counts from the start, 2 from the end; value receives the new position.
-    void Seek(int32_t frame, int32_t origin, int32_t& value);
-
-    int32_t LengthInFrames() const;
-    void DurationMs(double& milliseconds) const;
-    int32_t SampleRate() const;
-    int32_t Channels() const;
-    bool IsOpen() const { return m_decoder || m_encoder; }
-    // Finishes a writer (a failure to finish is thrown, after everything is released).
-    void Close();
+    // A writer is at its end: Seek(0, 2) gives its length.
+    void Seek(int32_t frame, int32_t origin, int32_t& value) override;
+    // An appended file replaces the old one here.
+    void Close() override;
 
 private:
     struct Target {
@@ -75,17 +61,11 @@ private:
         int32_t blockAlign = 0;
         bool set = false;
     };
-    void requireClosed() const;
     void openWriter(const std::string& path, const Target& target);
 
-    std::unique_ptr<AudioDecoder> m_decoder;
-    std::unique_ptr<AudioEncoder> m_encoder;
     Target m_target;
-    int32_t m_outRate = 0;
-    int32_t m_outChannels = 0;
     bool m_openOption = false;
     // Appending: the file that the temporary file replaces at Close.
     std::string m_appendTarget;
     std::string m_appendTemp;
-    int64_t m_appendedFrames = 0;
 };

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -44,6 +45,11 @@ QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
         }
     });
     layout->addWidget(m_list, 1);
+    // Without the Choose button the window says how to choose.
+    m_hint = new QLabel(this);
+    m_hint->setObjectName("lblChooseHint");
+    m_hint->setWordWrap(true);
+    layout->addWidget(m_hint);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     m_choose = new QPushButton("Choose", this);
@@ -128,6 +134,9 @@ void QtAudioBrowser::setLayout(int32_t layout) {
     m_search->setVisible(layout != 3);
     m_choose->setVisible(layout == 1);
     m_close->setVisible(layout == 1);
+    m_hint->setText(ChooseOnDoubleClick ? "Double-click an item or press Enter to choose it."
+                                        : "Select an item and press Enter to choose it.");
+    m_hint->setVisible(layout != 1);
     for (int i = 0; i < 3; ++i) {
         m_layoutButtons[i]->setChecked(i + 1 == layout);
     }

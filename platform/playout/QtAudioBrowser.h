@@ -6,14 +6,16 @@
 #include <string>
 
 class PlayoutAudio;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 // A browser of the audio store: its items with reference, title and artist, a search over them and three
-// layouts (1 the full browser, 2 the list without the search row's extras, 3 the bare list). A double click
-// or Enter chooses the current item; the window around it decides what closing and choosing mean.
+// layouts (1 the full browser, 2 without the Choose and Close buttons, 3 the list without the search box). A
+// double click or Enter chooses the current item, which layouts 2 and 3 say under the list; the window around
+// it decides what closing and choosing mean.
 class QtAudioBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +64,7 @@ private:
     QPushButton* m_close = nullptr;
     QPushButton* m_choose = nullptr;
     QTreeWidget* m_list = nullptr;
+    QLabel* m_hint = nullptr;
     int32_t m_layout = 0;
     bool m_busy = false;
     bool m_stop = false;

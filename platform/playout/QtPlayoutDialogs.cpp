@@ -2,8 +2,10 @@
 
 #include "AnsiText.h"
 #include "ClipdeckInterface.h"
+#include "DialogOwner.h"
 #include "DirectoryInterface.h"
 #include "StationDatabase.h"
+#include "TavonaProfiles.h"
 #include "TavonaSettings.h"
 #include "cDialogUtility.h"
 
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -62,13 +65,49 @@ std::string pick(const QString& title, const QString& label, const std::vector<s
 
 } // namespace
 
+namespace {
+
+// With no profile at all there is nothing to choose: the window says so and takes a name for the first one.
+std::string nameFirstProfile() {
+    QDialog dialog(DialogOwner());
+    dialog.setObjectName("frmFirstProfile");
+    dialog.setWindowTitle(QObject::tr("Tavona Profiles"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(QObject::tr("There is no Tavona profile on this computer yet.\n\n"
+                                        "A profile holds where the station's data, audio and users are kept. "
+                                        "Name the first profile and press OK to set it up with the Setup "
+                                        "Wizard, or press Cancel to end."),
+                            &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* form = new QFormLayout;
+    auto* name = new QLineEdit(QObject::tr("Default"), &dialog);
+    name->setObjectName("txtProfileName");
+    name->selectAll();
+    auto* label = new QLabel(QObject::tr("Profile &name:"), &dialog);
+    label->setBuddy(name);
+    form->addRow(label, name);
+    layout->addLayout(form);
+    QPushButton* ok = addButtons(dialog, layout)->button(QDialogButtonBox::Ok);
+    // The name becomes a registry key: OK waits for one that addresses exactly one profile.
+    QObject::connect(name, &QLineEdit::textChanged, &dialog,
+                     [ok, name] { ok->setEnabled(TavonaProfiles::isValidName(str(name->text()))); });
+    dialog.setMinimumWidth(420);
+    return dialog.exec() == QDialog::Accepted ? str(name->text()) : "";
+}
+
+} // namespace
+
 std::string QtPlayoutDialogs::chooseProfile(const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return nameFirstProfile();
+    }
     return pick(QObject::tr("Tavona Profiles"), QObject::tr("Choose the profile to use:"), names, "",
-                nullptr);
+                DialogOwner());
 }
 
 bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
-    QDialog dialog;
+    QDialog dialog(DialogOwner());
     dialog.setWindowTitle(QObject::tr("Tavona Settings - %1").arg(qs(settings.ProfileName())));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
@@ -76,6 +115,8 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
 
     auto* dataRow = new QHBoxLayout;
     auto* data = new QLineEdit(qs(settings.DataLocation), &dialog);
+    // Wide enough for a usual folder path to show whole.
+    data->setMinimumWidth(320);
     auto* browse = new QPushButton(QObject::tr("Browse"), &dialog);
     dataRow->addWidget(data);
     dataRow->addWidget(browse);
@@ -86,7 +127,10 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
             data->setText(qs(folder));
         }
     });
-    form->addRow(QObject::tr("&Data Location:"), dataRow);
+    // The folder's row is a layout, which takes no buddy: the label is given its box by hand.
+    auto* dataLabel = new QLabel(QObject::tr("&Data Location:"), &dialog);
+    dataLabel->setBuddy(data);
+    form->addRow(dataLabel, dataRow);
 
     auto* stationMode = new QComboBox(&dialog);
     stationMode->addItem(QObject::tr("No station"), TavonaSettings::smNone);
@@ -134,17 +178,31 @@ namespace {
 // stays open.
 class LocationsDialog : public QDialog {
 public:
+    explicit LocationsDialog(QWidget* owner) : QDialog(owner) {}
+
     QListWidget* list = nullptr;
 
+    // The rows' folders in order, blank rows left out.
     std::vector<std::string> folders() const {
         std::vector<std::string> all;
         for (int i = 0; i < list->count(); ++i) {
-            all.push_back(str(list->item(i)->text()));
+            const std::string folder = str(list->item(i)->text());
+            if (!folder.empty()) {
+                all.push_back(folder);
+            }
         }
         return all;
     }
 
     void accept() override {
+        // The first row is the primary location, which the store cannot do without.
+        if (list->count() == 0 || str(list->item(0)->text()).empty()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QObject::tr("The primary audio location is missing.\n"
+                                             "Type the folder of the audio store in the first row, or add "
+                                             "one with Add."));
+            return;
+        }
         const std::string failed = ClipdeckInterface::createFolders(folders());
         if (!failed.empty()) {
             QMessageBox::warning(this, windowTitle(),
@@ -160,7 +218,7 @@ public:
 } // namespace
 
 bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
-    LocationsDialog dialog;
+    LocationsDialog dialog(DialogOwner());
     dialog.setWindowTitle(QObject::tr("Clipdeck Locations"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
@@ -184,10 +242,14 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
             row->setFlags(row->flags() | Qt::ItemIsEditable);
         }
     });
-    QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
-        // The primary location stays; it can be edited but not taken away.
-        if (list->count() > 1) {
-            delete list->takeItem(list->currentRow() > 0 ? list->currentRow() : list->count() - 1);
+    // Remove takes the selected row; when that is the primary location, the next row becomes primary.
+    remove->setEnabled(false);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, &dialog,
+                     [list, remove] { remove->setEnabled(!list->selectedItems().isEmpty()); });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [list] {
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        if (!selected.isEmpty()) {
+            delete list->takeItem(list->row(selected.front()));
         }
     });
     auto* count = new QSpinBox(&dialog);
@@ -208,7 +270,7 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
 
 void QtPlayoutDialogs::showDirectorySettings(DirectoryInterface& directory) {
     const std::string location = directory.DirectoryLocation();
-    QMessageBox::information(nullptr, QObject::tr("Korrin Directory Settings"),
+    QMessageBox::information(DialogOwner(), QObject::tr("Korrin Directory Settings"),
                              location.empty()
                                  ? QObject::tr("No directory is set up for this profile.")
                                  : QObject::tr("The directory is kept in:\n%1").arg(qs(location)));
@@ -222,7 +284,7 @@ std::string QtPlayoutDialogs::chooseDatabase(const std::vector<std::string>& fil
 
 bool QtPlayoutDialogs::editStationSettings(StationDatabase& database) {
     const auto rows = database.settingRows();
-    QDialog dialog;
+    QDialog dialog(DialogOwner());
     dialog.setWindowTitle(QObject::tr("Station Database Settings"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* table = new QTableWidget(static_cast<int>(rows.size()), 2, &dialog);

@@ -23,7 +23,16 @@ std::string TavonaLibraries::ChooseProfile(const std::string& forcedName, bool a
     if (!allowDialog) {
         return "";
     }
-    return PlayoutDialogs::current().chooseProfile(TavonaProfiles::names());
+    const std::string chosen = PlayoutDialogs::current().chooseProfile(TavonaProfiles::names());
+    if (chosen.empty() || !TavonaProfiles::find(chosen).empty()) {
+        return chosen;
+    }
+    // A name for a profile that is not there yet (the first one): it is made with the defaults, settings
+    // version 0, so the program's setup wizard follows as for any new profile.
+    TavonaSettings fresh;
+    bool ok = false;
+    fresh.LoadProfile(chosen, ok);
+    return fresh.SaveProfile(chosen) ? TavonaProfiles::find(chosen) : "";
 }
 
 void TavonaLibraries::CheckSettings(bool, bool, int32_t& result) {

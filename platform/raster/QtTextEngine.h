@@ -2,16 +2,36 @@
 
 #include "TextEngine.h"
 
+#include <memory>
+#include <vector>
+
 class QFont;
+class QString;
 
 // Real fonts through Qt, drawn without anti-aliasing so that text keeps the colours it is given. Needs a
-// QGuiApplication.
+// QGuiApplication. A line measured and then drawn is shaped once: the engine keeps the last few lines it
+// shaped.
 class QtTextEngine : public TextEngine {
 public:
+    QtTextEngine();
+    ~QtTextEngine() override;
+    QtTextEngine(const QtTextEngine&) = delete;
+    QtTextEngine& operator=(const QtTextEngine&) = delete;
+
     TextMetrics Metrics(const TextFont& font) override;
     TextSize Measure(const TextFont& font, const std::string& text) override;
     void Draw(RasterImage& target, int32_t x, int32_t y, const TextFont& font, int32_t colour,
               const std::string& text, bool prefix = false, const tyRECT* clip = nullptr) override;
 
     static QFont ToQFont(const TextFont& font);
+
+private:
+    struct Font;
+    struct Line;
+    const Font& fontFor(const TextFont& font);
+    const Line* lineFor(const Font& font, const QString& text);
+
+    std::unique_ptr<Font> m_font;
+    // Newest first.
+    std::vector<std::unique_ptr<Line>> m_lines;
 };

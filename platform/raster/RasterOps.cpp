@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Raster {
@@ -23,18 +24,137 @@ struct Axis {
         : targetStart(dn < 0 ? d + dn + 1 : d), targetLength(std::abs(dn)),
           sourceStart(sn < 0 ? s + sn + 1 : s), sourceLength(std::abs(sn)), reversed((dn < 0) != (sn < 0)) {}
 
-    // Source index for target offset i, or -1 when the source run is empty.
+    // Source index for target offset i.
     int32_t sourceAt(int32_t i) const {
         const int64_t offset =
             (2 * static_cast<int64_t>(i) + 1) * sourceLength / (2 * static_cast<int64_t>(targetLength));
-        const auto o = static_cast<int32_t>(offset);
-        return sourceStart + (reversed ? sourceLength - 1 - o : o);
+        return atOffset(static_cast<int32_t>(offset));
+    }
+
+    // sourceAt for the target offsets from to end, stepping the quotient instead of dividing for each.
+    std::vector<int32_t> sourcesFrom(int32_t from, int32_t end) const {
+        std::vector<int32_t> sources;
+        sources.reserve(static_cast<size_t>(end - from));
+        const int64_t divisor = 2 * static_cast<int64_t>(targetLength);
+        const int64_t step = 2 * static_cast<int64_t>(sourceLength);
+        const int64_t stepQuotient = step / divisor;
+        const int64_t stepRemainder = step % divisor;
+        const int64_t numerator = (2 * static_cast<int64_t>(from) + 1) * sourceLength;
+        int64_t quotient = numerator / divisor;
+        int64_t remainder = numerator % divisor;
+        for (int32_t i = from; i < end; ++i) {
+            sources.push_back(atOffset(static_cast<int32_t>(quotient)));
+            quotient += stepQuotient;
+            remainder += stepRemainder;
+            if (remainder >= divisor) {
+                remainder -= divisor;
+                ++quotient;
+            }
+        }
+        return sources;
+    }
+
+    int32_t atOffset(int32_t o) const { return sourceStart + (reversed ? sourceLength - 1 - o : o); }
+};
+
+constexpr uint32_t kColourBits = 0xFFFFFFu;
+
+// Where a stretch lands and what it reads, worked out once: the target columns x0 to x1 (clipped to the
+// target image and to the columns whose source lies inside the source image: a stretch reads its source in
+// order, forwards or backwards, so those form one run), and either each column's source column or, for a
+// stretch that widens, each source column's run of target columns. Offsets are from x0.
+struct StretchPlan {
+    struct Run {
+        int32_t from;
+        int32_t to;
+        int32_t column;
+    };
+
+    Axis ax;
+    Axis ay;
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    std::vector<int32_t> columns;
+    std::vector<Run> runs;
+
+    StretchPlan(const RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, bool mayRun)
+        : ax(dx, dw, sx, sw), ay(dy, dh, sy, sh) {
+        x0 = std::max(0, -ax.targetStart);
+        x1 = std::min(ax.targetLength, target.Width() - ax.targetStart);
+        y0 = std::max(0, -ay.targetStart);
+        y1 = std::min(ay.targetLength, target.Height() - ay.targetStart);
+        if (x0 < x1 && y0 < y1) {
+            // At least four target columns to a source column: a row is better filled run by run.
+            if (mayRun && static_cast<int64_t>(ax.sourceLength) * 4 <= ax.targetLength) {
+                planRuns(source.Width());
+            } else {
+                planColumns(source.Width());
+            }
+        }
+        if (x0 >= x1 || y0 >= y1) {
+            x0 = x1 = y0 = y1 = 0;
+        }
+    }
+
+    bool IsEmpty() const { return x0 >= x1; }
+
+private:
+    void planColumns(int32_t sourceWidth) {
+        columns = ax.sourcesFrom(x0, x1);
+        const auto inside = [sourceWidth](int32_t at) { return at >= 0 && at < sourceWidth; };
+        const auto first = std::find_if(columns.begin(), columns.end(), inside);
+        const auto last = std::find_if(columns.rbegin(), columns.rend(), inside).base();
+        if (first >= last) {
+            x1 = x0;
+            columns.clear();
+            return;
+        }
+        x1 = x0 + static_cast<int32_t>(last - columns.begin());
+        x0 += static_cast<int32_t>(first - columns.begin());
+        columns.erase(last, columns.end());
+        columns.erase(columns.begin(), first);
+    }
+
+    // Source offset k is read by the target offsets i from the first with (2i + 1) * m >= 2 * n * k (m
+    // source, n target columns), the sampling rule turned round.
+    void planRuns(int32_t sourceWidth) {
+        const int64_t m = ax.sourceLength;
+        const int64_t n = ax.targetLength;
+        auto firstReading = [m, n](int64_t k) {
+            return k == 0 ? int64_t{0} : std::min(n, (2 * n * k - m + 2 * m - 1) / (2 * m));
+        };
+        int32_t first = x1;
+        int32_t last = x0;
+        for (int64_t k = 0; k < m; ++k) {
+            const int32_t column = ax.atOffset(static_cast<int32_t>(k));
+            const auto from = static_cast<int32_t>(std::max<int64_t>(firstReading(k), x0));
+            const auto to = static_cast<int32_t>(std::min<int64_t>(firstReading(k + 1), x1));
+            if (from >= to || column < 0 || column >= sourceWidth) {
+                continue;
+            }
+            first = std::min(first, from);
+            last = std::max(last, to);
+            runs.push_back({from, to, column});
+        }
+        if (runs.empty()) {
+            x1 = x0;
+            return;
+        }
+        for (Run& run : runs) {
+            run.from -= first;
+            run.to -= first;
+        }
+        x0 = first;
+        x1 = last;
     }
 };
 
-template <typename Blend>
-void stretch(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& sourceIn,
-             int32_t sx, int32_t sy, int32_t sw, int32_t sh, Blend blend) {
+// Runs a stretch row by row: rowOp(targetRow, sourceRow, plan) writes the plan's pixels of one target row
+// (targetRow points at column x0) from the source row. A plain copy may be planned in runs, and a row that
+// reads the same source row as the row before it is a copy of that row.
+template <bool plainCopy, typename RowOp>
+void stretchRows(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                 const RasterImage& sourceIn, int32_t sx, int32_t sy, int32_t sw, int32_t sh, RowOp rowOp) {
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0 || target.IsEmpty() || sourceIn.IsEmpty()) {
         return;
     }
@@ -45,36 +165,80 @@ void stretch(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh
         snapshot = sourceIn;
         source = &snapshot;
     }
-    const Axis ax(dx, dw, sx, sw);
-    const Axis ay(dy, dh, sy, sh);
-    const int32_t x0 = std::max(0, -ax.targetStart);
-    const int32_t x1 = std::min(ax.targetLength, target.Width() - ax.targetStart);
-    const int32_t y0 = std::max(0, -ay.targetStart);
-    const int32_t y1 = std::min(ay.targetLength, target.Height() - ay.targetStart);
-    if (x0 >= x1 || y0 >= y1) {
+    const StretchPlan plan(target, dx, dy, dw, dh, *source, sx, sy, sw, sh, plainCopy);
+    if (plan.IsEmpty()) {
         return;
     }
-    // Work out each column's source once; -1 where it falls outside the source.
-    std::vector<int32_t> columns(static_cast<size_t>(x1 - x0));
-    for (int32_t i = x0; i < x1; ++i) {
-        const int32_t srcX = ax.sourceAt(i);
-        columns[static_cast<size_t>(i - x0)] = (srcX < 0 || srcX >= source->Width()) ? -1 : srcX;
-    }
-    const uint32_t* sourceBits = source->Bits();
-    for (int32_t j = y0; j < y1; ++j) {
-        const int32_t srcY = ay.sourceAt(j);
+    const auto n = static_cast<size_t>(plan.x1 - plan.x0);
+    const size_t stride = static_cast<size_t>(target.Width());
+    uint32_t* const firstColumn = target.Bits() + static_cast<size_t>(plan.ax.targetStart + plan.x0);
+    const uint32_t* previousRow = nullptr;
+    int32_t previousSourceY = -1;
+    for (int32_t j = plan.y0; j < plan.y1; ++j) {
+        const int32_t srcY = plan.ay.sourceAt(j);
         if (srcY < 0 || srcY >= source->Height()) {
             continue;
         }
-        const uint32_t* sourceRow = sourceBits + static_cast<size_t>(srcY) * source->Width();
-        const int32_t ty = ay.targetStart + j;
-        for (int32_t i = x0; i < x1; ++i) {
-            const int32_t srcX = columns[static_cast<size_t>(i - x0)];
-            if (srcX >= 0) {
-                blend(ax.targetStart + i, ty, static_cast<int32_t>(sourceRow[srcX] & 0xFFFFFFu));
+        uint32_t* row = firstColumn + static_cast<size_t>(plan.ay.targetStart + j) * stride;
+        if constexpr (plainCopy) {
+            if (srcY == previousSourceY) {
+                std::memcpy(row, previousRow, n * sizeof(uint32_t));
+                previousRow = row;
+                continue;
             }
         }
+        rowOp(row, source->Bits() + static_cast<size_t>(srcY) * static_cast<size_t>(source->Width()), plan);
+        previousRow = row;
+        previousSourceY = srcY;
     }
+}
+
+// Same-size copy: the rectangle clipped to both images, then one row at a time. Rows are walked away from
+// the direction of the move, so within one image every row is read before it is written.
+void copyRows(RasterImage& target, int32_t dx, int32_t dy, int32_t w, int32_t h, const RasterImage& source,
+              int32_t sx, int32_t sy) {
+    const int32_t i0 = std::max({0, -dx, -sx});
+    const int32_t i1 = std::min({w, target.Width() - dx, source.Width() - sx});
+    const int32_t j0 = std::max({0, -dy, -sy});
+    const int32_t j1 = std::min({h, target.Height() - dy, source.Height() - sy});
+    if (i0 >= i1 || j0 >= j1) {
+        return;
+    }
+    const auto n = static_cast<size_t>(i1 - i0);
+    const bool upwards = &source == &target && dy > sy;
+    for (int32_t k = 0; k < j1 - j0; ++k) {
+        const int32_t j = upwards ? j1 - 1 - k : j0 + k;
+        uint32_t* to = target.Bits() + static_cast<size_t>(dy + j) * static_cast<size_t>(target.Width()) +
+                       static_cast<size_t>(dx + i0);
+        const uint32_t* from = source.Bits() +
+                               static_cast<size_t>(sy + j) * static_cast<size_t>(source.Width()) +
+                               static_cast<size_t>(sx + i0);
+        if (&source == &target) {
+            std::memmove(to, from, n * sizeof(uint32_t));
+            std::transform(to, to + n, to, [](uint32_t pixel) { return pixel & kColourBits; });
+        } else {
+            std::transform(from, from + n, to, [](uint32_t pixel) { return pixel & kColourBits; });
+        }
+    }
+}
+
+// The first column from `from` on, before `end`, whose pixel is not of the colour (or `end`). Eight pixels
+// a step while they all match, two to a 64-bit word: the inside of a box is one long run.
+int32_t endOfRun(const uint32_t* row, int32_t from, int32_t end, uint32_t colour) {
+    const uint64_t twice = colour | static_cast<uint64_t>(colour) << 32;
+    const uint64_t bits = kColourBits | static_cast<uint64_t>(kColourBits) << 32;
+    while (from + 8 <= end) {
+        uint64_t words[4];
+        std::memcpy(words, row + from, sizeof words);
+        if (((words[0] ^ twice) | (words[1] ^ twice) | (words[2] ^ twice) | (words[3] ^ twice)) & bits) {
+            break;
+        }
+        from += 8;
+    }
+    while (from < end && (row[from] & kColourBits) == colour) {
+        ++from;
+    }
+    return from;
 }
 
 int32_t blendChannel(int32_t source, int32_t target, int32_t alpha) {
@@ -105,75 +269,102 @@ void Copy(RasterImage& target, int32_t dx, int32_t dy, int32_t w, int32_t h, con
     if (w <= 0 || h <= 0) {
         return;
     }
-    StretchCopy(target, dx, dy, w, h, source, sx, sy, w, h);
+    copyRows(target, dx, dy, w, h, source, sx, sy);
 }
 
 void StretchCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                  const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
-    // The stretch hands over only places inside the target.
-    uint32_t* bits = target.Bits();
-    const size_t width = static_cast<size_t>(target.Width());
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
-            [bits, width](int32_t x, int32_t y, int32_t colour) {
-                bits[static_cast<size_t>(y) * width + static_cast<size_t>(x)] = static_cast<uint32_t>(colour);
-            });
+    if (dw > 0 && dh > 0 && dw == sw && dh == sh) {
+        copyRows(target, dx, dy, dw, dh, source, sx, sy);
+        return;
+    }
+    stretchRows<true>(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+                      [](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
+                          for (const StretchPlan::Run& run : plan.runs) {
+                              std::fill(row + run.from, row + run.to, sourceRow[run.column] & kColourBits);
+                          }
+                          for (size_t i = 0; i < plan.columns.size(); ++i) {
+                              row[i] = sourceRow[plan.columns[i]] & kColourBits;
+                          }
+                      });
 }
 
 void KeyedCopy(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const RasterImage& source,
                int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t keyColour) {
-    const int32_t key = keyColour & 0xFFFFFF;
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
-            [&target, key](int32_t x, int32_t y, int32_t colour) {
-                if (colour != key) {
-                    target.SetPixel(x, y, colour);
-                }
-            });
+    const auto key = static_cast<uint32_t>(keyColour) & kColourBits;
+    stretchRows<false>(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+                       [key](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
+                           for (size_t i = 0; i < plan.columns.size(); ++i) {
+                               const uint32_t colour = sourceRow[plan.columns[i]] & kColourBits;
+                               if (colour != key) {
+                                   row[i] = colour;
+                               }
+                           }
+                       });
 }
 
 int32_t FloodFillSurface(RasterImage& target, int32_t x, int32_t y, int32_t surfaceColour, int32_t fillColour,
                          const tyRECT& bounds) {
     const tyRECT r = clipToImage(bounds, target);
-    const int32_t surface = surfaceColour & 0xFFFFFF;
-    const int32_t fill = fillColour & 0xFFFFFF;
-    auto inside = [&r](int32_t px, int32_t py) {
-        return px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom;
-    };
-    if (!inside(x, y) || target.Pixel(x, y) != surface || surface == fill) {
+    const uint32_t surface = static_cast<uint32_t>(surfaceColour) & kColourBits;
+    const uint32_t fill = static_cast<uint32_t>(fillColour) & kColourBits;
+    if (x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom || surface == fill) {
         return 0;
     }
-    // Scanline fill: fill the run of surface pixels through a seed, then seed the runs above and below it.
+    const auto stride = static_cast<size_t>(target.Width());
+    uint32_t* const bits = target.Bits();
+    auto isSurface = [surface](uint32_t pixel) { return (pixel & kColourBits) == surface; };
+    if (!isSurface(bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)])) {
+        return 0;
+    }
+    // Scanline fill on the raw rows. A span is a run just filled on the row y - dy, so that only row y has to
+    // be looked at over its columns; where a run found on row y reaches past the span, the row it came from
+    // is looked at again over that stretch, in the other direction.
+    struct Span {
+        int32_t left, right, y, dy;
+    };
     int32_t filled = 0;
-    std::vector<std::pair<int32_t, int32_t>> pending{{x, y}};
+    std::vector<Span> pending{{x, x, y, 1}};
+    bool seed = true;
     while (!pending.empty()) {
-        const auto [seedX, row] = pending.back();
+        const Span span = pending.back();
         pending.pop_back();
-        if (target.Pixel(seedX, row) != surface) {
+        if (span.y < r.Top || span.y >= r.Bottom) {
             continue;
         }
-        int32_t left = seedX;
-        while (left > r.Left && target.Pixel(left - 1, row) == surface) {
-            --left;
-        }
-        int32_t right = seedX;
-        while (right + 1 < r.Right && target.Pixel(right + 1, row) == surface) {
-            ++right;
-        }
-        for (int32_t px = left; px <= right; ++px) {
-            target.SetPixel(px, row, fill);
-        }
-        filled += right - left + 1;
-        for (const int32_t next : {row - 1, row + 1}) {
-            if (next < r.Top || next >= r.Bottom) {
+        uint32_t* const row = bits + static_cast<size_t>(span.y) * stride;
+        int32_t col = span.left;
+        while (col <= span.right) {
+            if (!isSurface(row[col])) {
+                ++col;
                 continue;
             }
-            bool inRun = false;
-            for (int32_t px = left; px <= right; ++px) {
-                const bool isSurface = target.Pixel(px, next) == surface;
-                if (isSurface && !inRun) {
-                    pending.emplace_back(px, next);
+            // Only a run through the span's first column can start left of it: any other starts just after a
+            // pixel that is not of the surface.
+            int32_t runLeft = col;
+            if (col == span.left) {
+                while (runLeft > r.Left && isSurface(row[runLeft - 1])) {
+                    --runLeft;
                 }
-                inRun = isSurface;
             }
+            const int32_t runEnd = endOfRun(row, col + 1, r.Right, surface);
+            std::fill(row + runLeft, row + runEnd, fill);
+            filled += runEnd - runLeft;
+            const int32_t runRight = runEnd - 1;
+            pending.push_back({runLeft, runRight, span.y + span.dy, span.dy});
+            if (seed) {
+                // The seed's own run has nothing filled on either side yet.
+                pending.push_back({runLeft, runRight, span.y - span.dy, -span.dy});
+                seed = false;
+            } else {
+                if (runLeft < span.left) {
+                    pending.push_back({runLeft, span.left - 1, span.y - span.dy, -span.dy});
+                }
+                if (runRight > span.right) {
+                    pending.push_back({span.right + 1, runRight, span.y - span.dy, -span.dy});
+                }
+            }
+            col = runEnd + 1;
         }
     }
     return filled;
@@ -193,15 +384,19 @@ void Mirror(RasterImage& target, const tyRECT& rect, bool horizontal, bool verti
 void AlphaBlend(RasterImage& target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                 const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t alpha) {
     const int32_t a = std::clamp(alpha, 0, 255);
-    stretch(target, dx, dy, dw, dh, source, sx, sy, sw, sh,
-            [&target, a](int32_t x, int32_t y, int32_t colour) {
-                const int32_t under = target.Pixel(x, y);
+    stretchRows<false>(
+        target, dx, dy, dw, dh, source, sx, sy, sw, sh,
+        [a](uint32_t* row, const uint32_t* sourceRow, const StretchPlan& plan) {
+            for (size_t i = 0; i < plan.columns.size(); ++i) {
+                const auto colour = static_cast<int32_t>(sourceRow[plan.columns[i]] & kColourBits);
+                const auto under = static_cast<int32_t>(row[i] & kColourBits);
                 int32_t result = 0;
                 for (int shift = 0; shift <= 16; shift += 8) {
                     result |= blendChannel((colour >> shift) & 0xFF, (under >> shift) & 0xFF, a) << shift;
                 }
-                target.SetPixel(x, y, result);
-            });
+                row[i] = static_cast<uint32_t>(result);
+            }
+        });
 }
 
 void PaintMask(RasterImage& target, const RasterMask& mask, int32_t x, int32_t y, int32_t colour) {

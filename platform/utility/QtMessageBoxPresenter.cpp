@@ -1,15 +1,24 @@
 #include "QtMessageBoxPresenter.h"
 
+#include "DialogOwner.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+
+#include <memory>
 
 #include <vector>
 
 int32_t QtMessageBoxPresenter::present(const std::string& prompt, int32_t style, const std::string& title) {
     using namespace MsgBoxResult;
-    QMessageBox box;
+    // Owned, the box opens over the window that asked instead of at the middle of the screen. An owner that
+    // goes while the box is open takes the box with it, so the box is not ours to delete then.
+    auto owned = std::make_unique<QMessageBox>(DialogOwner());
+    const QPointer<QMessageBox> alive = owned.get();
+    QMessageBox& box = *owned;
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(QString::fromStdString(prompt));
     switch (style & 0x70) {
@@ -48,6 +57,9 @@ int32_t QtMessageBoxPresenter::present(const std::string& prompt, int32_t style,
         }
     }
     const int clicked = box.exec();
+    if (!alive) {
+        (void)owned.release();
+    }
     for (const auto& b : buttons) {
         if (clicked == b.qt) {
             return b.answer;

@@ -1,5 +1,7 @@
 #include "CacheSeedWalk.h"
 
+#include "EventLoopYield.h"
+
 #include "HDItem.h"
 #include "MessageBoxes.h"
 #include "PlayoutAudio.h"
@@ -57,7 +59,10 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
     if (view.running) {
         view.running(true);
     }
-    std::string ref = m_audio.FirstHDRef(strHDStart);
+    // Only the references that hold an item: the store's index gives the next one directly, so a long run
+    // of empty references costs one look-up, not one per number.
+    EventLoopYield yield;
+    std::string ref = m_audio.FirstUsedHDRef(strHDStart);
     while (!ref.empty() && !CancelPreSeed) {
         if (!m_audio.IsValidHDRefInRange(ref, strHDStart, strHDEnd)) {
             break;
@@ -89,7 +94,10 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
                 }
             }
         }
-        ref = m_audio.NextHDRef(ref);
+        // Items whose cache is current pass without a compression, which is what pumps the loop otherwise.
+        yield();
+        const std::string next = m_audio.NextHDRef(ref);
+        ref = next.empty() ? std::string() : m_audio.FirstUsedHDRef(next);
     }
     m_running = false;
     if (view.running) {

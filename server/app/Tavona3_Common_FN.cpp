@@ -144,6 +144,14 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     }
     gProfileName = gTavonaLibrary->ChooseProfile(forced, true);
     if (gProfileName.empty()) {
+        // With no profile at all the operator declined to make the first one: the program says why it ends.
+        if (TavonaProfiles::names().empty() && !stopRequested()) {
+            MsgBox(ProductName +
+                       " cannot start without a Tavona profile, and there is none on this computer "
+                       "yet.\n\nStart " +
+                       ProductName + " again to name the first profile.",
+                   MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
+        }
         return exitWith("No Profile chosen so finished");
     }
     if (stopRequested()) {

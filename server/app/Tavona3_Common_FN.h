@@ -8,6 +8,9 @@
 inline const std::string ProgramRootKey = "Software\\Korrin\\Tavona v3\\Tools\\Voice Hubs\\Voice Hub";
 // The product name of the program's version information; also the main window's caption.
 inline const std::string ProductName = "Tavona v3 Voice Hub";
+// The company and legal notice of the version information, as the splash and the About box show them.
+inline const std::string CompanyName = "Korrin";
+inline const std::string LegalCopyright = "Copyright \xC2\xA9 2026 Korrin. All rights reserved.";
 inline const std::string HelpFileName = "tavona3r.chm";
 
 // Shows the step in progress; an empty function sets no caption.

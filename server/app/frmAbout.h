@@ -15,7 +15,6 @@ class QPushButton;
 // optional logo sound.
 class frmAbout : public QDialog {
 public:
-    static inline const std::string LegalCopyright = "Copyright \xC2\xA9 2026 Korrin. All rights reserved.";
     static inline const std::string Disclaimer =
         "This program is protected by copyright law. Copying or distributing it, or any part of it, without "
         "Korrin's written permission is not allowed and may be prosecuted.";

@@ -1,5 +1,7 @@
 #include "frmCacheSeedCalc.h"
 
+#include "EventLoopYield.h"
+
 #include "AudioFormat.h"
 #include "HDItem.h"
 #include "PlayoutAudio.h"
@@ -98,7 +100,9 @@ void frmCacheSeedCalc::scan() {
     m_imgFail->hide();
     double total = 0;
     int64_t counter = 1;
-    std::string ref = audio.FirstHDRef(StartCart);
+    // References without an item add nothing: only those that hold one are visited.
+    EventLoopYield yield;
+    std::string ref = audio.FirstUsedHDRef(StartCart);
     while (!ref.empty() && !m_cancel) {
         if (!audio.IsValidHDRefInRange(ref, StartCart, EndCart)) {
             break;
@@ -107,11 +111,14 @@ void frmCacheSeedCalc::scan() {
         ++counter;
         if (counter % 50 == 1) {
             QApplication::processEvents();
+        } else {
+            yield();
         }
         if (const auto item = audio.GetHDItem(ref, 1)) {
             total += static_cast<double>(item->Length) + item->Intro + (item->Length - item->Extro);
         }
-        ref = audio.NextHDRef(ref);
+        const std::string next = audio.NextHDRef(ref);
+        ref = next.empty() ? std::string() : audio.FirstUsedHDRef(next);
     }
     m_scanning = false;
     if (m_cancel) {

@@ -4,6 +4,7 @@
 #include "AudioSettings.h"
 #include "CacheSeedWalk.h"
 #include "ClipdeckInterface.h"
+#include "DialogOwner.h"
 #include "DirectoryInterface.h"
 #include "MessageBoxes.h"
 #include "PlayoutGlobals.h"
@@ -43,6 +44,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
@@ -83,6 +85,30 @@ std::string withoutControlCharacters(const std::string& text) {
     return out;
 }
 
+// A text cut to a width: whole words and "..." (one long word is cut at a character), so a cut caption never
+// ends mid-word without saying that it goes on.
+QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    const QString more = QStringLiteral("...");
+    QString kept = text;
+    while (!kept.isEmpty()) {
+        const int space = kept.lastIndexOf(' ');
+        kept = space > 0 ? kept.left(space) : kept.left(kept.size() - 1);
+        // A cut after a separator drops the separator too ("Title - ..." reads as "Title...").
+        while (kept.endsWith(' ') || kept.endsWith('-')) {
+            kept.chop(1);
+        }
+        const QString shown = kept + more;
+        if (metrics.horizontalAdvance(shown) <= width) {
+            // A caption that already ends in "..." keeps a single one.
+            return shown.endsWith(more + more) ? shown.left(shown.size() - more.size()) : shown;
+        }
+    }
+    return more;
+}
+
 QIcon programIcon() {
     QPixmap picture(32, 32);
     picture.fill(Qt::transparent);
@@ -106,10 +132,12 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     setWindowIcon(programIcon());
     m_clock = [] { return IdleTracker::Clock::now(); };
     buildWindow();
+    setMainDialogOwner(this);
 }
 
 frmMain::~frmMain() {
     Form_Unload();
+    setMainDialogOwner(nullptr);
 }
 
 void frmMain::buildWindow() {
@@ -292,6 +320,7 @@ void frmMain::Form_Resize() {
     place(m_picPrg, r.picPrg);
     place(m_cmdCancel, r.cmdCancel);
     place(m_lblCurrentFile, r.lblCurrentFile);
+    showCurrentFileCaption();
     place(m_pnlHistory, r.pnlHistory);
     place(m_fraHistory, r.fraHistory);
     place(m_lvwHistory, r.lvwHistory);
@@ -478,8 +507,13 @@ bool frmMain::startUp() {
         mnuTutorialsSep->setVisible(false);
     }
 
-    // 17. Show, and the notification-area icon.
+    // 17. Show, and the notification-area icon. The first showing is centred on the screen, at the size the
+    // limiter gives the window as it shows; from then on the window stays where the operator puts it.
     show();
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() -
+             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
     SetSysTray("");
     return true;
 }
@@ -678,9 +712,14 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
+    // Listening again drops the client without a close event from the channel: the window ends it here.
+    const bool dropping = clsCmdchannel->Connected();
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
         AddToHistory("Unable to listen for connections on port " +
                      std::to_string(ServerSettings->ListenPort));
+    }
+    if (dropping && !clsCmdchannel->Connected()) {
+        connectionEnded();
     }
     cmdCmdStatus_Click();
     m_tmrIdleTimeout->stop();
@@ -709,17 +748,28 @@ void frmMain::Connected() {
     DebugLog("Enable idle timer", dbmDefault, krNoIndent);
     m_idle.connected(m_clock(), clsCmdchannel->LastActive());
     m_tmrIdleTimeout->start();
+    m_connectionOpen = true;
 }
 
 void frmMain::ConnectionClose() {
+    connectionEnded();
+}
+
+// A failed connection is closed already; it ends like any other once its reason is in the history.
+void frmMain::ConnectionFail(const std::string& strReason) {
+    AddToHistory("Command Connection Failed: " + strReason);
+    m_tmrIdleTimeout->stop();
+    if (m_connectionOpen) {
+        connectionEnded();
+    }
+}
+
+// Every end of the command connection, whoever ends it: nobody is shown as connected any more.
+void frmMain::connectionEnded() {
+    m_connectionOpen = false;
     AddToHistory("Command Connection Closed");
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
-    m_tmrIdleTimeout->stop();
-}
-
-void frmMain::ConnectionFail(const std::string& strReason) {
-    AddToHistory("Command Connection Failed: " + strReason);
     m_tmrIdleTimeout->stop();
 }
 
@@ -934,7 +984,8 @@ void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& str
     walk.WMAPrxFile = programFolder() + "/hub.prx";
     walk.view.history = [this](const std::string& text) { AddToHistory(text); };
     walk.view.caption = [this](const std::string& text) {
-        m_lblCurrentFile->setText(QString::fromStdString(text));
+        m_currentFileCaption = QString::fromStdString(text);
+        showCurrentFileCaption();
     };
     walk.view.started = [this] {
         m_progressPercent = 0;
@@ -988,5 +1039,13 @@ void frmMain::cmdCancel_Click() {
 }
 
 std::string frmMain::currentFileCaption() const {
-    return m_lblCurrentFile->text().toStdString();
+    return m_currentFileCaption.toStdString();
+}
+
+// The caption shows what fits the label; the whole of it is the label's tooltip.
+void frmMain::showCurrentFileCaption() {
+    m_lblCurrentFile->setText(cutToWidth(m_currentFileCaption, m_lblCurrentFile->fontMetrics(),
+                                         m_lblCurrentFile->contentsRect().width()));
+    m_lblCurrentFile->setToolTip(m_lblCurrentFile->text() == m_currentFileCaption ? QString()
+                                                                                  : m_currentFileCaption);
 }

@@ -6,6 +6,7 @@
 #include "cNetServerCmdChannel.h"
 
 #include <QMainWindow>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -135,6 +136,8 @@ private:
     void buildMenus();
     // The first two steps of the playout-settings entries; false when the user declined.
     bool confirmPlayoutSettingsChange();
+    void connectionEnded();
+    void showCurrentFileCaption();
     std::string programFolder() const;
 
     QWidget* m_central = nullptr;
@@ -178,9 +181,13 @@ private:
     frmCacheSeed* m_cacheSeed = nullptr;
     CacheSeedWalk* m_preSeed = nullptr;
     int32_t m_progressPercent = 0;
+    // The pre-seed's caption, whole; the label shows as much as fits.
+    QString m_currentFileCaption;
     // An exit asked for during a pre-seed: the unload follows once the walk has returned.
     bool m_unloadAfterPreSeed = false;
 
+    // A client's command connection was accepted and has not ended yet.
+    bool m_connectionOpen = false;
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
     bool m_loading = false;

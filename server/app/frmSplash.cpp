@@ -1,5 +1,6 @@
 #include "frmSplash.h"
 
+#include "Tavona3_Common_FN.h"
 #include "Twips.h"
 #include "cApplication.h"
 
@@ -19,9 +20,6 @@ constexpr int32_t kHeight = 6510;
 constexpr int32_t kIconSize = 480;
 constexpr int32_t kLabelWidth = 915;
 constexpr int32_t kLabelHeight = 435;
-
-const char* const kCompanyName = "Korrin";
-const char* const kLegalCopyright = "Copyright \u00A9 Korrin. All rights reserved.";
 
 int px(double twips) {
     return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
@@ -152,8 +150,8 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
     };
     show(lblVersion, "Version " + std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
                          std::to_string(app.Revision));
-    show(lblCompany, std::string(kCompanyName) + " ");
-    show(lblCopyright, kLegalCopyright);
+    show(lblCompany, CompanyName + " ");
+    show(lblCopyright, LegalCopyright);
     tyVersionInfo info;
     SystemInfoUtility.GetVersionInfo(info);
     show(lblPlatform, platformCaption(info, "Platform"));

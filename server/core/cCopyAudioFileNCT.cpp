@@ -40,6 +40,15 @@ void removeQuietly(const std::string& path) {
     }
 }
 
+// A converter's bytes as the 16-bit samples they hold.
+std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> out(bytes.size() / 2);
+    if (!out.empty()) {
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    }
+    return out;
+}
+
 template <typename F> void remember(std::optional<std::string>& error, F&& call) {
     try {
         call();
@@ -61,7 +70,7 @@ cCopyAudioFileNCT::cCopyAudioFileNCT()
 }
 
 cCopyAudioFileNCT::~cCopyAudioFileNCT() {
-    if (m_dest.File || m_dest.WMAFile) {
+    if (m_dest.File) {
         AbandonDestAudioFile();
     }
     m_pendingMixSamples.clear();
@@ -163,7 +172,7 @@ int32_t cCopyAudioFileNCT::CreateDestFile(const std::string& name,
         return setCode(-4);
     }
     // A destination still open would lose its writer here; it is abandoned so that its file goes too.
-    if (m_dest.File || m_dest.WMAFile) {
+    if (m_dest.File) {
         AbandonDestAudioFile();
     }
     m_dest.Format = format;
@@ -192,24 +201,25 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
     const std::string templateName = GetTempFile("", "WAV");
     const AudioFormat& format = *slot.Format;
     if (format.FormatType() == aftWMA) {
-        slot.WMAFile = std::make_unique<::WMAFile>();
+        auto writer = std::make_unique<WMAFile>();
         remember(error, [&] {
             if (!format.WMAProfileText().empty()) {
-                slot.WMAFile->Profile(format.WMAProfileText());
+                writer->Profile(format.WMAProfileText());
             }
         });
-        remember(error, [&] { slot.WMAFile->ProfileNumber(format.WMAProfileNumber()); });
-        remember(error, [&] { slot.WMAFile->SetInputFormat(format.SampleRate(), format.Channels()); });
-        remember(error, [&] { slot.WMAFile->Create(temp); });
+        remember(error, [&] { writer->ProfileNumber(format.WMAProfileNumber()); });
+        remember(error, [&] { writer->SetInputFormat(format.SampleRate(), format.Channels()); });
+        remember(error, [&] { writer->Create(temp); });
         removeQuietly(templateName);
         if (error) {
-            slot.WMAFile.reset();
+            writer.reset();
             removeQuietly(temp);
             return false;
         }
+        slot.File = std::move(writer);
     } else {
-        slot.File = std::make_unique<AudioFile>();
-        AudioFile& file = *slot.File;
+        auto writer = std::make_unique<AudioFile>();
+        AudioFile& file = *writer;
         int32_t fileType = aftcDefault;
         bool ok = true;
         switch (format.FormatType()) {
@@ -257,10 +267,11 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
             remember(error, [&] { file.Create(temp, fileType); });
         }
         if (!ok || error) {
-            slot.File.reset();
+            writer.reset();
             removeQuietly(temp);
             return false;
         }
+        slot.File = std::move(writer);
     }
     slot.TempPath = temp;
     slot.FinalPath = path;
@@ -273,17 +284,16 @@ int32_t cCopyAudioFileNCT::OpenSourceFile(const std::string& path, AudioFileSlot
     if (FileUtility.FileLength(path) <= 0) {
         return 0;
     }
-    slot.File = std::make_unique<AudioFile>();
+    auto reader = std::make_unique<AudioFile>();
     try {
-        slot.File->OpenOption(true);
-        slot.File->Open(path, 0, afmRead);
+        reader->OpenOption(true);
+        reader->Open(path, 0, afmRead);
     } catch (const AudioError& e) {
-        slot.File.reset();
         return e.number() != 0 ? e.number() : aeOpenFailed;
     } catch (const std::exception&) {
-        slot.File.reset();
         return aeOpenFailed;
     }
+    slot.File = std::move(reader);
     int32_t samples = 0;
     slot.Format = GetAudioFileFormatNCT(path, samples, false);
     double ms = 0;
@@ -293,32 +303,20 @@ int32_t cCopyAudioFileNCT::OpenSourceFile(const std::string& path, AudioFileSlot
     return 0;
 }
 
-namespace {
-
-// Takes the writer's or reader's final figures into the slot and closes it; false when closing failed.
-template <class File> bool closeInto(std::unique_ptr<File>& file, float& duration, int32_t& length) {
-    if (!file) {
-        return true;
-    }
-    double ms = 0;
-    file->DurationMs(ms);
-    duration = static_cast<float>(ms / 1000.0);
-    length = file->LengthInFrames();
-    bool ok = true;
-    try {
-        file->Close();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    file.reset();
-    return ok;
-}
-
-} // namespace
-
 bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
-    bool ok = closeInto(slot.File, slot.Duration, slot.Length);
-    ok = closeInto(slot.WMAFile, slot.Duration, slot.Length) && ok;
+    bool ok = true;
+    if (slot.File) {
+        double ms = 0;
+        slot.File->DurationMs(ms);
+        slot.Duration = static_cast<float>(ms / 1000.0);
+        slot.Length = slot.File->LengthInFrames();
+        try {
+            slot.File->Close();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        slot.File.reset();
+    }
     if (!slot.TempPath.empty()) {
         if (ok && commit) {
             std::error_code ec;
@@ -407,7 +405,7 @@ int32_t cCopyAudioFileNCT::AddFile(const std::string& SourceFile, float& StartTi
     if (FileUtility.FileLength(SourceFile) < 0) {
         return setCode(-1);
     }
-    if (!m_dest.File && !m_dest.WMAFile) {
+    if (!m_dest.File) {
         return setCode(-2);
     }
     AudioFileSlot source;
@@ -429,8 +427,6 @@ void cCopyAudioFileNCT::FinishDestAudioFile() {
         try {
             if (m_dest.File) {
                 m_dest.File->WriteSamples(m_pendingMixSamples);
-            } else if (m_dest.WMAFile) {
-                m_dest.WMAFile->WriteSamples(m_pendingMixSamples);
             }
         } catch (const std::exception&) {
         }
@@ -442,7 +438,7 @@ void cCopyAudioFileNCT::FinishDestAudioFile() {
 }
 
 void cCopyAudioFileNCT::AbandonDestAudioFile() {
-    if (m_destFileName.empty() && !m_dest.File && !m_dest.WMAFile) {
+    if (m_destFileName.empty() && !m_dest.File) {
         return;
     }
     // Nothing reaches the destination's name: the temporary file goes and an older file stays.
@@ -452,279 +448,149 @@ void cCopyAudioFileNCT::AbandonDestAudioFile() {
     m_destFileName.clear();
 }
 
+struct cCopyAudioFileNCT::CopyRun {
+    CopyRun(cCopyAudioFileNCT& owner, AudioFileBase& reader) : engine(owner), source(reader) {}
+
+    cCopyAudioFileNCT& engine;
+    AudioFileBase& source;
+    int32_t startFrame = 0;
+    int32_t frames = 0;
+    // To the end: read until the source runs out, not to the length its header estimates.
+    bool toEnd = false;
+    int32_t retainFrom = -1;
+    int32_t srcRate = 0;
+    // Positions count frames of the source's own channel count.
+    int16_t srcChannels = 1;
+    int16_t dstChannels = 1;
+    int32_t dstRate = 0;
+    bool converting = false;
+    float gain = 0;
+    int32_t position = 0;
+    // Kept from the scan into the copy, so that a percentage is not raised twice in a row.
+    int16_t lastPercentage = -1;
+    bool topFound = true;
+    bool retaining = false;
+    bool retainedAny = false;
+    std::vector<int16_t> retained;
+
+    int16_t percentage() const {
+        if (frames <= 0) {
+            return 100;
+        }
+        return static_cast<int16_t>(
+            GeneralUtility.Limit(roundEven(static_cast<double>(position) / frames * 100), 0, 100));
+    }
+
+    // One phase's pass over the source from the start frame, raising the phase's progress event at the top of
+    // each pass. A chunk is one second of source audio as chunkFrames shapes it; take gets each chunk read
+    // and is false to stop.
+    template <class Shape, class Take>
+    void walk(void (cCopyAudioFileNCTEvents::*progress)(int16_t, bool&), bool& Cancel, Shape chunkFrames,
+              Take take) {
+        int32_t spare = 0;
+        try {
+            source.Seek(startFrame, 3, spare);
+        } catch (const std::exception&) {
+        }
+        position = 0;
+        while (position < frames || toEnd) {
+            const int16_t p = percentage();
+            // Reading on past the estimated length raises no further progress: 100 closes the phase.
+            if (p != lastPercentage && position < frames) {
+                lastPercentage = p;
+                (engine.events().*progress)(p, Cancel);
+                if (Cancel) {
+                    return;
+                }
+            }
+            int32_t n = chunkFrames(srcRate);
+            if (!toEnd) {
+                n = std::min(n, frames - position);
+            }
+            if (n < 1) {
+                return;
+            }
+            std::vector<int16_t> samples;
+            try {
+                samples = source.ReadSamples(n);
+            } catch (const std::exception&) {
+                return; // a read failure is the end of the audio
+            }
+            if (samples.empty()) {
+                return;
+            }
+            position += roundEven(static_cast<double>(samples.size()) / srcChannels);
+            if (!take(std::move(samples))) {
+                return;
+            }
+        }
+    }
+};
+
 int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime, float& EndTime,
                                          float& RetainLastSecs, bool& Cancel) {
     if (!source.File || !source.Format) {
         return setCode(-1);
     }
-    if (!m_dest.File && !m_dest.WMAFile) {
+    if (!m_dest.File) {
         return setCode(-2);
     }
     const AudioFormat& srcFormat = *source.Format;
     const AudioFormat& dstFormat = *m_dest.Format;
-    const int32_t srcRate = source.File->SampleRate();
-    int32_t startFrame = 0;
+    CopyRun run{*this, *source.File};
+    run.srcRate = source.File->SampleRate();
     if (StartTime == -1) {
         StartTime = 0;
     } else {
         if (StartTime < 0 || StartTime > source.Duration) {
             return setCode(-6);
         }
-        startFrame = roundEven(static_cast<double>(StartTime) * srcRate);
+        run.startFrame = roundEven(static_cast<double>(StartTime) * run.srcRate);
     }
     int32_t endFrame = 0;
-    // To the end: read until the source runs out, not to the length its header estimates.
-    const bool toEnd = EndTime == -1;
-    if (toEnd) {
+    run.toEnd = EndTime == -1;
+    if (run.toEnd) {
         EndTime = source.Duration;
         endFrame = source.Length;
     } else {
         if (EndTime < 0 || EndTime > source.Duration) {
             return setCode(-7);
         }
-        endFrame = roundEven(static_cast<double>(EndTime) * srcRate);
+        endFrame = roundEven(static_cast<double>(EndTime) * run.srcRate);
     }
-    if (endFrame < startFrame) {
+    if (endFrame < run.startFrame) {
         return setCode(-8);
     }
-    const int32_t frames = endFrame - startFrame;
-    int32_t retainFrom = -1;
+    run.frames = endFrame - run.startFrame;
     if (RetainLastSecs > 0) {
-        retainFrom = roundEven(
-            GeneralUtility.LimitDouble(frames - static_cast<double>(RetainLastSecs) * srcRate, 0, frames));
+        run.retainFrom = roundEven(GeneralUtility.LimitDouble(
+            run.frames - static_cast<double>(RetainLastSecs) * run.srcRate, 0, run.frames));
     }
 
-    // Positions count frames of the source's own channel count.
-    const int16_t srcChannels = static_cast<int16_t>(std::max(1, source.File->Channels()));
-    const int16_t dstChannels = static_cast<int16_t>(std::max(1, dstFormat.Channels()));
-    const bool converting = srcFormat.SampleRate() != dstFormat.SampleRate() ||
-                            srcFormat.Channels() != dstFormat.Channels() ||
-                            srcRate != dstFormat.SampleRate() || srcChannels != dstChannels;
-    m_processor->Channels(dstChannels);
-    m_processor->SampleRate(dstFormat.SampleRate());
+    run.srcChannels = static_cast<int16_t>(std::max(1, source.File->Channels()));
+    run.dstChannels = static_cast<int16_t>(std::max(1, dstFormat.Channels()));
+    run.dstRate = dstFormat.SampleRate();
+    run.converting = srcFormat.SampleRate() != dstFormat.SampleRate() ||
+                     srcFormat.Channels() != dstFormat.Channels() || run.srcRate != run.dstRate ||
+                     run.srcChannels != run.dstChannels;
+    m_processor->Channels(run.dstChannels);
+    m_processor->SampleRate(run.dstRate);
     try {
         int32_t spare = 0;
-        m_rateConverter->SetSourceFormat(srcRate, srcChannels);
-        m_rateConverter->SetTargetFormat(dstFormat.SampleRate(), dstChannels, 16);
+        m_rateConverter->SetSourceFormat(run.srcRate, run.srcChannels);
+        m_rateConverter->SetTargetFormat(run.dstRate, run.dstChannels, 16);
         m_rateConverter->Start(1, spare);
     } catch (const std::exception&) {
         return setCode(-1);
     }
 
-    int16_t lastPercentage = -1;
-    int32_t position = 0;
-    const auto percentage = [&]() -> int16_t {
-        if (frames <= 0) {
-            return 100;
-        }
-        return static_cast<int16_t>(
-            GeneralUtility.Limit(roundEven(static_cast<double>(position) / frames * 100), 0, 100));
-    };
-    const auto readChunk = [&](int32_t n) -> std::vector<int16_t> {
-        try {
-            return source.File->ReadSamples(n);
-        } catch (const std::exception&) {
-            return {}; // a read failure is the end of the audio
-        }
-    };
     int32_t result = 0;
-    float gain = 0;
-
-    do {
-        if (m_normalise) {
-            events().ScanAudioStart(Cancel);
-            if (Cancel) {
-                break;
-            }
-            int32_t spare = 0;
-            try {
-                source.File->Seek(startFrame, 3, spare);
-            } catch (const std::exception&) {
-            }
-            position = 0;
-            float peak = 0;
-            while (position < frames || toEnd) {
-                const int16_t p = percentage();
-                // Reading on past the estimated length raises no further progress: 100 closes the phase.
-                if (p != lastPercentage && position < frames) {
-                    lastPercentage = p;
-                    events().ScanAudioProgress(p, Cancel);
-                    if (Cancel) {
-                        break;
-                    }
-                }
-                int32_t n = srcRate;
-                if (!toEnd) {
-                    n = std::min(n, frames - position);
-                }
-                if (n < 1) {
-                    break;
-                }
-                const auto samples = readChunk(n);
-                if (samples.size() < 2) {
-                    break;
-                }
-                position += roundEven(static_cast<double>(samples.size()) / srcChannels);
-                int32_t r1 = 0, r2 = 0;
-                const float level = AudioScanBufferForMaxLevel(
-                    samples.data(), static_cast<int32_t>(samples.size() * 2), srcChannels, r1, r2, 24);
-                peak = std::max(peak, level);
-            }
-            if (Cancel) {
-                break;
-            }
-            gain = peak > 0 ? m_normalisePercentage / peak * 100.0f : 0.0f;
-            events().ScanAudioProgress(100, Cancel);
-            events().ScanAudioEnd();
-            if (Cancel) {
-                break;
-            }
-        }
-
-        events().AddAudioStart(Cancel);
-        if (Cancel) {
-            break;
-        }
-        int32_t spare = 0;
-        try {
-            source.File->Seek(startFrame, 3, spare);
-        } catch (const std::exception&) {
-        }
-        position = 0;
-        bool topFound = !m_autoTop;
-        bool retaining = false;
-        bool retainedAny = false;
-        std::vector<int16_t> retained;
-
-        // One chunk through auto-top, gain, pending mix, and then the retained tail or the destination.
-        const auto processChunk = [&](std::vector<int16_t> samples) -> bool {
-            if (m_autoTop && !topFound) {
-                int32_t level = 0;
-                m_processor->LevelFromPercent(m_autoTopThreshold, level);
-                m_processor->TrimLeading(samples, level, 0);
-                if (samples.size() > 1) {
-                    topFound = true;
-                } else {
-                    return true;
-                }
-            }
-            if (m_normalise) {
-                m_processor->ApplyGain(samples, gain);
-            }
-            const int32_t chunkFrames = roundEven(static_cast<double>(samples.size()) / dstChannels);
-            if (m_pendingMixFrames > 0) {
-                samples = m_processor->Mix(samples, m_mixVolume, m_pendingMixSamples, m_mixVolume);
-                if (chunkFrames >= m_pendingMixFrames) {
-                    m_pendingMixSamples.clear();
-                    m_pendingMixFrames = 0;
-                } else {
-                    const size_t used = std::min(samples.size(), m_pendingMixSamples.size());
-                    m_pendingMixSamples.erase(m_pendingMixSamples.begin(),
-                                              m_pendingMixSamples.begin() +
-                                                  static_cast<std::ptrdiff_t>(used));
-                    m_pendingMixFrames =
-                        roundEven(static_cast<double>(m_pendingMixSamples.size()) / dstChannels);
-                }
-            }
-            if (retaining) {
-                if (!retainedAny) {
-                    retained = m_processor->ProcessTail(samples);
-                    retainedAny = true;
-                } else {
-                    retained.insert(retained.end(), samples.begin(), samples.end());
-                }
-                return true;
-            }
-            try {
-                if (m_dest.File) {
-                    m_dest.File->WriteSamples(samples);
-                } else {
-                    m_dest.WMAFile->WriteSamples(samples);
-                }
-            } catch (const std::exception&) {
-                return false;
-            }
-            const int32_t written = roundEven(static_cast<double>(samples.size()) / dstChannels);
-            m_dest.Length += written;
-            m_dest.Duration += static_cast<float>(written) / static_cast<float>(dstFormat.SampleRate());
-            return true;
-        };
-        const auto toSamples = [](const std::vector<uint8_t>& bytes) {
-            std::vector<int16_t> out(bytes.size() / 2);
-            if (!out.empty()) {
-                std::memcpy(out.data(), bytes.data(), out.size() * 2);
-            }
-            return out;
-        };
-
-        bool writeFailed = false;
-        while (position < frames || toEnd) {
-            const int16_t p = percentage();
-            if (p != lastPercentage && position < frames) {
-                lastPercentage = p;
-                events().AddAudioProgress(p, Cancel);
-                if (Cancel) {
-                    break;
-                }
-            }
-            int32_t n = srcRate;
-            if (retainFrom != -1) {
-                if (position >= retainFrom) {
-                    retaining = true;
-                    n = std::max(frames - position, toEnd ? srcRate : 0);
-                } else if (position + n >= retainFrom) {
-                    n = retainFrom - position;
-                }
-            }
-            if (!toEnd) {
-                n = std::min(n, frames - position);
-            }
-            if (m_pendingMixFrames > 0) {
-                n = GeneralUtility.MinLong(m_pendingMixFrames, n);
-            }
-            if (n < 1) {
-                break;
-            }
-            auto samples = readChunk(n);
-            if (samples.empty()) {
-                break;
-            }
-            position += roundEven(static_cast<double>(samples.size()) / srcChannels);
-            if (converting) {
-                try {
-                    samples = toSamples(m_rateConverter->Convert(samples));
-                } catch (const std::exception&) {
-                    break;
-                }
-            }
-            if (!processChunk(std::move(samples))) {
-                writeFailed = true;
-                break;
-            }
-        }
-        // What the converter's filter still holds belongs to the end of the audio.
-        if (converting && !Cancel && !writeFailed) {
-            try {
-                auto rest = toSamples(m_rateConverter->Flush());
-                if (!rest.empty() && !processChunk(std::move(rest))) {
-                    writeFailed = true;
-                }
-            } catch (const std::exception&) {
-            }
-        }
-        if (writeFailed) {
-            result = -10;
-            break;
-        }
-        if (!Cancel && retainedAny) {
-            if (m_pendingMixFrames >= 1) {
-                retained.insert(retained.end(), m_pendingMixSamples.begin(), m_pendingMixSamples.end());
-            }
-            m_pendingMixSamples = m_processor->ProcessTail(retained);
-            m_pendingMixFrames = roundEven(static_cast<double>(m_pendingMixSamples.size()) / dstChannels);
-        }
-    } while (false);
-
+    if (m_normalise) {
+        scanForGain(run, Cancel);
+    }
+    if (!Cancel && !copyChunks(run, Cancel)) {
+        result = -10;
+    }
     if (result == 0 && !Cancel) {
         events().AddAudioProgress(100, Cancel);
         events().AddAudioEnd();
@@ -733,4 +599,134 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
         result = -14;
     }
     return setCode(result);
+}
+
+void cCopyAudioFileNCT::scanForGain(CopyRun& run, bool& Cancel) {
+    events().ScanAudioStart(Cancel);
+    if (Cancel) {
+        return;
+    }
+    float peak = 0;
+    run.walk(
+        &cCopyAudioFileNCTEvents::ScanAudioProgress, Cancel, [](int32_t n) { return n; },
+        [&](const std::vector<int16_t>& samples) {
+            if (samples.size() < 2) {
+                return false;
+            }
+            int32_t r1 = 0, r2 = 0;
+            peak = std::max(peak, AudioScanBufferForMaxLevel(samples.data(),
+                                                             static_cast<int32_t>(samples.size() * 2),
+                                                             run.srcChannels, r1, r2, 24));
+            return true;
+        });
+    if (Cancel) {
+        return;
+    }
+    run.gain = peak > 0 ? m_normalisePercentage / peak * 100.0f : 0.0f;
+    events().ScanAudioProgress(100, Cancel);
+    events().ScanAudioEnd();
+}
+
+bool cCopyAudioFileNCT::copyChunks(CopyRun& run, bool& Cancel) {
+    events().AddAudioStart(Cancel);
+    if (Cancel) {
+        return true;
+    }
+    run.topFound = !m_autoTop;
+    bool writeFailed = false;
+    const auto chunkFrames = [&](int32_t n) {
+        if (run.retainFrom != -1) {
+            if (run.position >= run.retainFrom) {
+                run.retaining = true;
+                n = std::max(run.frames - run.position, run.toEnd ? run.srcRate : 0);
+            } else if (run.position + n >= run.retainFrom) {
+                n = run.retainFrom - run.position;
+            }
+        }
+        if (m_pendingMixFrames > 0) {
+            n = GeneralUtility.MinLong(m_pendingMixFrames, n);
+        }
+        return n;
+    };
+    run.walk(&cCopyAudioFileNCTEvents::AddAudioProgress, Cancel, chunkFrames,
+             [&](std::vector<int16_t> samples) {
+                 if (run.converting) {
+                     try {
+                         samples = toSamples(m_rateConverter->Convert(samples));
+                     } catch (const std::exception&) {
+                         return false;
+                     }
+                 }
+                 writeFailed = !takeChunk(run, std::move(samples));
+                 return !writeFailed;
+             });
+    // What the converter's filter still holds belongs to the end of the audio.
+    if (run.converting && !Cancel && !writeFailed) {
+        try {
+            auto rest = toSamples(m_rateConverter->Flush());
+            if (!rest.empty() && !takeChunk(run, std::move(rest))) {
+                writeFailed = true;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    if (writeFailed) {
+        return false;
+    }
+    if (!Cancel && run.retainedAny) {
+        if (m_pendingMixFrames >= 1) {
+            run.retained.insert(run.retained.end(), m_pendingMixSamples.begin(), m_pendingMixSamples.end());
+        }
+        m_pendingMixSamples = m_processor->ProcessTail(run.retained);
+        m_pendingMixFrames = roundEven(static_cast<double>(m_pendingMixSamples.size()) / run.dstChannels);
+    }
+    return true;
+}
+
+// One chunk through auto-top, gain and the pending mix, and then into the retained tail or the destination;
+// false when the destination could not be written.
+bool cCopyAudioFileNCT::takeChunk(CopyRun& run, std::vector<int16_t> samples) {
+    if (m_autoTop && !run.topFound) {
+        int32_t level = 0;
+        m_processor->LevelFromPercent(m_autoTopThreshold, level);
+        m_processor->TrimLeading(samples, level, 0);
+        if (samples.size() <= 1) {
+            return true;
+        }
+        run.topFound = true;
+    }
+    if (m_normalise) {
+        m_processor->ApplyGain(samples, run.gain);
+    }
+    const int32_t chunkFrames = roundEven(static_cast<double>(samples.size()) / run.dstChannels);
+    if (m_pendingMixFrames > 0) {
+        samples = m_processor->Mix(samples, m_mixVolume, m_pendingMixSamples, m_mixVolume);
+        if (chunkFrames >= m_pendingMixFrames) {
+            m_pendingMixSamples.clear();
+            m_pendingMixFrames = 0;
+        } else {
+            const size_t used = std::min(samples.size(), m_pendingMixSamples.size());
+            m_pendingMixSamples.erase(m_pendingMixSamples.begin(),
+                                      m_pendingMixSamples.begin() + static_cast<std::ptrdiff_t>(used));
+            m_pendingMixFrames = roundEven(static_cast<double>(m_pendingMixSamples.size()) / run.dstChannels);
+        }
+    }
+    if (run.retaining) {
+        if (!run.retainedAny) {
+            run.retained = m_processor->ProcessTail(samples);
+            run.retainedAny = true;
+        } else {
+            run.retained.insert(run.retained.end(), samples.begin(), samples.end());
+        }
+        return true;
+    }
+    try {
+        m_dest.File->WriteSamples(samples);
+    } catch (const std::exception&) {
+        return false;
+    }
+    const int32_t written = roundEven(static_cast<double>(samples.size()) / run.dstChannels);
+    m_dest.Length += written;
+    m_dest.Duration += static_cast<float>(written) / static_cast<float>(run.dstRate);
+    return true;
 }

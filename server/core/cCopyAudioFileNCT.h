@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-class AudioFile;
+class AudioFileBase;
 class AudioFormat;
 class SampleProcessor;
 class SampleRateConverter;
-class WMAFile;
 
 // What the copy engine tells its owner, raised synchronously from inside the running copy; a handler that
 // sets Cancel stops it (code -14).
@@ -68,8 +67,8 @@ public:
 
 private:
     struct AudioFileSlot {
-        std::unique_ptr<AudioFile> File;
-        std::unique_ptr<::WMAFile> WMAFile;
+        // The reader or writer, of whichever format; none when closed.
+        std::unique_ptr<AudioFileBase> File;
         std::shared_ptr<AudioFormat> Format;
         float Duration = 0;
         int32_t Length = 0;
@@ -79,8 +78,14 @@ private:
     };
 
     int32_t CreateDestFile(const std::string& name, const std::shared_ptr<AudioFormat>& format);
+    // One call's working state of CopyAudioData.
+    struct CopyRun;
     int32_t CopyAudioData(AudioFileSlot& source, float& StartTime, float& EndTime, float& RetainLastSecs,
                           bool& Cancel);
+    // The two phases of CopyAudioData; copyChunks is false when the destination could not be written.
+    void scanForGain(CopyRun& run, bool& Cancel);
+    bool copyChunks(CopyRun& run, bool& Cancel);
+    bool takeChunk(CopyRun& run, std::vector<int16_t> samples);
     int32_t OpenSourceFile(const std::string& path, AudioFileSlot& slot);
     bool OpenDestFile(const std::string& path, AudioFileSlot& slot);
     // False when a writer could not be finished. A destination is renamed into place with commit, else its

@@ -1,18 +1,23 @@
 #include "cHoldJournal.h"
 
+#include "AnsiText.h"
+#include "DAO_DatabaseFunctions.h"
+#include "Database.h"
 #include "PlayoutGlobals.h"
 #include "RegistryStore.h"
 #include "StationDatabase.h"
 #include "krGeneral.h"
+#include "modCrypt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +49,23 @@ private:
     int m_fd;
 };
 
+// Opens the journal, or its temporary file, only as a regular file: never through a link, and never waiting
+// for a writer or reader at a pipe. -1 otherwise; size receives the file's size.
+int openRegular(const std::string& path, int flags, int64_t& size) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
 bool writeAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
@@ -56,6 +78,52 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a folder";
+    }
+    if (S_ISLNK(mode)) {
+        return "a link";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a pipe";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return "not a regular file";
+}
+
+// Whether the hold of an entry can still be cleared in its database: 1 yes, 0 never (the entry is dropped),
+// -1 not now (it stays for the next start). why says what the database is not.
+int databaseState(const std::string& database, std::string& why) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(database, ec);
+    if (!std::filesystem::exists(status)) {
+        why = "the database is gone";
+        return 0;
+    }
+    const std::string ext = kDatabaseExtension;
+    if (!std::filesystem::is_regular_file(status) || database.size() < ext.size() ||
+        AnsiText::lower(database.substr(database.size() - ext.size())) != ext) {
+        why = "not a station database";
+        return 0;
+    }
+    DatabaseInfo info;
+    const int16_t result = ReadDatabaseInfo(database, info, false, "");
+    // An empty file, no database, or one without a station's description table never becomes one.
+    if (result == -1 || result == dbErrNotADatabase || result == dbErrNoTable ||
+        result == dbErrNotInCollection || (result == 0 && info.Type != StationDatabaseType)) {
+        why = "not a station database";
+        return 0;
+    }
+    if (result != 0) {
+        why = "the database cannot be read now (" + std::to_string(result) + ")";
+        return -1;
+    }
+    return 1;
+}
+
 } // namespace
 
 cHoldJournal::cHoldJournal(std::string path) : m_path(std::move(path)) {
@@ -63,75 +131,201 @@ cHoldJournal::cHoldJournal(std::string path) : m_path(std::move(path)) {
 }
 
 std::string cHoldJournal::defaultPath() {
+    // Letters, digits, "-" and "_" stay; every other byte is "%" and its two hex digits, so that no two
+    // names share a file.
     std::string profile;
-    for (const char c : gProfileName) {
+    for (const unsigned char c : gProfileName) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                            c == '_';
-        profile += plain ? c : '_';
+        if (plain) {
+            profile += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            profile += escaped;
+        }
+    }
+    // A file name holds at most 255 bytes; a name that escapes longer is named by its digest ("=" comes out
+    // of no escaping).
+    if (profile.size() > 200) {
+        profile = "=" + MD5Hex(gProfileName);
     }
     return RegistryStore::folder() + "/held-marks" + (profile.empty() ? "" : "." + profile) + ".journal";
 }
 
 void cHoldJournal::load() {
     m_entries.clear();
-    std::ifstream in(m_path, std::ios::binary);
+    m_dropped.clear();
+    m_fileBytes = 0;
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) != 0) {
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A device is never moved: the journal's path may have been pointed at one.
+        setAside(kindOf(st.st_mode), !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode));
+        return;
+    }
+    if (st.st_size > kMaxBytes) {
+        setAside("bigger than " + std::to_string(kMaxBytes) + " bytes", true);
+        return;
+    }
+    int64_t size = 0;
     std::string text;
-    while (std::getline(in, text)) {
-        const auto tab = text.find('\t');
-        if (text.size() < 2 || tab == std::string::npos || (text[0] != '+' && text[0] != '-')) {
-            continue;
+    {
+        const FileHandle file(openRegular(m_path, O_RDONLY, size));
+        if (file.get() < 0) {
+            DebugLog("Unable to read the hold journal " + m_path, dbmNormal);
+            return;
         }
+        // The file may grow while it is read: never more than the bound.
+        text.resize(static_cast<size_t>(kMaxBytes) + 1);
+        size_t got = 0;
+        for (ssize_t n;
+             got < text.size() && (n = ::read(file.get(), text.data() + got, text.size() - got)) > 0;) {
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+    }
+    if (static_cast<int64_t>(text.size()) > kMaxBytes) {
+        setAside("bigger than " + std::to_string(kMaxBytes) + " bytes", true);
+        return;
+    }
+    m_fileBytes = static_cast<int64_t>(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t eol = std::min(text.find('\n', at), text.size());
+        const std::string entry = text.substr(at, eol - at);
+        at = eol + 1;
+        const auto tab = entry.find('\t');
         Date reference = 0;
-        const auto [end, error] = std::from_chars(text.data() + 1, text.data() + tab, reference);
-        if (error != std::errc() || end != text.data() + tab) {
+        bool readable = entry.size() >= 2 && tab != std::string::npos && (entry[0] == '+' || entry[0] == '-');
+        if (readable) {
+            const auto [end, error] = std::from_chars(entry.data() + 1, entry.data() + tab, reference);
+            readable = error == std::errc() && end == entry.data() + tab;
+        }
+        if (!readable) {
+            if (!entry.empty()) {
+                m_dropped.push_back(entry + " (not an entry)");
+            }
             continue;
         }
-        const std::string database = text.substr(tab + 1);
-        if (text[0] == '+') {
+        const std::string database = entry.substr(tab + 1);
+        if (entry[0] == '+') {
             m_entries.push_back({database, reference});
+            continue;
+        }
+        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+            return e.database == database && e.reference == reference;
+        });
+        if (it != m_entries.end()) {
+            m_entries.erase(it);
         } else {
-            const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-                return e.database == database && e.reference == reference;
-            });
-            if (it != m_entries.end()) {
-                m_entries.erase(it);
-            }
+            m_dropped.push_back(entry + " (no entry to clear)");
         }
     }
+}
+
+void cHoldJournal::setAside(const std::string& why, bool canMove) {
+    m_problem = "The hold journal " + m_path + " is " + why;
+    if (canMove) {
+        for (int n = 1; n < 1000; ++n) {
+            const std::string aside = m_path + ".aside-" + std::to_string(n);
+            struct stat st {};
+            if (::lstat(aside.c_str(), &st) == 0 || errno != ENOENT) {
+                continue;
+            }
+            if (std::rename(m_path.c_str(), aside.c_str()) == 0) {
+                m_problem += ": it was set aside as " + aside;
+                DebugLog(m_problem, dbmNormal);
+                return;
+            }
+            break;
+        }
+    }
+    m_problem += " and cannot be used: no item can be held until it is removed";
+    DebugLog(m_problem, dbmNormal);
+}
+
+std::string cHoldJournal::takeProblem() {
+    return std::exchange(m_problem, std::string());
+}
+
+int64_t cHoldJournal::liveBytes() const {
+    int64_t bytes = 0;
+    for (const auto& e : m_entries) {
+        bytes += static_cast<int64_t>(line('+', e.database, e.reference).size());
+    }
+    return bytes;
+}
+
+bool cHoldJournal::write(const std::string& lines) {
+    // Changes are appended; once the file holds far more than its live entries it is written anew.
+    const int64_t compactAt = std::max<int64_t>(int64_t{64} << 10, 2 * liveBytes());
+    if (m_fileBytes + static_cast<int64_t>(lines.size()) > compactAt) {
+        return rewrite();
+    }
+    return append(lines);
 }
 
 bool cHoldJournal::append(const std::string& lines) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(m_path).parent_path(), ec);
-    const FileHandle file(::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    return file.get() >= 0 && writeAll(file.get(), lines) && ::fdatasync(file.get()) == 0;
+    int64_t size = 0;
+    const FileHandle file(openRegular(m_path, O_WRONLY | O_APPEND | O_CREAT, size));
+    if (file.get() < 0 || !writeAll(file.get(), lines) || ::fdatasync(file.get()) != 0) {
+        return false;
+    }
+    m_fileBytes = size + static_cast<int64_t>(lines.size());
+    return true;
 }
 
 bool cHoldJournal::rewrite() {
+    for (const auto& dropped : m_dropped) {
+        DebugLog("Dropped from the hold journal " + m_path + ": " + dropped, dbmNormal);
+    }
+    m_dropped.clear();
     std::string text;
     for (const auto& e : m_entries) {
         text += line('+', e.database, e.reference);
     }
+    int64_t size = 0;
     if (text.empty()) {
-        const FileHandle file(::open(m_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        return file.get() < 0 || ::fdatasync(file.get()) == 0;
+        const FileHandle file(openRegular(m_path, O_WRONLY | O_TRUNC, size));
+        if (file.get() < 0) {
+            // Nothing there is nothing to empty.
+            struct stat st {};
+            const bool none = ::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT;
+            m_fileBytes = none ? 0 : m_fileBytes;
+            return none;
+        }
+        m_fileBytes = 0;
+        return ::fdatasync(file.get()) == 0;
     }
     const std::string temp = m_path + ".new";
     {
-        const FileHandle file(::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0600));
+        const FileHandle file(openRegular(temp, O_WRONLY | O_TRUNC | O_CREAT, size));
         if (file.get() < 0 || !writeAll(file.get(), text) || ::fdatasync(file.get()) != 0) {
             return false;
         }
     }
-    return std::rename(temp.c_str(), m_path.c_str()) == 0;
+    if (std::rename(temp.c_str(), m_path.c_str()) != 0) {
+        return false;
+    }
+    m_fileBytes = static_cast<int64_t>(text.size());
+    return true;
 }
 
 bool cHoldJournal::record(const std::string& database, Date reference) {
-    if (!append(line('+', database, reference))) {
-        DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
+    if (liveBytes() + static_cast<int64_t>(line('+', database, reference).size()) > kMaxBytes) {
+        DebugLog("The hold journal " + m_path + " is full", dbmNormal);
         return false;
     }
     m_entries.push_back({database, reference});
+    if (!write(line('+', database, reference))) {
+        m_entries.pop_back();
+        DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
+        return false;
+    }
     return true;
 }
 
@@ -150,13 +344,13 @@ void cHoldJournal::forget(const std::string& database, const std::vector<Date>& 
         return;
     }
     // An empty journal is kept empty rather than growing with every hold of a long run.
-    if (m_entries.empty() ? !rewrite() : !append(lines)) {
+    if (m_entries.empty() ? !rewrite() : !write(lines)) {
         DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
     }
 }
 
 int32_t cHoldJournal::recover() {
-    if (m_entries.empty()) {
+    if (m_entries.empty() && m_dropped.empty() && m_fileBytes == 0) {
         return 0;
     }
     std::map<std::string, std::vector<Date>> byDatabase;
@@ -166,18 +360,33 @@ int32_t cHoldJournal::recover() {
     int32_t cleared = 0;
     std::vector<Entry> left;
     for (const auto& [database, references] : byDatabase) {
-        StationDatabase db;
+        std::string why;
+        const int state = databaseState(database, why);
         bool done = false;
-        if (db.Open(database, "") == 0) {
-            try {
-                cleared += db.clearHeldMarks(references);
-                done = true;
-            } catch (const std::exception& e) {
-                DebugLog(std::string("Unable to clear held marks: ") + e.what(), dbmNormal);
+        if (state > 0) {
+            StationDatabase db;
+            const int32_t opened = db.Open(database, "");
+            if (opened == 0) {
+                try {
+                    cleared += db.clearHeldMarks(references);
+                    done = true;
+                } catch (const std::exception& e) {
+                    DebugLog(std::string("Unable to clear held marks: ") + e.what(), dbmNormal);
+                }
+            } else {
+                DebugLog("Unable to open " + database + " to clear held marks (" + std::to_string(opened) +
+                             ")",
+                         dbmNormal);
             }
-        } else if (!std::filesystem::exists(database)) {
-            // A database that is gone holds no marks any more.
+        } else if (state == 0) {
+            for (const Date reference : references) {
+                std::string text = line('+', database, reference);
+                text.pop_back();
+                m_dropped.push_back(text + " (" + why + ")");
+            }
             done = true;
+        } else {
+            DebugLog("Held marks in " + database + " stay recorded: " + why, dbmNormal);
         }
         if (!done) {
             for (const Date reference : references) {

@@ -13,16 +13,25 @@ class cHoldJournal {
 public:
     explicit cHoldJournal(std::string path);
 
-    // Beside the configuration store, one file per playout profile.
+    // Beside the configuration store, one file per playout profile: no two profile names share a file.
     static std::string defaultPath();
     const std::string& path() const { return m_path; }
+
+    // The largest journal that is read or written; anything bigger, or anything but a regular file, is set
+    // aside when it is found.
+    static constexpr int64_t kMaxBytes = int64_t{16} << 20;
 
     // False when the entry could not be made durable; the mark must not be set then.
     bool record(const std::string& database, Date reference);
     void forget(const std::string& database, const std::vector<Date>& references);
-    // Clears every recorded mark in the database it was set in, then empties the journal; the number of
-    // marks cleared. An entry whose database cannot be opened stays for the next start.
+    // Clears every recorded mark in the database it was set in, then compacts the journal; the number of
+    // marks cleared. An entry whose database cannot be read now stays for the next start; one that names no
+    // station database is dropped.
     int32_t recover();
+
+    // Why the journal found at the start could not be used (it was set aside, or is unusable), once; empty
+    // when it was fine.
+    std::string takeProblem();
 
     struct Entry {
         std::string database;
@@ -32,9 +41,17 @@ public:
 
 private:
     void load();
+    void setAside(const std::string& why, bool canMove);
+    bool write(const std::string& lines);
     bool append(const std::string& lines);
     bool rewrite();
+    int64_t liveBytes() const;
 
     std::string m_path;
     std::vector<Entry> m_entries;
+    // Lines read that change nothing (or name no station database), traced when the journal is compacted.
+    std::vector<std::string> m_dropped;
+    int64_t m_fileBytes = 0;
+    bool m_usable = true;
+    std::string m_problem;
 };

@@ -35,11 +35,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
-#include <cmath>
-#include <ctime>
 #include <utility>
 
 namespace {
@@ -149,6 +150,9 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     connect(m_connection.get(), &frmSocket::Error, this, [this](const QString& description) {
         guardedCall("cNetServerCmdChannel::Error", [&] { onError(description); });
     });
+    m_loginGrace.setSingleShot(true);
+    connect(&m_loginGrace, &QTimer::timeout, this,
+            [this] { guardedCall("cNetServerCmdChannel::LoginGrace", [this] { onLoginGraceOver(); }); });
     initialiseAudio();
 }
 
@@ -219,6 +223,7 @@ void cNetServerCmdChannel::dropConnectionState() {
     m_receiveBuffer.clear();
     m_connected = false;
     m_loggedIn = false;
+    m_loginGrace.stop();
     // The data port serves only the client that is connected.
     stopDataPort();
     releaseAllLocks();
@@ -271,7 +276,7 @@ void cNetServerCmdChannel::releaseAllLocks() {
     }
 }
 
-void cNetServerCmdChannel::AddSegLock(Date ref) {
+void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
     RoutineTrace trace(std::string(kClass) + "AddSegLock");
     auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
     if (!item) {
@@ -286,6 +291,13 @@ void cNetServerCmdChannel::AddSegLock(Date ref) {
     const bool wasLocked = (item->Flags & lifHeld) != 0;
     const std::string database = gStationDatabase->path();
     if (!wasLocked && !m_journal->record(database, ref)) {
+        // A mark the journal does not hold could outlive a crash: the hold is refused, and said so.
+        const std::string description = LogItemDescription(item);
+        std::string params =
+            GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
+        params = GeneralUtility.AddParameter(params, "reason", "Unable to record the hold", "=", true, " ");
+        SendData("HUBS_LOGENTRYBAD", params, strMsgID, 0);
+        events().LogOperation(10, false, "Failed to lock Log Item " + description);
         trace.exit("Unable to record the hold");
         return;
     }
@@ -321,6 +333,10 @@ void cNetServerCmdChannel::RemoveSegLock(Date ref) {
 }
 
 void cNetServerCmdChannel::clearStaleHolds() {
+    // A journal that was set aside (or cannot be used) gets its row in the event history.
+    if (const std::string problem = m_journal->takeProblem(); !problem.empty()) {
+        events().LogOperation(10, false, problem);
+    }
     if (!m_locks.empty()) {
         return;
     }
@@ -370,6 +386,7 @@ void cNetServerCmdChannel::onConnectionRequest() {
             }
             m_connected = true;
             m_loggedIn = false;
+            m_loginGrace.start(m_loginGraceMs);
             DebugLog("RaiseEvent Connected");
             events().Connected();
         } else {
@@ -572,6 +589,18 @@ void cNetServerCmdChannel::onError(const QString& description) {
     events().ConnectionFail(description.toStdString());
 }
 
+void cNetServerCmdChannel::onLoginGraceOver() {
+    if (!m_connected || m_loggedIn) {
+        return;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", m_loginGraceMs / 1000.0);
+    const std::string reason = std::string("Not logged in within ") + seconds + " seconds";
+    DebugLog("Dropping the client: " + reason, dbmNormal);
+    CloseSocket(true);
+    events().ConnectionFail(reason);
+}
+
 void cNetServerCmdChannel::CloseSocket(bool bError) {
     RoutineTrace trace(std::string(kClass) + "CloseSocket");
     DebugLog(std::string("bError = ") + (bError ? "True" : "False"));
@@ -588,7 +617,10 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     DebugLog("strCmd = " + strCmd);
     DebugLog("strParam = " + tracedText(strParam));
     DebugLog("strMsgID = " + strMsgID);
-    m_lastActive = DateTimeUtility.Now();
+    // Only a logged-in client is active: lines before a login cannot keep the slot or show in the refusal.
+    if (m_loggedIn) {
+        m_lastActive = DateTimeUtility.Now();
+    }
     if (!PlayoutSys) {
         trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsPlayoutSys is nothing)");
         return;
@@ -672,7 +704,10 @@ std::string addQuoted(const std::string& list, const std::string& key, const std
 
 void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
     releaseAllLocks();
-    m_loggedIn = false;
+    // Starting over logs the client out: it has the grace time again to log in.
+    if (std::exchange(m_loggedIn, false)) {
+        m_loginGrace.start(m_loginGraceMs);
+    }
     // A cache folder that may not be emptied is told as clearing not allowed.
     const bool clearable = Settings->AllowClientToClearCache && Settings->CacheClearRefusal().empty();
     std::string inner = addQuoted("", "allowcacheclear", flag(clearable));
@@ -705,12 +740,16 @@ void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::strin
         return;
     }
     if (reason != 0) {
-        m_loggedIn = false;
+        if (std::exchange(m_loggedIn, false)) {
+            m_loginGrace.start(m_loginGraceMs);
+        }
         SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
                  strMsgID, 0);
         return;
     }
     m_loggedIn = true;
+    m_loginGrace.stop();
+    m_lastActive = DateTimeUtility.Now();
     std::string prx;
     {
         std::ifstream in(App().Path + "/hub.prx", std::ios::binary);
@@ -861,13 +900,13 @@ void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& s
              strMsgID, 0);
 }
 
-void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string&) {
+void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string& strMsgID) {
     Date ref = 0;
     if (!gStationDatabase || !referenceParam(strParam, "reference", ref)) {
         return;
     }
     if (flagParam(strParam, "lock")) {
-        AddSegLock(ref);
+        AddSegLock(ref, strMsgID);
     } else {
         RemoveSegLock(ref);
     }

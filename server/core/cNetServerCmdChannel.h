@@ -84,6 +84,10 @@ public:
     void setTransferWindow(int ms) { m_transferWindowMs = ms; }
     // How long a transfer on the data port may move no byte before it is abandoned.
     void setTransferIdleLimit(int ms) { clsDataChannel->setIdleLimit(ms); }
+    // How long a connection may stay without a successful login before it is dropped, so that a client that
+    // never logs in cannot keep the one slot.
+    static constexpr int kLoginGraceMs = 60000;
+    void setLoginGraceTime(int ms) { m_loginGraceMs = ms; }
 
     // Where the channel records the held marks it sets (cHoldJournal::defaultPath() unless set); read again
     // from there. Marks recorded by an earlier run are cleared when the channel listens.
@@ -102,6 +106,7 @@ private:
     bool receiveBufferOverflows() const;
     void onClose();
     void onError(const QString& description);
+    void onLoginGraceOver();
 
     bool SendData(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID,
                   int32_t index);
@@ -160,7 +165,8 @@ private:
     void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
     void onClearCache(const std::string& strParam, const std::string& strMsgID);
     void releaseAllLocks();
-    void AddSegLock(Date ref);
+    // strMsgID answers a hold that cannot be recorded.
+    void AddSegLock(Date ref, const std::string& strMsgID);
     void RemoveSegLock(Date ref);
     std::string DatabaseIDToParams(const class cDatabaseID& id) const;
     // Clears the marks that an earlier run recorded and never released.
@@ -182,6 +188,9 @@ private:
     uint64_t m_generation = 0;
     uint64_t m_requestGeneration = 0;
     bool m_inRequest = false;
+    // Runs while a connection has not logged in.
+    QTimer m_loginGrace;
+    int m_loginGraceMs = kLoginGraceMs;
 
     struct SegLock {
         Date Reference = 0;

@@ -264,14 +264,24 @@ void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std:
     const std::string srcText = srcKnown ? GeneralUtility.DateToText(src) : param(strParam, "sourceref");
     if (moved != 0) {
         // A hold follows its item to the new place, so that its release finds it there.
-        for (auto& lock : m_locks) {
-            if (lock.Reference == src) {
-                lock.Reference = moved;
-                if (!lock.WasLocked) {
-                    m_journal->record(gStationDatabase->path(), moved);
-                    m_journal->forget(gStationDatabase->path(), {src});
-                }
+        for (auto lock = m_locks.begin(); lock != m_locks.end(); ++lock) {
+            if (lock->Reference != src) {
+                continue;
             }
+            lock->Reference = moved;
+            if (lock->WasLocked) {
+                continue;
+            }
+            const bool recorded = m_journal->record(gStationDatabase->path(), moved);
+            m_journal->forget(gStationDatabase->path(), {src});
+            if (!recorded) {
+                // A mark the journal does not hold could outlive a crash: the hold ends here.
+                db.clearHeldMarks({moved});
+                events().LogOperation(10, true,
+                                      "Unlocked Log Item " + LogItemDescription(db.GetItem(moved, false)));
+                m_locks.erase(lock);
+            }
+            break;
         }
         std::string params = quoted("", "sourceref", srcText);
         params = quoted(params, "destref", GeneralUtility.DateToText(moved));

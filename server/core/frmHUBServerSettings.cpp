@@ -2,6 +2,7 @@
 
 #include "AudioFormat.h"
 #include "AudioFormatEditor.h"
+#include "DialogOwner.h"
 #include "MessageBoxes.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
@@ -360,7 +361,7 @@ void frmHUBServerSettings::install() {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
             return false;
         }
-        frmHUBServerSettings form(QApplication::activeWindow());
+        frmHUBServerSettings form(DialogOwner());
         return form.DisplaySettings(&settings, bEnableOK);
     });
 }

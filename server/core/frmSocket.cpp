@@ -78,6 +78,8 @@ int32_t frmSocket::State() const {
 bool frmSocket::listen(int32_t port) {
     close();
     m_server = std::make_unique<QTcpServer>();
+    // Qt's default of 50 leaves a burst of connections beyond it to the kernel's SYN retry, a second later.
+    m_server->setListenBacklogSize(kListenBacklog);
     connect(m_server.get(), &QTcpServer::newConnection, this, &frmSocket::ConnectionRequest);
     if (!m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
         m_server.reset();

@@ -35,6 +35,10 @@ public:
     // False after a send until the bytes have been written to the network.
     bool SendComplete = false;
 
+    // Connection requests the kernel holds for a listening socket until they are taken (capped by the
+    // system's somaxconn).
+    static constexpr int kListenBacklog = 1024;
+
     int32_t State() const;
     bool listen(int32_t port);
     // Takes the oldest waiting connection of a listening socket; nullptr when none waits.

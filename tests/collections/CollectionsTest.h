@@ -1,14 +1,12 @@
 #pragma once
 
-#include "ComError.h"
 #include "ComHost.h"
+#include "ErrorOf.h"
 #include "TempRegistry.h"
 #include "krCollections.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <optional>
 #include <vector>
 
 // Every test registers the library in a private registry and creates its objects by ProgID, as a host does.
@@ -26,16 +24,6 @@ public:
     }
     static ComPtr<krCollections::_clsQueue> NewQueue() {
         return CreateObject<krCollections::_clsQueue>(krCollections::QueueProgId);
-    }
-
-    // The error the action raised; nullopt when it raised none.
-    static std::optional<ComError> ErrorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const ComError& error) {
-            return error;
-        }
-        return std::nullopt;
     }
 
     // The Long values of a list read forward; checks that reading backward gives the same.

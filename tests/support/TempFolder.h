@@ -16,3 +16,8 @@ public:
 private:
     std::string m_path;
 };
+
+// A whole file's bytes; empty when it cannot be read.
+std::string readFileBytes(const std::string& path);
+// Writes the bytes as the whole file.
+void writeFileBytes(const std::string& path, const std::string& bytes);

@@ -1,11 +1,13 @@
 // The gallery of krWidgets3: every control built so far, created by ProgID from the library beside this
 // program, in one window with a colour-scheme chooser. Run by hand: krwidgets3_gallery
-// With --png <folder> it shows nothing: it writes one PNG per control and one of the whole window per colour
-// scheme into the folder, and ends with 0 when every control was created and every file written.
+// With --png <folder> it shows nothing: it writes one PNG per control, one of the whole window per colour
+// scheme and one of each profile dialog into the folder, and ends with 0 when every control was created and
+// every file written.
 
 #include "ComHost.h"
 #include "cControlHostWidget.h"
 #include "cPropertyBag.h"
+#include "cRegistryUtility.h"
 #include "cWidgetFrame.h"
 #include "krWidgets3.h"
 
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,7 +258,7 @@ public:
         });
         m_autoPlay = CreateObject<_cAutoPlay>(AutoPlayProgId);
         addClockStrip("uClockStrip-autoplay", grid, 15, [this](_uClockStrip& s) {
-            s.LetCaption("Auto-play: ends at the top of the hour");
+            s.LetCaption("Auto-play to the hour");
             s.SetAutoPlay(m_autoPlay);
             s.LetClockDisplayCaption(cdsAutoPlay);
             s.LetClockDisplayMode(cdmAutoPlay);
@@ -515,6 +518,64 @@ bool stepAnimatedGif(cControlHostWidget& host, const QString& folder) {
     return written;
 }
 
+// Runs the action on the library's dialog of that name once it shows, from inside its modal loop.
+void whenShown(const char* name, std::function<void(QDialog&)> action) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(window);
+            if (dialog && window->objectName() == name && window->isVisible()) {
+                timer->deleteLater();
+                timer->stop();
+                action(*dialog);
+                return;
+            }
+        }
+    });
+    timer->start(10);
+}
+
+// The profile chooser and manager over six profiles of the gallery's own registry store: icons of every
+// kind, and descriptions short and long.
+bool writeProfileDialogs(const QString& folder) {
+    const std::string profiles = "SOFTWARE\\Korrin\\Profiles";
+    const std::pair<const char*, const char*> described[] = {
+        {"Profile1", "Standard Profile"},
+        {"Studio2", "Studio 2"},
+        {"LateShow", "The late show: phone-ins, requests and the overnight news bulletins"},
+        {"Network", "Shared network studio"},
+        {"Production", "Production"},
+        {"Weekend", "Weekend"}};
+    for (const auto& [name, description] : described) {
+        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profiles + "\\" + name, "ProfileDescription", description);
+    }
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profiles + "\\Network", "DatabasePath", "\\\\studio\\tavona");
+    RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profiles + "\\Production", "DatabaseConnect",
+                                "DRIVER={SQL Server};SERVER=production");
+    const auto object = CreateObject<_cProfiles>(ProfilesProgId);
+    object->LetMultipleProfilesEnabled(true);
+    object->LetProfileName("LateShow");
+    bool written = false;
+    for (const char* name : {"frmProfiles", "frmProfileManagement"}) {
+        whenShown(name, [&written, folder, name](QDialog& dialog) {
+            QApplication::processEvents();
+            written = writePng(dialog, folder + "/" + name + ".png");
+            dialog.reject();
+        });
+        if (std::string(name) == "frmProfiles") {
+            object->GetProfileName();
+        } else {
+            object->ManageProfiles();
+        }
+        if (!written) {
+            std::fprintf(stderr, "%s was not pictured\n", name);
+            return false;
+        }
+        written = false;
+    }
+    return true;
+}
+
 int writeGallery(Gallery& gallery, const QString& folder) {
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
@@ -538,6 +599,7 @@ int writeGallery(Gallery& gallery, const QString& folder) {
             written = false;
         }
     }
+    written &= writeProfileDialogs(folder);
     const std::pair<int, const char*> schemes[] = {
         {gcpCustom, "custom"}, {gcpGrey, "grey"}, {gcpStrawberries, "strawberries"}, {gcpMarine, "marine"}};
     for (const auto& [scheme, name] : schemes) {
@@ -559,6 +621,10 @@ int main(int argc, char** argv) {
     }
     if (!pngFolder.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The pictures' profiles go into a registry store of their own, never the user's.
+    if (!pngFolder.isEmpty() && qEnvironmentVariableIsEmpty("TAVONA_REGISTRY_DIR")) {
+        qputenv("TAVONA_REGISTRY_DIR", (pngFolder + "/registry").toLocal8Bit());
     }
     QApplication app(argc, argv);
     const std::string library = (QCoreApplication::applicationDirPath() + "/krWidgets3.so").toStdString();

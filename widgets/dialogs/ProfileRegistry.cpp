@@ -68,6 +68,10 @@ std::vector<std::string> NamesCreatingFirst() {
 }
 
 std::string Description(const std::string& name, const std::string& fallback) {
+    // A name that addresses no profile key (an empty one among them) has nothing stored.
+    if (!RegistryKeyName::isValid(name)) {
+        return fallback;
+    }
     const auto text = readTrimmed(ProfileKey(name), "ProfileDescription");
     return text.empty() ? fallback : text;
 }

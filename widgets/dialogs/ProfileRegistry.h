@@ -29,7 +29,8 @@ std::vector<std::string> Names();
 // Names(); when there are none, first writes "Standard Profile" as the description of "Profile1".
 std::vector<std::string> NamesCreatingFirst();
 
-// The stored description with leading and trailing spaces removed; the fallback when nothing is left.
+// The stored description with leading and trailing spaces removed; the fallback when nothing is left or the
+// name can address no profile key.
 std::string Description(const std::string& name, const std::string& fallback);
 // The description the dialogs show: the name followed by " Profile" when none is stored.
 std::string DisplayedDescription(const std::string& name);

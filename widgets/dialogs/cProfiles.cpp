@@ -4,7 +4,6 @@
 #include "MessageBoxes.h"
 #include "ProfileRegistry.h"
 #include "QtMessageBoxPresenter.h"
-#include "cRegistryUtility.h"
 #include "frmProfileManagement.h"
 #include "frmProfiles.h"
 
@@ -75,7 +74,8 @@ int16_t cProfiles::NumberProfiles() {
     if (!ProfileRegistry::MultipleProfilesEnabled()) {
         return 1;
     }
-    const auto count = RegistryUtility.SubKeyNames(HKEY_LOCAL_MACHINE, ProfileRegistry::kProfilesKey).size();
+    // The profiles the chooser and the manager list: a sub-key they leave out is no profile to count.
+    const auto count = ProfileRegistry::Names().size();
     if (count == 0) {
         return 1;
     }

@@ -42,12 +42,18 @@ public:
     explicit DescriptionDelegate(frmProfileManagement* form) : QStyledItemDelegate(form), m_form(form) {}
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (!m_form) {
+            return;
+        }
         auto* line = qobject_cast<QLineEdit*>(editor);
         auto* row = m_form->lvwProfiles->itemFromIndex(index);
         if (line && row && m_form->descriptionEdited(row, line->text())) {
             QStyledItemDelegate::setModelData(editor, model, index);
         }
     }
+
+    // An edit still open when the form goes ends with the form's window, after the form: it stores nothing.
+    void Detach() { m_form = nullptr; }
 
 private:
     frmProfileManagement* m_form;
@@ -68,17 +74,13 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
 
     optSingleProfiles = new QRadioButton("Only allow one set of configuration information ('Profile')", this);
     optSingleProfiles->setObjectName("optSingleProfiles");
-    optSingleProfiles->setGeometry(px(300), px(180), px(4275) + 60, px(255));
+    optSingleProfiles->setGeometry(px(300), px(180), px(4275), px(255));
     optSingleProfiles->setChecked(true);
     optAllowMultipleProfiles =
         new QRadioButton("Allow Korrin Applications to use different configuration sets ('Profiles')", this);
     optAllowMultipleProfiles->setObjectName("optAllowMultipleProfiles");
-    optAllowMultipleProfiles->setGeometry(px(300), px(540) - 8, px(5475) + 60, px(255));
+    optAllowMultipleProfiles->setGeometry(px(300), px(540) - 8, px(5475), px(255));
     optAllowMultipleProfiles->setAutoFillBackground(true);
-    // The design's widths are for its own font; the texts are shown whole.
-    for (auto* option : {optSingleProfiles, optAllowMultipleProfiles}) {
-        option->resize(std::max(option->width(), option->sizeHint().width()), option->height());
-    }
     optAllowMultipleProfiles->raise();
 
     lvwProfiles = new QTreeWidget(fraMultipleProfiles);
@@ -88,7 +90,8 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     lvwProfiles->setIconSize(QSize(16, 16));
     lvwProfiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvwProfiles->setSelectionMode(QAbstractItemView::SingleSelection);
-    lvwProfiles->setItemDelegate(new DescriptionDelegate(this));
+    m_delegate = new DescriptionDelegate(this);
+    lvwProfiles->setItemDelegate(m_delegate);
     lvwProfiles->setColumnCount(2);
     lvwProfiles->setHeaderLabels({"Description", "Name"});
     lvwProfiles->setColumnWidth(0, px(5535 - 1815));
@@ -118,6 +121,8 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     cmdCancel->setGeometry(px(5280), px(3600), px(1215), px(375));
     cmdCancel->setAutoDefault(false);
 
+    fitOptions();
+
     connect(optSingleProfiles, &QRadioButton::clicked, this, &frmProfileManagement::applyMode);
     connect(optAllowMultipleProfiles, &QRadioButton::clicked, this, &frmProfileManagement::applyMode);
     connect(lvwProfiles, &QTreeWidget::itemSelectionChanged, this, &frmProfileManagement::updateButtons);
@@ -131,6 +136,34 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     (ProfileRegistry::MultipleProfilesEnabled() ? optAllowMultipleProfiles : optSingleProfiles)
         ->setChecked(true);
     applyMode();
+}
+
+// The design's widths are for its own font. The options show their texts whole, and the multiple-profiles
+// option stands on the frame's top edge as its heading, ending as far inside the frame as it begins: where
+// the font needs more room the dialog, the frame and the list widen and the buttons on the right move along.
+void frmProfileManagement::fitOptions() {
+    int right = 0;
+    for (auto* option : {optSingleProfiles, optAllowMultipleProfiles}) {
+        option->resize(option->sizeHint().width(), option->height());
+        right = std::max(right, option->x() + option->width());
+    }
+    const int inset = optAllowMultipleProfiles->x() - fraMultipleProfiles->x();
+    const int wider = std::max(0, right + inset - (fraMultipleProfiles->x() + fraMultipleProfiles->width()));
+    if (wider == 0) {
+        return;
+    }
+    setFixedSize(width() + wider, height());
+    fraMultipleProfiles->resize(fraMultipleProfiles->width() + wider, fraMultipleProfiles->height());
+    lvwProfiles->resize(lvwProfiles->width() + wider, lvwProfiles->height());
+    lvwProfiles->setColumnWidth(0, lvwProfiles->columnWidth(0) + wider);
+    for (QWidget* moved : std::initializer_list<QWidget*>{cmdAddProfile, cmdRename, cmdDeleteProfile, cmdOK,
+                                                          cmdCancel}) {
+        moved->move(moved->x() + wider, moved->y());
+    }
+}
+
+frmProfileManagement::~frmProfileManagement() {
+    m_delegate->Detach();
 }
 
 void frmProfileManagement::UpdateDisplay() {

@@ -10,6 +10,7 @@ class QRadioButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class DescriptionDelegate;
 
 // The profile manager: switches between one profile and several, adds, describes and deletes profiles.
 // Adding, describing and deleting reach the store at once; the switch is written only by OK.
@@ -17,6 +18,7 @@ class frmProfileManagement : public QDialog {
     Q_OBJECT
 public:
     explicit frmProfileManagement(QWidget* parent = nullptr);
+    ~frmProfileManagement() override;
 
     // Refills the list from the store.
     void UpdateDisplay();
@@ -44,10 +46,13 @@ protected:
 private:
     friend class DescriptionDelegate;
 
+    void fitOptions();
     void applyMode();
     void selectAt(const QPoint& position);
     void updateButtons();
     QTreeWidgetItem* selectedRow() const;
     // The edit of a row's description ended with text; false refuses it.
     bool descriptionEdited(QTreeWidgetItem* row, const QString& text);
+
+    DescriptionDelegate* m_delegate = nullptr;
 };

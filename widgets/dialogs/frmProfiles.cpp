@@ -4,6 +4,7 @@
 #include "ProfileIcons.h"
 #include "ProfileRegistry.h"
 #include "RasterImage.h"
+#include "TextEngine.h"
 #include "cControlHostWidget.h"
 #include "cGeneralUtility.h"
 #include "cStdFont.h"
@@ -23,6 +24,117 @@ constexpr int kTileWidth = 1455 / 15;
 constexpr int kTileHeight = 1395 / 15;
 constexpr int kGap = 60 / 15;
 constexpr int kPerRow = 5;
+constexpr int kIconSize = 32;
+constexpr double kTilePoints = 9.75;
+// Smaller, the bold caption would be hard to read: a description still too long ends in "...".
+constexpr double kSmallestTilePoints = 7.5;
+constexpr double kPointStep = 0.75;
+
+TextFont tileFont(double points) {
+    TextFont font;
+    font.Name = "Arial";
+    font.Size = points;
+    font.Weight = 700;
+    return font;
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+// The words of each paragraph (a line break of any kind ends one) set into lines no wider than the room; a
+// word wider than the room stands alone.
+std::vector<std::string> wrapped(TextEngine& engine, const TextFont& font, const std::string& text, int room) {
+    std::string unified;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        unified += (text[i] == '\r' || text[i] == '\n') ? '\n' : text[i];
+        i += crlf ? 1 : 0;
+    }
+    std::vector<std::string> lines;
+    for (const std::string& paragraph : splitAt(unified, '\n')) {
+        std::string line;
+        for (const std::string& word : splitAt(paragraph, ' ')) {
+            if (word.empty()) {
+                continue;
+            }
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && engine.Measure(font, longer).Width > room) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? "" : "\r\n") + line;
+    }
+    return text;
+}
+
+struct TileCaption {
+    double points;
+    std::string text;
+};
+
+// A tile's description in lines that fit between its icon and its bottom edge, in the tile's font or the
+// largest smaller size in which they fit; at the smallest size the lines that do not fit are dropped and the
+// last one shown ends in "...". The panel wraps no line given so.
+TileCaption fittedCaption(TextEngine& engine, const std::string& description) {
+    const int width = kTileWidth - uPanel3::kWrapMargin;
+    const int height = kTileHeight - uPanel3::kCaptionBottom - uPanel3::kPictureTop - uPanel3::kPressedShift -
+                       kIconSize - 1;
+    for (double points = kTilePoints;; points -= kPointStep) {
+        const TextFont font = tileFont(points);
+        std::vector<std::string> lines = wrapped(engine, font, description, width);
+        int used = 0;
+        bool fits = true;
+        for (const std::string& line : lines) {
+            const TextSize size = engine.Measure(font, line);
+            used += size.Height;
+            fits = fits && size.Width <= width;
+        }
+        if (fits && used <= height) {
+            return {points, joined(lines)};
+        }
+        if (points - kPointStep >= kSmallestTilePoints) {
+            continue;
+        }
+        const int lineHeight = std::max(engine.Measure(font, "Ag").Height, 1);
+        const size_t kept = static_cast<size_t>(std::max(height / lineHeight, 1));
+        const bool dropped = lines.size() > kept;
+        lines.resize(std::min(lines.size(), kept));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            std::string& line = lines[i];
+            if (!(dropped && i + 1 == lines.size()) && engine.Measure(font, line).Width <= width) {
+                continue;
+            }
+            while (!line.empty() && engine.Measure(font, line + "...").Width > width) {
+                line.pop_back();
+            }
+            while (!line.empty() && line.back() == ' ') {
+                line.pop_back();
+            }
+            line += "...";
+        }
+        return {points, joined(lines)};
+    }
+}
 
 } // namespace
 
@@ -80,11 +192,7 @@ void frmProfiles::loadTile(int index) {
     auto* host = new cControlHostWidget(
         ComPtr<IUnknown>(static_cast<IUnknown*>(static_cast<IDrawnControl*>(panel.get()))), picProfiles);
     host->InitProperties();
-    TextFont font;
-    font.Name = "Arial";
-    font.Size = 9.75;
-    font.Weight = 700;
-    panel->SetFont(cStdFont::New(font));
+    panel->SetFont(cStdFont::New(tileFont(kTilePoints)));
     panel->LetStyle(p3sOption);
     panel->LetUseMaskColour(true);
     panel->LetMaskColour(ProfileIcons::kMaskColour);
@@ -134,7 +242,11 @@ void frmProfiles::BuildTiles() {
         if (name == m_selectedName) {
             m_selectedIndex = i;
         }
-        panel->LetCaption(description);
+        const TileCaption caption = fittedCaption(Tile(i)->Text(), description);
+        if (panel->Font()->Size() != caption.points) {
+            panel->SetFont(cStdFont::New(tileFont(caption.points)));
+        }
+        panel->LetCaption(caption.text);
         panel->SetPicture(
             cStdPicture::New(vbPicTypeBitmap, RasterImage::FromQImage(ProfileIcons::Picture(icon, 32))));
         Tile(i)->setToolTip("Profile Name: " + qtext(name));

@@ -185,7 +185,12 @@ int32_t GifImage::ParseBlocks() {
         }
         ReadByte();
         SkipSubBlocks();
-        if (!GifLimits::Allows(GifSizes{.Frames = FrameCount() + int64_t{1}})) {
+        // The overall size is bounded as each frame is read, before anything is sized to it.
+        const int64_t overallWidth = std::max<int64_t>(m_info.Width, int64_t{pending.Left} + pending.Width);
+        const int64_t overallHeight = std::max<int64_t>(m_info.Height, int64_t{pending.Top} + pending.Height);
+        if (!GifLimits::Allows(GifSizes{.Frames = FrameCount() + int64_t{1},
+                                        .OverallWidth = overallWidth,
+                                        .OverallHeight = overallHeight})) {
             return 0;
         }
         // Image data cut short runs to the end of the data.

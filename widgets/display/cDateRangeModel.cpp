@@ -81,11 +81,15 @@ cDateRangeModel::cDateRangeModel(Hooks hooks) : m_hooks(std::move(hooks)) {
 // ---- Date texts ----
 
 std::optional<int32_t> cDateRangeModel::ParseDay(const std::string& text) {
-    const QString qtext = QString::fromStdString(text);
-    QDate date = QDate::fromString(qtext, QStringLiteral("yyyy-MM-dd"));
+    // The forms a person types: a day of one or two digits, a full or short month name (letter case aside),
+    // a four-digit year, blanks as they come; or ISO with or without leading zeros.
+    const QString qtext = QString::fromStdString(text).simplified();
+    QDate date = QDate::fromString(qtext, QStringLiteral("yyyy-M-d"));
     for (const QLocale& locale : {QLocale(), QLocale(QLocale::English)}) {
-        if (!date.isValid()) {
-            date = locale.toDate(qtext, QStringLiteral("dd MMMM yyyy"));
+        for (const auto* format : {"d MMMM yyyy", "d MMM yyyy"}) {
+            if (!date.isValid()) {
+                date = locale.toDate(qtext, QString::fromLatin1(format));
+            }
         }
     }
     if (!date.isValid()) {
@@ -395,6 +399,12 @@ void cDateRangeModel::SetChecked(Part box, bool checked) {
 }
 
 void cDateRangeModel::dropDownChanged(Part box) {
+    // The calendar opens at a label's place, which follows the container's width: a hidden window's control
+    // hears of a new size only when shown.
+    const auto [width, height] = m_hooks.CurrentSize ? m_hooks.CurrentSize() : std::pair{m_width, m_height};
+    if (width != m_width) {
+        Layout(width, height);
+    }
     auto& calendar = m_parts[monthPicker];
     if (m_parts[box].Checked) {
         m_side = rowOf(box);
@@ -412,6 +422,11 @@ void cDateRangeModel::dropDownChanged(Part box) {
         m_parts[fraRange].Height = m_parts[lblEndDay].Top + m_parts[lblEndDay].Height + 120;
     }
     Layout(m_width, m_height);
+}
+
+void cDateRangeModel::SetCalendarSize(int32_t widthTwips, int32_t heightTwips) {
+    m_parts[monthPicker].Width = widthTwips;
+    m_parts[monthPicker].Height = heightTwips;
 }
 
 void cDateRangeModel::CalendarClicked(int32_t day) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace krWidgets3 {
 
@@ -60,6 +61,9 @@ public:
         std::function<void(Part)> Focus;
         std::function<void()> Changed;
         std::function<void(const std::string&)> PropertyChanged;
+        // The control's size (twips) as its container has it now, which a hidden window's control hears of
+        // only when shown; unset: the size of the last layout pass.
+        std::function<std::pair<int32_t, int32_t>()> CurrentSize;
     };
     enum Event { evStartChanged = 1, evEndChanged = 2, evResize = 3 };
 
@@ -119,6 +123,8 @@ public:
 
     // The layout pass, on every change of the control's size (twips).
     void Layout(int32_t widthTwips, int32_t heightTwips);
+    // The calendar's own size (twips), which the view measures in its font; the drop-down reads it.
+    void SetCalendarSize(int32_t widthTwips, int32_t heightTwips);
 
     // Handlers of the parts, as a view (or a test) calls them.
     void TextEdited(Part part, const std::string& text);
@@ -130,7 +136,7 @@ public:
     void CalendarClicked(int32_t day);
     void CalendarDoubleClicked(int32_t day);
 
-    // Date texts: "dd mmmm yyyy" (this locale's month names or English ones) or "yyyy-mm-dd".
+    // Date texts: a day, a full or short month name (this locale's or English) and a year, or "yyyy-mm-dd".
     static std::optional<int32_t> ParseDay(const std::string& text);
     static std::string FormatDay(int32_t day);
     static std::string FormatWeekday(int32_t day);

@@ -10,10 +10,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
+#include <vector>
 
 namespace krWidgets3 {
 
@@ -35,16 +39,120 @@ bool isDateOrHour(Part part) {
            part == cDateRangeModel::txtStartHour || part == cDateRangeModel::txtEndHour;
 }
 
+bool isDateBox(Part part) {
+    return part == cDateRangeModel::txtStartDate || part == cDateRangeModel::txtEndDate;
+}
+
+// A host font may be too large for the designed boxes; below this the text would be too small to read.
+constexpr double kSmallestPoints = 6.0;
+constexpr int kSmallestPixels = 8;
+// QLineEdit keeps this many pixels between its contents and its text on either side.
+constexpr int kLineEditMargin = 2;
+
+// The room a part gives its text, as its style lays it out.
+QSize textRoom(QWidget* widget) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        option.state |= QStyle::State_Sunken;
+        const QRect contents = edit->style()
+                                   ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
+                                   .marginsRemoved(edit->textMargins());
+        // One pixel more for the cursor after the last character.
+        return {contents.width() - 2 * kLineEditMargin - 1, contents.height()};
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = button->rect();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).size();
+    }
+    return widget->contentsRect().size();
+}
+
+bool fits(const QFont& font, const QStringList& texts, QSize room) {
+    const QFontMetrics metrics(font);
+    if (metrics.height() > room.height()) {
+        return false;
+    }
+    return std::all_of(texts.begin(), texts.end(),
+                       [&](const QString& text) { return metrics.horizontalAdvance(text) <= room.width(); });
+}
+
+// The base font, made smaller step by step until the test passes or the font would be too small to read.
+template <typename Fits> QFont shrunkUntil(const QFont& base, Fits fitsIn) {
+    QFont font = base;
+    const bool points = base.pointSizeF() > 0;
+    double size = points ? base.pointSizeF() : base.pixelSize();
+    const double step = points ? 0.5 : 1.0;
+    const double smallest = points ? kSmallestPoints : kSmallestPixels;
+    while (!fitsIn(font) && size - step >= smallest) {
+        size -= step;
+        if (points) {
+            font.setPointSizeF(size);
+        } else {
+            font.setPixelSize(static_cast<int>(size));
+        }
+    }
+    return font;
+}
+
+// The calendar's month and year buttons take the font the calendar had when it was made (in bold), and follow
+// no later change of it.
+void setCalendarFont(QCalendarWidget* calendar, const QFont& font) {
+    calendar->setFont(font);
+    for (QWidget* child : calendar->findChildren<QWidget*>()) {
+        QFont own = font;
+        own.setBold(child->font().bold());
+        child->setFont(own);
+    }
+}
+
+// Every text a part can show in its own format: the widest decides its font.
+QStringList textsOf(Part part, const QString& current) {
+    QStringList texts;
+    switch (part) {
+    case cDateRangeModel::lblStartDay:
+    case cDateRangeModel::lblEndDay:
+        for (int32_t day = 0; day < 7; ++day) {
+            texts << QString::fromStdString(cDateRangeModel::FormatWeekday(day));
+        }
+        break;
+    case cDateRangeModel::txtStartDate:
+    case cDateRangeModel::txtEndDate:
+        for (int month = 1; month <= 12; ++month) {
+            const auto day = static_cast<int32_t>(dayZero().daysTo(QDate(2000, month, 28)));
+            texts << QString::fromStdString(cDateRangeModel::FormatDay(day));
+        }
+        // A typed text may be longer and scroll; the box is fitted to what the control writes.
+        return texts;
+    case cDateRangeModel::txtStartHour:
+    case cDateRangeModel::txtEndHour:
+        for (int hour = 0; hour < 24; ++hour) {
+            texts << QString::asprintf("%02d", hour);
+        }
+        break;
+    default:
+        break;
+    }
+    if (!current.isEmpty()) {
+        texts << current;
+    }
+    return texts;
+}
+
 } // namespace
 
-cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(model) {
+cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(model), m_host(host) {
     m_frame = new QGroupBox(host);
     m_widgets[cDateRangeModel::fraRange] = m_frame;
     // Set as the parts' own font, so that the frame's font does not reach them.
-    QFont partFont = host->font();
-    partFont.setResolveMask(QFont::AllPropertiesResolved);
+    m_partFont = host->font();
+    m_partFont.setResolveMask(QFont::AllPropertiesResolved);
     auto place = [&](Part part, QWidget* widget) {
-        widget->setFont(partFont);
+        widget->setFont(m_partFont);
         widget->setObjectName(QString::fromLatin1([part] {
             static const char* names[] = {"fraRange",        "lblStartDay", "txtStartDate", "txtStartHour",
                                           "txtStartMinutes", "lblEndDay",   "txtEndDate",   "txtEndHour",
@@ -122,7 +230,107 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget* from, QWidget* to) { focusChanged(from, to); });
+    fitCalendar();
     m_frame->show();
+}
+
+std::pair<int32_t, int32_t> cDateRangeView::HostSizeTwips() const {
+    if (!m_host) {
+        return {m_model.Width(), m_model.Height()};
+    }
+    return {static_cast<int32_t>(m_host->width() * kTwipsPerPixel),
+            static_cast<int32_t>(m_host->height() * kTwipsPerPixel)};
+}
+
+// The calendar keeps its designed width, which covers the row's weekday label and date box but leaves its
+// hour box in sight: a font whose days need more shrinks. Its height is what the font needs, at least the
+// designed one; the control's open height follows it.
+void cDateRangeView::fitCalendar() {
+    auto* calendar = static_cast<QCalendarWidget*>(m_widgets[cDateRangeModel::monthPicker]);
+    const auto& design = m_model.Item(cDateRangeModel::monthPicker);
+    const int width = px(design.Width);
+    setCalendarFont(calendar, shrunkUntil(m_partFont, [&](const QFont& font) {
+        setCalendarFont(calendar, font);
+        return calendar->minimumSizeHint().width() <= width;
+    }));
+    const int height = std::max(px(design.Height), calendar->minimumSizeHint().height());
+    m_model.SetCalendarSize(design.Width, static_cast<int32_t>(height * kTwipsPerPixel));
+}
+
+// One font for the rows' labels and boxes, the largest (up to the host's) in which every text they can show
+// fits; the push buttons take it too unless their width needs a smaller one.
+void cDateRangeView::fitTexts() {
+    struct Need {
+        QWidget* widget;
+        QStringList texts;
+        QSize room;
+    };
+    std::vector<Need> rows;
+    std::vector<Need> buttons;
+    QString fittedFor;
+    for (int index = cDateRangeModel::lblStartDay; index < cDateRangeModel::PartCount; ++index) {
+        const Part part = static_cast<Part>(index);
+        QWidget* widget = m_widgets[part];
+        QString current;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            current = label->text();
+        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            current = button->text();
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            current = edit->isReadOnly() ? edit->text() : QString();
+        } else {
+            continue;
+        }
+        Need need{widget, textsOf(part, current), textRoom(widget)};
+        fittedFor += QString("%1x%2:").arg(need.room.width()).arg(need.room.height()) + need.texts.join('|');
+        (qobject_cast<QPushButton*>(widget) ? buttons : rows).push_back(std::move(need));
+    }
+    if (fittedFor == m_fittedFor) {
+        return;
+    }
+    m_fittedFor = fittedFor;
+    const QFont rowFont = shrunkUntil(m_partFont, [&](const QFont& font) {
+        return std::all_of(rows.begin(), rows.end(),
+                           [&](const Need& need) { return fits(font, need.texts, need.room); });
+    });
+    for (const Need& need : rows) {
+        need.widget->setFont(rowFont);
+    }
+    for (const Need& need : buttons) {
+        need.widget->setFont(
+            shrunkUntil(rowFont, [&](const QFont& font) { return fits(font, need.texts, need.room); }));
+    }
+}
+
+// Back colours in every state; text colours only where the part is enabled, so that a disabled part is
+// greyed as Qt greys it. A date box whose text is no date says so once it is left.
+void cDateRangeView::showColours(Part part, QWidget* widget) {
+    const auto& item = m_model.Item(part);
+    QPalette palette = QApplication::palette(widget);
+    const QColor back = QtColour(item.BackColour);
+    QColor fore = QtColour(item.ForeColour);
+    QString tip;
+    if (isDateBox(part) && m_model.ActivePart() != part && !cDateRangeModel::ParseDay(item.Text)) {
+        fore = QColor(0xC0, 0x00, 0x00);
+        const QDate example(2009, 7, 6);
+        tip = QString("Not a date: type a day, a month and a year, as %1, %2 or %3")
+                  .arg(QLocale().toString(example, "d MMMM yyyy"), QLocale().toString(example, "dd MMM yyyy"),
+                       example.toString(Qt::ISODate));
+    }
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            palette.setColor(group, role, back);
+        }
+    }
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            palette.setColor(group, role, fore);
+        }
+    }
+    widget->setPalette(palette);
+    if (isDateBox(part)) {
+        widget->setToolTip(tip);
+    }
 }
 
 cDateRangeView::~cDateRangeView() {
@@ -182,17 +390,8 @@ void cDateRangeView::Sync() {
         const int height = part == cDateRangeModel::fraRange ? px(m_model.FrameHeight()) : px(item.Height);
         widget->setGeometry(px(item.Left), px(item.Top), px(item.Width), height);
         widget->setEnabled(item.Enabled);
-        QPalette palette = widget->palette();
-        const QColor back = QtColour(item.BackColour);
-        const QColor fore = QtColour(item.ForeColour);
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-            palette.setColor(role, back);
-        }
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-            palette.setColor(role, fore);
-        }
         if (part != cDateRangeModel::monthPicker) {
-            widget->setPalette(palette);
+            showColours(part, widget);
         }
         const QString text = QString::fromStdString(item.Text);
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -209,6 +408,7 @@ void cDateRangeView::Sync() {
             frame->setAutoFillBackground(true);
         }
     }
+    fitTexts();
     if (auto font = m_model.FrameFont()) {
         const TextFont f = font->Font();
         QFont qfont(QString::fromStdString(f.Name));

@@ -2,11 +2,14 @@
 
 #include "cDateRangeModel.h"
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 class QWidget;
 class QGroupBox;
@@ -25,6 +28,8 @@ public:
     // Gives the part the focus; the model hears of it through the focus move.
     void Focus(cDateRangeModel::Part part);
     QWidget* Widget(cDateRangeModel::Part part) const { return m_widgets[part]; }
+    // The host widget's size in twips, which is current also before the window is first shown.
+    std::pair<int32_t, int32_t> HostSizeTwips() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,10 +37,17 @@ protected:
 private:
     cDateRangeModel::Part partOf(const QWidget* widget) const;
     void focusChanged(QWidget* from, QWidget* to);
+    void showColours(cDateRangeModel::Part part, QWidget* widget);
+    void fitTexts();
+    void fitCalendar();
 
     cDateRangeModel& m_model;
+    QPointer<QWidget> m_host;
     QPointer<QGroupBox> m_frame;
+    QFont m_partFont;
     std::array<QWidget*, cDateRangeModel::PartCount> m_widgets{};
+    // The rooms and texts the parts' fonts were last fitted to, so that a sync measures only changes.
+    QString m_fittedFor;
     bool m_syncing = false;
     uint32_t m_selections = 0;
     int32_t m_shownDay = -1;

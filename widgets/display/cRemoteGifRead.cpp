@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -21,7 +22,8 @@ cRemoteGifRead::~cRemoteGifRead() {
     Cancel();
 }
 
-bool cRemoteGifRead::Start(const std::string& url, int64_t maxBytes, int32_t timeoutMs, Done done) {
+bool cRemoteGifRead::Start(const std::string& url, int64_t maxBytes, int32_t timeoutMs, int32_t deadlineMs,
+                           Done done) {
     Cancel();
     const QUrl target(QString::fromStdString(url), QUrl::StrictMode);
     if (!target.isValid() || !allowedScheme(target, false)) {
@@ -39,6 +41,17 @@ bool cRemoteGifRead::Start(const std::string& url, int64_t maxBytes, int32_t tim
     m_done = std::move(done);
     QNetworkReply* reply = m_manager->get(request);
     m_reply = reply;
+    // Without a bound the network layer reads on, whatever the reader has taken.
+    reply->setReadBufferSize(kReadAhead);
+    // A body that drips in never stalls long enough for the time-out; the deadline ends it all the same.
+    QTimer::singleShot(deadlineMs, reply, [reply] { reply->abort(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_maxBytes) {
+            m_tooLarge = true;
+            reply->abort();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& next) {
         if (allowedScheme(next, true)) {
             emit reply->redirectAllowed();

@@ -197,9 +197,10 @@ int32_t uAnimatedGif::LoadGIFFromArray(const std::vector<uint8_t>& bytes) {
     return n;
 }
 
-void uAnimatedGif::SetRemoteLimits(int64_t maxBytes, int32_t timeoutMs) {
+void uAnimatedGif::SetRemoteLimits(int64_t maxBytes, int32_t timeoutMs, int32_t deadlineMs) {
     m_remoteMaxBytes = std::min(maxBytes, GifLimits::kMaxBytes);
     m_remoteTimeoutMs = timeoutMs;
+    m_remoteDeadlineMs = deadlineMs;
 }
 
 void uAnimatedGif::LoadRemoteGIF(const std::string& url) {
@@ -210,7 +211,7 @@ void uAnimatedGif::LoadRemoteGIF(const std::string& url) {
     if (!m_remote) {
         m_remote = std::make_unique<cRemoteGifRead>();
     }
-    if (!m_remote->Start(url, m_remoteMaxBytes, m_remoteTimeoutMs,
+    if (!m_remote->Start(url, m_remoteMaxBytes, m_remoteTimeoutMs, m_remoteDeadlineMs,
                          [this](bool ok, std::vector<uint8_t> bytes) { remoteRead(ok, std::move(bytes)); })) {
         m_events.RemoteLoadFailure.Raise();
     }

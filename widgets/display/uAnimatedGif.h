@@ -59,8 +59,9 @@ public:
     int32_t LoadGIFFromArray(const std::vector<uint8_t>& bytes);
     // Reads the URL on the event loop; RemoteLoadComplete or RemoteLoadFailure follow.
     void LoadRemoteGIF(const std::string& url);
-    // The most a URL read may deliver and how long it may stall.
-    void SetRemoteLimits(int64_t maxBytes, int32_t timeoutMs);
+    // The most a URL read may deliver, how long it may stall and how long it may take in all.
+    static constexpr int32_t kRemoteDeadlineMs = 120000;
+    void SetRemoteLimits(int64_t maxBytes, int32_t timeoutMs, int32_t deadlineMs = kRemoteDeadlineMs);
     bool GetPalette(int32_t index, std::vector<int32_t>& values);
     bool SetPalette(int32_t index, std::vector<int32_t>& values);
     bool SavePalettes();
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<cRemoteGifRead> m_remote;
     int64_t m_remoteMaxBytes;
     int32_t m_remoteTimeoutMs = 30000;
+    int32_t m_remoteDeadlineMs = kRemoteDeadlineMs;
     __uAnimatedGif m_events;
 };
 

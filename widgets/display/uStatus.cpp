@@ -122,11 +122,9 @@ bool uStatus::RemoveAllStatusMessages() {
     return true;
 }
 
-// The panel takes the colours, in the order fill, inner text, text, and then the caption, in one repaint.
 void uStatus::UpdateDisplay() {
     if (m_messages.size() == 1) {
-        m_panel->LetColoursAndCaption(Renderer()->InnerColour(), std::nullopt, Renderer()->InnerTextColour(),
-                                      "");
+        showOnPanel({Renderer()->InnerColour(), std::nullopt, Renderer()->InnerTextColour(), ""});
         m_events.Hide.RaiseGuarded();
         return;
     }
@@ -134,17 +132,32 @@ void uStatus::UpdateDisplay() {
     const tyStatusMessage shown = m_messages.back();
     switch (shown.Status) {
     case cmtCaution:
-        m_panel->LetColoursAndCaption(0x00FFFF, 0x000000, 0x000000, shown.Message);
+        showOnPanel({0x00FFFF, 0x000000, 0x000000, shown.Message});
         break;
     case cmtCritical:
-        m_panel->LetColoursAndCaption(0x0000FF, 0xFFFFFF, 0xFFFFFF, shown.Message);
+        showOnPanel({0x0000FF, 0xFFFFFF, 0xFFFFFF, shown.Message});
         break;
     default:
-        m_panel->LetColoursAndCaption(Renderer()->InnerColour(), Renderer()->InnerTextColour(),
-                                      Renderer()->TextColour(), shown.Message);
+        showOnPanel({Renderer()->InnerColour(), Renderer()->InnerTextColour(), Renderer()->TextColour(),
+                     shown.Message});
         break;
     }
     m_events.Show.RaiseGuarded();
+}
+
+// The panel takes the colours, in the order fill, inner text, text, and then the caption, in one repaint. A
+// look the panel already shows is not painted again: every other change to the panel repaints it, and those
+// the bar makes itself forget the look.
+void uStatus::showOnPanel(const PanelLook& look) {
+    if (m_handed && *m_handed == look && m_panel->Caption() == m_handedCaption &&
+        m_panel->PressedInnerColour() == look.Fill && m_panel->TextColour() == look.Text &&
+        (!look.InnerText || m_panel->InnerTextColour() == *look.InnerText)) {
+        return;
+    }
+    m_handed.reset();
+    m_panel->LetColoursAndCaption(look.Fill, look.InnerText, look.Text, look.Caption);
+    m_handed = look;
+    m_handedCaption = m_panel->Caption();
 }
 
 void uStatus::panelClicked() {
@@ -157,6 +170,8 @@ void uStatus::panelClicked() {
 }
 
 void uStatus::takePanelFace() {
+    // The panel does not repaint for a new face; the next message must.
+    m_handed.reset();
     const ComPtr<_StdFont> panelFont = m_panel->Font();
     panelFont->SetName(m_statusFont->Name());
 }
@@ -181,6 +196,7 @@ void uStatus::Paint() {
 
 void uStatus::Show() {
     if (UserMode() && m_panel->Caption() == "Status") {
+        m_handed.reset();
         m_panel->LetCaption("");
     }
     m_panel->Show();

@@ -6,6 +6,8 @@
 #include "cRenderedControl.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace krWidgets3 {
@@ -45,6 +47,16 @@ public:
     void DblClick() override;
 
 private:
+    // What the bar hands its panel: fill, inner text and text colours, and the caption.
+    struct PanelLook {
+        int32_t Fill;
+        std::optional<int32_t> InnerText;
+        int32_t Text;
+        std::string Caption;
+        bool operator==(const PanelLook&) const = default;
+    };
+
+    void showOnPanel(const PanelLook& look);
     void panelClicked();
     void takePanelFace();
 
@@ -56,6 +68,10 @@ private:
     // Ends before the panel: the panel's site goes first.
     std::unique_ptr<cPartSite> m_panelSite;
     EventConnection m_panelClick;
+    // The look last handed to the panel and the caption the panel made of it; empty once the bar changed the
+    // panel otherwise.
+    std::optional<PanelLook> m_handed;
+    std::string m_handedCaption;
 };
 
 } // namespace krWidgets3

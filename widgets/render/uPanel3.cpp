@@ -13,10 +13,6 @@ namespace krWidgets3 {
 
 namespace {
 
-constexpr int32_t kWrapMargin = 8;
-constexpr int32_t kPictureTop = 6;
-constexpr int32_t kCaptionBottom = 6;
-constexpr int32_t kPressedShift = 2;
 constexpr int32_t kTextColour = 0x793D00;
 constexpr int32_t kInnerTextColour = 0xFFFFFF;
 

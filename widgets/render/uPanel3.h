@@ -11,6 +11,14 @@ namespace krWidgets3 {
 // persistent image, so UpdateDisplay draws straight into it and then refreshes.
 class uPanel3 final : public cRenderedControl<uPanel3, _uPanel3> {
 public:
+    // Pixels of the panel's own layout: a caption wraps at the width less the wrap margin; a picture above a
+    // caption stands at the picture top, the caption's last line ends at the caption bottom; a pressed
+    // button, check box or option moves its picture right and down by the pressed shift.
+    static constexpr int32_t kWrapMargin = 8;
+    static constexpr int32_t kPictureTop = 6;
+    static constexpr int32_t kCaptionBottom = 6;
+    static constexpr int32_t kPressedShift = 2;
+
     uPanel3();
 
     static const cPropertyTable<uPanel3>& Properties();

@@ -1,5 +1,6 @@
 #include "ComHost.h"
 #include "ComRegistration.h"
+#include "ErrorOf.h"
 #include "Probe.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,13 +30,8 @@ std::string registeredServer(const std::string& id) {
 }
 
 // The error a failed creation throws.
-ComError creationError(const std::string& id) {
-    try {
-        ComHost::CreateObject(id);
-    } catch (const ComError& error) {
-        return error;
-    }
-    return ComError(0, "", "no error");
+std::optional<ComError> creationError(const std::string& id) {
+    return ErrorOf([&] { ComHost::CreateObject(id); });
 }
 
 class ComHostTest : public ::testing::Test {
@@ -62,10 +59,11 @@ TEST_F(ComHostTest, UnregisteredClassCannotBeCreated) {
     EXPECT_EQ(registeredServer(progId), "");
     EXPECT_EQ(ComHost::UnregisterServer(serverPath), S_OK) << "unregistering twice is no error";
 
-    const ComError error = creationError(progId);
-    EXPECT_EQ(error.Number(), ceCannotCreateObject);
-    EXPECT_EQ(error.Source(), progId);
-    EXPECT_NE(error.Description().find("not registered"), std::string::npos) << error.Description();
+    const auto error = creationError(progId);
+    ASSERT_TRUE(error) << "no error";
+    EXPECT_EQ(error->Number(), ceCannotCreateObject);
+    EXPECT_EQ(error->Source(), progId);
+    EXPECT_NE(error->Description().find("not registered"), std::string::npos) << error->Description();
 }
 
 TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
@@ -92,34 +90,30 @@ TEST_F(ComHostTest, EveryFailedCreationIsErrorCannotCreateObject) {
 
     for (const std::string id : {"", "nested\\comTestServer.cEcho", "never.Registered", "missing.File",
                                  "broken.File", "foreign.Library", "comTestServer.cOther"}) {
-        const ComError error = creationError(id);
-        EXPECT_EQ(error.Number(), ceCannotCreateObject) << id;
-        EXPECT_EQ(error.Source(), id);
+        const auto error = creationError(id);
+        ASSERT_TRUE(error) << id;
+        EXPECT_EQ(error->Number(), ceCannotCreateObject) << id;
+        EXPECT_EQ(error->Source(), id);
     }
-    EXPECT_NE(creationError("nested\\comTestServer.cEcho").Description().find("not a ProgID"),
-              std::string::npos);
+    const auto nested = creationError("nested\\comTestServer.cEcho");
+    ASSERT_TRUE(nested);
+    EXPECT_NE(nested->Description().find("not a ProgID"), std::string::npos);
 }
 
 TEST_F(ComHostTest, OtherInterfaceThanOfferedIsTypeMismatch) {
     EXPECT_FALSE(ComHost::CreateObject(progId).query<IProbe>());
-    try {
-        CreateObject<IProbe>(progId);
-        FAIL() << "no error";
-    } catch (const ComError& error) {
-        EXPECT_EQ(error.Number(), ceTypeMismatch);
-    }
+    const auto error = ErrorOf([] { CreateObject<IProbe>(progId); });
+    ASSERT_TRUE(error) << "no error";
+    EXPECT_EQ(error->Number(), ceTypeMismatch);
 }
 
 TEST_F(ComHostTest, ErrorOfTheLibraryReachesTheHostWithNumberSourceAndDescription) {
     const auto echo = CreateObject<_cEcho>(progId);
-    try {
-        echo->Fail(-2147221503);
-        FAIL() << "no error";
-    } catch (const ComError& error) {
-        EXPECT_EQ(error.Number(), -2147221503);
-        EXPECT_EQ(error.Source(), "cEcho.Fail");
-        EXPECT_EQ(error.Description(), "Failed on request");
-    }
+    const auto error = ErrorOf([&] { echo->Fail(-2147221503); });
+    ASSERT_TRUE(error) << "no error";
+    EXPECT_EQ(error->Number(), -2147221503);
+    EXPECT_EQ(error->Source(), "cEcho.Fail");
+    EXPECT_EQ(error->Description(), "Failed on request");
 }
 
 TEST_F(ComHostTest, LibraryUnloadsOnlyWhenNoObjectOfItLives) {

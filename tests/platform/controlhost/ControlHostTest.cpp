@@ -1,5 +1,5 @@
-#include "ComError.h"
 #include "ControlEvent.h"
+#include "ErrorOf.h"
 #include "ManualTimerService.h"
 #include "cControlHostWidget.h"
 #include "cDataObject.h"
@@ -399,12 +399,9 @@ TEST_F(HostWidget, HostsACreatedObjectAndClearsItsSiteBeforeLettingGo) {
     EXPECT_EQ(object->Site(), nullptr) << "the object outlives its container";
     object->SetColour(0x333333);
 
-    try {
-        cControlHostWidget notAControl(cStdFont::New().query<IUnknown>());
-        ADD_FAILURE() << "a font is no control";
-    } catch (const ComError& error) {
-        EXPECT_EQ(error.Number(), ceTypeMismatch);
-    }
+    const auto error = ErrorOf([] { cControlHostWidget notAControl(cStdFont::New().query<IUnknown>()); });
+    ASSERT_TRUE(error) << "a font is no control";
+    EXPECT_EQ(error->Number(), ceTypeMismatch);
 }
 
 TEST_F(HostWidget, ControlSizesItselfInTwipsAndResizesAtOnceWhileHidden) {

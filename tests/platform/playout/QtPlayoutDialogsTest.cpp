@@ -5,17 +5,24 @@
 #include "QtTestApp.h"
 #include "StationDatabase.h"
 #include "StationSettings.h"
+#include "TavonaLibraries.h"
+#include "TavonaProfiles.h"
 #include "TavonaSettings.h"
 #include "TempFolder.h"
+#include "TempRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -110,6 +117,138 @@ TEST_F(QtPlayoutDialogsTest, ClipdeckLocationThatCannotBeMadeKeepsTheDialogOpen)
               std::string::npos)
         << warning;
     EXPECT_EQ(clipdeck.LocationList(), root.file("fine"));
+}
+
+// The box warned while OK runs: its text, answered; "" when no box came.
+std::string warningDuringOk(QDialog& dialog) {
+    std::string warning;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text().toStdString();
+            EXPECT_EQ(box->parentWidget(), &dialog) << "the warning belongs to the dialog";
+            box->accept();
+        }
+    });
+    dialog.accept();
+    return warning;
+}
+
+TEST_F(QtPlayoutDialogsTest, OkWithoutAPrimaryLocationSaysSoAndStaysOpen) {
+    TempFolder root;
+    ClipdeckInterface clipdeck;
+    clipdeck.setLocations({root.file("a"), root.file("b")});
+    const struct {
+        const char* name;
+        std::function<void(QListWidget*)> edit;
+    } cases[] = {
+        {"primary row emptied", [](QListWidget* list) { list->item(0)->setText("  "); }},
+        {"every row removed", [](QListWidget* list) { list->clear(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string warning;
+        bool stillOpen = false;
+        answerNextDialog(
+            [&](QDialog& d) {
+                c.edit(d.findChild<QListWidget*>());
+                warning = warningDuringOk(d);
+                stillOpen = d.isVisible();
+            },
+            false);
+        EXPECT_FALSE(dialogs.editClipdeckLocations(clipdeck));
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(warning.rfind("The primary audio location is missing.", 0), 0u) << warning;
+        EXPECT_EQ(clipdeck.LocationList(), root.file("a") + "|" + root.file("b"));
+    }
+}
+
+// Remove takes the row the operator selected, the primary one too (the next row becomes primary); with no
+// row selected it is off.
+TEST_F(QtPlayoutDialogsTest, RemoveTakesTheSelectedRow) {
+    TempFolder root;
+    const std::string a = root.file("a"), b = root.file("b"), c = root.file("c");
+    const struct {
+        int selected;
+        std::string kept;
+    } cases[] = {{0, b + "|" + c}, {1, a + "|" + c}, {2, a + "|" + b}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.selected);
+        ClipdeckInterface clipdeck;
+        clipdeck.setLocations({a, b, c});
+        bool offWithoutSelection = false;
+        answerNextDialog(
+            [&](QDialog& d) {
+                auto* list = d.findChild<QListWidget*>();
+                QPushButton* remove = nullptr;
+                for (auto* button : d.findChildren<QPushButton*>()) {
+                    if (button->text() == "&Remove") {
+                        remove = button;
+                    }
+                }
+                ASSERT_NE(remove, nullptr);
+                offWithoutSelection = !remove->isEnabled();
+                // The operator clicks the row, then Remove.
+                const QRect row = list->visualItemRect(list->item(t.selected));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+                QTest::mouseClick(remove, Qt::LeftButton);
+            },
+            true);
+        ASSERT_TRUE(dialogs.editClipdeckLocations(clipdeck));
+        EXPECT_TRUE(offWithoutSelection);
+        EXPECT_EQ(clipdeck.LocationList(), t.kept);
+    }
+}
+
+TEST_F(QtPlayoutDialogsTest, DataLocationLabelLeadsToItsBox) {
+    TavonaSettings settings;
+    answerNextDialog(
+        [](QDialog& d) {
+            QLabel* label = nullptr;
+            for (auto* l : d.findChildren<QLabel*>()) {
+                if (l->text() == "&Data Location:") {
+                    label = l;
+                }
+            }
+            ASSERT_NE(label, nullptr);
+            // With its buddy the "&" marks the access key instead of showing.
+            EXPECT_EQ(label->buddy(), d.findChildren<QLineEdit*>().at(0));
+        },
+        false);
+    dialogs.editLibrarySettings(settings);
+}
+
+// With no profile there is nothing to choose from: the window says so and takes the first profile's name,
+// which the library makes (so the setup wizard follows); Cancel makes nothing.
+TEST_F(QtPlayoutDialogsTest, WithoutAProfileTheChooserNamesTheFirstOne) {
+    TempRegistry registry;
+    PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
+    TavonaLibraries library;
+    WhenShown("frmFirstProfile", [](QWidget* window) { static_cast<QDialog*>(window)->reject(); });
+    EXPECT_EQ(library.ChooseProfile("", true), "");
+    EXPECT_TRUE(TavonaProfiles::names().empty());
+
+    bool validOnly = true;
+    WhenShown("frmFirstProfile", [&](QWidget* window) {
+        auto* name = window->findChild<QLineEdit*>("txtProfileName");
+        auto* buttons = window->findChild<QDialogButtonBox*>();
+        QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+        name->clear();
+        validOnly = !ok->isEnabled();
+        QTest::keyClicks(name, "Back\\Door");
+        validOnly = validOnly && !ok->isEnabled();
+        name->clear();
+        QTest::keyClicks(name, "Morning Studio");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(library.ChooseProfile("", true), "Morning Studio");
+    EXPECT_TRUE(validOnly) << "OK waits for a name that can be a profile";
+    EXPECT_EQ(TavonaProfiles::names(), std::vector<std::string>{"Morning Studio"});
+    TavonaSettings made;
+    bool ok = false;
+    made.LoadProfile("Morning Studio", ok);
+    EXPECT_TRUE(ok);
+    EXPECT_LT(made.SettingsVersion, 3.0f) << "a new profile, for the setup wizard";
+    PlayoutDialogs::install(nullptr);
 }
 
 TEST_F(QtPlayoutDialogsTest, StationSettingsAreSavedToTheDatabase) {

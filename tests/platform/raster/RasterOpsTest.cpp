@@ -5,7 +5,10 @@
 #include "RasterMask.h"
 #include "TempFolder.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,64 @@ TEST(RasterCopy, CopiesWithinOneImageEvenWhenOverlapping) {
     EXPECT_EQ(sourceColumns(image, 0, -1), (std::vector<int32_t>{0, 3, 2, 1, 0, 4}));
 }
 
+// The sampling rule pixel by pixel, as a reference: target pixel (dx + i, dy + j) of a same-direction stretch
+// takes source pixel (sx + floor((2i + 1) * sw / (2 * dw)), likewise for y), where both lie inside their
+// images.
+RasterImage stretchedByRule(RasterImage target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                            const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+    const RasterImage from = source;
+    for (int32_t j = 0; j < dh; ++j) {
+        for (int32_t i = 0; i < dw; ++i) {
+            const int32_t x = sx + (2 * i + 1) * sw / (2 * dw);
+            const int32_t y = sy + (2 * j + 1) * sh / (2 * dh);
+            if (target.Contains(dx + i, dy + j) && from.Contains(x, y)) {
+                target.SetPixel(dx + i, dy + j, from.Pixel(x, y));
+            }
+        }
+    }
+    return target;
+}
+
+TEST(RasterCopy, RowCopiesAndStretchesMatchTheSamplingRulePixelForPixel) {
+    struct Case {
+        const char* name;
+        int32_t dx, dy, dw, dh, sx, sy, sw, sh;
+        bool sameImage;
+    };
+    const Case cases[] = {
+        {"same size, clipped on every side", -3, -2, 30, 20, 1, -1, 30, 20, false},
+        {"same image, moved down and right", 2, 3, 12, 9, 0, 0, 12, 9, true},
+        {"same image, moved up and left", 0, 0, 12, 9, 3, 4, 12, 9, true},
+        {"widened eight to 184, as a box edge", 1, 0, 184, 8, 2, 2, 8, 8, false},
+        {"heightened, rows repeat", 0, 1, 8, 44, 4, 4, 8, 3, false},
+        {"narrowed 23 to 5", 2, 2, 5, 7, 0, 0, 23, 14, false},
+        {"widened, source partly outside", -4, 0, 40, 6, -2, 10, 9, 3, false},
+        {"same image, widened over itself", 0, 0, 20, 12, 2, 2, 5, 4, true},
+    };
+    for (const Case& c : cases) {
+        RasterImage source = positionImage(16, 14);
+        // The byte above a colour is never copied.
+        source.Bits()[16 * 3 + 5] |= 0xFF000000u;
+        const RasterImage original = source;
+        RasterImage other(24, 18, 0x0F0F0F);
+        RasterImage& target = c.sameImage ? source : other;
+        const RasterImage expected =
+            stretchedByRule(target, c.dx, c.dy, c.dw, c.dh, original, c.sx, c.sy, c.sw, c.sh);
+        if (c.dw == c.sw && c.dh == c.sh) {
+            Raster::Copy(target, c.dx, c.dy, c.dw, c.dh, c.sameImage ? target : original, c.sx, c.sy);
+        } else {
+            Raster::StretchCopy(target, c.dx, c.dy, c.dw, c.dh, c.sameImage ? target : original, c.sx, c.sy,
+                                c.sw, c.sh);
+        }
+        EXPECT_TRUE(target == expected) << c.name;
+        for (int32_t i = 0; i < target.Width() * target.Height(); ++i) {
+            if (target.Bits()[i] >> 24) {
+                EXPECT_TRUE(c.sameImage && i == 16 * 3 + 5) << c.name << ": a copy carried the byte at " << i;
+            }
+        }
+    }
+}
+
 TEST(RasterCopy, KeyedCopyLeavesKeyColouredPixelsOut) {
     RasterImage picture(3, 1, 0xD0A89F);
     picture.SetPixel(1, 0, 0x0000FF);
@@ -154,6 +215,63 @@ TEST(RasterFloodFill, FillsTheConnectedSurfaceWithinItsBoundsOnly) {
     diagonal.SetPixel(0, 0, 0);
     diagonal.SetPixel(1, 1, 0);
     EXPECT_EQ(Raster::FloodFillSurface(diagonal, 0, 0, 0, 0x0000FF, {0, 0, 2, 2}), 1);
+}
+
+// Every pixel 4-connected to the seed through the surface colour, found the slow way, as a reference.
+std::vector<bool> reachable(const RasterImage& image, int32_t x, int32_t y, int32_t surface,
+                            const tyRECT& r) {
+    std::vector<bool> seen(static_cast<size_t>(image.Width() * image.Height()));
+    std::vector<std::pair<int32_t, int32_t>> todo{{x, y}};
+    while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        if (px < r.Left || py < r.Top || px >= r.Right || py >= r.Bottom || !image.Contains(px, py) ||
+            seen[static_cast<size_t>(py * image.Width() + px)] || image.Pixel(px, py) != surface) {
+            continue;
+        }
+        seen[static_cast<size_t>(py * image.Width() + px)] = true;
+        todo.insert(todo.end(), {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}});
+    }
+    return seen;
+}
+
+TEST(RasterFloodFill, FillsExactlyTheReachableSurfaceOfWindingShapes) {
+    // Spirals, combs and pockets that a scanline fill reaches only by turning back along rows it came from.
+    const std::vector<std::vector<const char*>> shapes = {
+        {"0000000000000", "0111111111110", "0100000000010", "0101111111010", "0101000001010", "0101011101010",
+         "0101010001010", "0101011111010", "0101000000010", "0101111111110", "0100000000000"},
+        {"1010101010101", "1010101010101", "1010101010101", "0000000000000", "1101101101101",
+         "0000000000001"},
+        {"0001000", "0101010", "0101010", "0100010", "0111110", "0000000"},
+    };
+    for (size_t s = 0; s < shapes.size(); ++s) {
+        const auto& rows = shapes[s];
+        const auto w = static_cast<int32_t>(std::string(rows[0]).size());
+        const auto h = static_cast<int32_t>(rows.size());
+        for (int32_t seedY = 0; seedY < h; ++seedY) {
+            for (int32_t seedX = 0; seedX < w; ++seedX) {
+                RasterImage image(w, h);
+                for (int32_t y = 0; y < h; ++y) {
+                    for (int32_t x = 0; x < w; ++x) {
+                        image.SetPixel(x, y, rows[y][x] == '1' ? 0x111111 : 0x777777);
+                    }
+                }
+                const tyRECT bounds{0, 0, w, h - (seedX % 3 == 0 ? 1 : 0)};
+                const std::vector<bool> expected = reachable(image, seedX, seedY, 0x777777, bounds);
+                const int32_t filled =
+                    Raster::FloodFillSurface(image, seedX, seedY, 0x777777, 0x00FF00, bounds);
+                int32_t count = 0;
+                for (int32_t i = 0; i < w * h; ++i) {
+                    const bool green = image.Pixel(i % w, i / w) == 0x00FF00;
+                    count += green ? 1 : 0;
+                    ASSERT_EQ(green, expected[static_cast<size_t>(i)])
+                        << "shape " << s << " seed " << seedX << "," << seedY << " pixel " << i % w << ","
+                        << i / w;
+                }
+                EXPECT_EQ(filled, count) << "shape " << s << " seed " << seedX << "," << seedY;
+            }
+        }
+    }
 }
 
 TEST(RasterBlend, ConstantAlphaBlendsEachChannel) {
@@ -283,6 +401,67 @@ TEST_F(QtText, DrawsRealTextOnlyInsideItsMeasuredCell) {
         for (int32_t x = 20; x < 100; ++x) {
             ASSERT_EQ(clipped.Pixel(x, y), 0xFFFFFF);
         }
+    }
+}
+
+// A line measured and then drawn is shaped once; its width and pixels must stay what QFontMetrics and
+// QPainter::drawText give for it, whichever way the engine gets there.
+TEST_F(QtText, LinesMeasureAndDrawAsQtsOwnTextDrawing) {
+    struct Case {
+        const char* name;
+        const char* face;
+        double size;
+        int style; // 1 bold, 2 italic, 4 underline, 8 turned upwards
+        const char* text;
+    };
+    const Case cases[] = {
+        {"progress text, bold", "Arial", 12, 1, "Compressing take 3: 45% done"},
+        {"blanks kept at both ends", "Tahoma", 8.25, 0, "  lead and trail  "},
+        {"italic accents and descenders", "Liberation Serif", 14, 2, "jgpqy \u00c5\u00c9\u00ce fi ffl"},
+        {"right-to-left inside left-to-right", "DejaVu Sans", 10, 0,
+         "mixed ABC \u05e9\u05dc\u05d5\u05dd 123"},
+        {"combining marks", "Arial", 11, 0, "e\u0301a\u0308 o\u0302"},
+        {"a character from a fallback font, bold and underlined", "Arial", 8.25, 5, "smile \U0001F600 ok"},
+        {"turned upwards", "Arial", 12, 8, "Upwards"},
+        {"line separator", "Arial", 10, 0, "a\u2028b"},
+        {"string terminator ends the measure", "Arial", 10, 0, "ab\u009ccd"},
+        {"one character", "Tahoma", 9, 1, "W"},
+    };
+    QtTextEngine engine;
+    for (const Case& c : cases) {
+        TextFont font;
+        font.Name = c.face;
+        font.Size = c.size;
+        font.SetBold(c.style & 1);
+        font.Italic = (c.style & 2) != 0;
+        font.Underline = (c.style & 4) != 0;
+        font.Escapement = (c.style & 8) ? 900 : 0;
+        const std::string text = c.text;
+        const QString line = QString::fromStdString(text);
+        const QFont qfont = QtTextEngine::ToQFont(font);
+        const QFontMetrics fm(qfont);
+        EXPECT_EQ(engine.Measure(font, text), (TextSize{fm.horizontalAdvance(line), fm.height()})) << c.name;
+
+        // Twice over one target, in two colours, the second clipped: a kept shaping must not keep either.
+        const int32_t y = font.Escapement ? 70 : 6;
+        const tyRECT clip{0, 0, 60, 80};
+        RasterImage drawn(160, 80, 0x808080);
+        engine.Draw(drawn, 5, y, font, 0x0000FF, text);
+        engine.Draw(drawn, 9, y + 3, font, 0x00FF00, text, false, &clip);
+        QImage reference(160, 80, QImage::Format_RGBX8888);
+        reference.fill(QColor(0x80, 0x80, 0x80));
+        for (const int pass : {0, 1}) {
+            QPainter painter(&reference);
+            if (pass == 1) {
+                painter.setClipRect(0, 0, 60, 80);
+            }
+            painter.setFont(qfont);
+            painter.setPen(pass == 0 ? QColor(0xFF, 0, 0) : QColor(0, 0xFF, 0));
+            painter.translate(5 + 4 * pass, y + 3 * pass);
+            painter.rotate(-font.Escapement / 10.0);
+            painter.drawText(0, fm.ascent(), line);
+        }
+        EXPECT_TRUE(drawn == RasterImage::FromQImage(reference)) << c.name;
     }
 }
 

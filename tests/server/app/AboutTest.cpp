@@ -3,6 +3,7 @@
 #include "ProgramLinks.h"
 #include "QtTestApp.h"
 #include "RegistryStore.h"
+#include "Tavona3_Common_FN.h"
 #include "TempRegistry.h"
 #include "cApplication.h"
 #include "frmAbout.h"
@@ -85,7 +86,7 @@ TEST_F(About, ShowsTheVersionWithoutLeadingZeros) {
         EXPECT_EQ(label(about, "lblVersion")->text().toStdString(),
                   "Version 3.0." + std::to_string(revision));
         EXPECT_EQ(about.windowTitle().toStdString(), "About Tavona v3 Voice Hub");
-        EXPECT_EQ(label(about, "lblCopyright")->text().toStdString(), frmAbout::LegalCopyright);
+        EXPECT_EQ(label(about, "lblCopyright")->text().toStdString(), LegalCopyright);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "cRegistryUtility.h"
 
 #include "ClipdeckInterface.h"
+#include "FreePort.h"
 #include "StationDatabase.h"
 
 #include <QDesktopServices>
@@ -17,6 +18,17 @@ uint16_t freeTcpPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::Any, 0);
     return probe.serverPort();
+}
+
+uint16_t freeDialogPort(uint16_t other) {
+    uint16_t chosen = 0;
+    // The shared search's ports, folded into the dialog's range.
+    listenOnFreePort([&](int32_t port) {
+        chosen = static_cast<uint16_t>(20000 + port % 12000);
+        QTcpServer probe;
+        return chosen != other && probe.listen(QHostAddress::Any, chosen);
+    });
+    return chosen;
 }
 
 AppStation::AppStation(DemoStationOptions options) : station(std::move(options)) {

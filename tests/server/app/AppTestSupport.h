@@ -54,6 +54,8 @@ public:
 };
 
 uint16_t freeTcpPort();
+// A free port the settings dialog accepts (1 to 32000), other than other.
+uint16_t freeDialogPort(uint16_t other = 0);
 
 // The playout system's dialogs, recorded by name and answered as a test says.
 class RecordingPlayoutDialogs : public PlayoutDialogs {

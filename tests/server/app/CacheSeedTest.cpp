@@ -107,18 +107,33 @@ const char* const kGuarded[] = {"mnuPreseedCache", "mnuToolsClearCache", "mnuCli
 TEST_F(CacheSeed, TheMenuRunsTheRangeWithTheProgressRowAndTheEntriesOff) {
     std::vector<bool> enabledDuring;
     bool rowShown = false;
-    std::string caption;
+    std::string caption, tip;
+    QString shown;
+    bool fits = false;
     duringRun([&] {
         for (const char* name : kGuarded) {
             enabledDuring.push_back(action(name)->isEnabled());
         }
         rowShown = window.ProgressRowOpen && window.findChild<QPushButton*>("cmdCancel")->isVisible();
         caption = window.currentFileCaption();
+        // A narrow window: the caption shows what fits, cut at a word and saying so; hovering shows it whole.
+        window.resize(300, window.height());
+        QCoreApplication::processEvents();
+        const auto* label = window.findChild<QLabel*>("lblCurrentFile");
+        shown = label->text();
+        fits = label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width();
+        tip = label->toolTip().toStdString();
     });
     seedFromMenu("1001", "1002");
     EXPECT_EQ(enabledDuring, std::vector<bool>(4, false));
     EXPECT_TRUE(rowShown);
     EXPECT_EQ(caption.rfind("Pre-seeding Cart range 1001 to 1002: Currently caching 100", 0), 0u) << caption;
+    EXPECT_TRUE(fits) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("...")) << shown.toStdString();
+    const QString kept = shown.chopped(3);
+    EXPECT_TRUE(QString::fromStdString(caption).startsWith(kept + " "))
+        << "cut at a word: " << shown.toStdString();
+    EXPECT_EQ(tip, caption);
     for (const char* name : kGuarded) {
         EXPECT_TRUE(action(name)->isEnabled()) << name;
     }
@@ -247,7 +262,8 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
     frmCacheSeed dialog(&window);
     dialog.Settings = window.ServerSettings.get();
     frmAudioBrowser* first = nullptr;
-    QString afterEsc, afterCloseBox, afterChoice, caption;
+    QString afterEsc, afterCloseBox, afterChoice, caption, hintShown;
+    bool hintInLayout1 = true;
     int width1 = 0, height1 = 0, height2 = 0;
     whenModal([&](QWidget*) {
         first = dialog.audioBrowser();
@@ -264,7 +280,11 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
         EXPECT_TRUE(first->Cancelled);
         // The close box.
         whenModal([&](QWidget* picker) {
+            // The layout the picker opens in has no Choose button, so it says how to choose.
+            const auto* hint = picker->findChild<QLabel*>("lblChooseHint");
+            hintShown = hint->isVisible() ? hint->text() : QString();
             first->ctlBrowser()->setLayout(1);
+            hintInLayout1 = hint->isVisible();
             width1 = picker->width();
             height1 = picker->height();
             first->ctlBrowser()->setLayout(2);
@@ -288,6 +308,8 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
     EXPECT_EQ(afterEsc, "1002");
     EXPECT_EQ(afterCloseBox, "1002");
     EXPECT_EQ(afterChoice, "1005");
+    EXPECT_EQ(hintShown, "Double-click an item or press Enter to choose it.");
+    EXPECT_FALSE(hintInLayout1) << "layout 1 has its Choose button";
     // 10950 x 9000 twips, then 7060 twips high.
     EXPECT_EQ(width1, 730);
     EXPECT_EQ(height1, 600);

@@ -2,15 +2,19 @@
 
 #include "CacheSeedWalk.h"
 #include "ChannelFixture.h"
+#include "ClipdeckInterface.h"
 #include "DemoStation.h"
 #include "HDItem.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
+#include "PlayoutSqlite.h"
 #include "ProtocolClient.h"
 #include "cApplication.h"
 #include "cFileUtility.h"
 #include "cHUBServerSettings.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -189,6 +193,43 @@ TEST_F(PreSeed, AClientDownloadingTheItemBeingSeededGetsItsFile) {
     expectCurrent("1001");
     EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
     EXPECT_FALSE(fs::exists(walk.ErrorsFile));
+}
+
+// Two million references with an item every thousandth from 3000 on (no audio, so each fails at once and
+// nothing compresses, which would pump the loop by itself): the walk visits only the items and lets the
+// event loop run as it goes, so a client that connects meanwhile is greeted and a Cancel pressed then stops
+// the walk before its end.
+TEST_F(PreSeed, ALongRangeGreetsAClientAndTakesTheCancelMidWalk) {
+    ClipdeckInterface& store = *gPlayoutAudio->Clipdeck();
+    store.CartCount(2000000);
+    store.index()->exec(
+        "WITH RECURSIVE n(r) AS (SELECT 3000 UNION ALL SELECT r + 1000 FROM n WHERE r < 2000000) "
+        "INSERT INTO Items (Ref, Title, Artist, FileName, Length, Intro, Extro) "
+        "SELECT r, 'Gap ' || r, '', r || '.wav', 10, 1, 9 FROM n");
+    QTcpSocket client;
+    bool greeted = false;
+    bool greetedWhileRunning = false;
+    QObject::connect(&client, &QTcpSocket::readyRead, [&] {
+        if (!greeted && client.canReadLine()) {
+            greeted = true;
+            greetedWhileRunning = walk.Running();
+            walk.CancelPreSeed = true;
+        }
+    });
+    walk.view.running = [&](bool running) {
+        if (running) {
+            client.connectToHost(QHostAddress::LocalHost, f.port);
+        }
+    };
+    ASSERT_TRUE(walk.Run("3000", "2000000", false));
+    EXPECT_TRUE(greetedWhileRunning);
+    EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Cancelled");
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.front().rfind(
+                  "Pre-seeding Cart range 3000 to 2000000: Currently caching 3000 - Gap 3000", 0),
+              0u)
+        << captions.front();
+    EXPECT_LT(captions.size(), 1998u) << "the walk ran to its end";
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "AppTestSupport.h"
 
 #include "ClipdeckInterface.h"
-#include "FreePort.h"
 #include "SetupWizardSeam.h"
 #include "Tavona3_Common_FN.h"
 #include "TavonaSettings.h"
@@ -13,27 +12,14 @@
 #include "frmSetupWizard.h"
 
 #include <QApplication>
-#include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A free port the settings dialog accepts (1 to 32000): the shared search's ports, folded into that range.
-uint16_t freeDialogPort(uint16_t other = 0) {
-    uint16_t chosen = 0;
-    listenOnFreePort([&](int32_t port) {
-        chosen = static_cast<uint16_t>(20000 + port % 12000);
-        QTcpServer probe;
-        return chosen != other && probe.listen(QHostAddress::Any, chosen);
-    });
-    return chosen;
-}
 
 // The wizard as a new operator answers it: names and a role typed in, every folder left as proposed.
 bool answerTheWizard() {

@@ -5,14 +5,23 @@
 #include "PlayoutGlobals.h"
 #include "ProgramLinks.h"
 #include "ProtocolClient.h"
+#include "QtMessageBoxPresenter.h"
 #include "Tavona3_Common_FN.h"
 #include "cApplication.h"
 #include "cFileUtility.h"
 #include "cHUBServerSettings.h"
+#include "frmCacheSeed.h"
 #include "frmMain.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +100,57 @@ TEST_F(MenuServer, ClearAudioCacheAsksFirst) {
     trigger("mnuToolsClearCache");
     EXPECT_FALSE(cacheKept());
     EXPECT_EQ(app.boxes->prompts.back(), "Cache Cleared");
+}
+
+// The window opens centred on the screen; a message box opens over the window that asked: the main window
+// for its menus, the pre-seed dialog for its own OK.
+TEST_F(MenuServer, WindowOpensCentredAndBoxesOpenOverTheWindowThatAsked) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+
+    setMessageBoxPresenter(std::make_shared<QtMessageBoxPresenter>());
+    window.move(screen.topLeft() + QPoint(20, 30));
+    QCoreApplication::processEvents();
+    struct Seen {
+        QWidget* owner = nullptr;
+        QPoint centre;
+        std::string text;
+    };
+    // Answers the next box with its last button (No, or OK) and notes whose it was and where it stood.
+    auto answerBox = [](Seen& seen) {
+        QTimer::singleShot(50, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen = {box->parentWidget(), box->frameGeometry().center(), box->text().toStdString()};
+            box->buttons().back()->click();
+        });
+    };
+
+    Seen fromMenu;
+    answerBox(fromMenu);
+    trigger("mnuToolsClearCache");
+    EXPECT_EQ(fromMenu.text, "Are you sure you want to clear all the cached audio?");
+    EXPECT_EQ(fromMenu.owner, &window);
+    EXPECT_LE((fromMenu.centre - window.frameGeometry().center()).manhattanLength(), 2);
+
+    Seen fromDialog;
+    QWidget* dialog = nullptr;
+    QTimer::singleShot(30, [&] {
+        auto* seed = dynamic_cast<frmCacheSeed*>(QApplication::activeModalWidget());
+        ASSERT_NE(seed, nullptr);
+        dialog = seed;
+        seed->move(screen.bottomRight() - QPoint(seed->width() + 10, seed->height() + 10));
+        seed->txtStartRef()->setText("0");
+        answerBox(fromDialog);
+        seed->findChild<QPushButton*>("cmdSeed")->click();
+        seed->findChild<QPushButton*>("cmdClose")->click();
+    });
+    trigger("mnuPreseedCache");
+    EXPECT_EQ(fromDialog.text, "The Start Reference is invalid!");
+    EXPECT_EQ(fromDialog.owner, dialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE((fromDialog.centre - dialog->frameGeometry().center()).manhattanLength(), 2);
+    setMessageBoxPresenter(app.boxes);
 }
 
 TEST_F(MenuServer, ClearAudioCacheRefusedForADangerousFolderIsNotReportedAsCleared) {

@@ -14,6 +14,7 @@
 #include "krGeneral.h"
 #include "modCrypt.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDate>
 #include <QHeaderView>
@@ -183,18 +184,75 @@ TEST_F(RunningServer, EventTextShowsWholeOnHoverAndTakesTheRestOfTheWidth) {
     }
 }
 
-TEST_F(RunningServer, UserLabelsFollowLoginsAndCloses) {
+TEST_F(RunningServer, UserLabelsFollowLogins) {
     window.UserLoginAttempt("jo", 8);
     EXPECT_EQ(window.currentUser(), "No User Logged In");
     window.UserLoginAttempt("demo", 0);
     EXPECT_EQ(window.currentUser(), "demo");
     EXPECT_FALSE(window.connectTime().empty());
-    // A reset keeps the labels; only a close clears them.
-    window.ResetConnection(false);
-    EXPECT_EQ(window.currentUser(), "demo");
     window.ConnectionClose();
     EXPECT_EQ(window.currentUser(), "No User Logged In");
     EXPECT_EQ(window.connectTime(), "");
+}
+
+// Whoever ends the connection (the client, the idle check, the operator, a broken line), the panel names
+// nobody afterwards and the history says once that the connection closed.
+TEST_F(RunningServer, EveryEndOfTheConnectionClearsTheUserOnce) {
+    auto now = IdleTracker::Clock::now();
+    window.setMonotonicClock([&now] { return now; });
+    const struct {
+        const char* name;
+        std::function<void(ProtocolClient&)> end;
+        std::vector<std::string> rows; // what follows the login row
+    } cases[] = {
+        {"client closes", [](ProtocolClient& c) { c.close(); }, {"Command Connection Closed"}},
+        {"idle drop",
+         [&](ProtocolClient&) {
+             // The first look sees the login; the next, past the limit, drops the client.
+             window.tmrIdleTimeout_Timer();
+             now += std::chrono::seconds(window.ServerSettings->IdleTimeoutSecs + 1);
+             window.tmrIdleTimeout_Timer();
+         },
+         {"Disconnecting user from server due to inactivity", "Command Connection Closed",
+          "Command Status: Listening"}},
+        {"Reset Connection answered Yes",
+         [&](ProtocolClient&) { window.findChild<QAction*>("mnuListen")->trigger(); },
+         {"Command Connection Closed", "Command Status: Listening"}},
+        {"Tavona Settings answered Yes",
+         [&](ProtocolClient&) {
+             app.boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbYes}; };
+             window.findChild<QAction*>("mnuTavonaSettings")->trigger();
+             app.boxes->answer = nullptr;
+         },
+         {"Command Connection Closed", "Command Status: Listening"}},
+        {"request line too long",
+         [](ProtocolClient& c) { c.sendRaw(std::string(cNetServerCmdChannel::kMaxLineLength + 10, 'x')); },
+         {"Command Connection Failed: Request line too long", "Command Connection Closed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolClient client;
+        ASSERT_TRUE(client.connect(app.port));
+        ASSERT_TRUE(client.readLine());
+        std::string params = GeneralUtility.AddParameter("", "username", app.station.loginName(), "=", true);
+        params = GeneralUtility.AddParameter(params, "password", MD5Hex(app.station.password()), "=", true);
+        ASSERT_TRUE(client.send("HUBC_LOGIN", params, "1"));
+        ASSERT_TRUE(client.readReply());
+        ASSERT_EQ(window.currentUser(), "demo");
+        const size_t before = historyRows(window).size();
+
+        c.end(client);
+        for (int i = 0; i < 200 && window.clsCmdchannel->Connected(); ++i) {
+            ProtocolClient::pump(10);
+        }
+        ProtocolClient::pump(20);
+        EXPECT_EQ(window.currentUser(), "No User Logged In");
+        EXPECT_EQ(window.connectTime(), "");
+        EXPECT_FALSE(window.idleTimerEnabled());
+        const auto rows = historyRows(window);
+        EXPECT_EQ(std::vector<std::string>(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end()),
+                  c.rows);
+    }
 }
 
 TEST_F(RunningServer, HistoryKeepsMaxHistorySizeRowsWhileTheFileKeepsAll) {
@@ -262,8 +320,9 @@ TEST_F(RunningServer, IdleClientIsDroppedOnlyPastTheLimit) {
     window.tmrIdleTimeout_Timer();
     EXPECT_FALSE(window.clsCmdchannel->Connected());
     const auto rows = historyRows(window);
-    EXPECT_EQ(rows[rows.size() - 2], "Disconnecting user from server due to inactivity");
-    EXPECT_EQ(rows.back(), "Command Status: Listening");
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
+              (std::vector<std::string>{"Disconnecting user from server due to inactivity",
+                                        "Command Connection Closed", "Command Status: Listening"}));
     EXPECT_TRUE(client.waitClosed());
 }
 

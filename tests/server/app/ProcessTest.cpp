@@ -307,6 +307,136 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
     }
 }
 
+// Keys and text for the program's windows through the X server, as a person at the keyboard gives them.
+class Keyboard {
+public:
+    explicit Keyboard(std::string display) : m_display(std::move(display)) {}
+
+    // Waits for the window of that exact title, gives it the keyboard focus and sends it the steps, each an
+    // xdotool command ("key" with key names, "type" with a text) with a moment after it; false when the
+    // window never came.
+    bool operate(const std::string& title, const std::vector<QStringList>& steps, int waitMs = 20000) const {
+        QString window;
+        for (int waited = 0; waited < waitMs && window.isEmpty(); waited += 100) {
+            window = run({"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + "$")})
+                         .section('\n', 0, 0);
+            if (window.isEmpty()) {
+                QThread::msleep(100);
+            }
+        }
+        if (window.isEmpty()) {
+            return false;
+        }
+        // A moment for the window to take its first focus before the keys come.
+        QThread::msleep(300);
+        run({"windowfocus", "--sync", window});
+        for (const QStringList& step : steps) {
+            QThread::msleep(250);
+            run(step);
+        }
+        return true;
+    }
+
+private:
+    QString run(const QStringList& args) const {
+        QProcess xdotool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(m_display));
+        xdotool.setProcessEnvironment(env);
+        xdotool.start("xdotool", args);
+        xdotool.waitForFinished(20000);
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    }
+
+    std::string m_display;
+};
+
+// A fresh install without the demo station: an empty data folder and configuration store. Through its own
+// windows alone (the first profile named, the setup wizard answered, the ports set in the settings) the
+// program reaches a listening server; declining to name a profile ends it with a message, not silently.
+TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " is needed";
+        }
+    }
+    for (const bool nameTheProfile : {false, true}) {
+        SCOPED_TRACE(nameTheProfile ? "first profile named" : "first profile declined");
+        TempFolder data, runtime;
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        XvfbDisplay display(1280, 1024);
+        ASSERT_FALSE(display.name().empty()) << "no X server";
+        const Keyboard keyboard(display.name());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("TAVONA_REGISTRY_DIR");
+        env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
+        env.insert("DISPLAY", QString::fromStdString(display.name()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        QProcess server;
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/DEBUG"});
+        ASSERT_TRUE(server.waitForStarted());
+        const std::string traceFile = data.path() + "/logs/TavonaHub3." +
+                                      QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+
+        if (!nameTheProfile) {
+            ASSERT_TRUE(keyboard.operate("Tavona Profiles", {{"key", "Escape"}}));
+            // The program waits on its message until it is answered, then ends as a failed start.
+            EXPECT_FALSE(server.waitForFinished(1500)) << "ended without a word";
+            QThread::msleep(300);
+            EXPECT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "no message";
+            ASSERT_TRUE(server.waitForFinished(15000));
+            EXPECT_EQ(server.exitCode(), 1);
+            EXPECT_NE(readAll(traceFile).find("No Profile chosen so finished"), std::string::npos);
+            continue;
+        }
+
+        const uint16_t port = freeDialogPort();
+        const uint16_t dataPort = freeDialogPort(port);
+        ASSERT_TRUE(
+            keyboard.operate("Tavona Profiles", {{"key", "ctrl+a"}, {"type", "Studio"}, {"key", "Return"}}));
+        // Welcome; the station and computer names; the folders as proposed; a role; the summary; Finish.
+        ASSERT_TRUE(keyboard.operate("Tavona v3 Setup Wizard", {{"key", "Return"},
+                                                                {"type", "Radio Fresh"},
+                                                                {"key", "Tab", "Tab"},
+                                                                {"type", "Studio 1"},
+                                                                {"key", "Return"},
+                                                                {"key", "Return"},
+                                                                {"key", "alt+o"},
+                                                                {"key", "Return"},
+                                                                {"key", "Return"},
+                                                                {"key", "Return"}}));
+        // The server's settings: the ports typed over the proposed ones, then OK.
+        ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"},
+                                                  {"type", QString::number(port)},
+                                                  {"key", "Tab"},
+                                                  {"type", QString::number(dataPort)},
+                                                  {"key", "Return"}}));
+        ProtocolClient client;
+        bool listening = false;
+        for (int waited = 0; waited < 20000 && !listening && server.state() == QProcess::Running;
+             waited += 200) {
+            listening = client.connect(port, 200);
+            if (!listening) {
+                QThread::msleep(200);
+            }
+        }
+        ASSERT_TRUE(listening) << readAll(traceFile);
+        const auto greeting = client.readLine();
+        ASSERT_TRUE(greeting);
+        EXPECT_EQ(greeting->rfind("+Connected AppName=\"TavonaHub3\"", 0), 0u) << *greeting;
+        EXPECT_TRUE(display.hasWindow("Tavona v3 Voice Hub - Studio"));
+        EXPECT_TRUE(std::filesystem::exists(data.path() + "/Korrin/Tavona/Tavona3.mdb"));
+
+        server.terminate();
+        ASSERT_TRUE(server.waitForFinished(15000));
+        EXPECT_EQ(server.exitCode(), 0);
+    }
+}
+
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {
     auto server = start({"/Profile=Nobody"});
     ASSERT_TRUE(server->waitForFinished(15000));

@@ -3,20 +3,20 @@
 #include "AudioSettings.h"
 #include "DirectoryInterface.h"
 #include "PlayoutGlobals.h"
+#include "QtTestApp.h"
 #include "SetupWizardSeam.h"
 #include "Tavona3_Common_FN.h"
 #include "TavonaProfiles.h"
 #include "TavonaSettings.h"
-#include "TempFolder.h"
+#include "TempRegistry.h"
+#include "TraceCapture.h"
 #include "cApplication.h"
-#include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
 #include "krGeneral.h"
 
-#include <QDate>
-
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 namespace {
@@ -132,26 +132,19 @@ TEST(InitialiseTavona, OnlyExitsTraceAClosingLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder traceFolder;
         AppStation app;
         c.arrange(app);
-        cGeneralUtility::LogPath = traceFolder.path() + "/";
         // Already on, so the opening line is written and indents.
-        GeneralUtility.DebugLevel = 10;
-        resetTraceState();
+        TraceCapture capture(10);
         EXPECT_FALSE(InitialiseTavona({}, c.interactive, ProgramRootKey));
         EXPECT_EQ(traceIndent(), c.indent);
-        std::ifstream trace(traceFolder.file(
-            App().EXEName + "." + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log"));
+        std::ifstream trace(capture.File());
         std::string line;
         std::string last;
         while (std::getline(trace, line)) {
             last = line;
         }
         EXPECT_NE(last.find(std::string(c.lastLine) + "\r"), std::string::npos) << last;
-        GeneralUtility.DebugLevel = 0;
-        cGeneralUtility::LogPath.clear();
-        resetTraceState();
     }
 }
 
@@ -203,6 +196,58 @@ TEST(InitialiseTavona, WithoutTheWizardTheAnswerDecidesWhetherItIsOfferedAgain) 
         stored.LoadProfile("Demo", ok);
         EXPECT_FLOAT_EQ(stored.SettingsVersion, answer == MsgBoxResult::vbNo ? 3.0f : 2.0f);
     }
+}
+
+// A fresh install: no profile at all. The chooser's answer for the first profile is made into a profile
+// and the setup wizard follows; declining ends the start-up with a message that says why.
+TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
+    struct FirstProfile : PlayoutDialogs {
+        std::string name;
+        std::vector<std::vector<std::string>> offered;
+        std::string chooseProfile(const std::vector<std::string>& names) override {
+            offered.push_back(names);
+            return name;
+        }
+    };
+    static int wizards = 0;
+    installSetupWizard([] {
+        ++wizards;
+        return false;
+    });
+    ensureQtApp(true);
+    setScreenHeightSource([] { return 1080; });
+    for (const char* name : {"", "Studio One"}) {
+        SCOPED_TRACE(name);
+        TempRegistry empty;
+        auto chooser = std::make_shared<FirstProfile>();
+        chooser->name = name;
+        PlayoutDialogs::install(chooser);
+        auto boxes = std::make_shared<ScriptedBoxes>();
+        boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbCancel}; };
+        setMessageBoxPresenter(boxes);
+        App().initialise(1, std::array<char*, 2>{const_cast<char*>("TavonaHub3"), nullptr}.data());
+        wizards = 0;
+        EXPECT_FALSE(initialise());
+        EXPECT_EQ(chooser->offered, std::vector<std::vector<std::string>>{{}});
+        if (*name == 0) {
+            EXPECT_TRUE(TavonaProfiles::names().empty());
+            EXPECT_EQ(wizards, 0);
+            ASSERT_EQ(boxes->prompts.size(), 1u);
+            EXPECT_EQ(boxes->prompts[0].rfind(ProductName + " cannot start without a Tavona profile", 0), 0u)
+                << boxes->prompts[0];
+        } else {
+            EXPECT_EQ(TavonaProfiles::names(), std::vector<std::string>{name});
+            EXPECT_EQ(wizards, 1);
+            // The wizard was not finished; Cancel at its question ends the start-up, as for any profile.
+            EXPECT_TRUE(boxes->asked("Do you want the Setup Wizard"));
+        }
+        TerminateTavona();
+        gProfileName.clear();
+        setMessageBoxPresenter(nullptr);
+        PlayoutDialogs::install(nullptr);
+    }
+    setScreenHeightSource(nullptr);
+    installSetupWizard(nullptr);
 }
 
 TEST(InitialiseTavona, PlayersSwitchOverridesOnlyWithANumberAboveZero) {

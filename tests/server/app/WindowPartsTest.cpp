@@ -1,6 +1,7 @@
 #include "IdleTracker.h"
 #include "QtTestApp.h"
 #include "Subclasser.h"
+#include "Tavona3_Common_FN.h"
 #include "WindowSizeLimiter.h"
 #include "frmSplash.h"
 
@@ -299,7 +300,8 @@ TEST(frmSplash, EveryTextFitsItsBox) {
         checkAll(step);
         EXPECT_EQ(splash.labelText("lblCurrentAction"), step) << "shown whole";
     }
-    EXPECT_EQ(splash.labelText("lblCopyright"), "Copyright \u00A9 Korrin. All rights reserved.");
+    // The legal notice of the version information, as the About box shows it, fits whole.
+    EXPECT_EQ(splash.labelText("lblCopyright"), LegalCopyright);
 
     // Past the smallest font the text is cut, and says so; the caller's caption stays whole.
     const std::string longStep = "Loading Profile '" + std::string(120, 'W') + "'";

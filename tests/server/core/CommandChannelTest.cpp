@@ -11,6 +11,11 @@
 #include <cstring>
 #include <memory>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 struct RecordedEvents : cNetServerCmdChannelEvents {
@@ -107,14 +112,76 @@ TEST_F(ChannelFrame, DropsClientOnOverlongLine) {
     EXPECT_EQ(m_events.seen[1], "ConnectionFail Request line too long");
 }
 
-TEST_F(ChannelFrame, UpdatesLastActiveForEveryLineEvenUnanswered) {
+// A client that has not logged in is no active user: its lines keep no slot and show in no refusal.
+TEST_F(ChannelFrame, LinesBeforeLoginAreNoActivity) {
     ProtocolClient client;
     ASSERT_TRUE(client.connect(m_port));
     ASSERT_TRUE(client.readLine());
-    EXPECT_EQ(m_channel->LastActive(), 0.0);
-    client.sendRaw("\r\n");
+    client.sendRaw("\r\nHUBC_CONNECT\r\nHUBC_LOGIN\r\n");
     EXPECT_FALSE(client.readLine(100));
-    EXPECT_GT(m_channel->LastActive(), 40000.0);
+    EXPECT_EQ(m_channel->LastActive(), 0.0);
+}
+
+// More connection requests at once than Qt's default backlog of 50: the kernel completes every handshake
+// while the server takes none, so none waits for the SYN retry a second later.
+TEST_F(ChannelFrame, ABurstOfConnectionsIsHeldUntilTaken) {
+    constexpr int kBurst = 200;
+    std::vector<int> fds;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(m_port);
+    for (int i = 0; i < kBurst; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        fds.push_back(fd);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (const int fd : fds) {
+                ::close(fd);
+            }
+        }
+    } closer{fds};
+    // The event loop does not run here: the server accepts nothing meanwhile.
+    int established = 0;
+    for (int round = 0; round < 300 && established < kBurst; ++round) {
+        established = 0;
+        for (const int fd : fds) {
+            pollfd p{fd, POLLOUT, 0};
+            int error = 0;
+            socklen_t length = sizeof error;
+            if (::poll(&p, 1, 0) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                error == 0) {
+                ++established;
+            }
+        }
+        ::usleep(10000);
+    }
+    EXPECT_EQ(established, kBurst);
+    // Then the first is served and every other one hears the refusal.
+    int greeted = 0;
+    int refused = 0;
+    std::vector<std::string> lines(fds.size());
+    for (int round = 0; round < 500 && greeted + refused < kBurst; ++round) {
+        ProtocolClient::pump(5);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            char buffer[512];
+            const ssize_t n = ::recv(fds[i], buffer, sizeof buffer, 0);
+            if (n <= 0 || lines[i].find("\r\n") != std::string::npos) {
+                continue;
+            }
+            lines[i].append(buffer, static_cast<size_t>(n));
+            if (lines[i].find("\r\n") != std::string::npos) {
+                greeted += lines[i].rfind("+Connected", 0) == 0;
+                refused += lines[i].rfind("+ConnectRefused", 0) == 0;
+            }
+        }
+    }
+    EXPECT_EQ(greeted, 1);
+    EXPECT_EQ(refused, kBurst - 1);
 }
 
 TEST_F(ChannelFrame, TracesTheCourseOfConnectionsAndRefusals) {

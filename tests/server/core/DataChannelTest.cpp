@@ -9,16 +9,8 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Owner : cNetDataChannelEvents {
     std::string file;        // what a file reference stands for
@@ -39,7 +31,7 @@ struct Owner : cNetDataChannelEvents {
     }
     void DataSent(const std::string& ref) override { log.push_back("sent " + ref); }
     void DataReceived(const std::string& ref, const std::string& path, bool& deleteFile) override {
-        received = readFile(path);
+        received = readFileBytes(path);
         log.push_back("received " + ref);
         deleteFile = !keepReceived;
     }

@@ -6,8 +6,8 @@
 #include "StationFixture.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
+#include "TraceCapture.h"
 #include "cGeneralUtility.h"
-#include "krGeneral.h"
 
 #include <gtest/gtest.h>
 
@@ -58,24 +58,11 @@ class DatabaseFunctions : public ::testing::Test {
 protected:
     void SetUp() override {
         setHeadlessMessageSink([this](const std::string& prompt, int32_t) { m_boxes.push_back(prompt); });
-        cGeneralUtility::LogPath = m_trace.path() + "/";
-        GeneralUtility.DebugLevel = -1;
-        resetTraceState();
     }
     void TearDown() override {
         setMessageBoxPresenter(nullptr);
         setHeadlessMessageSink(nullptr);
         setDatabaseDescriptionPrompt(nullptr);
-        GeneralUtility.DebugLevel = 0;
-        cGeneralUtility::LogPath.clear();
-        resetTraceState();
-    }
-    std::string trace() {
-        std::string all;
-        for (const auto& e : fs::directory_iterator(m_trace.path())) {
-            all += station::contents(e.path().string());
-        }
-        return all;
     }
     std::vector<std::string> filesIn(const std::string& folder) {
         std::vector<std::string> names;
@@ -88,8 +75,8 @@ protected:
 
     TempRegistry m_registry;
     TempFolder m_folder;
-    TempFolder m_trace;
     std::vector<std::string> m_boxes;
+    TraceCapture m_trace;
 };
 
 TEST_F(DatabaseFunctions, PrepareCreatesAStationDatabaseWithItsDescriptionRow) {
@@ -230,7 +217,7 @@ TEST_F(DatabaseFunctions, ReadDatabaseInfoOfFilesThatCannotBeRead) {
     EXPECT_EQ(filesIn(m_folder.path()),
               (std::vector<std::string>{"Damaged.mdb", "Foreign.mdb", "NoTable.mdb"}))
         << "nothing repaired, no backup made";
-    EXPECT_NE(trace().find("Damaged.mdb is damaged"), std::string::npos);
+    EXPECT_NE(m_trace.Text().find("Damaged.mdb is damaged"), std::string::npos);
 
     DatabaseInfo info;
     EXPECT_EQ(ReadDatabaseInfo(m_folder.file("Damaged"), info, true, ""), dbErrDamaged);
@@ -355,9 +342,9 @@ TEST_F(DatabaseFunctions, CompactionFailuresLeaveTheFileAsItWas) {
     EXPECT_FALSE(CompactRepairDatabase(foreign, nullptr, "", true));
     EXPECT_FALSE(CompactRepairDatabase(open, nullptr, "", true));
     EXPECT_TRUE(m_boxes.empty()) << "silent failures show nothing";
-    EXPECT_NE(trace().find("There was a problem Compacting/Repairing the database: " + foreign),
+    EXPECT_NE(m_trace.Text().find("There was a problem Compacting/Repairing the database: " + foreign),
               std::string::npos);
-    EXPECT_NE(trace().find("There was a problem Compacting/Repairing the database: " + open),
+    EXPECT_NE(m_trace.Text().find("There was a problem Compacting/Repairing the database: " + open),
               std::string::npos);
     EXPECT_EQ(station::contents(open), openBefore);
     EXPECT_EQ(filesIn(m_folder.path()), (std::vector<std::string>{"Foreign.mdb", "Open.mdb"}))

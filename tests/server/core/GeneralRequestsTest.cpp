@@ -3,18 +3,19 @@
 #include "ContactRights.h"
 #include "DirectoryContact.h"
 #include "DirectoryInterface.h"
+#include "FreePort.h"
 #include "LogItem.h"
 #include "PlayoutGlobals.h"
+#include "QtTestApp.h"
+#include "RegistryStore.h"
 #include "StationDatabase.h"
 #include "TempFolder.h"
 #include "TraceCapture.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cHUBServerSettings.h"
-#include "modCrypt.h"
-#include "FreePort.h"
-#include "QtTestApp.h"
 #include "cHoldJournal.h"
+#include "modCrypt.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +64,42 @@ TEST_F(GeneralRequests, LoginGateAndConnect) {
     const std::string settings = reply->value("settings");
     EXPECT_EQ(ProtocolClient::valueIn(settings, "normalisepercent"), "75");
     EXPECT_NE(settings.find("allowcacheclear=\"1\""), std::string::npos);
+}
+
+// A client that never logs in holds the one slot only for the login grace time, whatever it sends; a
+// logged-in client keeps it, and every line of its counts as activity.
+TEST_F(GeneralRequests, ASquatterIsDroppedAfterTheLoginGraceTime) {
+    f.channel->setLoginGraceTime(400);
+    ProtocolClient squatter;
+    std::string trace = traceOf([&] {
+        ASSERT_TRUE(f.connect(squatter));
+        for (int i = 0; i < 20 && squatter.isOpen() && !squatter.waitClosed(50); ++i) {
+            squatter.send("HUBC_CONNECT", "", std::to_string(i));
+            squatter.send("HUBC_LOGIN", ProtocolClient::quotedParams({{"username", "x"}, {"password", "y"}}));
+            squatter.sendRaw("\r\n");
+        }
+        EXPECT_TRUE(squatter.waitClosed(2000));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(f.channel->Connected());
+    EXPECT_EQ(f.events.seen.back(), "ConnectionFail Not logged in within 0.4 seconds");
+    EXPECT_NE(trace.find("Dropping the client: Not logged in within 0.4 seconds"), std::string::npos);
+    EXPECT_EQ(f.channel->LastActive(), 0.0) << "the squatter's lines counted as activity";
+
+    // The next client logs in in time and stays past the grace time; its empty line is activity.
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    const Date loggedIn = f.channel->LastActive();
+    EXPECT_GT(loggedIn, 40000.0);
+    ProtocolClient::pump(600);
+    EXPECT_TRUE(f.channel->Connected());
+    client.sendRaw("\r\n");
+    EXPECT_FALSE(client.readLine(100));
+    EXPECT_GT(f.channel->LastActive(), loggedIn);
+    // Starting over logs it out: the grace time runs again.
+    ASSERT_TRUE(ask("HUBC_CONNECT"));
+    EXPECT_TRUE(client.waitClosed(2000));
+    EXPECT_EQ(f.events.seen.back(), "ConnectionFail Not logged in within 0.4 seconds");
 }
 
 TEST_F(GeneralRequests, LoginOutcomes) {
@@ -625,11 +663,6 @@ TEST_F(GeneralRequests, LoginHandsOverTheProfilesFileAsSingleByteText) {
 namespace {
 
 TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
-    TempFolder traces;
-    const auto savedPath = cGeneralUtility::LogPath;
-    cGeneralUtility::LogPath = traces.path() + "/";
-    GeneralUtility.DebugLevel = -1;
-    ASSERT_TRUE(f.connect(client));
     const std::string digest = MD5Hex("split");
     const std::string line = "HUBC_LOGIN msgid=\"1\" params=\"" +
                              cGeneralUtility::escapeQuoted(
@@ -637,20 +670,17 @@ TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
                              "\"\r\n";
     const size_t name = line.find("password");
     const size_t value = line.find(digest.substr(0, 8));
-    // Cut inside the name, after the name's "=" and quote, and inside the value.
-    for (const size_t cut : {name + 4, value, value + 16}) {
-        client.sendRaw(line.substr(0, cut));
-        ProtocolClient::pump(50);
-        client.sendRaw(line.substr(cut));
-        EXPECT_TRUE(client.readReply()) << cut;
-    }
-    GeneralUtility.DebugLevel = 0;
-    cGeneralUtility::LogPath = savedPath;
-    std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(traces.path())) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string all = traceOf([&] {
+        ASSERT_TRUE(f.connect(client));
+        // Cut inside the name, after the name's "=" and quote, and inside the value.
+        for (const size_t cut : {name + 4, value, value + 16}) {
+            client.sendRaw(line.substr(0, cut));
+            ProtocolClient::pump(50);
+            client.sendRaw(line.substr(cut));
+            EXPECT_TRUE(client.readReply()) << cut;
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(all.find("strData = "), std::string::npos);
     for (size_t at = 0; at + 8 <= digest.size(); ++at) {
         EXPECT_EQ(all.find(digest.substr(at, 8)), std::string::npos) << digest.substr(at, 8);
@@ -683,6 +713,180 @@ TEST_F(GeneralRequests, LogItemDescriptionNamesDayTimeTitleAndReference) {
     for (const auto& c : cases) {
         EXPECT_EQ(LogItemDescription(c.item), c.text);
     }
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whatever stands at the journal's path that is not a small regular file is set aside (renamed beside it,
+// never followed or read), and a fresh journal takes its place; a device is never moved.
+TEST(HoldJournal, AnythingButASmallRegularFileIsSetAside) {
+    TempFolder dir;
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> cases = {
+        {"a folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"bigger than 16777216 bytes",
+         [](const std::string& p) {
+             std::ofstream(p) << "+2.5\t/x.mdb\n";
+             fs::resize_file(p, cHoldJournal::kMaxBytes + 1);
+         }},
+    };
+    int n = 0;
+    for (const auto& [kind, make] : cases) {
+        SCOPED_TRACE(kind);
+        const std::string path = dir.file("held-" + std::to_string(++n) + ".journal");
+        make(path);
+        cHoldJournal journal(path);
+        EXPECT_TRUE(journal.entries().empty());
+        EXPECT_EQ(journal.takeProblem(),
+                  "The hold journal " + path + " is " + kind + ": it was set aside as " + path + ".aside-1");
+        EXPECT_EQ(journal.takeProblem(), "");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path + ".aside-1")));
+        EXPECT_TRUE(journal.record("/station.mdb", 2.5));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_EQ(cHoldJournal(path).entries().size(), 1u);
+    }
+    cHoldJournal device("/dev/zero");
+    EXPECT_EQ(device.takeProblem(),
+              "The hold journal /dev/zero is a device and cannot be used: no item can be held "
+              "until it is removed");
+    EXPECT_FALSE(device.record("/station.mdb", 2.5));
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+}
+
+// "Demo X" and "Demo_X" once shared one file, so starting one profile's server cleared the live holds of
+// the other's client.
+TEST(HoldJournal, EachProfileNameHasAFileOfItsOwn) {
+    DemoStationOptions options = FixtureStation::smallOptions();
+    options.profile = "Demo X";
+    ChannelFixture f(options);
+    ProtocolClient client;
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    auto item = gStationDatabase->FirstItem(0, true);
+    while (item && item->ItemType == litHourMarker) {
+        item = gStationDatabase->NextItem(item->Reference, true);
+    }
+    ASSERT_TRUE(item);
+    const Date ref = item->Reference;
+    client.send("HUBC_LOCKITEM",
+                ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}));
+    ProtocolClient::pump(100);
+    ASSERT_NE(gStationDatabase->GetItem(ref, false)->Flags & lifHeld, 0);
+
+    gProfileName = "Demo_X";
+    {
+        cNetServerCmdChannel other;
+        EXPECT_NE(other.holdJournal().path(), f.channel->holdJournal().path());
+        EXPECT_NE(listenOnFreePort([&](int32_t port) { return other.listen(port); }), 0);
+    }
+    EXPECT_NE(gStationDatabase->GetItem(ref, false)->Flags & lifHeld, 0)
+        << "the other profile cleared the hold";
+    EXPECT_EQ(f.channel->holdJournal().entries().size(), 1u);
+
+    const std::string folder = RegistryStore::folder() + "/";
+    const std::pair<std::string, std::string> names[] = {
+        {"Demo X", "held-marks.Demo%20X.journal"},
+        {"Demo_X", "held-marks.Demo_X.journal"},
+        {"Demo%20X", "held-marks.Demo%2520X.journal"},
+        {"Demo.X", "held-marks.Demo%2EX.journal"},
+        {"", "held-marks.journal"},
+    };
+    for (const auto& [profile, file] : names) {
+        gProfileName = profile;
+        EXPECT_EQ(cHoldJournal::defaultPath(), folder + file) << profile;
+    }
+    // 100 bytes that all escape would make a name too long for the file system: the name's digest stands in.
+    std::string accented;
+    for (int i = 0; i < 50; ++i) {
+        accented += "\xC3\xA9";
+    }
+    gProfileName = accented;
+    const std::string file = fs::path(cHoldJournal::defaultPath()).filename().string();
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file, "held-marks.=" + MD5Hex(accented) + ".journal");
+    gProfileName = f.station.profile();
+}
+
+TEST_F(ItemLocks, AHoldThatCannotBeRecordedIsRefusedWithAReply) {
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    const Date ref = songs()[0];
+    TempFolder dir;
+    const std::string path = dir.file("held.journal");
+    f.channel->setHoldJournal(path);
+    // The journal's place taken by a folder after it was read: nothing can be written there.
+    fs::create_directory(path);
+    f.events.seen.clear();
+    client.send("HUBC_LOCKITEM",
+                ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}),
+                "5");
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_LOGENTRYBAD");
+    EXPECT_EQ(reply->messageId, "5");
+    EXPECT_EQ(reply->value("reference"), GeneralUtility.DateToText(ref));
+    EXPECT_EQ(reply->value("reason"), "Unable to record the hold");
+    EXPECT_EQ(flagsOf(ref) & lifHeld, 0);
+    ASSERT_EQ(f.events.seen.size(), 1u);
+    EXPECT_EQ(f.events.seen[0].rfind("LogOperation 10 0 Failed to lock Log Item ", 0), 0u)
+        << f.events.seen[0];
+
+    // Read again at the next start, the folder is set aside with a row in the history, and holds work again.
+    f.channel->setHoldJournal(path);
+    ASSERT_TRUE(f.channel->listen(f.port));
+    EXPECT_EQ(f.events.seen.back(), "LogOperation 10 0 The hold journal " + path +
+                                        " is a folder: it was set aside as " + path + ".aside-1");
+    ProtocolClient next;
+    ASSERT_TRUE(f.connectLoginSelect(next));
+    next.send("HUBC_LOCKITEM",
+              ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}),
+              "6");
+    EXPECT_FALSE(next.readLine(200));
+    EXPECT_NE(flagsOf(ref) & lifHeld, 0);
+}
+
+// Lines that change nothing, and entries that name no station database, are dropped (and traced) when the
+// journal is compacted at the start, so the journal empties; a database that is not a station's is never
+// opened for writing.
+TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
+    ChannelFixture f;
+    TempFolder dir;
+    const std::string other = dir.file("Other.mdb");
+    fs::copy_file(RegistryStore::folder() + "/machine.db", other);
+    std::ofstream(dir.file("Text.mdb")) << "not a database";
+    fs::create_directory(dir.file("Folder.mdb"));
+    const std::string station = gStationDatabase->path();
+    const std::vector<std::string> lines = {
+        "+1.5\t" + dir.file("Gone.mdb"),
+        "+2.5\t" + other,
+        "+3.5\t" + dir.file("Text.mdb"),
+        "+4.5\t" + dir.file("Folder.mdb"),
+        "+5.5\t/etc/hostname",
+        "garbage",
+        "-6.5\t" + station,
+    };
+    const std::string path = dir.file("held.journal");
+    {
+        std::ofstream out(path);
+        for (const auto& l : lines) {
+            out << l << "\n";
+        }
+    }
+    const auto otherBefore = fs::last_write_time(other);
+    const auto otherSize = fs::file_size(other);
+    f.channel->setHoldJournal(path);
+    const std::string trace = traceOf([&] { ASSERT_TRUE(f.channel->listen(f.port)); });
+    for (const auto& l : lines) {
+        EXPECT_NE(trace.find("Dropped from the hold journal " + path + ": " + l + " ("), std::string::npos)
+            << l;
+    }
+    EXPECT_TRUE(f.channel->holdJournal().entries().empty());
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_EQ(fs::last_write_time(other), otherBefore);
+    EXPECT_EQ(fs::file_size(other), otherSize);
 }
 
 } // namespace

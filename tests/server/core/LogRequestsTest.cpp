@@ -1,5 +1,4 @@
 #include "ChannelFixture.h"
-#include "cHoldJournal.h"
 #include "DirectoryInterface.h"
 #include "HDItem.h"
 #include "LogItem.h"
@@ -8,14 +7,17 @@
 #include "PlayoutSqlite.h"
 #include "PlayoutText.h"
 #include "StationDatabase.h"
+#include "TempFolder.h"
 #include "cDateTimeUtility.h"
 #include "cGeneralUtility.h"
+#include "cHoldJournal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <sqlite3.h>
@@ -474,6 +476,30 @@ TEST_F(LogRequests, PermanentDeleteOfAVoiceLinkCanTakeItsAudio) {
                 {{"reference", ref(link->Reference)}, {"deletepermanent", "1"}, {"deletevoice", "1"}}));
     EXPECT_EQ(reply->word, "HUBS_ITEMDELETED");
     EXPECT_FALSE(f.objects.playout->GetHDItem("5000", 1));
+}
+
+// A hold whose new place cannot be recorded would leave a mark no journal holds: it ends at that place.
+TEST_F(LogRequests, AMovedHoldThatCannotBeRecordedEnds) {
+    const auto songs = ofType(litAudio);
+    const Date src = songs[4]->Reference;
+    TempFolder dir;
+    const std::string journal = dir.file("held.journal");
+    f.channel->setHoldJournal(journal);
+    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(src)}, {"lock", "1"}}));
+    ProtocolClient::pump(30);
+    ASSERT_NE(item(src)->Flags & lifHeld, 0);
+    std::filesystem::remove(journal);
+    std::filesystem::create_directory(journal);
+    const auto reply =
+        ask("HUBC_MOVELOGITEM",
+            ProtocolClient::quotedParams({{"sourceref", ref(src)}, {"destref", ref(songs[1]->Reference)}}));
+    ASSERT_EQ(reply->word, "HUBS_LOGITEMMOVED");
+    Date moved = 0;
+    ASSERT_TRUE(cGeneralUtility::tryTextToDate(reply->value("destref"), moved));
+    EXPECT_EQ(item(moved)->Flags & lifHeld, 0);
+    EXPECT_TRUE(f.channel->holdJournal().entries().empty());
+    ASSERT_GE(events.seen.size(), 2u);
+    EXPECT_EQ(events.seen[events.seen.size() - 2].rfind("LogOperation 10 1 Unlocked Log Item ", 0), 0u);
 }
 
 TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {

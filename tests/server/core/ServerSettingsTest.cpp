@@ -1,6 +1,7 @@
 #include "AudioFormat.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
+#include "TraceCapture.h"
 #include "MessageBoxes.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -38,9 +38,6 @@ protected:
     void TearDown() override {
         cHUBServerSettings::setDataLocationProvider(nullptr);
         cHUBServerSettings::setDialog(nullptr);
-        GeneralUtility.DebugLevel = 0;
-        cGeneralUtility::LogPath.clear();
-        resetTraceState();
         if (m_hadXdg) {
             ::setenv("XDG_DATA_HOME", m_oldXdg.c_str(), 1);
         } else {
@@ -57,25 +54,9 @@ protected:
         return RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, kKey, name, "<missing>");
     }
     std::string base() const { return m_userData.path() + "/Voice Hub"; }
-    std::string trace() {
-        std::string all;
-        for (const auto& e : fs::directory_iterator(m_traceFolder.path())) {
-            std::ifstream in(e.path());
-            std::stringstream s;
-            s << in.rdbuf();
-            all += s.str();
-        }
-        return all;
-    }
-    void startTrace() {
-        cGeneralUtility::LogPath = m_traceFolder.path() + "/";
-        GeneralUtility.DebugLevel = -1;
-        resetTraceState();
-    }
 
     TempRegistry m_registry;
     TempFolder m_userData;
-    TempFolder m_traceFolder;
     bool m_hadXdg = false;
     std::string m_oldXdg;
 };
@@ -282,9 +263,10 @@ TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
     touch(outside.file("Precious.wma"));
     fs::create_symlink(outside.file("Precious.wma"), cache.file("Link.wma"));
 
+    TempFolder logs;
     cHUBServerSettings s;
     s.SongFormat(cHUBServerSettings::defaultDownloadFormat());
-    s.LogsFolder = m_traceFolder.path();
+    s.LogsFolder = logs.path();
     s.CacheFolder = cache.path();
     EXPECT_TRUE(s.ClearCache());
     for (const auto& n : ours) {
@@ -330,7 +312,7 @@ TEST_F(ServerSettings, ClearCacheRefusesOnlyFoldersThatAreDangerousToEmpty) {
         {"inside the logs folder", logs + "/cache/", true},
     };
     for (const auto& c : cases) {
-        startTrace();
+        TraceCapture capture;
         const bool real = !c.folder.empty() && c.folder[0] == '/' && c.folder != "/";
         if (real) {
             touch(c.folder + "/Song.wma");
@@ -344,10 +326,8 @@ TEST_F(ServerSettings, ClearCacheRefusesOnlyFoldersThatAreDangerousToEmpty) {
         if (real) {
             EXPECT_EQ(fs::exists(c.folder + "/Song.wma"), !c.cleared) << c.name;
         }
-        EXPECT_EQ(trace().find("The cache was not cleared") != std::string::npos, !c.cleared) << c.name;
-        for (const auto& e : fs::directory_iterator(m_traceFolder.path())) {
-            fs::remove(e.path());
-        }
+        EXPECT_EQ(capture.Text().find("The cache was not cleared") != std::string::npos, !c.cleared)
+            << c.name;
     }
 }
 

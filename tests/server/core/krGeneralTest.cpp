@@ -1,6 +1,7 @@
 #include "LinuxFolders.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
+#include "TraceCapture.h"
 #include "cApplication.h"
 #include "cGeneralUtility.h"
 #include "cRegistryUtility.h"
@@ -9,11 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -31,37 +32,19 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-std::string traceFileIn(const std::string& folder) {
-    char day[16];
-    const time_t now = std::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    std::strftime(day, sizeof day, "%Y%m%d", &local);
-    return folder + App().EXEName + "." + day + ".log";
-}
-
 class Trace : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cGeneralUtility::LogPath = m_folder.path() + "/";
-        resetTraceState();
-    }
-    void TearDown() override {
-        GeneralUtility.DebugLevel = 0;
-        cGeneralUtility::LogPath.clear();
-        resetTraceState();
-    }
-    std::vector<std::string> lines() { return readLines(traceFileIn(cGeneralUtility::LogPath)); }
+    std::vector<std::string> lines() { return readLines(TraceCapture::FileIn(cGeneralUtility::LogPath)); }
 
     TempRegistry m_registry;
-    TempFolder m_folder;
+    TraceCapture m_trace{0};
 };
 
 TEST_F(Trace, LevelZeroWritesNothingAndKeepsTheIndent) {
     GeneralUtility.DebugLevel = 0;
     DebugLog("Start X", dbmNormal, krIndent);
     EXPECT_EQ(traceIndent(), 0);
-    EXPECT_FALSE(std::filesystem::exists(traceFileIn(cGeneralUtility::LogPath)));
+    EXPECT_FALSE(std::filesystem::exists(TraceCapture::FileIn(cGeneralUtility::LogPath)));
 }
 
 TEST_F(Trace, FiltersByLevelWithoutTouchingTheIndent) {
@@ -133,7 +116,7 @@ TEST_F(Trace, DebugPathIsReadOnceAndGetsItsSlash) {
     RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korrin", "DebugPath", debugPath.path());
     DebugLog("into the debug path", dbmNormal, krNoIndent);
     EXPECT_EQ(cGeneralUtility::LogPath, debugPath.path() + "/");
-    EXPECT_EQ(readLines(traceFileIn(debugPath.path() + "/")).size(), 1u);
+    EXPECT_EQ(readLines(TraceCapture::FileIn(debugPath.path() + "/")).size(), 1u);
 }
 
 TEST_F(Trace, WithoutDebugPathTheProgramsLogFolderTakesTheTraceAndTheRegistryIsNotAskedAgain) {
@@ -146,8 +129,25 @@ TEST_F(Trace, WithoutDebugPathTheProgramsLogFolderTakesTheTraceAndTheRegistryIsN
     EXPECT_TRUE(cGeneralUtility::LogPath.empty());
     const std::string folder = LinuxFolders::logFolder() + "/";
     EXPECT_EQ(folder.rfind(m_registry.dataFolder(), 0), 0u);
-    EXPECT_EQ(readLines(traceFileIn(folder)).size(), 2u);
-    EXPECT_FALSE(std::filesystem::exists(traceFileIn(late.path() + "/")));
+    EXPECT_EQ(readLines(TraceCapture::FileIn(folder)).size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(TraceCapture::FileIn(late.path() + "/")));
+}
+
+// The tests' own capture: a body that throws must not leave the next test tracing.
+TEST_F(Trace, ACaptureGivesBackTheLevelAndFolderEvenWhenItsBodyThrows) {
+    GeneralUtility.DebugLevel = 5;
+    const std::string folder = cGeneralUtility::LogPath;
+    EXPECT_THROW(traceOf([] {
+                     DebugLog("Start inside", dbmNormal, krIndent);
+                     throw std::runtime_error("the body failed");
+                 }),
+                 std::runtime_error);
+    EXPECT_EQ(GeneralUtility.DebugLevel.load(), 5);
+    EXPECT_EQ(cGeneralUtility::LogPath, folder);
+    EXPECT_EQ(traceIndent(), 0);
+    EXPECT_NE(traceOf([] { DebugLog("Start inside", dbmNormal, krIndent); }).find("Start inside"),
+              std::string::npos);
+    EXPECT_TRUE(lines().empty()) << "nothing reached the folder that was set before";
 }
 
 TEST(DebugLevel, FromCommandLineAndRegistry) {
@@ -170,6 +170,7 @@ TEST(DebugLevel, FromCommandLineAndRegistry) {
         {"/NOPREVCHECK", -1, -1},
     };
     const std::string saved = App().Command;
+    TraceCapture trace(0);
     for (const auto& c : cases) {
         RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korrin", "DebugMode", c.registryValue);
         if (c.registryValue == -100) {
@@ -185,7 +186,6 @@ TEST(DebugLevel, FromCommandLineAndRegistry) {
     GeneralUtility.DebugLevel = 10;
     InitialiseDebugLevel();
     EXPECT_EQ(GeneralUtility.DebugLevel.load(), 10);
-    GeneralUtility.DebugLevel = 0;
     App().Command = saved;
 }
 

@@ -3,17 +3,20 @@
 #include "ProfileIcons.h"
 #include "ProfileRegistry.h"
 #include "RasterImage.h"
+#include "RealWindow.h"
 #include "cControlHostWidget.h"
 #include "cGeneralUtility.h"
 #include "frmProfileManagement.h"
 #include "frmProfiles.h"
 
-#include <QTreeWidget>
-
 #include <QFrame>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,35 @@ TEST_F(ProfileChooserTest, DoubleClickChoosesCancelAndTheCloseBoxChooseNothing) 
         WhenShown("frmProfiles", [way](QWidget* window) { way(static_cast<frmProfiles*>(window)); });
         EXPECT_EQ(form.GetProfileName("P2"), "");
     }
+}
+
+// A description too long for a tile stays below its icon and inside its edges, selected or not: on the
+// screen, the tile's icon rows (the icon's 32 below the panel's 6-pixel top and 2-pixel pressed shift) and its
+// edge columns look as they do on a tile whose caption is one short line.
+TEST_F(ProfileChooserTest, ALongDescriptionStaysBelowTheTilesIcon) {
+    AddProfile("Long", "The late show: phone-ins, requests and the overnight news bulletins of the whole region");
+    AddProfile("Short", "Studio 2");
+    frmProfiles form;
+    form.BuildTiles();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const int iconRows = 6 + 2 + 32;
+    auto parts = [&form, iconRows](int index) {
+        const QImage tile = ScreenPixels(form.Tile(index));
+        const int w = tile.width();
+        return std::vector<QImage>{tile.copy(0, 0, w, iconRows), tile.copy(0, 0, 3, tile.height()),
+                                   tile.copy(w - 3, 0, 3, tile.height())};
+    };
+    form.TilePanel(1)->LetValue(1);
+    const auto longSelected = parts(1);
+    const auto shortPlain = parts(2);
+    form.TilePanel(2)->LetValue(1);
+    EXPECT_EQ(longSelected, parts(2));
+    EXPECT_EQ(parts(1), shortPlain);
+    const std::string caption = form.TilePanel(1)->Caption();
+    EXPECT_EQ(caption.substr(0, 8), "The late");
+    EXPECT_EQ(caption.substr(caption.size() - 3), "...") << "what does not fit is cut off with a mark";
+    EXPECT_EQ(form.TilePanel(2)->Caption(), "Studio 2");
 }
 
 TEST_F(ProfileChooserTest, AnAudioLocationGivesItsIconInTheChooserOnly) {

@@ -65,6 +65,38 @@ TEST_F(ProfileManagerTest, AnEmptyStoreShowsTheStandardProfile) {
     EXPECT_TRUE(form->optSingleProfiles->isChecked());
 }
 
+// In the shipped fonts the options show their texts whole: where the design's room is too small the dialog
+// widens with its frame, and the heading option still ends inside the frame it stands on.
+TEST_F(ProfileManagerTest, TheOptionsShowTheirTextsWholeInTheShippedFonts) {
+    struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{QApplication::font()};
+    struct FontCase {
+        const char* family;
+        double points;
+        bool designWidth;
+    };
+    for (const FontCase& c : {FontCase{"Liberation Sans", 8, true}, FontCase{"DejaVu Sans", 9, false},
+                              FontCase{"DejaVu Sans", 12, false}}) {
+        SCOPED_TRACE(c.family + std::string(" ") + std::to_string(c.points));
+        QFont font(c.family);
+        font.setPointSizeF(c.points);
+        QApplication::setFont(font);
+        auto form = Open();
+        const QRect frame = form->fraMultipleProfiles->geometry();
+        for (QRadioButton* option : {form->optSingleProfiles, form->optAllowMultipleProfiles}) {
+            EXPECT_GE(option->width(), option->sizeHint().width()) << option->text().toStdString();
+            EXPECT_LE(option->geometry().right(), frame.right());
+        }
+        EXPECT_LE(frame.right(), form->width() - 1);
+        EXPECT_LE(form->cmdDeleteProfile->geometry().right(), frame.width());
+        EXPECT_LT(form->lvwProfiles->geometry().right(), form->cmdAddProfile->x());
+        EXPECT_LE(form->cmdCancel->geometry().right(), form->width() - 1);
+        EXPECT_EQ(form->width() == 6780 / 15, c.designWidth);
+    }
+}
+
 TEST_F(ProfileManagerTest, TheModeEnablesTheListAndARowTheRowButtons) {
     AddProfile("A");
     AddProfile("B", "  ");
@@ -220,6 +252,23 @@ TEST_F(ProfileManagerTest, AnEmptyDescriptionEditIsRefused) {
     EXPECT_EQ(Read(kProfiles + "Studio1", "ProfileDescription"), "New words ");
     EXPECT_EQ(form->lvwProfiles->topLevelItem(0)->text(0), "New words ");
     EXPECT_EQ(Read(kProfiles + "Studio2", "ProfileDescription"), "Other");
+}
+
+// The edit is the user's until they end it: a manager that goes with an edit open (its window closing after
+// the form itself) stores nothing of it.
+TEST_F(ProfileManagerTest, AnEditOpenWhenTheManagerGoesStoresNothing) {
+    AddProfile("Studio1", "Old");
+    auto form = Open();
+    // Active, so that the editor has the focus and the window's closing takes it away.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->optAllowMultipleProfiles->click();
+    Select(*form, 0);
+    form->cmdRename->click();
+    auto* editor = Editor(*form);
+    ASSERT_TRUE(editor);
+    editor->setText("Typed, never confirmed");
+    form.reset();
+    EXPECT_EQ(Read(kProfiles + "Studio1", "ProfileDescription"), "Old");
 }
 
 TEST_F(ProfileManagerTest, OnlyOkWritesTheSwitch) {

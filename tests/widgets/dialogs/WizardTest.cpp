@@ -1,6 +1,6 @@
 // The wizard and its page record from inside the library, where the navigation buttons' states and the
 // headline band can be read; the host's page frames are plain geometry records.
-#include "ComError.h"
+#include "ErrorOf.h"
 #include "QtTestApp.h"
 #include "RealWindow.h"
 #include "TempRegistry.h"
@@ -360,12 +360,9 @@ TEST_F(WizardTest, StartWizardSizesToTheLargestPageAndFollowsTheSkipValue) {
     EXPECT_EQ(Wizard->CurrentPage().get(), Wizard->GetLastPage().get()) << "skip without host pages: finish";
 
     RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", 3, -1);
-    try {
-        Wizard->StartWizard();
-        FAIL() << "a stored 3 is refused";
-    } catch (const ComError& error) {
-        EXPECT_EQ(error.Number(), 380);
-    }
+    const auto error = ErrorOf([&] { Wizard->StartWizard(); });
+    ASSERT_TRUE(error) << "a stored 3 is refused";
+    EXPECT_EQ(error->Number(), 380);
 }
 
 TEST_F(WizardTest, LayoutFollowsTheWidth) {
@@ -480,12 +477,9 @@ TEST_F(WizardTest, AListBeyond32768EntriesCannotShowItsLastPages) {
     ASSERT_EQ(IndexOf(highest), 32767);
     EXPECT_TRUE(Wizard->DisplayPage(highest, forward));
     Take();
-    try {
-        Wizard->MoveNextPage();
-        ADD_FAILURE() << "index 32768 shown";
-    } catch (const ComError& error) {
-        EXPECT_EQ(error.Number(), 6);
-    }
+    const auto error = ErrorOf([&] { Wizard->MoveNextPage(); });
+    ASSERT_TRUE(error) << "index 32768 shown";
+    EXPECT_EQ(error->Number(), 6);
     EXPECT_EQ(Wizard->CurrentIndex(), 32767) << "the page on view stays";
     EXPECT_EQ(Take(), std::vector<std::string>({"Changing x 0"}));
 }

@@ -331,6 +331,32 @@ TEST_F(DateRangeModelTest, BoxesAreLimitedWhenLeft) {
     }
 }
 
+// The forms a person types, read with English names (the user's locale here is en_GB, whose short
+// September is "Sept"); anything else is no date.
+TEST_F(DateRangeModelTest, TypedDateForms) {
+    struct Typed {
+        const char* text;
+        int32_t day;
+    };
+    const int32_t july6 = dayOf(2009, 7, 6);
+    for (const Typed& t : {Typed{"06 July 2009", july6}, Typed{"6 July 2009", july6}, Typed{"06 Jul 2009", july6},
+                           Typed{"6 jul 2009", july6}, Typed{"06 JULY 2009", july6},
+                           Typed{"  6   July 2009 ", july6}, Typed{"2009-07-06", july6}, Typed{"2009-7-6", july6},
+                           Typed{"28 Sept 2005", dayOf(2005, 9, 28)}, Typed{"28 Sep 2005", dayOf(2005, 9, 28)},
+                           Typed{"31 February 2004", 0}, Typed{"July 2009", 0}, Typed{"6 July", 0},
+                           Typed{"6 Jly 2009", 0}, Typed{"2009-13-01", 0}, Typed{"", 0}}) {
+        SCOPED_TRACE(std::string("'") + t.text + "'");
+        const auto day = cDateRangeModel::ParseDay(t.text);
+        EXPECT_EQ(day.value_or(0), t.day);
+    }
+    // A typed form is written back in the control's own on leaving.
+    M().FocusMoved(cDateRangeModel::txtStartDate);
+    M().TextEdited(cDateRangeModel::txtStartDate, "6 Mar 2005");
+    M().FocusMoved(cDateRangeModel::None);
+    EXPECT_EQ(M().Item(cDateRangeModel::txtStartDate).Text, "06 March 2005");
+    EXPECT_EQ(M().Item(cDateRangeModel::lblStartDay).Text, "Sunday");
+}
+
 TEST_F(DateRangeModelTest, EnabledSetsTheBoxBackgrounds) {
     M().LetEnabled(false);
     for (Part box :

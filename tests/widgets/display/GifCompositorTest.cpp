@@ -120,13 +120,6 @@ TEST(GifCompositorTest, FramesMatchImageMagickCoalesced) {
     EXPECT_GT(compared, 0);
 }
 
-// Four colours: 0 black, 1 red, 2 green, 3 blue.
-GifBytes fourColours(int w, int h) {
-    GifBytes gif;
-    gif.Raw({'G', 'I', 'F', '8', '9', 'a'}).Word(w).Word(h).Raw({0x81, 0, 0});
-    return gif.Raw({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
-}
-
 constexpr int32_t kRed = 0x0000FF;
 constexpr int32_t kGreen = 0x00FF00;
 constexpr int32_t kBlue = 0xFF0000;
@@ -146,7 +139,7 @@ TEST(GifCompositorTest, DisposalAndTransparencyOnTheCanvas) {
         {"restore to previous", 3, kRed, kRed},
     };
     for (const auto& c : cases) {
-        const auto bytes = fourColours(2, 2)
+        const auto bytes = GifBytes::FourColours(2, 2)
                                .Control(1)
                                .Pixels(0, 0, 2, 2, {1, 1, 1, 1})
                                .Control(c.disposal, 0, 0)
@@ -172,35 +165,35 @@ TEST(GifCompositorTest, DisposalAndTransparencyOnTheCanvas) {
 
 TEST(GifCompositorTest, UncoveredAreaFirstFrameRestoreAndOverallSize) {
     // Frame 1 covers only the left column: without transparency the rest is black, with it transparent.
-    auto opaque = load(fourColours(2, 1).Control(1).Pixels(0, 0, 1, 1, {1}).Control(1).Pixels(0, 0, 1, 1, {3})
-                           .Trailer().Data());
+    auto opaque = load(GifBytes::FourColours(2, 1).Control(1).Pixels(0, 0, 1, 1, {1})
+                           .Control(1).Pixels(0, 0, 1, 1, {3}).Trailer().Data());
     ASSERT_TRUE(opaque);
     EXPECT_FALSE(opaque->compositor.HasMask());
     // Overall size from the frames, not the logical screen.
     EXPECT_EQ(opaque->gif.Info().Width, 1);
-    auto wide = load(fourColours(1, 1).Control(1).Pixels(0, 0, 1, 1, {1}).Control(1).Pixels(1, 0, 1, 1, {3})
-                         .Trailer().Data());
+    auto wide = load(GifBytes::FourColours(1, 1).Control(1).Pixels(0, 0, 1, 1, {1})
+                         .Control(1).Pixels(1, 0, 1, 1, {3}).Trailer().Data());
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->gif.Info().Width, 2);
     EXPECT_EQ(shown(*wide, 1), (std::vector<int64_t>{kRed, 0}));
     EXPECT_EQ(shown(*wide, 2), (std::vector<int64_t>{kRed, kBlue}));
 
-    auto masked = load(fourColours(1, 1).Control(1, 0, 0).Pixels(0, 0, 1, 1, {1}).Control(1, 0, 0)
+    auto masked = load(GifBytes::FourColours(1, 1).Control(1, 0, 0).Pixels(0, 0, 1, 1, {1}).Control(1, 0, 0)
                            .Pixels(1, 0, 1, 1, {3}).Trailer().Data());
     ASSERT_TRUE(masked);
     EXPECT_TRUE(masked->compositor.HasMask());
     EXPECT_EQ(shown(*masked, 1), (std::vector<int64_t>{kRed, -1}));
 
     // Restore-to-previous on frame 1 has nothing earlier: frame 1 stays under frame 2.
-    auto first3 = load(fourColours(2, 1).Control(3).Pixels(0, 0, 2, 1, {1, 1}).Control(1).Pixels(1, 0, 1, 1, {3})
-                           .Trailer().Data());
+    auto first3 = load(GifBytes::FourColours(2, 1).Control(3).Pixels(0, 0, 2, 1, {1, 1})
+                           .Control(1).Pixels(1, 0, 1, 1, {3}).Trailer().Data());
     ASSERT_TRUE(first3);
     EXPECT_EQ(shown(*first3, 2), (std::vector<int64_t>{kRed, kBlue}));
 }
 
 TEST(GifCompositorTest, EveryFrameRestoringToBackgroundIsDrawnAlone) {
-    auto loaded = load(fourColours(2, 1).Control(2, 0, 0).Pixels(0, 0, 2, 1, {1, 0}).Control(2, 0, 0)
-                           .Pixels(0, 0, 2, 1, {0, 2}).Trailer().Data());
+    auto loaded = load(GifBytes::FourColours(2, 1).Control(2, 0, 0).Pixels(0, 0, 2, 1, {1, 0})
+                           .Control(2, 0, 0).Pixels(0, 0, 2, 1, {0, 2}).Trailer().Data());
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->compositor.HasCanvas());
     EXPECT_EQ(shown(*loaded, 1), (std::vector<int64_t>{kRed, -1}));
@@ -217,9 +210,9 @@ TEST(GifCompositorTest, TransparentIndexPastTheColourTableIsHidden) {
     };
     const Case cases[] = {
         {"one frame, drawn alone", false,
-         fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201}).Trailer().Data()},
+         GifBytes::FourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201}).Trailer().Data()},
         {"on the canvas", true,
-         fourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
+         GifBytes::FourColours(3, 1).Control(1, 0, 200).Pixels(0, 0, 3, 1, {1, 200, 201})
              .Control(1, 0, 200).Pixels(0, 0, 1, 1, {200}).Trailer().Data()},
     };
     for (const Case& c : cases) {
@@ -232,8 +225,8 @@ TEST(GifCompositorTest, TransparentIndexPastTheColourTableIsHidden) {
 }
 
 TEST(GifCompositorTest, ScaledDrawingSamplesAsStretchCopy) {
-    auto loaded = load(fourColours(2, 1).Control(1).Pixels(0, 0, 2, 1, {1, 3}).Control(1).Pixels(0, 0, 2, 1, {2, 3})
-                           .Trailer().Data());
+    auto loaded = load(GifBytes::FourColours(2, 1).Control(1).Pixels(0, 0, 2, 1, {1, 3})
+                           .Control(1).Pixels(0, 0, 2, 1, {2, 3}).Trailer().Data());
     ASSERT_TRUE(loaded);
     RasterImage target(6, 3, kBackA);
     loaded->compositor.DrawFrame(loaded->gif, 1, target, 6, 3, 3, 3, 0, 0);
@@ -282,7 +275,8 @@ TEST(GifCompositorTest, LayoutByStretchMode) {
 TEST(GifCompositorTest, MirroringMovesAndFlipsFrames) {
     std::vector<uint8_t> indices(20, 1);
     indices[0] = 3;
-    auto loaded = load(fourColours(100, 1).Control(1).Pixels(0, 0, 100, 1, std::vector<uint8_t>(100, 0))
+    auto loaded = load(GifBytes::FourColours(100, 1)
+                           .Control(1).Pixels(0, 0, 100, 1, std::vector<uint8_t>(100, 0))
                            .Control(1).Pixels(10, 0, 20, 1, indices).Trailer().Data());
     ASSERT_TRUE(loaded);
     GifCompositor::MirrorFrames(loaded->gif, 1, 2, 2);

@@ -204,10 +204,9 @@ TEST(GifDecoder, FramesWithoutPixelsTakeNoColumn) {
 TEST(GifDecoder, RefusesGifsWithoutPixelsOrBeyondTheLimits) {
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
         {"no pixel at all", GifBytes::Header().Tiny(0, 0, 0, 0).Tiny(3, 3, 7, 0).Trailer().Data()},
-        {"strip beyond its limit", GifBytes::Header().Tiny(0, 0, 65535, 65535).Trailer().Data()},
+        // 8000 x 8000 is within the overall limit (64 Mi pixels); side by side the strip is not.
         {"strip of many frames beyond its limit",
-         GifBytes::Header().Tiny(0, 0, 65535, 600).Tiny(0, 0, 65535, 600).Trailer().Data()},
-        {"canvas beyond its limit", GifBytes::Header().Tiny().Tiny(65000, 65000, 1, 1).Trailer().Data()},
+         GifBytes::Header().Tiny(0, 0, 8000, 8000).Tiny(0, 0, 8000, 8000).Trailer().Data()},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -215,9 +214,31 @@ TEST(GifDecoder, RefusesGifsWithoutPixelsOrBeyondTheLimits) {
         EXPECT_GT(d.frames, 0);
         EXPECT_FALSE(d.decoded);
     }
-    // Frames that only replace each other need no canvas, so their overall size is no limit.
-    EXPECT_TRUE(decodeAll(GifBytes::Header().Control(2).Tiny().Control(2).Tiny(65000, 65000, 1, 1).Trailer().Data())
-                    .decoded);
+}
+
+// The overall size (largest Left + Width by largest Top + Height) is what the display may size itself to:
+// the reader refuses it beyond 64 Mi pixels, canvas or not, before anything is made.
+TEST(GifDecoder, RefusesAnOverallSizeBeyondItsLimitWhileReading) {
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
+        {"one frame beyond it", GifBytes::Header().Tiny(0, 0, 65535, 65535).Trailer().Data()},
+        {"a 1 x 1 frame far out", GifBytes::Header().Tiny(12000, 12000, 1, 1).Trailer().Data()},
+        {"one past the limit", GifBytes::Header().Tiny(8192, 8191, 1, 1).Trailer().Data()},
+        {"a later frame far out", GifBytes::Header().Tiny().Tiny(65000, 65000, 1, 1).Trailer().Data()},
+        {"frames that only replace each other",
+         GifBytes::Header().Control(2).Tiny().Control(2).Tiny(65000, 65000, 1, 1).Trailer().Data()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        GifImage gif;
+        gif.SetBytes(bytes);
+        EXPECT_EQ(gif.ParseGIF(), 0);
+        EXPECT_EQ(gif.Info().Width, 0);
+    }
+    // 8192 x 8192 is exactly 64 Mi pixels.
+    const Decoded atLimit =
+        decodeAll(GifBytes::Header().Control(2).Tiny().Control(2).Tiny(8191, 8191, 1, 1).Trailer().Data());
+    EXPECT_EQ(atLimit.frames, 2);
+    EXPECT_TRUE(atLimit.decoded);
 }
 
 } // namespace

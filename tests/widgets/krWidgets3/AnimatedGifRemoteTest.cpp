@@ -1,6 +1,6 @@
 // URL reads of the animated GIF display, an operation only the library itself reaches: the control is made
 // here from the library's classes, against an HTTP server on 127.0.0.1.
-#include "../display/GifBytes.h"
+#include "GifBytes.h"
 #include "FreePort.h"
 #include "QtTestApp.h"
 #include "TempFolder.h"
@@ -15,18 +15,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace krWidgets3;
 
 namespace {
 
 std::vector<uint8_t> twoFrames() {
-    GifBytes gif;
-    gif.Raw({'G', 'I', 'F', '8', '9', 'a'}).Word(3).Word(2).Raw({0x81, 0, 0});
-    gif.Raw({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
-    return gif.Control(1, 10).Pixels(0, 0, 3, 2, {1, 1, 1, 1, 1, 1}).Control(1, 10)
+    return GifBytes::FourColours(3, 2).Control(1, 10).Pixels(0, 0, 3, 2, {1, 1, 1, 1, 1, 1}).Control(1, 10)
         .Pixels(0, 0, 3, 2, {2, 2, 2, 2, 2, 2}).Trailer().Data();
 }
 
@@ -66,6 +71,106 @@ private:
     uint16_t m_port = 0;
 };
 
+// A server that answers every request with a body that never ends well, on a thread of its own so that it
+// sends as fast as the network takes the bytes: an endless chunked body, a declared length of 1 GiB, or a
+// drip of one byte at a time. It counts what it could hand to the network.
+class HostileHttpServer {
+public:
+    enum Kind { Endless, HugeLength, Drip };
+
+    explicit HostileHttpServer(Kind kind) : m_kind(kind) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_listen, 4) == 0 &&
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~HostileHttpServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/a.gif"; }
+    // Bytes of the bodies handed to the network so far, and whether the client has gone.
+    int64_t Sent() const { return m_sent; }
+    bool ClientGone() const { return m_gone; }
+
+private:
+    bool sendAll(int fd, const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            pollfd p{fd, POLLOUT, 0};
+            if (m_stop || ::poll(&p, 1, 50) < 0) {
+                return false;
+            }
+            if (!(p.revents & (POLLOUT | POLLERR | POLLHUP))) {
+                continue;
+            }
+            const ssize_t n =
+                ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN) {
+                return false;
+            }
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        return true;
+    }
+    void answer(int fd) {
+        char request[4096];
+        if (::recv(fd, request, sizeof request, 0) <= 0) {
+            return;
+        }
+        // The head, then one piece of the body after another.
+        struct Body {
+            std::string head;
+            std::string piece;
+            int pauseMs;
+        };
+        const std::string block(64 * 1024, 'x');
+        const Body body = m_kind == Endless
+                              ? Body{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nGIF89a\r\n",
+                                     "10000\r\n" + block + "\r\n", 0}
+                          : m_kind == HugeLength
+                              ? Body{"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\nGIF89a", block, 0}
+                              : Body{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nGIF89a", "x", 50};
+        if (!sendAll(fd, body.head)) {
+            return;
+        }
+        while (sendAll(fd, body.piece)) {
+            m_sent += static_cast<int64_t>(body.piece.size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(body.pauseMs));
+        }
+    }
+    void serve() {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) {
+                continue;
+            }
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            answer(fd);
+            m_gone = !m_stop;
+            ::close(fd);
+        }
+    }
+
+    Kind m_kind;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_sent{0};
+    std::atomic<bool> m_gone{false};
+    std::thread m_thread;
+};
+
 // The application comes before the server that the fixture holds.
 struct WithQtApp {
     WithQtApp() { ensureQtApp(false); }
@@ -91,9 +196,12 @@ public:
     }
 
     // The log once an event came, or after the time.
+    // An empty url waits for the read under way.
     std::string load(const std::string& url, int waitMs = 3000) {
-        m_log.clear();
-        m_gif->LoadRemoteGIF(url);
+        if (!url.empty()) {
+            m_log.clear();
+            m_gif->LoadRemoteGIF(url);
+        }
         QElapsedTimer clock;
         clock.start();
         while (m_log.empty() && clock.elapsed() < waitMs) {
@@ -155,6 +263,39 @@ TEST_F(AnimatedGifRemoteTest, FailuresLeaveTheControlAsItWas) {
     m_log.clear();
     m_gif->LoadRemoteGIF("");
     EXPECT_EQ(m_log, "");
+}
+
+// Bodies that never end well end the read with a failure: the bytes are counted as they arrive (so the
+// network layer holds only a bounded read-ahead), a declared length beyond the limit is refused at once,
+// and a drip that never stalls long enough for the time-out meets the overall deadline.
+TEST_F(AnimatedGifRemoteTest, HostileBodiesEndInTimeWithBoundedMemory) {
+    const int64_t limit = 1 << 20;
+    m_gif->SetRemoteLimits(limit, 2000, 1500);
+    for (const auto kind :
+         {HostileHttpServer::Endless, HostileHttpServer::HugeLength, HostileHttpServer::Drip}) {
+        SCOPED_TRACE(kind);
+        HostileHttpServer server(kind);
+        m_log.clear();
+        m_gif->LoadRemoteGIF(server.Url());
+        // A host that is busy for a while: the network layer must not read on meanwhile.
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < 100) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        EXPECT_EQ(load("", 20000), "Failure ");
+        EXPECT_EQ(m_gif->FrameCount(), 0);
+        // What the server could hand over: the limit, the read-ahead and what the sockets buffer on the way.
+        QElapsedTimer clock;
+        clock.start();
+        while (!server.ClientGone() && clock.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(server.ClientGone());
+        EXPECT_LT(server.Sent(), limit + cRemoteGifRead::kReadAhead + (int64_t{12} << 20));
+    }
 }
 
 TEST_F(AnimatedGifRemoteTest, PalettesShowInTheDrawingAndThePicture) {

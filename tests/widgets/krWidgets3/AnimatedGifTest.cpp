@@ -1,4 +1,4 @@
-#include "../display/GifBytes.h"
+#include "GifBytes.h"
 #include "ComRegistration.h"
 #include "QtTestApp.h"
 #include "RealWindow.h"
@@ -24,16 +24,9 @@ constexpr int32_t kGreen = 0x00FF00;
 constexpr int32_t kBlue = 0xFF0000;
 constexpr int32_t kFrameColour[] = {0, kRed, kGreen, kBlue};
 
-// Colours 0 black, 1 red, 2 green, 3 blue.
-GifBytes fourColours(int w, int h) {
-    GifBytes gif;
-    gif.Raw({'G', 'I', 'F', '8', '9', 'a'}).Word(w).Word(h).Raw({0x81, 0, 0});
-    return gif.Raw({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
-}
-
 // Three 2 x 1 frames, red, green and blue, shown 100, 0 and 2000 ms; a loop count when loops >= 0.
 std::vector<uint8_t> threeFrames(int loops = -1) {
-    GifBytes gif = fourColours(2, 1);
+    GifBytes gif = GifBytes::FourColours(2, 1);
     if (loops >= 0) {
         gif.Loop(loops);
     }
@@ -191,7 +184,8 @@ TEST_F(AnimatedGifTest, NoAnimationWithoutTimersOneFrameOrDesigner) {
     auto single = host();
     EventLog log;
     logFrames(*single, log);
-    ASSERT_TRUE((*single)->LoadAnimatedGIF(write(fourColours(1, 1).Pixels(0, 0, 1, 1, {2}).Trailer().Data())));
+    ASSERT_TRUE((*single)->LoadAnimatedGIF(
+        write(GifBytes::FourColours(1, 1).Pixels(0, 0, 1, 1, {2}).Trailer().Data())));
     (*single)->LetAction(gfaPlay);
     EXPECT_EQ((*single)->Action(), gfaStop);
     single->Site.ManualTimers().Advance(10000);
@@ -217,6 +211,28 @@ TEST_F(AnimatedGifTest, FailedLoadClearsAndLeavesNoTimer) {
     EXPECT_FALSE((*gif)->LoadAnimatedGIF(write({}, "empty.gif")));
     EXPECT_FALSE((*gif)->LoadAnimatedGIF(write({'G', 'I', 'F', '8', '9', 'a', 1, 0}, "short.gif")));
     EXPECT_FALSE((*gif)->AnimatedGIF());
+}
+
+// One 1 x 1 frame at (12000, 12000) in 43 bytes: sizing the control to its overall size would take gigabytes.
+TEST_F(AnimatedGifTest, AFarFrameOffsetFailsTheLoadBeforeTheControlSizesItself) {
+    const auto far = GifBytes::Header().Tiny(12000, 12000, 1, 1).Trailer().Data();
+    auto gif = host();
+    (*gif)->LetStretch(gfsActualSize);
+    ASSERT_TRUE((*gif)->LoadAnimatedGIF(write(threeFrames())));
+    EXPECT_EQ(gif->Site.ExtenderValues.Width, 30) << "2 pixels";
+    EXPECT_FALSE((*gif)->LoadAnimatedGIF(write(far, "far.gif")));
+    EXPECT_EQ((*gif)->FrameCount(), 0);
+    EXPECT_EQ((*gif)->ActualWidth(), 0);
+    EXPECT_EQ(gif->Site.ExtenderValues.Width, 30);
+    EXPECT_LE(gif->Surface().Width(), 30);
+    // A form's stored bytes fail the same way.
+    cPropertyBag form;
+    form.WriteProperty("GIF", PropertyBytes(far));
+    form.WriteProperty("Stretch", int32_t{gfsActualSize});
+    auto read = host();
+    read->Control().ReadProperties(form);
+    EXPECT_EQ((*read)->FrameCount(), 0);
+    EXPECT_LE(read->Surface().Width(), 30);
 }
 
 TEST_F(AnimatedGifTest, HandlerErrorsInTicksStayInside) {
@@ -303,8 +319,8 @@ TEST_F(AnimatedGifTest, MirroredFramesAndPicture) {
     (*gif)->LetDelayAnimation(gfdDoNotAnimate);
     (*gif)->LetStretch(gfsActualSize);
     ASSERT_TRUE((*gif)->LoadAnimatedGIF(
-        write(fourColours(4, 1).Control(1).Pixels(0, 0, 4, 1, {0, 0, 0, 0}).Control(1).Pixels(0, 0, 2, 1, {1, 3})
-                  .Trailer().Data())));
+        write(GifBytes::FourColours(4, 1).Control(1).Pixels(0, 0, 4, 1, {0, 0, 0, 0})
+                  .Control(1).Pixels(0, 0, 2, 1, {1, 3}).Trailer().Data())));
     gif->Site.ManualTimers().Advance(20);
     (*gif)->LetAction(gfaForward);
     EXPECT_EQ(gif->Surface().Pixel(0, 0), kRed);
@@ -394,7 +410,7 @@ public:
 
 // Frame 1 red and green for 10 s, frame 2 blue and green, frame 3 all blue.
 std::vector<uint8_t> slowStart() {
-    return fourColours(2, 1).Control(1, 1000).Pixels(0, 0, 2, 1, {1, 2})
+    return GifBytes::FourColours(2, 1).Control(1, 1000).Pixels(0, 0, 2, 1, {1, 2})
         .Control(1, 5).Pixels(0, 0, 2, 1, {3, 2})
         .Control(1, 5).Pixels(0, 0, 2, 1, {3, 3})
         .Trailer()
@@ -408,7 +424,7 @@ TEST_F(AnimatedGifTest, InAWindowEveryLoadShowsAtOnce) {
         window.Gif->LetDelayAnimation(mode);
         // One frame is shown at once in every case: the old picture.
         ASSERT_TRUE(window.Gif->LoadAnimatedGIF(
-            write(fourColours(2, 1).Pixels(0, 0, 2, 1, {3, 3}).Trailer().Data())));
+            write(GifBytes::FourColours(2, 1).Pixels(0, 0, 2, 1, {3, 3}).Trailer().Data())));
         EXPECT_EQ(window.Shown(), "blue blue") << mode;
         ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(slowStart())));
         EXPECT_EQ(window.Shown(), "red green") << "frame 1 of several, mode " << mode;
@@ -447,7 +463,7 @@ TEST_F(AnimatedGifTest, InAWindowDoNotAnimateStaysStillThroughChangesWhileTheRes
         GifWindow window;
         window.Gif->LetDelayAnimation(gfdDoNotAnimate);
         window.Gif->LetMinFrameDelay(10);
-        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(fourColours(2, 1)
+        ASSERT_TRUE(window.Gif->LoadAnimatedGIF(write(GifBytes::FourColours(2, 1)
                                                           .Control(1, 1)
                                                           .Pixels(0, 0, 2, 1, {1, 2})
                                                           .Control(1, 1)

@@ -1,19 +1,26 @@
 #include "WidgetsTest.h"
 
 #include "QtTestApp.h"
+#include "RealWindow.h"
 #include "cControlHostWidget.h"
 #include "cPropertyBag.h"
 #include "cStdFont.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace krWidgets3;
 
@@ -102,12 +109,25 @@ public:
     void SetUp() override {
         DateRangeTest::SetUp();
         ensureQtApp(true);
+        Build(QApplication::font(), 277);
+        Show();
+    }
+    void TearDown() override {
+        Log.Connections.clear();
+        Form.reset();
+    }
+
+    // A form in the given font holding a picker of the given width, not yet shown.
+    void Build(const QFont& font, int width) {
+        Log.Connections.clear();
+        Form.reset();
         Picker = NewPicker();
         Form = std::make_unique<QWidget>();
+        Form->setFont(font);
         Form->resize(400, 300);
         Host = new RecordingHost(Picker.query<IUnknown>(), Form.get());
         Host->InitProperties();
-        Host->resize(277, 71);
+        Host->resize(width, 71);
         Other = new QLineEdit(Form.get());
         Other->move(0, 250);
         Picker->SetEarliestDate({dayOf(2005, 1, 1), 0});
@@ -117,12 +137,10 @@ public:
         tyDateTime end{dayOf(2005, 3, 12), 23 * 3600};
         Picker->SetEndDate(end);
         Watch(*Picker);
+    }
+    void Show() {
         Form->show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
-    void TearDown() override {
-        Log.Connections.clear();
-        Form.reset();
     }
 
     template <typename T> T* Part(const char* name) {
@@ -131,10 +149,22 @@ public:
         return widget;
     }
     QCalendarWidget* Calendar() { return Part<QCalendarWidget>("monthPicker"); }
+    // The calendar's days as the user sees them: the last column (Sunday) whole inside the calendar.
+    void ExpectWholeDays() {
+        auto* days = Calendar()->findChild<QTableView*>();
+        ASSERT_TRUE(days);
+        const int columns = days->model()->columnCount();
+        EXPECT_EQ(columns, 7) << "no week numbers";
+        EXPECT_LE(days->visualRect(days->model()->index(1, columns - 1)).right(), days->viewport()->width() - 1);
+        EXPECT_GE(Calendar()->width(), Calendar()->minimumSizeHint().width());
+        EXPECT_LT(Calendar()->geometry().right(), Part<QLineEdit>("txtEndHour")->x()) << "the hours stay in sight";
+        EXPECT_LE(Calendar()->geometry().bottom(), Host->height() - 1);
+    }
     void Type(const char* box, const char* keys) {
         QLineEdit* edit = Part<QLineEdit>(box);
         QTest::mouseClick(edit, Qt::LeftButton);
         edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, keys);
     }
     void LeaveTo(QWidget* widget) {
@@ -258,6 +288,147 @@ TEST_F(DateRangeWindowTest, DisabledBoxesTakeTheButtonFace) {
     EXPECT_EQ(frame->palette().color(QPalette::Window), QColor(0, 255, 0));
     EXPECT_EQ(minutes->palette().color(QPalette::Base), QColor(0, 255, 0));
     EXPECT_NE(date->font().family(), "Courier") << "the boxes keep the host's font";
+}
+
+// What a part shows of its text: each box's text with nothing scrolled or cut at a border, as Qt lays it
+// out (the line edit scrolls its text by the cursor, the label and the button centre it and cut both ends).
+void ExpectWholeText(QWidget* part) {
+    SCOPED_TRACE(part->objectName().toStdString());
+    const QFontMetrics metrics(part->font());
+    if (auto* edit = qobject_cast<QLineEdit*>(part)) {
+        auto cursorX = [edit](int position) {
+            edit->setCursorPosition(position);
+            edit->repaint();
+            return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        };
+        const int start = cursorX(0);
+        const int end = cursorX(static_cast<int>(edit->text().size()));
+        EXPECT_EQ(end - start, metrics.horizontalAdvance(edit->text())) << "scrolled: " << edit->text().toStdString();
+        EXPECT_LE(end, edit->width());
+    } else if (auto* button = qobject_cast<QPushButton*>(part)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        EXPECT_LE(metrics.horizontalAdvance(button->text()), contents.width()) << button->text().toStdString();
+    } else if (auto* label = qobject_cast<QLabel*>(part)) {
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    } else if (auto* frame = qobject_cast<QGroupBox*>(part)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect title =
+            frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+        EXPECT_LE(title.right(), frame->width() - 1);
+    }
+}
+
+// The widest texts (Wednesday, 28 September 2005) at the narrowest width, in the fonts the system ships: the
+// parts keep the host's font where it fits, and a smaller size of it where it does not.
+TEST_F(DateRangeWindowTest, EveryTextFitsItsBoxInTheShippedFonts) {
+    struct FontCase {
+        const char* family;
+        double points;
+        bool keepsSize;
+    };
+    for (const FontCase& c : {FontCase{"Liberation Sans", 8, true}, FontCase{"Liberation Sans", 11, false},
+                              FontCase{"DejaVu Sans", 9, false}, FontCase{"DejaVu Sans", 14, false}}) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.points));
+        QFont font(c.family);
+        font.setPointSizeF(c.points);
+        ASSERT_EQ(QFontInfo(font).family(), c.family) << "installed by tools/install-packages.sh";
+        Build(font, 277);
+        tyDateTime wednesday{dayOf(2005, 9, 28), 0};
+        Picker->SetEndDate(wednesday);
+        Picker->SetStartDate(wednesday);
+        Show();
+        ASSERT_EQ(Part<QLineEdit>("txtStartDate")->text(), "28 September 2005");
+        ASSERT_EQ(Part<QLabel>("lblEndDay")->text(), "Wednesday");
+        for (QWidget* part : Host->findChildren<QWidget*>()) {
+            if (!Calendar()->isAncestorOf(part) && part != Calendar()) {
+                ExpectWholeText(part);
+            }
+        }
+        EXPECT_EQ(Part<QLineEdit>("txtStartDate")->font().pointSizeF() == c.points, c.keepsSize);
+        QTest::mouseClick(Part<QPushButton>("chkStartDate"), Qt::LeftButton);
+        ASSERT_TRUE(Calendar()->isVisible());
+        ExpectWholeDays();
+    }
+}
+
+// Opened by the host before the window shows, the calendar follows the width the host gave.
+TEST_F(DateRangeWindowTest, TheCalendarOpenedBeforeShowFitsTheShownControl) {
+    Build(QApplication::font(), 330);
+    Part<QPushButton>("chkEndDate")->click();
+    Show();
+    EXPECT_EQ(Host->width(), 330);
+    ASSERT_TRUE(Calendar()->isVisible());
+    EXPECT_EQ(Calendar()->pos(), Part<QLabel>("lblEndDay")->pos());
+    EXPECT_EQ(Part<QLineEdit>("txtEndMinutes")->geometry().right(), 330 - 120 / 15 - 1);
+    ExpectWholeDays();
+}
+
+// The darkest pixel of a part's inside, as the screen shows it.
+int darkestInside(QWidget* part) {
+    const QImage image = ScreenPixels(part);
+    int darkest = 255;
+    for (int y = 3; y < image.height() - 3; ++y) {
+        for (int x = 3; x < image.width() - 3; ++x) {
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+    }
+    return darkest;
+}
+
+TEST_F(DateRangeWindowTest, ADisabledPickerIsGreyedOnTheScreen) {
+    const char* parts[] = {"chkStartDate", "lblStartDay", "txtStartDate", "txtStartHour", "txtEndMinutes"};
+    for (const char* name : parts) {
+        EXPECT_LT(darkestInside(Part<QWidget>(name)), 64) << name << " shows dark text";
+    }
+    Picker->LetEnabled(false);
+    const int grey = qGray(QApplication::palette().color(QPalette::Disabled, QPalette::Text).rgb());
+    ASSERT_GT(grey, 100);
+    for (const char* name : parts) {
+        EXPECT_GE(darkestInside(Part<QWidget>(name)), grey - 16) << name << " is greyed";
+    }
+}
+
+// Every form a person types is read and written back in the control's own; one that is no date stays as typed
+// and the box says so, in red and in its tooltip.
+TEST_F(DateRangeWindowTest, ADateBoxReadsTypedFormsAndMarksWhatItCannotRead) {
+    QLineEdit* date = Part<QLineEdit>("txtStartDate");
+    auto redPixels = [date] {
+        const QImage image = ScreenPixels(date);
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+            }
+        }
+        return red;
+    };
+    struct Typed {
+        const char* typed;
+        const char* shown;
+        const char* weekday;
+        bool read;
+    };
+    for (const Typed& t : {Typed{"6 Mar 2005", "06 March 2005", "Sunday", true},
+                           Typed{"6 Mrch 2005", "6 Mrch 2005", "Sunday", false},
+                           Typed{"2005-3-7", "07 March 2005", "Monday", true},
+                           Typed{"", "", "Monday", false}, Typed{"8 march 2005", "08 March 2005", "Tuesday", true}}) {
+        SCOPED_TRACE(t.typed);
+        Type("txtStartDate", t.typed);
+        EXPECT_EQ(redPixels(), 0) << "no mark while typing";
+        LeaveTo(Other);
+        EXPECT_EQ(date->text(), t.shown);
+        EXPECT_EQ(Part<QLabel>("lblStartDay")->text(), t.weekday);
+        EXPECT_EQ(date->toolTip().isEmpty(), t.read);
+        EXPECT_EQ(redPixels() > 0, !t.read && *t.shown != '\0');
+    }
+    EXPECT_TRUE(Host->Messages.empty()) << "a mark, no message box";
 }
 
 } // namespace

@@ -61,17 +61,23 @@ TEST_F(ProfilesHostTest, RegistryMembersFollowTheSwitchAndCreateNothing) {
     AddProfile("Studio1", "  Morning studio ");
     AddProfile("Studio2", "   ");
     AddProfile("A|B");
+    // A key no list shows (a name over 100 bytes addresses no profile) is counted by none.
+    AddProfile(std::string(101, 'x'), "Unlisted");
     EXPECT_EQ(profiles->NumberProfiles(), 3);
     EXPECT_EQ(profiles->GetProfileDescription("Studio1"), "Morning studio");
     EXPECT_EQ(profiles->GetProfileDescription("Studio2"), "Studio2");
     EXPECT_EQ(profiles->GetProfileDescription("Nobody"), "Nobody");
+    AddProfile("Studio1\\Sub", "Nested");
+    for (const std::string& name : {std::string(), std::string("Studio1\\Sub"), std::string(101, 'x')}) {
+        EXPECT_EQ(profiles->GetProfileDescription(name), name) << "a name of no profile key gives itself";
+    }
 
     profiles->LetMultipleProfilesEnabled(false);
     EXPECT_EQ(Switch(), 0);
     EXPECT_EQ(profiles->NumberProfiles(), 1);
     profiles->LetProfileName("Studio2");
     EXPECT_EQ(profiles->GetProfileName(), "Profile1") << "the switch is off";
-    EXPECT_EQ(Profiles(), (std::vector<std::string>{"Studio1", "Studio2", "A|B"}));
+    EXPECT_EQ(Profiles(), (std::vector<std::string>{"Studio1", "Studio2", "A|B", std::string(101, 'x')}));
 }
 
 TEST_F(ProfilesHostTest, OneProfileIsChosenWithoutTheChooser) {

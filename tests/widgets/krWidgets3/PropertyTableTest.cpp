@@ -1,7 +1,7 @@
 // Every control's property table walked the same way, from inside the library: a new control writes only what
 // differs from the bag's defaults, every stored value reads back and writes again unchanged, and access by
 // name reaches every value a setter takes.
-#include "../display/GifBytes.h"
+#include "GifBytes.h"
 #include "LocalisationFN.h"
 #include "QtTestApp.h"
 #include "TempRegistry.h"

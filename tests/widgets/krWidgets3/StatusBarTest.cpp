@@ -112,7 +112,7 @@ TEST_F(StatusBarTest, MessageStackEdgeCases) {
           remove(7, "a"), remove(7, "a")},
          "Show T Show T Show T Show T Show T",
          {Look::Caution, "a"}},
-        {"a removal that matches nothing still repaints and raises Show",
+        {"a removal that matches nothing still returns True and raises Show",
          {add(1, "a"), remove(2, "zzz")},
          "Show T Show T",
          {Look::Normal, "a"}},
@@ -175,10 +175,50 @@ TEST_F(StatusBarTest, MessageStackEdgeCases) {
     }
 }
 
+TEST_F(StatusBarTest, RepaintsOnlyWhenWhatItShowsChanges) {
+    auto bar = HostBar();
+    const auto renderer = (*bar)->GraphicsRenderer();
+    cPropertyBag tahoma;
+    TextFont face;
+    face.Name = "Tahoma";
+    tahoma.WriteProperty("StatusFont", face);
+    struct Case {
+        const char* name;
+        Step step;
+        bool repaints;
+    };
+    const Case cases[] = {
+        {"a first progress text", add(1, "10%", true), true},
+        {"the same text again", add(1, "10%", true), false},
+        {"a message on top", add(2, "Copying"), true},
+        {"progress below the shown message", add(1, "20%", true), false},
+        {"a removal that matches nothing", remove(3, ""), false},
+        {"the message on top removed", remove(2, ""), true},
+        {"a new face for the panel, then the same message",
+         [&](_uStatus& status, cDrawnControl& control) {
+             control.ReadProperties(tahoma);
+             status.UpdateDisplay();
+             return std::string();
+         },
+         true},
+        {"a caution over the progress", add(3, "Low disk", false, false, cmtCaution), true},
+    };
+    for (const Case& c : cases) {
+        const int before = bar->Site.RefreshCount;
+        c.step(**bar, bar->Control());
+        EXPECT_EQ(bar->Site.RefreshCount > before, c.repaints) << c.name;
+    }
+    EXPECT_EQ(m_log->Text(), "Show Show Show Show Show Show Show Show") << "every update raises its event";
+    // The caution's colours stay, but the panel's box follows the renderer by itself.
+    renderer->UsePresetFactors(gcpChocolate);
+    EXPECT_EQ(bar->Surface(), Expected(200, 30, "Low disk", 0x00FFFF, 0x000000));
+}
+
 TEST_F(StatusBarTest, TheStackHasNoSixteenBitLimit) {
     auto bar = HostBar(1, 1);
     for (int32_t i = 1; i <= 40000; ++i) {
-        tyStatusMessage message{i, std::string("m").append(std::to_string(i))}; // not "m" + ...: a GCC 12 false -Wrestrict
+        tyStatusMessage message{
+            i, std::string("m").append(std::to_string(i))}; // not "m" + ...: a GCC 12 false -Wrestrict
         ASSERT_TRUE((*bar)->AddStatusMessage(message));
     }
     tyStatusMessage first{99999, "i1", true}, second{99999, "i2", true};

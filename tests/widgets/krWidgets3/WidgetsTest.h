@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComError.h"
 #include "ComHost.h"
+#include "ErrorOf.h"
 #include "TempRegistry.h"
 #include "cDrawnControl.h"
 #include "cHeadlessSite.h"
@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,16 +60,6 @@ public:
     }
     static std::unique_ptr<Hosted<krWidgets3::_uPanel3>> HostPanel(int32_t width, int32_t height) {
         return std::make_unique<Hosted<krWidgets3::_uPanel3>>(NewPanel(), width, height);
-    }
-
-    // The error the action raised; nullopt when it raised none.
-    static std::optional<ComError> ErrorOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const ComError& error) {
-            return error;
-        }
-        return std::nullopt;
     }
 
 protected:

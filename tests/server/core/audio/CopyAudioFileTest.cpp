@@ -327,6 +327,24 @@ TEST_F(CopyEngine, JoinsSourcesMixingTheRetainedTailUnderTheNext) {
     EXPECT_EQ(filesIn(m_dir.path()), 6u) << "no temporary file left";
 }
 
+TEST_F(CopyEngine, JoinsIntoAWmaDestinationAndWritesItsPendingTailAtFinish) {
+    auto f = std::make_shared<AudioFormat>();
+    int32_t spare = 0;
+    f->SetWMAParameters(32, 22050, 1, spare);
+    ASSERT_EQ(m_engine.CreateDestinationFile(m_dir.file("joined.wma"), f), 0);
+    for (const char* source : {"stereo.wav", "mono.wav"}) {
+        float s = -1, e = -1, retain = 0.5f;
+        ASSERT_EQ(m_engine.AddFile(m_dir.file(source), s, e, retain), 0) << source;
+    }
+    EXPECT_NEAR(m_engine.DestinationDuration(), 3.0, 0.01) << "each source's last half second is held back";
+    m_engine.FinishDestAudioFile();
+    EXPECT_NEAR(m_engine.DestinationDuration(), 3.5, 0.01);
+    const Decoded d = decode(m_dir.file("joined.wma"), 1);
+    EXPECT_NEAR(static_cast<double>(d.frames()), 3.5 * 22050, 2048 + 1152);
+    EXPECT_NEAR(d.peakPercent(), 50.0, 6.0);
+    EXPECT_EQ(filesIn(m_dir.path()), 4u) << "no temporary file left";
+}
+
 TEST_F(CopyEngine, CopiesTagsOnRequest) {
     ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -i " + quote(m_dir.file("stereo.wav")) +
                     " -c:a libmp3lame -metadata title=Evening " + quote(m_dir.file("tagged.mp3"))));

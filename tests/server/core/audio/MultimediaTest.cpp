@@ -4,13 +4,11 @@
 #include "MultimediaNCTAdditions.h"
 #include "TempFolder.h"
 #include "TempRegistry.h"
-#include "cApplication.h"
-#include "cGeneralUtility.h"
+#include "TraceCapture.h"
 #include "krGeneral.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,9 +63,7 @@ TEST(CreateAudioFileTest, PcmWritesSixteenFormatBytesAndAnIndependentReaderAccep
 TEST(CreateAudioFileTest, EveryFailingStepGivesFalseAndNoFile) {
     TempRegistry registry;
     TempFolder dir;
-    cGeneralUtility::LogPath = dir.path() + "/";
-    GeneralUtility.DebugLevel = -1;
-    resetTraceState();
+    TraceCapture capture;
     struct Case {
         const char* name;
         std::string path;
@@ -95,19 +91,11 @@ TEST(CreateAudioFileTest, EveryFailingStepGivesFalseAndNoFile) {
         }
     }
     EXPECT_EQ(traceIndent(), 0);
-    char day[16];
-    const time_t now = std::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    std::strftime(day, sizeof day, "%Y%m%d", &local);
-    std::ifstream trace(dir.path() + "/" + App().EXEName + "." + day + ".log");
+    std::ifstream trace(capture.File());
     const std::string text{std::istreambuf_iterator<char>(trace), {}};
     for (const auto& c : cases) {
         EXPECT_NE(text.find(c.trace), std::string::npos) << c.name;
     }
-    GeneralUtility.DebugLevel = 0;
-    cGeneralUtility::LogPath.clear();
-    resetTraceState();
 }
 
 TEST(AudioFormatExtension, MapsTheFiveTypesAndNothingElse) {

@@ -11,12 +11,13 @@
 #include "LinuxFolders.h"
 #include "PlayoutAudio.h"
 #include "PlayoutGlobals.h"
+#include "TempFolder.h"
+#include "TempSibling.h"
 #include "cApplication.h"
 #include "cAudioCompress.h"
 #include "cDateTimeUtility.h"
 #include "cFileUtility.h"
 #include "cGeneralUtility.h"
-#include "TempSibling.h"
 #include "cHUBServerSettings.h"
 #include "krGeneral.h"
 
@@ -26,20 +27,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 ino_t inodeOf(const std::string& path) {
     struct stat st {};
@@ -148,7 +141,7 @@ TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes
         ASSERT_EQ(reply->word, "HUBS_AUDIOREADY") << name;
         EXPECT_EQ(reply->value("audiopart"), c.served) << name;
         const std::string file = cacheFile(audio, c.suffix);
-        const std::string bytes = readFile(file);
+        const std::string bytes = readFileBytes(file);
         ASSERT_FALSE(bytes.empty()) << name;
         EXPECT_EQ(reply->value("filelength"), std::to_string(bytes.size())) << name;
         EXPECT_EQ(reply->value("modified"),
@@ -408,7 +401,7 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 0 1 Saved changes to HD Item 509");
     EXPECT_EQ(gPlayoutAudio->GetHDItem("509", 1)->Title, "New link");
 
-    const auto sent = put("509", readFile(upload));
+    const auto sent = put("509", readFileBytes(upload));
     EXPECT_TRUE(sent.received.empty());
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
     const auto stored = audiotest::probe(audio);
@@ -430,7 +423,7 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
 
     // A file that is not audio keeps the old audio.
     f.events.seen.clear();
-    const std::string before = readFile(audio);
+    const std::string before = readFileBytes(audio);
     reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
                                                                {"infolevel", "1"},
                                                                {"hdref", "509"},
@@ -439,7 +432,7 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     put("509", std::string(5000, 'x'));
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable "
                                "to de-compress the audio.");
-    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_TRUE(readFileBytes(audio) == before);
     EXPECT_EQ(cacheFolderNames(), cached);
 
     // An unreadable time stamps the present; without caching no cache copy is made.
@@ -450,7 +443,7 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
                                                                {"hdref", "509"},
                                                                {"modified", "yesterday"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
-    put("509", readFile(upload));
+    put("509", readFileBytes(upload));
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
     const double age = DateTimeUtility.Now() - DateTimeUtility.FileTimeToDate(writeTime(audio));
     EXPECT_LT(std::abs(age) * 86400, 60.0);
@@ -473,7 +466,7 @@ TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRu
                                                                  {"modified", "2024-05-06 07:08:09"}}))
                   ->word,
               "HUBS_SENDAUDIO");
-    put("519", readFile(upload));
+    put("519", readFileBytes(upload));
     ASSERT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 519");
     const auto modeOf = [](const std::string& path) {
         struct stat st {};
@@ -604,9 +597,9 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
                                audiotest::quote(mp3)));
     ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a wmav2 -b:a 64k " +
                                audiotest::quote(wma)));
-    const std::string wavBytes = readFile(wav);
-    const std::string mp3Bytes = readFile(mp3);
-    const std::string wmaBytes = readFile(wma);
+    const std::string wavBytes = readFileBytes(wav);
+    const std::string mp3Bytes = readFileBytes(mp3);
+    const std::string wmaBytes = readFileBytes(wma);
     // The header of a file that declares no samples at all.
     std::string empty = wavBytes.substr(0, 44);
     empty.replace(40, 4, std::string(4, '\0'));
@@ -626,7 +619,7 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
         {"a whole WMA", wmaBytes, true},
     };
     for (const auto& c : cases) {
-        const std::string before = readFile(audio);
+        const std::string before = readFileBytes(audio);
         f.events.seen.clear();
         const auto reply =
             ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
@@ -643,7 +636,7 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
             EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 519. "
                                        "Unable to de-compress the audio.")
                 << c.name;
-            EXPECT_TRUE(readFile(audio) == before) << c.name;
+            EXPECT_TRUE(readFileBytes(audio) == before) << c.name;
         }
         // The received file is gone either way.
         const auto names = cacheFolderNames();
@@ -655,7 +648,7 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
 
 TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     const std::string audio = makeItem("510", 3, 1, 2);
-    const std::string before = readFile(audio);
+    const std::string before = readFileBytes(audio);
     f.settings->MaxUploadMB = 1;
     const auto reply =
         ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
@@ -667,13 +660,13 @@ TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     put("510", std::string(3 * 1024 * 1024, 'x'));
     EXPECT_EQ(waitForUpload(),
               "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete.");
-    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_TRUE(readFileBytes(audio) == before);
     EXPECT_TRUE(cacheFolderNames().empty());
 }
 
 TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
     const std::string audio = makeItem("516", 3, 1, 2);
-    const std::string before = readFile(audio);
+    const std::string before = readFileBytes(audio);
     f.channel->setTransferIdleLimit(200);
     const auto reply =
         ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
@@ -690,7 +683,7 @@ TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
         waitForUpload(),
         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
         "stalled");
-    EXPECT_TRUE(readFile(audio) == before);
+    EXPECT_TRUE(readFileBytes(audio) == before);
     EXPECT_TRUE(cacheFolderNames().empty());
 }
 
@@ -867,7 +860,7 @@ TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
         // No half-written output is left beside the cache files.
         EXPECT_EQ(cacheFolderNames().size(), 3u) << name;
         const auto got = get("513");
-        EXPECT_TRUE(got.received == header("513") + readFile(cacheFile(audio, "_intro"))) << name;
+        EXPECT_TRUE(got.received == header("513") + readFileBytes(cacheFile(audio, "_intro"))) << name;
     }
 }
 

@@ -13,6 +13,12 @@ GifBytes GifBytes::Header(const std::string& signature, int screenW, int screenH
     return gif;
 }
 
+GifBytes GifBytes::FourColours(int w, int h) {
+    GifBytes gif;
+    gif.Raw({'G', 'I', 'F', '8', '9', 'a'}).Word(w).Word(h).Raw({0x81, 0, 0});
+    return gif.Raw({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+}
+
 GifBytes& GifBytes::Raw(std::initializer_list<int> bytes) {
     for (int b : bytes) {
         m_bytes.push_back(static_cast<uint8_t>(b));

@@ -11,6 +11,8 @@ public:
     // Signature and logical screen; a global table of 2^(sizeBits) entries when sizeBits > 0.
     static GifBytes Header(const std::string& signature = "GIF89a", int screenW = 1, int screenH = 1,
                            int sizeBits = 1);
+    // A w x h screen whose global table holds 0 black, 1 red, 2 green and 3 blue.
+    static GifBytes FourColours(int w, int h);
 
     GifBytes& Raw(std::initializer_list<int> bytes);
     GifBytes& Word(int value);
