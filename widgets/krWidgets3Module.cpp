@@ -3,6 +3,7 @@
 #include "ComObject.h"
 #include "ComRegistration.h"
 #include "cGraRendSvcObject.h"
+#include "krWidgets3.h"
 #include "uAnimatedGif.h"
 #include "uPanel3.h"
 #include "uSplitPanel.h"

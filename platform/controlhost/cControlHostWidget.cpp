@@ -8,6 +8,7 @@
 #include "cStdPicture.h"
 
 #include "RasterImage.h"
+#include "Twips.h"
 #include "cVisualStyle.h"
 
 #include <QApplication>
@@ -121,14 +122,9 @@ template <typename Notify> void deliver(Notify notify) {
     }
 }
 
-bool buttonLikeType(const std::string& typeName) {
-    QString name = QString::fromStdString(typeName).toLower();
-    return name == "commandbutton" || name == "hovercommand" || name == "uhoverbutton";
-}
-
 // Halves go to the even neighbour, as everywhere a size becomes whole pixels.
 int32_t toPixels(double twips) {
-    return static_cast<int32_t>(std::nearbyint(twips / cControlHostWidget::kTwipsPerPixel));
+    return static_cast<int32_t>(std::nearbyint(twips / kTwipsPerPixel));
 }
 
 } // namespace
@@ -352,7 +348,7 @@ bool cControlHostWidget::ActiveControlIsButton() {
         return true;
     }
     auto* host = qobject_cast<cControlHostWidget*>(focus);
-    return host && buttonLikeType(host->Control().TypeName());
+    return host && host->Control().ButtonLike();
 }
 
 cVisualStyle* cControlHostWidget::VisualStyle() {

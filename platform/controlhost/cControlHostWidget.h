@@ -5,6 +5,7 @@
 #include "QtTextEngine.h"
 #include "QtTimerService.h"
 #include "cAmbientProperties.h"
+#include "cButtonSite.h"
 #include "cControlSite.h"
 #include "cExtender.h"
 
@@ -18,11 +19,9 @@ class cPropertyBag;
 // Hosts one drawn control in a real window: hands it its size, paint, mouse, key, focus and drop
 // notifications, shows its surface and honours its enabled state, pointer, icon and drop mode. The
 // extender's positions are twips (15 to the pixel).
-class cControlHostWidget : public QWidget, public cControlSite {
+class cControlHostWidget : public QWidget, public cControlSite, public cButtonSite {
     Q_OBJECT
 public:
-    static constexpr double kTwipsPerPixel = 15.0;
-
     explicit cControlHostWidget(std::unique_ptr<cDrawnControl> control, QWidget* parent = nullptr);
     // Hosts a control object created by a control library (by ProgID). Throws ComError ceTypeMismatch for an
     // object that is not a control. The widget holds the object; the control's site is cleared before the
@@ -55,6 +54,7 @@ public:
     QWidget* HostWidget() override { return this; }
     // A message box owned by this window.
     int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
+    cButtonSite* ButtonSite() override { return this; }
     std::vector<cDrawnControl*> FormControls() override;
     bool ActiveControlIsButton() override;
     cVisualStyle* VisualStyle() override;

@@ -2,13 +2,14 @@
 
 #include "cDateTimeUtility.h"
 #include "MessageBoxes.h"
+#include "Twips.h"
 #include "cDrawnControl.h"
 
 #include <cmath>
 
 void cControlSite::ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) {
-    control.SetSize(static_cast<int32_t>(std::nearbyint(widthTwips / 15.0)),
-                    static_cast<int32_t>(std::nearbyint(heightTwips / 15.0)));
+    control.SetSize(static_cast<int32_t>(std::nearbyint(widthTwips / kTwipsPerPixel)),
+                    static_cast<int32_t>(std::nearbyint(heightTwips / kTwipsPerPixel)));
 }
 
 void cControlSite::PopupMenu(const std::vector<cMenuEntry>&, int32_t, int32_t, std::function<void(int32_t)>) {}

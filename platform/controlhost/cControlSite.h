@@ -8,11 +8,10 @@
 class QWidget;
 
 class TextEngine;
+class cButtonSite;
 class cDrawnControl;
 class cExtender;
 class cTimerService;
-class cVisualStyle;
-class RasterImage;
 struct cAmbientProperties;
 
 // One entry of a control's popup menu. An entry whose text is "-" is a separator; "&" marks the access key.
@@ -60,19 +59,6 @@ public:
     // A message box on the control's behalf, shown by the host (the library's own message boxes have no
     // presenter of the host's). By default the host process's MsgBox.
     virtual int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title);
-    // For button-like controls.
-    // Every control of the parent form, in every frame of it, this one included.
-    virtual std::vector<cDrawnControl*> FormControls() { return ParentControls(); }
-    // Whether the parent form's active control is button-like (a push button or a hover button).
-    virtual bool ActiveControlIsButton() { return false; }
-    // The container's push-button look; none when it offers no visual style.
-    virtual cVisualStyle* VisualStyle() { return nullptr; }
-    // The parent form's own background (without its other controls) under the control, w x h pixels from
-    // the control's top-left corner; false when the container cannot give it.
-    virtual bool ParentBackground(cDrawnControl&, RasterImage&) { return false; }
-    // The control gives up the mouse capture of the current press: while the button stays down the container
-    // reports the pointer leaving the control and drops a release outside it.
-    virtual void ReleaseCapture() {}
-    // The control's access keys or its default/cancel role changed.
-    virtual void AccessKeysChanged() {}
+    // What the container offers button-like controls; none when it offers nothing of that.
+    virtual cButtonSite* ButtonSite() { return nullptr; }
 };

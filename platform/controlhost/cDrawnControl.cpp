@@ -1,10 +1,14 @@
 #include "cDrawnControl.h"
 
+#include "Twips.h"
 #include "cAmbientProperties.h"
+#include "cButtonSite.h"
 #include "cControlSite.h"
 #include "cGeneralUtility.h"
 #include "cStdPicture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 cDrawnControl::cDrawnControl(std::string typeName) : m_typeName(std::move(typeName)) {}
@@ -28,8 +32,8 @@ void cDrawnControl::SetSizeTwips(double width, double height) {
     if (m_site) {
         m_site->ResizeControl(*this, width, height);
     } else {
-        SetSize(static_cast<int32_t>(std::nearbyint(width / 15.0)),
-                static_cast<int32_t>(std::nearbyint(height / 15.0)));
+        SetSize(static_cast<int32_t>(std::nearbyint(width / kTwipsPerPixel)),
+                static_cast<int32_t>(std::nearbyint(height / kTwipsPerPixel)));
     }
 }
 
@@ -65,9 +69,16 @@ void cDrawnControl::SetOLEDropMode(int16_t mode) {
 
 void cDrawnControl::SetAccessKeys(const std::string& keys) {
     m_accessKeys = keys;
-    if (m_site) {
-        m_site->AccessKeysChanged();
+    if (cButtonSite* buttons = m_site ? m_site->ButtonSite() : nullptr) {
+        buttons->AccessKeysChanged();
     }
+}
+
+bool cDrawnControl::ButtonLike() const {
+    std::string name = m_typeName;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "commandbutton" || name == "hovercommand";
 }
 
 void cDrawnControl::surfaceChanged() {

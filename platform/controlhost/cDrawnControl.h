@@ -76,6 +76,10 @@ public:
     const std::string& AccessKeys() const { return m_accessKeys; }
     void SetAccessKeys(const std::string& keys);
 
+    // Whether the container's form counts the control among its buttons (for the focus and default looks of
+    // button-like controls). By type name: the platform's command button and the outside hover command.
+    virtual bool ButtonLike() const;
+
     // Container notifications.
     virtual void InitProperties() {}
     virtual void ReadProperties(const cPropertyBag&) {}

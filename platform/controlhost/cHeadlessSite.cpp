@@ -2,6 +2,7 @@
 
 #include "MessageBoxes.h"
 #include "RasterOps.h"
+#include "Twips.h"
 #include "cDrawnControl.h"
 
 #include <cmath>
@@ -40,12 +41,13 @@ bool cHeadlessSite::ChooseMenuEntry(int32_t index) {
 void cHeadlessSite::CloseMenu() {
     m_menuChosen = nullptr;
 }
+
 bool cHeadlessSite::ParentBackground(cDrawnControl& control, RasterImage& out) {
     if (ParentImage.IsEmpty()) {
         return false;
     }
-    const auto left = static_cast<int32_t>(std::nearbyint(ExtenderValues.Left / 15.0));
-    const auto top = static_cast<int32_t>(std::nearbyint(ExtenderValues.Top / 15.0));
+    const auto left = static_cast<int32_t>(std::nearbyint(ExtenderValues.Left / kTwipsPerPixel));
+    const auto top = static_cast<int32_t>(std::nearbyint(ExtenderValues.Top / kTwipsPerPixel));
     out = RasterImage(control.ScaleWidth(), control.ScaleHeight());
     Raster::Copy(out, 0, 0, out.Width(), out.Height(), ParentImage, left, top);
     return true;

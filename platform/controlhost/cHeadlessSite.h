@@ -4,6 +4,7 @@
 #include "ManualTimerService.h"
 #include "RasterImage.h"
 #include "cAmbientProperties.h"
+#include "cButtonSite.h"
 #include "cControlSite.h"
 #include "cExtender.h"
 
@@ -13,7 +14,7 @@
 
 // A container without a window: it keeps what it is told, so that tests (and tools) can drive a control.
 // Timers are driven by hand and text is the fixed-cell fake unless others are given.
-class cHeadlessSite : public cControlSite {
+class cHeadlessSite : public cControlSite, public cButtonSite {
 public:
     explicit cHeadlessSite(cTimerService* timers = nullptr, TextEngine* text = nullptr);
 
@@ -43,6 +44,7 @@ public:
     // The menu shown last is closed with the entry chosen; false when no menu is open.
     bool ChooseMenuEntry(int32_t index);
     void CloseMenu();
+    cButtonSite* ButtonSite() override { return this; }
     std::vector<cDrawnControl*> FormControls() override {
         return FormSiblings.empty() ? Siblings : FormSiblings;
     }

@@ -1,6 +1,7 @@
 #include "cPartSite.h"
 
 #include "RasterOps.h"
+#include "Twips.h"
 #include "cDrawnControl.h"
 
 #include <cmath>
@@ -38,8 +39,8 @@ void cPartSite::Refresh() {
 }
 
 void cPartSite::ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) {
-    m_extender.Width = std::nearbyint(widthTwips / 15.0);
-    m_extender.Height = std::nearbyint(heightTwips / 15.0);
+    m_extender.Width = std::nearbyint(widthTwips / kTwipsPerPixel);
+    m_extender.Height = std::nearbyint(heightTwips / kTwipsPerPixel);
     cControlSite::ResizeControl(control, widthTwips, heightTwips);
 }
 

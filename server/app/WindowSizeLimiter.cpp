@@ -1,6 +1,7 @@
 #include "WindowSizeLimiter.h"
 
 #include "Subclasser.h"
+#include "Twips.h"
 #include "cSystemInfoUtility.h"
 #include "krGeneral.h"
 
@@ -10,8 +11,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
 
 // Twips to pixels, halves to even; the size messages carry 16-bit values.
 int32_t pixels16(int32_t twips) {

@@ -5,6 +5,7 @@
 #include "ProgramLinks.h"
 #include "RegistryStore.h"
 #include "Tavona3_Common_FN.h"
+#include "Twips.h"
 #include "cApplication.h"
 #include "krGeneral.h"
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 // The store's buffer for a value, its terminating NUL included.
 constexpr size_t kValueBuffer = 1024;
 

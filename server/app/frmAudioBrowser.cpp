@@ -3,6 +3,7 @@
 #include "PlayoutGlobals.h"
 #include "PlayoutInterface.h"
 #include "QtAudioBrowser.h"
+#include "Twips.h"
 #include "cGeneralUtility.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
 
 int px(int32_t twips) {
     return static_cast<int>(std::lround(twips / kTwipsPerPixel));

@@ -14,6 +14,7 @@
 #include "Tavona3_Common_FN.h"
 #include "TavonaLibraries.h"
 #include "TavonaSettings.h"
+#include "Twips.h"
 #include "WindowSizeLimiter.h"
 #include "cApplication.h"
 #include "cAudioCompress.h"
@@ -53,7 +54,6 @@
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int kIdleCheckMs = 30000;
 constexpr int32_t kDefaultMaxHistorySize = 200;
 // The tip field of the notification-area record holds 64 bytes, the last always 0.

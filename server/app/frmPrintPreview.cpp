@@ -4,6 +4,7 @@
 #include "ProgramLinks.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
+#include "Twips.h"
 #include "cDialogUtility.h"
 #include "cFileUtility.h"
 #include "krGeneral.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 // "Printer error", the number a failed print is reported with.
 constexpr int32_t kPrinterError = 482;
 

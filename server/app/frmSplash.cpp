@@ -1,6 +1,7 @@
 #include "frmSplash.h"
 
 #include "Tavona3_Common_FN.h"
+#include "Twips.h"
 #include "cApplication.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int32_t kWidth = 5835;
 constexpr int32_t kHeight = 6510;
 constexpr int32_t kIconSize = 480;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ComObject.h"
-#include "krWidgets3.h"
+#include "_cWizardPage.h"
 
 namespace krWidgets3 {
 

@@ -1,6 +1,7 @@
 #include "cWizardView.h"
 
 #include "QtColour.h"
+#include "Twips.h"
 #include "cControlHostWidget.h"
 #include "cPropertyBag.h"
 #include "cStdPicture.h"
@@ -19,7 +20,6 @@ namespace krWidgets3 {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int32_t kWindowBackground = static_cast<int32_t>(0x80000005);
 constexpr int32_t kWindowText = static_cast<int32_t>(0x80000008);
 constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);

@@ -2,7 +2,7 @@
 
 #include "ComPtr.h"
 #include "EventConnection.h"
-#include "krWidgets3.h"
+#include "_uHoverButton.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,29 +2,22 @@
 
 #include "ComError.h"
 #include "RasterMask.h"
-#include "RasterOps.h"
 #include "TextEngine.h"
-#include "cAmbientProperties.h"
-#include "cControlSite.h"
+#include "cButtonSite.h"
 #include "cExtender.h"
-#include "cGeneralUtility.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <vector>
 
 namespace krWidgets3 {
 
 namespace {
 
-constexpr float kTwipsPerPixel = 15.0F;
 constexpr int32_t kInvalidPropertyValue = 380;
 constexpr int32_t kNoSuchMember = 438;
-
-int32_t drawn(int32_t colour) {
-    return GeneralUtility.TranslateColour(colour);
-}
+constexpr auto kButtonFace = static_cast<int32_t>(0x8000000F);
+constexpr auto kButtonText = static_cast<int32_t>(0x80000012);
+constexpr auto kHighlight = static_cast<int32_t>(0x8000000D);
 
 // A colour used as it is: only its red, green and blue bytes count.
 int32_t untranslated(int32_t colour) {
@@ -45,15 +38,13 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-bool buttonLike(const cDrawnControl& control) {
-    std::string name = control.TypeName();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name == "commandbutton" || name == "hovercommand" || name == "uhoverbutton";
+// Mouse and drag positions reach the host in twips.
+float twips(float pixels) {
+    return pixels * static_cast<float>(kTwipsPerPixel);
 }
 
-Raster::EdgeColours systemEdges() {
-    return {drawn(static_cast<int32_t>(0x80000016)), drawn(static_cast<int32_t>(0x80000014)),
-            drawn(static_cast<int32_t>(0x80000010)), drawn(static_cast<int32_t>(0x80000015))};
+int32_t borderWidthOf(hcBorderStyle style) {
+    return style == hcsThinBorder ? 1 : style == hcsThickBorder ? 2 : 0;
 }
 
 const int32_t kButtonShadow = static_cast<int32_t>(0x80000010);
@@ -73,65 +64,110 @@ private:
 
 } // namespace
 
-uHoverButton::uHoverButton() : cDrawnControl("uHoverButton"), m_font(cStdFont::New()) {
+// Made with a new control's values (the container's font comes with InitProperties).
+uHoverButton::uHoverButton() : cControl("uHoverButton"), m_font(cStdFont::New()) {
+    Properties().Init(*this, Walk::AllIntoMembers);
+    m_borderWidth = borderWidthOf(m_borderStyle);
     m_captionFont = m_font->Font();
 }
 
 uHoverButton::~uHoverButton() = default;
 
-// ---- Properties -------------------------------------------------------------------------------------------
-
-void uHoverButton::changed(const char* name) {
-    PropertyChanged(name);
+// In the order written. Loading reads the rows stored as they are first, then the rest through their
+// setters (notifications and the caption's access key, no repaint); a stored value a setter refuses leaves
+// that property at its default and the rest still loads. A new button takes its values straight into its
+// state.
+const cPropertyTable<uHoverButton>& uHoverButton::Properties() {
+    using C = uHoverButton;
+    using P = cPropertyTable<C>;
+    static const P table(
+        {
+            P::Field("Caption", &C::m_caption, "uHoverButton").Let(&C::LetCaption),
+            P::Field("BorderStyle", &C::m_borderStyle, hcsThinBorder).Let(&C::LetBorderStyle),
+            P::Field("Popup", &C::m_borderPopup, true).Let(&C::LetBorderPopup).Named("BorderPopup"),
+            P::Field("ShowBorders", &C::m_showBorders, true),
+            // A new button shows no focus rectangle; False differs from the bag's default and is written.
+            P::Field("ShowFocusRect", &C::m_showFocusRect, true).New(false),
+            P::Field("HighlightText", &C::m_highlightText, false).Let(&C::LetHighlightText),
+            P::Field("AlignPicH", &C::m_alignPictureH, hcaLeft)
+                .Let(&C::LetAlignPictureH)
+                .Named("AlignPictureH"),
+            P::Field("AlignTextH", &C::m_alignTextH, hcaLeft).Let(&C::LetAlignTextH),
+            P::Field("AlignPicV", &C::m_alignPictureV, hcaMiddle)
+                .Let(&C::LetAlignPictureV)
+                .Named("AlignPictureV"),
+            P::Field("AlignTextV", &C::m_alignTextV, hcaMiddle).Let(&C::LetAlignTextV),
+            P::Field("Orientation", &C::m_orientation, hcoHorizontal).Let(&C::LetOrientation),
+            P::Field("Margin", &C::m_margin, 5).Let(&C::LetMargin),
+            P::Field("TextSpacing", &C::m_textSpacing, 3).Let(&C::LetTextSpacing),
+            P::Field("UseMaskColour", &C::m_useMaskColour, false),
+            P::Field("MaskColour", &C::m_maskColour, 0),
+            P::Field("Picture", &C::m_picture, nullptr),
+            P::Field("HovPicture", &C::m_hovPicture, nullptr),
+            P::Field("DownPicture", &C::m_downPicture, nullptr),
+            P::Field("BGPicture", &C::m_bgPicture, nullptr),
+            P::Access("BackColour", &C::BackColour, kButtonFace).Let(&C::LetBackColour).NoNew(),
+            P::Field("ForeColour", &C::m_foreColour, kButtonText).Let(&C::LetForeColour),
+            P::Field("HighlightTextColour", &C::m_highlightTextColour, kHighlight)
+                .New(0)
+                .Let(&C::LetHighlightTextColour),
+            P::Access("Enabled", &C::Enabled, true).Let(&C::LetEnabled).NoNew(),
+            P::Access("OleDropMode", &C::OLEDropMode, odmNone).Let(&C::LetOLEDropMode).NoNew(),
+            // No default: always written. A new button takes its container's font (InitProperties).
+            P::Font("Font", &C::m_font).Let(&C::SetFont).With(pfAlwaysWritten | pfFreshFont),
+            P::Field("Style", &C::m_style, hcButton).Let(&C::LetStyle),
+            P::Field("MoveContentsOnDown", &C::m_moveContentsOnDown, true).Let(&C::LetMoveContentsOnDown),
+            P::Field("XPThemed", &C::m_xpThemed, false).Let(&C::LetXPThemed),
+            P::Field("TransparentCtl", &C::m_alphaTransparency, uint8_t{255})
+                .Let(&C::LetAlphaTransparency)
+                .Named("AlphaTransparency"),
+            P::Field("BorderFillColour", &C::m_borderFillColour, 0x0000FF).Let(&C::LetBorderFillColour),
+            P::Field("BorderDownFillColour", &C::m_borderDownFillColour, 0x0586FF)
+                .Let(&C::LetBorderDownFillColour),
+            P::Field("BorderFillTransparency", &C::m_borderFillTransparency, uint8_t{128})
+                .Let(&C::LetBorderFillTransparency),
+            P::Field("BorderColour", &C::m_borderColour, 0x0000FF).Let(&C::LetBorderColour),
+            P::Field("DownTextColour", &C::m_downTextColour, kButtonText).Let(&C::LetDownTextColour),
+            P::Field("Value", &C::m_value, false).Let(&C::LetValue).With(pfNotStored),
+        },
+        Refused::Skip);
+    return table;
 }
 
 void uHoverButton::LetAlignTextH(hcHAlign value) {
-    m_alignTextH = value;
-    repaint();
+    let(m_alignTextH, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetAlignTextV(hcVAlign value) {
-    m_alignTextV = value;
-    repaint();
+    let(m_alignTextV, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetAlignPictureH(hcHAlign value) {
-    m_alignPictureH = value;
-    repaint();
+    let(m_alignPictureH, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetOrientation(hcOrientation value) {
-    m_orientation = value;
-    repaint();
+    let(m_orientation, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetAlignPictureV(hcVAlign value) {
-    m_alignPictureV = value;
-    repaint();
+    let(m_alignPictureV, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetBorderFillColour(int32_t value) {
-    m_borderFillColour = value;
-    repaint();
-    changed("BorderFillColour");
+    let(m_borderFillColour, value, OnSet::RepaintNotify, "BorderFillColour");
 }
 
 void uHoverButton::LetBorderDownFillColour(int32_t value) {
-    m_borderDownFillColour = value;
-    repaint();
-    changed("BorderDownFillColour");
+    let(m_borderDownFillColour, value, OnSet::RepaintNotify, "BorderDownFillColour");
 }
 
 void uHoverButton::LetBorderFillTransparency(uint8_t value) {
-    m_borderFillTransparency = value;
-    repaint();
-    changed("BorderFillTransparency");
+    let(m_borderFillTransparency, value, OnSet::RepaintNotify, "BorderFillTransparency");
 }
 
 void uHoverButton::LetBorderColour(int32_t value) {
-    m_borderColour = value;
-    repaint();
-    changed("BorderColour");
+    let(m_borderColour, value, OnSet::RepaintNotify, "BorderColour");
 }
 
 void uHoverButton::SetFont(const ComPtr<_StdFont>& font) {
@@ -140,35 +176,27 @@ void uHoverButton::SetFont(const ComPtr<_StdFont>& font) {
     }
     m_font = font;
     m_captionFont = m_font->Font();
-    repaint();
+    Repaint();
 }
 
 void uHoverButton::LetMargin(int32_t value) {
-    m_margin = value;
-    repaint();
+    let(m_margin, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetUseMaskColour(bool value) {
-    m_useMaskColour = value;
-    changed("UseMaskColour");
-    repaint();
+    let(m_useMaskColour, value, OnSet::NotifyRepaint, "UseMaskColour");
 }
 
 void uHoverButton::LetMaskColour(int32_t value) {
-    m_maskColour = value;
-    changed("MaskColour");
-    repaint();
+    let(m_maskColour, value, OnSet::NotifyRepaint, "MaskColour");
 }
 
 void uHoverButton::LetForeColour(int32_t value) {
-    m_foreColour = value;
-    changed("ForeColour");
-    repaint();
+    let(m_foreColour, value, OnSet::NotifyRepaint, "ForeColour");
 }
 
 void uHoverButton::LetTextSpacing(int32_t value) {
-    m_textSpacing = value;
-    repaint();
+    let(m_textSpacing, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetBorderStyle(const hcBorderStyle& value) {
@@ -180,54 +208,41 @@ void uHoverButton::LetBorderStyle(const hcBorderStyle& value) {
         throw ComError(kInvalidPropertyValue, "uHoverButton.BorderStyle", "Invalid property value");
     }
     m_borderStyle = value;
-    m_borderWidth = value == hcsThinBorder ? 1 : value == hcsThickBorder ? 2 : 0;
-    changed("BorderStyle");
-    repaint();
+    m_borderWidth = borderWidthOf(value);
+    PropertyChanged("BorderStyle");
+    Repaint();
 }
 
 void uHoverButton::LetBorderPopup(bool value) {
-    m_borderPopup = value;
-    repaint();
+    let(m_borderPopup, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetShowBorders(bool value) {
-    m_showBorders = value;
-    repaint();
+    let(m_showBorders, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetShowFocusRect(bool value) {
-    m_showFocusRect = value;
-    repaint();
+    let(m_showFocusRect, value, OnSet::Repaint);
 }
 
 void uHoverButton::LetHighlightTextColour(int32_t value) {
-    m_highlightTextColour = value;
-    changed("HighlightTextColour");
-    repaint();
+    let(m_highlightTextColour, value, OnSet::NotifyRepaint, "HighlightTextColour");
 }
 
 void uHoverButton::SetPicture(const ComPtr<_StdPicture>& picture) {
-    m_picture = picture;
-    changed("Picture");
-    repaint();
+    let(m_picture, picture, OnSet::NotifyRepaint, "Picture");
 }
 
 void uHoverButton::SetHovPicture(const ComPtr<_StdPicture>& picture) {
-    m_hovPicture = picture;
-    changed("HovPicture");
-    repaint();
+    let(m_hovPicture, picture, OnSet::NotifyRepaint, "HovPicture");
 }
 
 void uHoverButton::SetDownPicture(const ComPtr<_StdPicture>& picture) {
-    m_downPicture = picture;
-    changed("DownPicture");
-    repaint();
+    let(m_downPicture, picture, OnSet::NotifyRepaint, "DownPicture");
 }
 
 void uHoverButton::SetBGPicture(const ComPtr<_StdPicture>& picture) {
-    m_bgPicture = picture;
-    changed("BGPicture");
-    repaint();
+    let(m_bgPicture, picture, OnSet::NotifyRepaint, "BGPicture");
 }
 
 void uHoverButton::LetCaption(const std::string& value) {
@@ -240,44 +255,40 @@ void uHoverButton::LetCaption(const std::string& value) {
         SetAccessKeys(
             std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(value[amp + 1])))));
     }
-    changed("Caption");
+    PropertyChanged("Caption");
     // Only a repaint: running the host's queued input here could click a half-updated form.
-    repaint();
+    Repaint();
 }
 
 void uHoverButton::LetXPThemed(bool value) {
     m_xpThemed = value;
-    if (value && !m_themeOpen && Site() && Site()->VisualStyle()) {
+    if (value && !m_themeOpen && visualStyle()) {
         m_themeOpen = true;
     }
-    changed("XPThemed");
-    repaint();
+    PropertyChanged("XPThemed");
+    Repaint();
 }
 
 void uHoverButton::LetAlphaTransparency(uint8_t value) {
-    m_alphaTransparency = value;
-    changed("AlphaTransparency");
-    repaint();
+    let(m_alphaTransparency, value, OnSet::NotifyRepaint, "AlphaTransparency");
 }
 
 void uHoverButton::LetDownTextColour(int32_t value) {
-    m_downTextColour = value;
-    changed("DownTextColour");
+    let(m_downTextColour, value, OnSet::Notify, "DownTextColour");
 }
 
 void uHoverButton::LetEnabled(bool value) {
     SetEnabled(value);
-    repaint();
+    Repaint();
 }
 
 void uHoverButton::LetBackColour(int32_t value) {
     SetBackColour(value);
-    repaint();
+    Repaint();
 }
 
 void uHoverButton::LetValue(bool value) {
-    m_value = value;
-    repaint();
+    let(m_value, value, OnSet::Repaint);
 }
 
 OLEDropModeConstants uHoverButton::OLEDropMode() {
@@ -290,41 +301,14 @@ void uHoverButton::LetOLEDropMode(OLEDropModeConstants value) {
 
 void uHoverButton::Refresh() {
     m_buttonFocusOnParent = buttonHasFocus();
-    repaint();
+    Repaint();
 }
 
 // ---- Persistence ------------------------------------------------------------------------------------------
 
 void uHoverButton::InitProperties() {
-    m_alignTextH = hcaLeft;
-    m_alignTextV = hcaMiddle;
-    m_alignPictureH = hcaLeft;
-    m_orientation = hcoHorizontal;
-    m_alignPictureV = hcaMiddle;
-    m_borderFillColour = 0x0000FF;
-    m_borderDownFillColour = 0x0586FF;
-    m_borderFillTransparency = 128;
-    m_borderColour = 0x0000FF;
-    m_margin = 5;
-    m_moveContentsOnDown = true;
-    m_useMaskColour = false;
-    m_maskColour = 0;
-    m_foreColour = static_cast<int32_t>(0x80000012);
-    m_textSpacing = 3;
-    m_borderStyle = hcsThinBorder;
-    m_borderPopup = true;
-    m_showBorders = true;
-    m_showFocusRect = false;
-    m_highlightText = false;
-    m_highlightTextColour = 0;
-    m_picture = m_hovPicture = m_downPicture = m_bgPicture = {};
-    m_caption = "uHoverButton";
-    m_xpThemed = false;
-    m_alphaTransparency = 255;
-    m_downTextColour = static_cast<int32_t>(0x80000012);
-    m_style = hcButton;
-    m_value = false;
-    m_borderWidth = 1;
+    Properties().Init(*this, Walk::AllIntoMembers);
+    m_borderWidth = borderWidthOf(m_borderStyle);
     // A new control starts with its container's font.
     m_font = cStdFont::New(Site() ? Site()->Ambient().Font : TextFont{});
     m_captionFont = m_font->Font();
@@ -332,162 +316,75 @@ void uHoverButton::InitProperties() {
 
 void uHoverButton::ReadProperties(const cPropertyBag& bag) {
     m_readingProperties = true;
-    // A stored value that its setter refuses leaves that property at its default; the rest still loads.
-    auto read = [](auto&& let) {
-        try {
-            let();
-        } catch (const ComError&) {
-        }
-    };
-    auto byte = [&bag](const char* key, int32_t fallback) {
-        return static_cast<uint8_t>(bag.Read<int32_t>(key, fallback) & 0xFF);
-    };
-    read([&] { LetCaption(bag.Read<std::string>("Caption", "uHoverButton")); });
+    // The one setter that refuses values starts from the default, where a refused stored value leaves it.
     m_borderStyle = hcsThinBorder;
-    read(
-        [&] { LetBorderStyle(static_cast<hcBorderStyle>(bag.Read<int32_t>("BorderStyle", hcsThinBorder))); });
-    m_showBorders = bag.Read<bool>("ShowBorders", true);
-    read([&] { LetBorderPopup(bag.Read<bool>("Popup", true)); });
-    m_showFocusRect = bag.Read<bool>("ShowFocusRect", true);
-    read([&] { LetHighlightText(bag.Read<bool>("HighlightText", false)); });
-    m_borderWidth = m_borderStyle == hcsThinBorder ? 1 : m_borderStyle == hcsThickBorder ? 2 : 0;
-    read([&] { LetAlignPictureH(static_cast<hcHAlign>(bag.Read<int32_t>("AlignPicH", hcaLeft))); });
-    read([&] { LetAlignTextH(static_cast<hcHAlign>(bag.Read<int32_t>("AlignTextH", hcaLeft))); });
-    read([&] { LetAlignPictureV(static_cast<hcVAlign>(bag.Read<int32_t>("AlignPicV", hcaMiddle))); });
-    read([&] { LetAlignTextV(static_cast<hcVAlign>(bag.Read<int32_t>("AlignTextV", hcaMiddle))); });
-    read(
-        [&] { LetOrientation(static_cast<hcOrientation>(bag.Read<int32_t>("Orientation", hcoHorizontal))); });
-    read([&] { LetMargin(bag.Read<int32_t>("Margin", 5)); });
-    read([&] { LetTextSpacing(bag.Read<int32_t>("TextSpacing", 3)); });
-    m_useMaskColour = bag.Read<bool>("UseMaskColour", false);
-    m_maskColour = bag.Read<int32_t>("MaskColour", 0);
-    m_hovPicture = cStdPicture::Load(bag.Read<PropertyBytes>("HovPicture", {}));
-    m_picture = cStdPicture::Load(bag.Read<PropertyBytes>("Picture", {}));
-    m_downPicture = cStdPicture::Load(bag.Read<PropertyBytes>("DownPicture", {}));
-    m_bgPicture = cStdPicture::Load(bag.Read<PropertyBytes>("BGPicture", {}));
-    read([&] { LetBackColour(bag.Read<int32_t>("BackColour", static_cast<int32_t>(0x8000000F))); });
-    read([&] { LetForeColour(bag.Read<int32_t>("ForeColour", static_cast<int32_t>(0x80000012))); });
-    read([&] {
-        LetHighlightTextColour(bag.Read<int32_t>("HighlightTextColour", static_cast<int32_t>(0x8000000D)));
-    });
-    read([&] { LetEnabled(bag.Read<bool>("Enabled", true)); });
-    read([&] {
-        LetOLEDropMode(static_cast<OLEDropModeConstants>(bag.Read<int32_t>("OleDropMode", odmNone)));
-    });
-    read([&] { SetFont(cStdFont::New(bag.Read<TextFont>("Font", m_font->Font()))); });
-    read([&] { LetStyle(static_cast<hcStyle>(bag.Read<int32_t>("Style", hcButton))); });
-    read([&] { LetMoveContentsOnDown(bag.Read<bool>("MoveContentsOnDown", true)); });
-    read([&] { LetXPThemed(bag.Read<bool>("XPThemed", false)); });
-    read([&] { LetAlphaTransparency(byte("TransparentCtl", 255)); });
-    read([&] { LetBorderFillColour(bag.Read<int32_t>("BorderFillColour", 0x0000FF)); });
-    read([&] { LetBorderDownFillColour(bag.Read<int32_t>("BorderDownFillColour", 0x0586FF)); });
-    read([&] { LetBorderFillTransparency(byte("BorderFillTransparency", 128)); });
-    read([&] { LetBorderColour(bag.Read<int32_t>("BorderColour", 0x0000FF)); });
-    read([&] { LetDownTextColour(bag.Read<int32_t>("DownTextColour", static_cast<int32_t>(0x80000012))); });
+    Properties().Read(*this, bag);
+    m_borderWidth = borderWidthOf(m_borderStyle);
     if (UserMode()) {
         // From now on the container's leave notifications count.
         m_hooked = true;
     }
-    if (!m_themeOpen && Site() && Site()->VisualStyle()) {
+    if (!m_themeOpen && visualStyle()) {
         m_themeOpen = true;
     }
     m_readingProperties = false;
-    repaint();
-}
-
-void uHoverButton::WriteProperties(cPropertyBag& bag) {
-    const auto colour = [](uint32_t value) { return static_cast<int32_t>(value); };
-    bag.WriteProperty("Caption", m_caption, std::string("uHoverButton"));
-    bag.WriteProperty("BorderStyle", int32_t{m_borderStyle}, int32_t{1});
-    bag.WriteProperty("Popup", m_borderPopup, true);
-    bag.WriteProperty("ShowBorders", m_showBorders, true);
-    bag.WriteProperty("ShowFocusRect", m_showFocusRect, true);
-    bag.WriteProperty("HighlightText", m_highlightText, false);
-    bag.WriteProperty("AlignPicH", int32_t{m_alignPictureH}, int32_t{1});
-    bag.WriteProperty("AlignTextH", int32_t{m_alignTextH}, int32_t{1});
-    bag.WriteProperty("AlignPicV", int32_t{m_alignPictureV}, int32_t{3});
-    bag.WriteProperty("AlignTextV", int32_t{m_alignTextV}, int32_t{3});
-    bag.WriteProperty("Orientation", int32_t{m_orientation}, int32_t{0});
-    bag.WriteProperty("Margin", m_margin, int32_t{5});
-    bag.WriteProperty("TextSpacing", m_textSpacing, int32_t{3});
-    bag.WriteProperty("UseMaskColour", m_useMaskColour, false);
-    bag.WriteProperty("MaskColour", m_maskColour, int32_t{0});
-    bag.WriteProperty("Picture", cStdPicture::Save(m_picture), PropertyBytes{});
-    bag.WriteProperty("HovPicture", cStdPicture::Save(m_hovPicture), PropertyBytes{});
-    bag.WriteProperty("DownPicture", cStdPicture::Save(m_downPicture), PropertyBytes{});
-    bag.WriteProperty("BGPicture", cStdPicture::Save(m_bgPicture), PropertyBytes{});
-    bag.WriteProperty("BackColour", cDrawnControl::BackColour(), colour(0x8000000F));
-    bag.WriteProperty("ForeColour", m_foreColour, colour(0x80000012));
-    bag.WriteProperty("HighlightTextColour", m_highlightTextColour, colour(0x8000000D));
-    bag.WriteProperty("Enabled", cDrawnControl::Enabled(), true);
-    bag.WriteProperty("OleDropMode", int32_t{cDrawnControl::OLEDropMode()}, int32_t{0});
-    // No default: the font is always written.
-    bag.WriteProperty("Font", m_font->Font());
-    bag.WriteProperty("Style", int32_t{m_style}, int32_t{0});
-    bag.WriteProperty("MoveContentsOnDown", m_moveContentsOnDown, true);
-    bag.WriteProperty("XPThemed", m_xpThemed, false);
-    bag.WriteProperty("TransparentCtl", int32_t{m_alphaTransparency}, int32_t{255});
-    bag.WriteProperty("BorderFillColour", m_borderFillColour, int32_t{0x0000FF});
-    bag.WriteProperty("BorderDownFillColour", m_borderDownFillColour, int32_t{0x0586FF});
-    bag.WriteProperty("BorderFillTransparency", int32_t{m_borderFillTransparency}, int32_t{128});
-    bag.WriteProperty("BorderColour", m_borderColour, int32_t{0x0000FF});
-    bag.WriteProperty("DownTextColour", m_downTextColour, colour(0x80000012));
+    Repaint();
 }
 
 // ---- Interaction ------------------------------------------------------------------------------------------
 
 void uHoverButton::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uHoverButton> keep(this);
-    if (Site()) {
-        Site()->ReleaseCapture();
+    const auto keep = KeepAlive();
+    if (cButtonSite* buttons = buttonSite()) {
+        buttons->ReleaseCapture();
     }
     m_state = hcdown;
-    repaint();
-    auto fx = static_cast<float>(x) * kTwipsPerPixel, fy = static_cast<float>(y) * kTwipsPerPixel;
+    Repaint();
+    auto fx = twips(static_cast<float>(x)), fy = twips(static_cast<float>(y));
     {
         const InMouseEvent inEvent(m_inMouseEvent);
         m_events.MouseDown.Raise(button, shift, fx, fy);
     }
     m_state = m_leftDuringEvent ? hcNormal : hcdown;
     m_leftDuringEvent = false;
-    repaint();
+    Repaint();
 }
 
 void uHoverButton::MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uHoverButton> keep(this);
+    const auto keep = KeepAlive();
     if (button == 0 && m_state != hcHover) {
         m_state = hcHover;
-        repaint();
+        Repaint();
     } else if (button != 0 && m_state != hcdown) {
         m_state = hcdown;
-        repaint();
+        Repaint();
     }
-    auto fx = static_cast<float>(x) * kTwipsPerPixel, fy = static_cast<float>(y) * kTwipsPerPixel;
+    auto fx = twips(static_cast<float>(x)), fy = twips(static_cast<float>(y));
     {
         const InMouseEvent inEvent(m_inMouseEvent);
         m_events.MouseMove.Raise(button, shift, fx, fy);
     }
     m_state = m_leftDuringEvent ? hcNormal : button != 0 ? hcdown : hcHover;
     m_leftDuringEvent = false;
-    repaint();
+    Repaint();
 }
 
 void uHoverButton::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uHoverButton> keep(this);
+    const auto keep = KeepAlive();
     if (m_style == hcCheckbox) {
         m_value = !m_value;
     } else if (m_style == hcOption) {
         m_value = true;
         clearOptionGroup();
     }
-    auto fx = static_cast<float>(x) * kTwipsPerPixel, fy = static_cast<float>(y) * kTwipsPerPixel;
+    auto fx = twips(static_cast<float>(x)), fy = twips(static_cast<float>(y));
     {
         const InMouseEvent inEvent(m_inMouseEvent);
         m_events.MouseUp.Raise(button, shift, fx, fy);
     }
     m_state = m_leftDuringEvent ? hcNormal : hcHover;
     m_leftDuringEvent = false;
-    repaint();
+    Repaint();
     if (button == vbLeftButton) {
         m_events.Click.Raise();
     }
@@ -498,18 +395,18 @@ void uHoverButton::MouseLeave() {
     if (!m_hooked) {
         return;
     }
-    const ComPtr<_uHoverButton> keep(this);
+    const auto keep = KeepAlive();
     if (m_inMouseEvent) {
         m_leftDuringEvent = true;
         return;
     }
     m_state = hcNormal;
-    repaint();
+    Repaint();
     m_events.MouseLeave.Raise();
 }
 
 void uHoverButton::AccessKeyPress() {
-    const ComPtr<_uHoverButton> keep(this);
+    const auto keep = KeepAlive();
     m_events.Click.Raise();
 }
 
@@ -534,16 +431,16 @@ void uHoverButton::LostFocus() {
 }
 
 void uHoverButton::focusChanged(bool hasFocus) {
-    const ComPtr<_uHoverButton> keep(this);
+    const auto keep = KeepAlive();
     m_hasFocus = hasFocus;
     m_buttonFocusOnParent = buttonHasFocus();
-    repaint();
+    Repaint();
     if (!Site()) {
         return;
     }
     // The hover buttons among them are held for the walk: a repaint may run host code.
     std::vector<ComPtr<_uHoverButton>> held;
-    const std::vector<cDrawnControl*> controls = Site()->FormControls();
+    const std::vector<cDrawnControl*> controls = formControls();
     for (cDrawnControl* control : controls) {
         if (auto* button = dynamic_cast<uHoverButton*>(control)) {
             held.emplace_back(button);
@@ -551,7 +448,7 @@ void uHoverButton::focusChanged(bool hasFocus) {
     }
     try {
         for (cDrawnControl* control : controls) {
-            if (control && buttonLike(*control) && !control->CallByName("Refresh")) {
+            if (control && control->ButtonLike() && !control->CallByName("Refresh")) {
                 break;
             }
         }
@@ -561,7 +458,28 @@ void uHoverButton::focusChanged(bool hasFocus) {
 }
 
 bool uHoverButton::buttonHasFocus() {
-    return Site() && Site()->ActiveControlIsButton();
+    cButtonSite* buttons = buttonSite();
+    return buttons && buttons->ActiveControlIsButton();
+}
+
+cButtonSite* uHoverButton::buttonSite() const {
+    return Site() ? Site()->ButtonSite() : nullptr;
+}
+
+cVisualStyle* uHoverButton::visualStyle() const {
+    cButtonSite* buttons = buttonSite();
+    return buttons ? buttons->VisualStyle() : nullptr;
+}
+
+// Without the container's form, the parent's controls.
+std::vector<cDrawnControl*> uHoverButton::formControls() {
+    cButtonSite* buttons = buttonSite();
+    return buttons ? buttons->FormControls() : Site()->ParentControls();
+}
+
+Raster::EdgeColours uHoverButton::systemEdges() {
+    return {DrawnColour(static_cast<int32_t>(0x80000016)), DrawnColour(static_cast<int32_t>(0x80000014)),
+            DrawnColour(static_cast<int32_t>(0x80000010)), DrawnColour(static_cast<int32_t>(0x80000015))};
 }
 
 void uHoverButton::clearOptionGroup() {
@@ -570,7 +488,7 @@ void uHoverButton::clearOptionGroup() {
     }
     std::vector<ComPtr<_uHoverButton>> held;
     std::vector<cDrawnControl*> group;
-    for (cDrawnControl* control : Site()->FormControls()) {
+    for (cDrawnControl* control : formControls()) {
         if (!control || control == this || control->TypeName() != TypeName()) {
             continue;
         }
@@ -593,48 +511,15 @@ void uHoverButton::clearOptionGroup() {
 void uHoverButton::OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button,
                                int16_t shift, float x, float y, int16_t state) {
     ComPtr<_DataObject> passed = data;
-    float tx = x * kTwipsPerPixel, ty = y * kTwipsPerPixel;
+    float tx = twips(x), ty = twips(y);
     m_events.OLEDragOver.Raise(passed, effect, button, shift, tx, ty, state);
 }
 
 void uHoverButton::OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button,
                                int16_t shift, float x, float y) {
     ComPtr<_DataObject> passed = data;
-    float tx = x * kTwipsPerPixel, ty = y * kTwipsPerPixel;
+    float tx = twips(x), ty = twips(y);
     m_events.OLEDragDrop.Raise(passed, effect, button, shift, tx, ty);
-}
-
-bool uHoverButton::GetPropertyByName(const std::string& name, PropertyValue& value) {
-    if (name == "Style") {
-        value = int32_t{m_style};
-        return true;
-    }
-    if (name == "Value") {
-        value = m_value;
-        return true;
-    }
-    return false;
-}
-
-bool uHoverButton::SetPropertyByName(const std::string& name, const PropertyValue& value) {
-    if (name == "Value") {
-        if (const bool* flag = std::get_if<bool>(&value)) {
-            LetValue(*flag);
-            return true;
-        }
-        if (const int32_t* number = std::get_if<int32_t>(&value)) {
-            LetValue(*number != 0);
-            return true;
-        }
-        return false;
-    }
-    if (name == "Style") {
-        if (const int32_t* number = std::get_if<int32_t>(&value)) {
-            LetStyle(static_cast<hcStyle>(*number));
-            return true;
-        }
-    }
-    return false;
 }
 
 bool uHoverButton::CallByName(const std::string& name) {
@@ -648,11 +533,11 @@ bool uHoverButton::CallByName(const std::string& name) {
 // ---- Painting ---------------------------------------------------------------------------------------------
 
 void uHoverButton::Paint() {
-    repaint();
+    Repaint();
 }
 
 bool uHoverButton::themed() {
-    return m_themeOpen && m_xpThemed && Site() && Site()->VisualStyle();
+    return m_themeOpen && m_xpThemed && visualStyle();
 }
 
 bool uHoverButton::focusCondition() {
@@ -699,7 +584,7 @@ ComPtr<_StdPicture> uHoverButton::chosenPicture() const {
     return m_picture;
 }
 
-void uHoverButton::repaint() {
+void uHoverButton::Repaint() {
     if (m_readingProperties) {
         return;
     }
@@ -714,7 +599,7 @@ void uHoverButton::repaint() {
         ++oy;
     }
     if (!m_bgPicture) {
-        Raster::FillRect(image, all, drawn(cDrawnControl::BackColour()));
+        Raster::FillRect(image, all, DrawnColour(cDrawnControl::BackColour()));
     } else if (m_bgPicture->Type() == vbPicTypeBitmap) {
         Raster::TileFill(image, all, m_bgPicture->Pixels(), ox, oy);
     }
@@ -740,7 +625,7 @@ void uHoverButton::drawBorders(RasterImage& image, int32_t W, int32_t H) {
     const int32_t kind = borderKind(s);
     const tyRECT all{0, 0, W, H};
     if (themed()) {
-        Site()->VisualStyle()->DrawPushButton(image, all, themeState(kind));
+        visualStyle()->DrawPushButton(image, all, themeState(kind));
         return;
     }
     const Raster::EdgeColours edges = systemEdges();
@@ -789,7 +674,8 @@ void uHoverButton::drawFlatBorder(RasterImage& image, int32_t W, int32_t H, int3
 
 void uHoverButton::showParent(RasterImage& image, int32_t W, int32_t H) {
     RasterImage parent;
-    if (!Site() || !Site()->ParentBackground(*this, parent) || parent.IsEmpty()) {
+    cButtonSite* buttons = buttonSite();
+    if (!buttons || !buttons->ParentBackground(*this, parent) || parent.IsEmpty()) {
         return;
     }
     Raster::AlphaBlend(image, 0, 0, W, H, parent, 0, 0, parent.Width(), parent.Height(),
@@ -801,7 +687,7 @@ void uHoverButton::layout(int32_t W, int32_t H, Point& P, Point& T) {
     tyMargins margins;
     const bool isThemed = themed();
     if (isThemed) {
-        margins = Site()->VisualStyle()->PushButtonMargins(themeState(borderKind(m_state)));
+        margins = visualStyle()->PushButtonMargins(themeState(borderKind(m_state)));
         W -= margins.Left + margins.Right;
         H -= margins.Top + margins.Bottom;
     }
@@ -930,7 +816,8 @@ void uHoverButton::drawPicture(RasterImage& image, const Point& at) {
     auto drawDisabled = [&](const RasterImage& source) {
         const RasterMask ink =
             RasterMask::FromPredicate(source, [](int32_t colour) { return (colour & 0xFFFFFF) != 0xFFFFFF; });
-        Raster::DrawDisabled(image, ink, at.X, at.Y, drawn(kButtonHighlight), drawn(kButtonShadow));
+        Raster::DrawDisabled(image, ink, at.X, at.Y, DrawnColour(kButtonHighlight),
+                             DrawnColour(kButtonShadow));
     };
     switch (picture->Type()) {
     case vbPicTypeBitmap:
@@ -965,13 +852,13 @@ void uHoverButton::drawCaption(RasterImage& image, const Point& at) {
     TextEngine& engine = Site()->Text();
     int32_t colour = 0;
     if (!cDrawnControl::Enabled()) {
-        colour = drawn(kButtonShadow);
+        colour = DrawnColour(kButtonShadow);
     } else if (m_highlightText && m_state != hcNormal) {
-        colour = drawn(m_highlightTextColour);
+        colour = DrawnColour(m_highlightTextColour);
     } else if (m_state == hcdown) {
-        colour = drawn(m_downTextColour);
+        colour = DrawnColour(m_downTextColour);
     } else {
-        colour = drawn(m_foreColour);
+        colour = DrawnColour(m_foreColour);
     }
     int32_t top = at.Y;
     for (const std::string& line : lines(m_wrappedCaption)) {

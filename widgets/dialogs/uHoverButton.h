@@ -1,22 +1,25 @@
 #pragma once
 
-#include "ComObject.h"
-#include "cDrawnControl.h"
+#include "RasterOps.h"
+#include "_uHoverButton.h"
+#include "cControl.h"
 #include "cVisualStyle.h"
-#include "krWidgets3.h"
 
 #include <string>
+#include <vector>
+
+class cButtonSite;
 
 namespace krWidgets3 {
 
 // The hover button ("krWidgets3.uHoverButton"): the drawn control and its object in one. Every change of
 // state or property repaints it whole, off-screen, and then shows the new image in one step.
-class uHoverButton final : public ComObject<_uHoverButton, IDrawnControl>, public cDrawnControl {
+class uHoverButton final : public cControl<uHoverButton, _uHoverButton> {
 public:
     uHoverButton();
     ~uHoverButton() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uHoverButton>& Properties();
 
     hcHAlign AlignTextH() override { return m_alignTextH; }
     void LetAlignTextH(hcHAlign value) override;
@@ -98,9 +101,9 @@ public:
     bool Hooked() const { return m_hooked; }
     bool ThemeOpen() const { return m_themeOpen; }
 
+    bool ButtonLike() const override { return true; }
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Paint() override;
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
@@ -116,9 +119,10 @@ public:
                      float y, int16_t state) override;
     void OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift, float x,
                      float y) override;
-    bool GetPropertyByName(const std::string& name, PropertyValue& value) override;
-    bool SetPropertyByName(const std::string& name, const PropertyValue& value) override;
     bool CallByName(const std::string& name) override;
+
+protected:
+    void Repaint() override;
 
 private:
     struct Point {
@@ -126,8 +130,11 @@ private:
         int32_t Y = 0;
     };
 
-    void repaint();
-    void changed(const char* name);
+    // What the container offers buttons, and what the hover button falls back on without it.
+    cButtonSite* buttonSite() const;
+    cVisualStyle* visualStyle() const;
+    std::vector<cDrawnControl*> formControls();
+    static Raster::EdgeColours systemEdges();
     void focusChanged(bool hasFocus);
     void clearOptionGroup();
     bool buttonHasFocus();
@@ -145,37 +152,38 @@ private:
     void drawPicture(RasterImage& image, const Point& at);
     void drawCaption(RasterImage& image, const Point& at);
 
-    hcHAlign m_alignTextH = hcaLeft;
-    hcVAlign m_alignTextV = hcaMiddle;
-    hcHAlign m_alignPictureH = hcaLeft;
-    hcOrientation m_orientation = hcoHorizontal;
-    hcVAlign m_alignPictureV = hcaMiddle;
-    int32_t m_borderFillColour = 0x0000FF;
-    int32_t m_borderDownFillColour = 0x0586FF;
-    uint8_t m_borderFillTransparency = 128;
-    int32_t m_borderColour = 0x0000FF;
-    int32_t m_margin = 5;
-    bool m_moveContentsOnDown = true;
-    bool m_useMaskColour = false;
-    int32_t m_maskColour = 0;
-    int32_t m_foreColour = static_cast<int32_t>(0x80000012);
-    int32_t m_textSpacing = 3;
-    hcBorderStyle m_borderStyle = hcsThinBorder;
-    bool m_borderPopup = true;
-    bool m_showBorders = true;
-    bool m_showFocusRect = false;
-    bool m_highlightText = false;
-    int32_t m_highlightTextColour = 0;
+    // The persisted properties; their values come from the property table.
+    hcHAlign m_alignTextH{};
+    hcVAlign m_alignTextV{};
+    hcHAlign m_alignPictureH{};
+    hcOrientation m_orientation{};
+    hcVAlign m_alignPictureV{};
+    int32_t m_borderFillColour{};
+    int32_t m_borderDownFillColour{};
+    uint8_t m_borderFillTransparency{};
+    int32_t m_borderColour{};
+    int32_t m_margin{};
+    bool m_moveContentsOnDown{};
+    bool m_useMaskColour{};
+    int32_t m_maskColour{};
+    int32_t m_foreColour{};
+    int32_t m_textSpacing{};
+    hcBorderStyle m_borderStyle{};
+    bool m_borderPopup{};
+    bool m_showBorders{};
+    bool m_showFocusRect{};
+    bool m_highlightText{};
+    int32_t m_highlightTextColour{};
     ComPtr<_StdPicture> m_picture;
     ComPtr<_StdPicture> m_hovPicture;
     ComPtr<_StdPicture> m_downPicture;
     ComPtr<_StdPicture> m_bgPicture;
-    std::string m_caption = "uHoverButton";
-    bool m_xpThemed = false;
-    uint8_t m_alphaTransparency = 255;
-    int32_t m_downTextColour = static_cast<int32_t>(0x80000012);
-    hcStyle m_style = hcButton;
-    bool m_value = false;
+    std::string m_caption;
+    bool m_xpThemed{};
+    uint8_t m_alphaTransparency{};
+    int32_t m_downTextColour{};
+    hcStyle m_style{};
+    bool m_value{};
     ComPtr<_StdFont> m_font;
     TextFont m_captionFont;
 
@@ -185,7 +193,7 @@ private:
     bool m_inMouseEvent = false;
     bool m_leftDuringEvent = false;
     bool m_readingProperties = false;
-    int32_t m_borderWidth = 1;
+    int32_t m_borderWidth = 0;
     bool m_themeOpen = false;
     bool m_hooked = false;
     std::string m_wrappedCaption;

@@ -4,7 +4,6 @@
 #include "WizardPictures.h"
 #include "cControlSite.h"
 #include "cExtender.h"
-#include "cPropertyBag.h"
 #include "cRegistryUtility.h"
 #include "cStdPicture.h"
 #include "cWizardView.h"
@@ -84,7 +83,7 @@ cWizardPage* record(const ComPtr<_cWizardPage>& page) {
 
 } // namespace
 
-uWizard::uWizard() : cDrawnControl("uWizard") {
+uWizard::uWizard() : cControl("uWizard") {
     SetBackColour(static_cast<int32_t>(0x80000005));
     m_cmdHelp = {"Help", false, true, false, false, 120, 1200};
     m_cmdBack = {"< &Back", true, true, false, false, 3300, 1200};
@@ -191,7 +190,7 @@ bool uWizard::DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Directi
     if (!clsPage) {
         return false;
     }
-    const ComPtr<_uWizard> keep(this);
+    const auto keep = KeepAlive();
     ComPtr<_cWizardPage> nextPage = clsPage;
     bool cancel = false;
     m_events.PageChanging.RaiseGuarded(m_currentPage, nextPage, Direction, cancel);
@@ -335,7 +334,7 @@ ComPtr<_cWizardPage> uWizard::FindPage(int32_t PageReference, std::string& UserD
 }
 
 void uWizard::StartWizard() {
-    const ComPtr<_uWizard> keep(this);
+    const auto keep = KeepAlive();
     double width = 0;
     double height = 0;
     for (size_t i = 1; i + 1 < m_pages.size(); ++i) {
@@ -381,7 +380,7 @@ void uWizard::StartWizard() {
 }
 
 void uWizard::MoveBackPage() {
-    const ComPtr<_uWizard> keep(this);
+    const auto keep = KeepAlive();
     if (m_currentIndex > 0 && static_cast<size_t>(m_currentIndex) < m_pages.size()) {
         ComPtr<_cWizardPage> previous = m_pages[static_cast<size_t>(m_currentIndex) - 1];
         enWizDirection backward = Backward;
@@ -390,7 +389,7 @@ void uWizard::MoveBackPage() {
 }
 
 void uWizard::MoveNextPage() {
-    const ComPtr<_uWizard> keep(this);
+    const auto keep = KeepAlive();
     const int32_t last = static_cast<int32_t>(m_pages.size()) - 1;
     if (m_currentIndex == last) {
         bool cancelledEarly = false;
@@ -403,13 +402,13 @@ void uWizard::MoveNextPage() {
 }
 
 void uWizard::ClickCancel() {
-    const ComPtr<_uWizard> keep(this);
+    const auto keep = KeepAlive();
     bool cancelledEarly = true;
     m_events.Finished.RaiseGuarded(cancelledEarly);
 }
 
 void uWizard::ClickHelp() {
-    const ComPtr<_uWizard> keep(this);
+    const auto keep = KeepAlive();
     m_events.HelpClicked.RaiseGuarded();
 }
 
@@ -508,61 +507,65 @@ void uWizard::SetFinishSideBanner(const ComPtr<_StdPicture>& value) {
     sync();
 }
 
-void uWizard::InitProperties() {
-    LetWelcomeHeadline("Introduction");
-    LetWelcomeSubHeadline("An Introduction to Korrin Wizarding");
-    LetFinishHeadline("Finished");
-    LetFinishSubHeadline("You have completed the Korrin Wizard");
-    m_defaultPageIcon = m_imgPageIcon;
-    ComPtr<_cWizardPage> welcome = m_pages.front();
-    enWizDirection forward = Forward;
-    DisplayPage(welcome, forward);
-    LetHelpVisible(false);
-}
-
 namespace {
 
-// The pictures are written and read against one fixed default each, the design picture, so that a custom
-// picture survives a save and load and a cleared one stays cleared.
-ComPtr<_StdPicture> readPicture(const cPropertyBag& bag, const std::string& name, WizardPicture design) {
-    const PropertyBytes& fallback = WizardDesignBytes(design);
-    const PropertyBytes bytes = bag.Read<PropertyBytes>(name, fallback);
+// A design picture's bytes give the design picture itself; none gives none.
+ComPtr<_StdPicture> pictureOf(const PropertyBytes& bytes, WizardPicture design) {
     if (bytes.empty()) {
         return nullptr;
     }
-    return bytes == fallback ? WizardDesignPicture(design) : cStdPicture::Load(bytes);
-}
-
-void writePicture(cPropertyBag& bag, const std::string& name, const ComPtr<_StdPicture>& picture,
-                  WizardPicture design) {
-    bag.WriteProperty(name, cStdPicture::Save(picture), WizardDesignBytes(design));
+    return bytes == WizardDesignBytes(design) ? WizardDesignPicture(design) : cStdPicture::Load(bytes);
 }
 
 } // namespace
 
-void uWizard::ReadProperties(const cPropertyBag& bag) {
-    LetWelcomeHeadline(bag.Read<std::string>("WelcomeHeadline", "Introduction"));
-    LetWelcomeSubHeadline(bag.Read<std::string>("WelcomeSubHeadline", ""));
-    LetFinishHeadline(bag.Read<std::string>("FinishHeadline", "Finished"));
-    LetFinishSubHeadline(bag.Read<std::string>("FinishSubHeadline", "You have completed the Korrin Wizard"));
-    SetStartSideBanner(readPicture(bag, "StartSideBanner", WizardPicture::StartBanner));
-    SetFinishSideBanner(readPicture(bag, "FinishSideBanner", WizardPicture::FinishBanner));
-    m_defaultPageIcon = readPicture(bag, "BannerIcon", WizardPicture::PageIcon);
-    LetHelpVisible(bag.Read<bool>("HelpVisible", false));
+// The headlines and the help button are loaded through their properties. The pictures are written and read
+// against one fixed default each, the design picture, so that a custom picture survives a save and load and
+// a cleared one stays cleared.
+const cPropertyTable<uWizard>& uWizard::Properties() {
+    using W = uWizard;
+    using P = cPropertyTable<W>;
+    auto designPicture = [](const char* key, auto get, auto set, WizardPicture design) {
+        return P::Access(
+                   key, [get](W& wizard) { return cStdPicture::Save(std::invoke(get, wizard)); },
+                   [design](const W&) { return WizardDesignBytes(design); })
+            .Store([set, design](W& wizard, const PropertyBytes& bytes) {
+                std::invoke(set, wizard, pictureOf(bytes, design));
+            })
+            .NoNew();
+    };
+    static const P table{
+        P::Access("WelcomeHeadline", &W::WelcomeHeadline, "Introduction").Let(&W::LetWelcomeHeadline),
+        P::Access("WelcomeSubHeadline", &W::WelcomeSubHeadline, "")
+            .Let(&W::LetWelcomeSubHeadline)
+            .New("An Introduction to Korrin Wizarding"),
+        P::Access("FinishHeadline", &W::FinishHeadline, "Finished").Let(&W::LetFinishHeadline),
+        P::Access("FinishSubHeadline", &W::FinishSubHeadline, "You have completed the Korrin Wizard")
+            .Let(&W::LetFinishSubHeadline),
+        // A new wizard's default icon is the one on view (InitProperties).
+        designPicture("BannerIcon", &W::DefaultPageIcon, &W::SetDefaultPageIcon, WizardPicture::PageIcon),
+        designPicture("StartSideBanner", &W::StartSideBanner, &W::SetStartSideBanner,
+                      WizardPicture::StartBanner),
+        designPicture("FinishSideBanner", &W::FinishSideBanner, &W::SetFinishSideBanner,
+                      WizardPicture::FinishBanner),
+        P::Access("HelpVisible", &W::HelpVisible, false).Let(&W::LetHelpVisible),
+    };
+    return table;
+}
+
+void uWizard::InitProperties() {
+    Properties().Init(*this);
+    m_defaultPageIcon = m_imgPageIcon;
     ComPtr<_cWizardPage> welcome = m_pages.front();
     enWizDirection forward = Forward;
     DisplayPage(welcome, forward);
 }
 
-void uWizard::WriteProperties(cPropertyBag& bag) {
-    bag.WriteProperty("WelcomeHeadline", WelcomeHeadline(), std::string("Introduction"));
-    bag.WriteProperty("WelcomeSubHeadline", WelcomeSubHeadline(), std::string());
-    bag.WriteProperty("FinishHeadline", FinishHeadline(), std::string("Finished"));
-    bag.WriteProperty("FinishSubHeadline", FinishSubHeadline(), std::string("You have completed the Korrin Wizard"));
-    writePicture(bag, "BannerIcon", m_defaultPageIcon, WizardPicture::PageIcon);
-    writePicture(bag, "StartSideBanner", m_startSideBanner, WizardPicture::StartBanner);
-    writePicture(bag, "FinishSideBanner", m_finishSideBanner, WizardPicture::FinishBanner);
-    bag.WriteProperty("HelpVisible", m_cmdHelp.Visible, false);
+void uWizard::ReadProperties(const cPropertyBag& bag) {
+    Properties().Read(*this, bag);
+    ComPtr<_cWizardPage> welcome = m_pages.front();
+    enWizDirection forward = Forward;
+    DisplayPage(welcome, forward);
 }
 
 void uWizard::ClickSkipIntro(int32_t state) {
@@ -574,9 +577,9 @@ void uWizard::ClickSkipIntro(int32_t state) {
 
 void uWizard::Resize() {
     // The container sizes in pixels; keep the twips it was given while they round to the same pixels.
-    if (static_cast<int32_t>(m_width / 15.0 + 0.5) != ScaleWidth() ||
-        static_cast<int32_t>(m_height / 15.0 + 0.5) != ScaleHeight()) {
-        Layout(ScaleWidth() * 15.0, ScaleHeight() * 15.0);
+    if (static_cast<int32_t>(m_width / kTwipsPerPixel + 0.5) != ScaleWidth() ||
+        static_cast<int32_t>(m_height / kTwipsPerPixel + 0.5) != ScaleHeight()) {
+        Layout(ScaleWidth() * kTwipsPerPixel, ScaleHeight() * kTwipsPerPixel);
     }
 }
 

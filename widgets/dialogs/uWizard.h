@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
-#include "cDrawnControl.h"
+#include "_uWizard.h"
+#include "cControl.h"
 #include "cWizardPage.h"
-#include "krWidgets3.h"
 
 #include <memory>
 #include <string>
@@ -17,7 +16,7 @@ class cWizardView;
 // over the page area between the headline band and the navigation band. Measures are twips. The control
 // holds the state of its constituent parts; in a window, its view (cWizardView) shows them as real widgets
 // and hover buttons and hands it their clicks.
-class uWizard final : public ComObject<_uWizard, IDrawnControl>, public cDrawnControl {
+class uWizard final : public cControl<uWizard, _uWizard> {
 public:
     // What the wizard sets on one of its navigation buttons: the caption and the extender's states.
     struct NavButton {
@@ -65,7 +64,7 @@ public:
     uWizard();
     ~uWizard() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uWizard>& Properties();
 
     bool DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Direction) override;
     bool AddPage(ComPtr<_cWizardPage>& clsPage) override;
@@ -110,7 +109,6 @@ public:
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Show() override { m_shown = true; }
     void Hide() override { m_shown = false; }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ComObject.h"
-#include "krWidgets3.h"
+#include "IWallClockUser.h"
+#include "_cAutoPlay.h"
 
 #include <functional>
 #include <string>

@@ -327,33 +327,39 @@ void cDateRangeModel::LetCaption(const std::string& caption) {
     notify("Caption");
 }
 
-void cDateRangeModel::InitProperties() {
-    LetEnabled(true);
-    LetCaption(DefaultCaption);
+// Every value is loaded through its property. The colours and the font have no default when written (a
+// missing key reads as the button face and text); a new picker sets only Enabled and Caption.
+const cPropertyTable<cDateRangeModel>& cDateRangeModel::Properties() {
+    using M = cDateRangeModel;
+    using P = cPropertyTable<M>;
+    static const P table{
+        P::Access("Enabled", &M::Enabled, true).Let(&M::LetEnabled),
+        P::Access("BackColour", &M::BackColour, kButtonFace)
+            .Let(&M::LetBackColour)
+            .With(pfAlwaysWritten)
+            .NoNew(),
+        P::Access("ForeColour", &M::ForeColour, kButtonText)
+            .Let(&M::LetForeColour)
+            .With(pfAlwaysWritten)
+            .NoNew(),
+        P::Font("FrameFont", &M::m_font).Let(&M::SetFrameFont).With(pfAlwaysWritten),
+        P::Access("Caption", &M::Caption, DefaultCaption).Let(&M::LetCaption),
+    };
+    return table;
 }
 
+void cDateRangeModel::InitProperties() {
+    Properties().Init(*this);
+}
+
+// The caption is read before the font, which then takes the locale's character set once more.
 void cDateRangeModel::ReadProperties(const cPropertyBag& bag) {
-    LetEnabled(bag.Read<bool>("Enabled", true));
-    LetBackColour(bag.Read<int32_t>("BackColour", kButtonFace));
-    LetForeColour(bag.Read<int32_t>("ForeColour", kButtonText));
-    LetCaption(bag.Read<std::string>("Caption", DefaultCaption));
-    SetFrameFont(bag.Contains("FrameFont") ? cStdFont::New(bag.Read<TextFont>("FrameFont", m_font->Font()))
-                                           : m_font);
+    Properties().Read(*this, bag, {"Enabled", "BackColour", "ForeColour", "Caption", "FrameFont"});
     m_font->SetCharset(LocalisationFN::state().LocaleCharset);
 }
 
 void cDateRangeModel::WriteProperties(cPropertyBag& bag) {
-    auto write = [](const auto& step) {
-        try {
-            step();
-        } catch (...) {
-        }
-    };
-    write([&] { bag.WriteProperty("Enabled", m_enabled, true); });
-    write([&] { bag.WriteProperty("BackColour", m_backColour); });
-    write([&] { bag.WriteProperty("ForeColour", m_foreColour); });
-    write([&] { bag.WriteProperty("FrameFont", m_font->Font()); });
-    write([&] { bag.WriteProperty("Caption", m_parts[fraRange].Text, DefaultCaption); });
+    Properties().Write(*this, bag);
 }
 
 // ---- Layout and drop-down ----

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ComPtr.h"
-#include "cPropertyBag.h"
+#include "cPropertyTable.h"
 #include "cStdFont.h"
 #include "tyDateTime.h"
 
@@ -116,6 +116,7 @@ public:
     void LetCaption(const std::string& caption);
 
     // Persistence.
+    static const cPropertyTable<cDateRangeModel>& Properties();
     void InitProperties();
     void ReadProperties(const cPropertyBag& bag);
     void WriteProperties(cPropertyBag& bag);

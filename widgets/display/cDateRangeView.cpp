@@ -1,6 +1,7 @@
 #include "cDateRangeView.h"
 
 #include "QtColour.h"
+#include "Twips.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -23,8 +24,6 @@ namespace krWidgets3 {
 namespace {
 
 using Part = cDateRangeModel::Part;
-
-constexpr double kTwipsPerPixel = 15.0;
 
 int px(int32_t twips) {
     return static_cast<int>(twips / kTwipsPerPixel);

@@ -1,13 +1,9 @@
 #include "uAnimatedGif.h"
 
 #include "GifLimits.h"
-#include "cAmbientProperties.h"
-#include "cControlSite.h"
-#include "cGeneralUtility.h"
 #include "cGifPicture.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +11,6 @@
 namespace krWidgets3 {
 
 namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
-
-bool isTwips(const std::string& units) {
-    std::string lower = units;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "twip";
-}
 
 // A regular file read whole, no larger than a GIF may be; empty on any failure.
 std::vector<uint8_t> readFile(const std::string& name) {
@@ -47,7 +34,36 @@ std::vector<uint8_t> readFile(const std::string& name) {
 
 } // namespace
 
-uAnimatedGif::uAnimatedGif() : cDrawnControl("uAnimatedGif"), m_remoteMaxBytes(GifLimits::kMaxBytes) {}
+uAnimatedGif::uAnimatedGif() : cControl("uAnimatedGif"), m_remoteMaxBytes(GifLimits::kMaxBytes) {
+    Properties().Init(*this, Walk::AllIntoMembers);
+}
+
+// Values read are taken as they are, without the setters' checks. A missing "GIF", "Delay" or "Loops" keeps
+// what the control has; "Loops" is read only once the stored GIF has loaded with a frame.
+const cPropertyTable<uAnimatedGif>& uAnimatedGif::Properties() {
+    using C = uAnimatedGif;
+    using P = cPropertyTable<C>;
+    static const P table{
+        P::Field("GIF", &C::m_bytes, PropertyBytes{}).With(pfAlwaysWritten | pfKeepWhenAbsent).NoNew(),
+        P::Field("Delay", &C::m_minFrameDelay, 50).With(pfKeepWhenAbsent),
+        P::Field("Stretch", &C::m_stretch, gfsScaleAlways),
+        P::Field("Loops", &C::m_loops, 0).With(pfKeepWhenAbsent | pfReadApart),
+        // -1 is an old designer's "not set".
+        P::Field("DelayLoad", &C::m_delayAnimation, gfdDelayStartup).Store([](C& gif, int32_t mode) {
+            gif.m_delayAnimation = mode == -1 ? gfdDelayStartup : mode;
+        }),
+        P::Field("Mirror", &C::m_mirrored, 0),
+        P::Access("MouseIcon", &C::MouseIcon, nullptr).Store(&cDrawnControl::SetMouseIcon).NoNew(),
+        P::Access("MousePointer", &C::MousePointer, 0).Let(&C::LetMousePointer).NoNew(),
+        P::Access("Enabled", &C::Enabled, true)
+            .Store(&cDrawnControl::SetEnabled)
+            .ByName(&C::LetEnabled)
+            .NoNew(),
+        P::Field("OffsetX", &C::m_offsetX, 0),
+        P::Field("OffsetY", &C::m_offsetY, 0),
+    };
+    return table;
+}
 
 uAnimatedGif::~uAnimatedGif() {
     m_remote.reset();
@@ -160,7 +176,7 @@ void uAnimatedGif::finishDecoding(bool startAnimation) {
 }
 
 bool uAnimatedGif::LoadAnimatedGIF(const std::string& FileName) {
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     m_bytes = readFile(FileName);
     if (loadGIFData() == 0) {
         return false;
@@ -172,7 +188,7 @@ bool uAnimatedGif::LoadAnimatedGIF(const std::string& FileName) {
 }
 
 int32_t uAnimatedGif::LoadGIFFromArray(const std::vector<uint8_t>& bytes) {
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     m_bytes = bytes;
     const int32_t n = loadGIFData();
     if (n > 0) {
@@ -191,7 +207,7 @@ void uAnimatedGif::LoadRemoteGIF(const std::string& url) {
     if (url.empty()) {
         return;
     }
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     if (!m_remote) {
         m_remote = std::make_unique<cRemoteGifRead>();
     }
@@ -202,7 +218,7 @@ void uAnimatedGif::LoadRemoteGIF(const std::string& url) {
 }
 
 void uAnimatedGif::remoteRead(bool ok, std::vector<uint8_t> bytes) {
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     try {
         std::string signature(bytes.begin(), bytes.begin() + static_cast<long>(std::min<size_t>(bytes.size(), 6)));
         std::transform(signature.begin(), signature.end(), signature.begin(),
@@ -211,8 +227,8 @@ void uAnimatedGif::remoteRead(bool ok, std::vector<uint8_t> bytes) {
             m_events.RemoteLoadFailure.Raise();
             return;
         }
-        const auto width = static_cast<float>(std::floor(toContainer(bytes[6] | (bytes[7] << 8))));
-        const auto height = static_cast<float>(std::floor(toContainer(bytes[8] | (bytes[9] << 8))));
+        const auto width = static_cast<float>(std::floor(ContainerUnits(bytes[6] | (bytes[7] << 8))));
+        const auto height = static_cast<float>(std::floor(ContainerUnits(bytes[8] | (bytes[9] << 8))));
         bool cancel = false;
         m_events.RemoteLoadComplete.Raise(width, height, cancel);
         if (cancel) {
@@ -239,7 +255,7 @@ void uAnimatedGif::SetAnimatedGIF(const ComPtr<_StdPicture>& picture) {
     if (UserMode()) {
         return;
     }
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     if (!picture) {
         m_bytes.clear();
     } else {
@@ -265,24 +281,19 @@ int32_t uAnimatedGif::FrameCount() {
     return loaded() ? m_gif->FrameCount() : 0;
 }
 
-double uAnimatedGif::toContainer(int32_t pixels) const {
-    const bool twips = Site() && isTwips(Site()->Ambient().ScaleUnits);
-    return twips ? pixels * kTwipsPerPixel : pixels;
-}
-
 int32_t uAnimatedGif::ActualWidth() {
-    return loaded() ? static_cast<int32_t>(std::floor(toContainer(m_gif->Info().Width))) : 0;
+    return loaded() ? static_cast<int32_t>(std::floor(ContainerUnits(m_gif->Info().Width))) : 0;
 }
 
 int32_t uAnimatedGif::ActualHeight() {
-    return loaded() ? static_cast<int32_t>(std::floor(toContainer(m_gif->Info().Height))) : 0;
+    return loaded() ? static_cast<int32_t>(std::floor(ContainerUnits(m_gif->Info().Height))) : 0;
 }
 
 void uAnimatedGif::LetStretch(int32_t value) {
     if (value < gfsClip || value > gfsActualSize || value == m_stretch) {
         return;
     }
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     m_stretch = value;
     settleDecoding();
     const int32_t remembered = m_action;
@@ -331,7 +342,7 @@ void uAnimatedGif::LetMirrored(int32_t value) {
     if (value == m_mirrored) {
         return;
     }
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     settleDecoding();
     const int32_t remembered = m_action;
     LetAction(gfaPause);
@@ -383,7 +394,7 @@ void uAnimatedGif::LetOffsetY(int32_t value) {
 }
 
 void uAnimatedGif::Refresh() {
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     drawCurrent();
 }
 
@@ -471,7 +482,7 @@ void uAnimatedGif::LetAction(int32_t value) {
     if (!loaded() || !UserMode()) {
         return;
     }
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     switch (value) {
     case gfaStop:
     case gfaReset:
@@ -546,7 +557,7 @@ bool uAnimatedGif::startStopTimer(int32_t kind) {
 }
 
 void uAnimatedGif::onTimer() {
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     m_inTick = true;
     // Every timer is one-shot and re-armed by hand.
     m_timer->SetEnabled(false);
@@ -634,7 +645,7 @@ void uAnimatedGif::Paint() {
         m_surfaceCurrent = false;
         return;
     }
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     try {
         drawCurrent();
     } catch (...) {
@@ -662,52 +673,20 @@ void uAnimatedGif::Resize() {
     m_surfaceCurrent = false;
 }
 
-void uAnimatedGif::InitProperties() {
-    m_minFrameDelay = 50;
-    m_stretch = gfsScaleAlways;
-    m_delayAnimation = gfdDelayStartup;
-}
-
 void uAnimatedGif::ReadProperties(const cPropertyBag& bag) {
-    const ComPtr<_uAnimatedGif> keep(this);
-    m_bytes = bag.Read<PropertyBytes>("GIF", m_bytes);
-    m_minFrameDelay = bag.Read<int32_t>("Delay", m_minFrameDelay);
-    m_stretch = bag.Read<int32_t>("Stretch", gfsScaleAlways);
-    m_delayAnimation = bag.Read<int32_t>("DelayLoad", gfdDelayStartup);
-    if (m_delayAnimation == -1) {
-        m_delayAnimation = gfdDelayStartup;
-    }
-    m_mirrored = bag.Read<int32_t>("Mirror", 0);
-    SetEnabled(bag.Read<bool>("Enabled", true));
-    cDrawnControl::SetMouseIcon(cStdPicture::Load(bag.Read<PropertyBytes>("MouseIcon", {})));
-    SetMousePointer(static_cast<int16_t>(bag.Read<int32_t>("MousePointer", 0)));
-    m_offsetX = bag.Read<int32_t>("OffsetX", 0);
-    m_offsetY = bag.Read<int32_t>("OffsetY", 0);
+    const auto keep = KeepAlive();
+    Properties().Read(*this, bag);
     if (loadGIFData() > 0) {
-        m_loops = bag.Read<int32_t>("Loops", m_loops);
+        Properties().Read(*this, bag, {"Loops"});
         Resize();
     }
 }
 
-void uAnimatedGif::WriteProperties(cPropertyBag& bag) {
-    bag.WriteProperty("GIF", PropertyBytes(m_bytes));
-    bag.WriteProperty("Delay", m_minFrameDelay, int32_t{50});
-    bag.WriteProperty("Stretch", m_stretch, int32_t{gfsScaleAlways});
-    bag.WriteProperty("Loops", m_loops, int32_t{0});
-    bag.WriteProperty("DelayLoad", m_delayAnimation, int32_t{gfdDelayStartup});
-    bag.WriteProperty("Mirror", m_mirrored, int32_t{0});
-    bag.WriteProperty("MouseIcon", cStdPicture::Save(MouseIcon()), PropertyBytes{});
-    bag.WriteProperty("MousePointer", int32_t{cDrawnControl::MousePointer()}, int32_t{0});
-    bag.WriteProperty("Enabled", cDrawnControl::Enabled(), true);
-    bag.WriteProperty("OffsetX", m_offsetX, int32_t{0});
-    bag.WriteProperty("OffsetY", m_offsetY, int32_t{0});
-}
-
 void uAnimatedGif::raiseMouse(Event<int16_t&, int16_t&, float&, float&>& event, int16_t button, int16_t shift,
                               int32_t x, int32_t y) {
-    const ComPtr<_uAnimatedGif> keep(this);
-    auto fx = static_cast<float>(std::floor(toContainer(x)));
-    auto fy = static_cast<float>(std::floor(toContainer(y)));
+    const auto keep = KeepAlive();
+    auto fx = static_cast<float>(std::floor(ContainerUnits(x)));
+    auto fy = static_cast<float>(std::floor(ContainerUnits(y)));
     event.Raise(button, shift, fx, fy);
 }
 
@@ -724,7 +703,7 @@ void uAnimatedGif::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) 
 }
 
 void uAnimatedGif::Click() {
-    const ComPtr<_uAnimatedGif> keep(this);
+    const auto keep = KeepAlive();
     m_events.Click.Raise();
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ComObject.h"
 #include "GifCompositor.h"
 #include "GifImage.h"
+#include "_uAnimatedGif.h"
+#include "cControl.h"
 #include "cControlTimer.h"
 #include "cRemoteGifRead.h"
-#include "cDrawnControl.h"
-#include "krWidgets3.h"
 
 #include <memory>
 #include <string>
@@ -16,12 +15,12 @@ namespace krWidgets3 {
 
 // The animated GIF display ("krWidgets3.uAnimatedGif"). It stands alone in the library: no renderer, no
 // localisation. One control timer serves the animation and the deferred decoding after a load.
-class uAnimatedGif final : public ComObject<_uAnimatedGif, IDrawnControl>, public cDrawnControl {
+class uAnimatedGif final : public cControl<uAnimatedGif, _uAnimatedGif> {
 public:
     uAnimatedGif();
     ~uAnimatedGif() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uAnimatedGif>& Properties();
 
     ComPtr<_StdPicture> AnimatedGIF() override;
     void SetAnimatedGIF(const ComPtr<_StdPicture>& picture) override;
@@ -69,9 +68,7 @@ public:
     bool RestorePalettes(bool discard);
     int32_t CurrentFrame() const { return m_frame; }
 
-    void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Paint() override;
     void Show() override;
@@ -99,7 +96,6 @@ private:
     // Draws the current frame into the surface, raises FrameChanged and shows the surface.
     void drawCurrent();
     void layOut(int32_t stretch);
-    double toContainer(int32_t pixels) const;
     void remoteRead(bool ok, std::vector<uint8_t> bytes);
     void raiseMouse(Event<int16_t&, int16_t&, float&, float&>& event, int16_t button, int16_t shift, int32_t x,
                     int32_t y);
@@ -112,9 +108,10 @@ private:
     int32_t m_frame = 0;
     int32_t m_action = 0;
     int32_t m_loopsDone = 0;
-    int32_t m_minFrameDelay = 50;
-    int32_t m_stretch = gfsScaleAlways;
-    int32_t m_delayAnimation = gfdDelayStartup;
+    // From the property table.
+    int32_t m_minFrameDelay = 0;
+    int32_t m_stretch = 0;
+    int32_t m_delayAnimation = 0;
     int32_t m_mirrored = 0;
     int32_t m_loops = 0;
     int32_t m_offsetX = 0;

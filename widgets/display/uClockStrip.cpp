@@ -1,19 +1,11 @@
 #include "uClockStrip.h"
 
-#include "LocalisationFN.h"
 #include "RasterOps.h"
 #include "TextEngine.h"
-#include "cAmbientProperties.h"
 #include "cAutoPlay.h"
 #include "cDateTimeUtility.h"
-#include "cGeneralUtility.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
 #include "frmGraphicsHolder.h"
-#include "modGraphicsRenderer.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -21,26 +13,13 @@ namespace krWidgets3 {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int32_t kClockInterval = 250;
 constexpr int32_t kLogoKey = 0xD0A89F;
 constexpr int32_t kDefaultTextColour = 0x793D00;
 constexpr const char* kNoCartLoaded = "AutoPlay: (No Cart loaded)";
 
-int32_t drawn(int32_t colour) {
-    return GeneralUtility.TranslateColour(colour);
-}
-
 int32_t rounded(double value) {
     return static_cast<int32_t>(std::nearbyint(value));
-}
-
-// A write whose failure the strip ignores.
-template <typename Write> void ignoringErrors(Write write) {
-    try {
-        write();
-    } catch (...) {
-    }
 }
 
 // The longest prefix, in whole characters, whose width is at most room; the whole text when none fits.
@@ -60,15 +39,6 @@ std::string fittingPrefix(TextEngine& engine, const TextFont& font, const std::s
     return text;
 }
 
-TextFont arial(double size, bool bold, int16_t charset) {
-    TextFont font;
-    font.Name = "Arial";
-    font.Size = size;
-    font.SetBold(bold);
-    font.Charset = charset;
-    return font;
-}
-
 // Counts up to the next whole second unless already whole.
 double wholeSecondsUp(float seconds) {
     return std::ceil(static_cast<double>(seconds));
@@ -76,10 +46,10 @@ double wholeSecondsUp(float seconds) {
 
 } // namespace
 
-uClockStrip::uClockStrip() : cDrawnControl("uClockStrip") {
-    m_initialising = true;
-    InitLocalisation(true);
-    SetRenderer(AcquireGlobalRenderer());
+// Made with the thread's shared renderer, and without a repaint.
+uClockStrip::uClockStrip() : cRenderedControl("uClockStrip") {
+    takeLogoSize();
+    followRenderer();
     TextFont font;
     font.Charset = LocalisationFN::state().LocaleCharset;
     m_captionFont = cStdFont::New(font);
@@ -91,7 +61,6 @@ uClockStrip::uClockStrip() : cDrawnControl("uClockStrip") {
     m_menu[mnuAutoPlayItemSep] = {"-"};
     m_menu[mnuDisplayAutoPlayItem] = {kNoCartLoaded, false, false, true};
     m_menu[mnuAutoPlayRemove] = {"Remove the Auto-Play item", false, true, false};
-    m_initialising = false;
 }
 
 // The timer goes first, so no tick reaches a strip that is ending.
@@ -101,9 +70,36 @@ uClockStrip::~uClockStrip() {
     m_autoPlayChanged.Disconnect();
     m_autoPlay = nullptr;
     m_holder.reset();
-    m_factorsChanged.Disconnect();
-    m_renderer.reset();
-    ReleaseGlobalRenderer();
+}
+
+// The drop sizes are kept (and stored) in pixels, although the properties show twips. Stored values go
+// into the state as they are; only the display mode is read through its setter, last, once the text colours
+// know whether they follow the renderer.
+const cPropertyTable<uClockStrip>& uClockStrip::Properties() {
+    using P = cPropertyTable<uClockStrip>;
+    static const P table{
+        P::Font("CaptionFont", &uClockStrip::m_captionFont).New([](const uClockStrip& strip) {
+            return Arial(strip.m_captionFont->Font(), 12, true);
+        }),
+        P::Font("SubTitleFont", &uClockStrip::m_subTitleFont).New([](const uClockStrip& strip) {
+            return Arial(strip.m_subTitleFont->Font(), 8, false);
+        }),
+        P::Font("TimeFont", &uClockStrip::m_timeFont).New([](const uClockStrip& strip) {
+            return Arial(strip.m_timeFont->Font(), 24, true);
+        }),
+        P::Access("ClockDisplayMode", &uClockStrip::ClockDisplayMode, cdmNormal)
+            .Let(&uClockStrip::LetClockDisplayMode),
+        P::Field("DisplayLogo", &uClockStrip::m_displayLogo, true),
+        P::Field("CaptionTextColour", &uClockStrip::m_captionTextColour, kDefaultTextColour),
+        P::Field("SubTitleTextColour", &uClockStrip::m_subTitleTextColour, kDefaultTextColour),
+        P::Field("TimeTextColour", &uClockStrip::m_timeTextColour, kDefaultTextColour),
+        P::Field("ClockDisplayCaption", &uClockStrip::m_subTitle, cdsNo),
+        P::Field("Caption", &uClockStrip::m_caption, ""),
+        P::Field("DropHeight", &uClockStrip::m_dropHeight, 25),
+        P::Field("DropWidth", &uClockStrip::m_dropWidth, 200),
+        P::Field("DisplayTopEdge", &uClockStrip::m_displayTopEdge, true),
+    };
+    return table;
 }
 
 void uClockStrip::SiteChanged() {
@@ -124,7 +120,7 @@ void uClockStrip::UpdateDisplay() {
     const int32_t W = ScaleWidth();
     const int32_t H = ScaleHeight();
     RasterImage& target = Surface();
-    Raster::FillRect(target, {0, 0, W, H}, m_renderer->MainColour());
+    Raster::FillRect(target, {0, 0, W, H}, Renderer()->MainColour());
     drawOutline(target, W, H);
     if (m_holder) {
         const RasterImage& wave = m_holder->picRenderWave;
@@ -168,7 +164,7 @@ void uClockStrip::drawOutline(RasterImage& target, int32_t W, int32_t H) {
     if (m_displayTopEdge) {
         across(3, W - 3, 0, 0);
     }
-    Raster::FillRect(target, {0, H - DH, W - DW - 4, H}, m_renderer->LightColour());
+    Raster::FillRect(target, {0, H - DH, W - DW - 4, H}, Renderer()->LightColour());
     corner(0, H - DH - 3, 0, 27);
     across(3, W - DW - 3, H - DH - 3, 27);
     across(W - DW, W - 3, H - 3, 27);
@@ -186,8 +182,8 @@ void uClockStrip::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     const int32_t room = (m_displayLogo ? m_logoLeft : W) - 3 - m_dropWidth - 3;
     const std::string text = fittingPrefix(engine, font, m_caption, room);
     const TextSize size = engine.Measure(font, text);
-    engine.Draw(target, 9, rounded((H - m_dropHeight - size.Height) / 2.0), font, drawn(m_captionTextColour),
-                text);
+    engine.Draw(target, 9, rounded((H - m_dropHeight - size.Height) / 2.0), font,
+                DrawnColour(m_captionTextColour), text);
 }
 
 void uClockStrip::clockTick() {
@@ -222,14 +218,14 @@ void uClockStrip::clockTick() {
         const int32_t top = 3;
         const int32_t right = m_displayLogo ? m_logoLeft - 1 : W - 4;
         const int32_t bottom = H - 3;
-        Raster::FillRect(target, {left, top, right, bottom}, m_renderer->MainColour());
+        Raster::FillRect(target, {left, top, right, bottom}, Renderer()->MainColour());
         TextEngine& engine = Site()->Text();
         const TextFont timeFont = m_timeFont->Font();
         const TextSize size = engine.Measure(timeFont, text);
         const double y = m_subTitle != cdsNo ? -2.0 : (bottom - top - size.Height) / 2.0 + top;
         const int32_t centre = rounded((right - 3 - left) / 2.0 + left);
-        engine.Draw(target, rounded(centre - size.Width / 2.0), rounded(y), timeFont, drawn(m_timeTextColour),
-                    text);
+        engine.Draw(target, rounded(centre - size.Width / 2.0), rounded(y), timeFont,
+                    DrawnColour(m_timeTextColour), text);
         if (m_subTitle != cdsNo) {
             const std::string sub = m_autoPlay && m_subTitle == cdsAutoPlay ? m_autoPlay->Caption()
                                                                              : DateTimeUtility.LongDate(time);
@@ -237,7 +233,7 @@ void uClockStrip::clockTick() {
             const std::string shown = fittingPrefix(engine, subFont, sub, right - left);
             const TextSize subSize = engine.Measure(subFont, shown);
             engine.Draw(target, rounded(centre - subSize.Width / 2.0), bottom - subSize.Height + 1, subFont,
-                        drawn(m_subTitleTextColour), shown);
+                        DrawnColour(m_subTitleTextColour), shown);
         }
     }
     Refresh();
@@ -273,25 +269,24 @@ void uClockStrip::SetTimeFont(const ComPtr<_StdFont>& font) {
     PropertyChanged("TimeFont");
 }
 
-void uClockStrip::LetCaptionTextColour(int32_t colour) {
-    m_captionTextColour = colour;
-    m_captionTextColourFollows = colour == m_renderer->TextColour();
+// A colour set by the host follows the renderer exactly while it equals the renderer's text colour.
+void uClockStrip::letTextColour(int32_t& colour, bool& follows, int32_t value, const char* name) {
+    colour = value;
+    follows = value == Renderer()->TextColour();
     UpdateDisplay();
-    PropertyChanged("CaptionTextColour");
+    PropertyChanged(name);
+}
+
+void uClockStrip::LetCaptionTextColour(int32_t colour) {
+    letTextColour(m_captionTextColour, m_captionTextColourFollows, colour, "CaptionTextColour");
 }
 
 void uClockStrip::LetSubTitleTextColour(int32_t colour) {
-    m_subTitleTextColour = colour;
-    m_subTitleTextColourFollows = colour == m_renderer->TextColour();
-    UpdateDisplay();
-    PropertyChanged("SubTitleTextColour");
+    letTextColour(m_subTitleTextColour, m_subTitleTextColourFollows, colour, "SubTitleTextColour");
 }
 
 void uClockStrip::LetTimeTextColour(int32_t colour) {
-    m_timeTextColour = colour;
-    m_timeTextColourFollows = colour == m_renderer->TextColour();
-    UpdateDisplay();
-    PropertyChanged("TimeTextColour");
+    letTextColour(m_timeTextColour, m_timeTextColourFollows, colour, "TimeTextColour");
 }
 
 int32_t uClockStrip::DropHeight() {
@@ -303,9 +298,8 @@ int32_t uClockStrip::DropWidth() {
 }
 
 void uClockStrip::LetDropWidth(int32_t twips) {
-    m_dropWidth = rounded(GeneralUtility.Limit(twips, 6, 10000) / kTwipsPerPixel);
-    UpdateDisplay();
-    PropertyChanged("DropWidth");
+    let(m_dropWidth, rounded(GeneralUtility.Limit(twips, 6, 10000) / kTwipsPerPixel), OnSet::RepaintNotify,
+        "DropWidth");
 }
 
 void uClockStrip::setCheckMarks() {
@@ -321,7 +315,7 @@ void uClockStrip::LetClockDisplayMode(enClockDisplayMode mode) {
     if (mode == m_mode) {
         return;
     }
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     m_lastTimeText.clear();
     m_mode = mode;
     setCheckMarks();
@@ -332,9 +326,7 @@ void uClockStrip::LetClockDisplayMode(enClockDisplayMode mode) {
 }
 
 void uClockStrip::LetDisplayTopEdge(bool value) {
-    m_displayTopEdge = value;
-    UpdateDisplay();
-    PropertyChanged("DisplayTopEdge");
+    let(m_displayTopEdge, value, OnSet::RepaintNotify, "DisplayTopEdge");
 }
 
 void uClockStrip::LetClockDisplayCaption(enClockDisplaySubTitle value) {
@@ -348,9 +340,7 @@ void uClockStrip::LetClockDisplayCaption(enClockDisplaySubTitle value) {
 }
 
 void uClockStrip::LetCaption(const std::string& caption) {
-    m_caption = caption;
-    UpdateDisplay();
-    PropertyChanged("Caption");
+    let(m_caption, caption, OnSet::RepaintNotify, "Caption");
 }
 
 void uClockStrip::SetAutoPlay(const ComPtr<_cAutoPlay>& item) {
@@ -378,35 +368,29 @@ void uClockStrip::autoPlayChanged(const std::string& reference, const std::strin
 }
 
 void uClockStrip::LetDisplayLogo(bool value) {
-    m_displayLogo = value;
-    UpdateDisplay();
-    PropertyChanged("DisplayLogo");
+    let(m_displayLogo, value, OnSet::RepaintNotify, "DisplayLogo");
 }
 
-ComPtr<_cGraphicsRenderer> uClockStrip::GraphicsRenderer() {
-    return cGraphicsRendererObject::For(m_renderer);
-}
-
-void uClockStrip::SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) {
-    SetRenderer(cGraphicsRendererObject::RendererOf(renderer, "uClockStrip.GraphicsRenderer"));
-}
-
-void uClockStrip::SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer) {
-    if (!renderer) {
-        return;
-    }
-    m_renderer = renderer;
-    m_factorsChanged = m_renderer->FactorsChanged.Connect([this] { factorsChanged(); });
-    if (const auto holder = m_renderer->HolderForm()) {
+void uClockStrip::takeLogoSize() {
+    if (const auto holder = Renderer()->HolderForm()) {
         m_logoWidth = holder->picLogo.Width();
         m_logoHeight = holder->picLogo.Height();
     }
-    factorsChanged();
 }
 
-void uClockStrip::factorsChanged() {
-    m_holder = m_renderer->HolderForm();
-    const int32_t text = m_renderer->TextColour();
+void uClockStrip::RendererChanged() {
+    takeLogoSize();
+    FactorsChanged();
+}
+
+void uClockStrip::FactorsChanged() {
+    followRenderer();
+    UpdateDisplay();
+}
+
+void uClockStrip::followRenderer() {
+    m_holder = Renderer()->HolderForm();
+    const int32_t text = Renderer()->TextColour();
     if (m_captionTextColourFollows) {
         m_captionTextColour = text;
     }
@@ -416,74 +400,27 @@ void uClockStrip::factorsChanged() {
     if (m_timeTextColourFollows) {
         m_timeTextColour = text;
     }
-    if (!m_initialising) {
-        UpdateDisplay();
-    }
 }
 
 void uClockStrip::InitProperties() {
-    const int16_t charset = LocalisationFN::state().LocaleCharset;
-    m_captionFont->SetFont(arial(12, true, charset));
-    m_subTitleFont->SetFont(arial(8, false, charset));
-    m_timeFont->SetFont(arial(24, true, charset));
-    m_dropHeight = 25;
-    m_dropWidth = 200;
-    m_captionTextColour = kDefaultTextColour;
-    m_subTitleTextColour = kDefaultTextColour;
-    m_timeTextColour = kDefaultTextColour;
+    Properties().Init(*this, Walk::Stored);
     m_captionTextColourFollows = true;
     m_subTitleTextColourFollows = true;
     m_timeTextColourFollows = true;
-    m_subTitle = cdsNo;
-    m_displayTopEdge = true;
-    m_displayLogo = true;
-    LetClockDisplayMode(cdmNormal);
+    Properties().Init(*this, Walk::Setters);
 }
 
 void uClockStrip::ReadProperties(const cPropertyBag& bag) {
-    auto readFont = [&bag](const char* key, ComPtr<_StdFont>& font) {
-        if (bag.Contains(key)) {
-            font = cStdFont::New(bag.Read<TextFont>(key, font->Font()));
-        }
-    };
-    readFont("CaptionFont", m_captionFont);
-    readFont("SubTitleFont", m_subTitleFont);
-    readFont("TimeFont", m_timeFont);
-    m_subTitle = static_cast<enClockDisplaySubTitle>(bag.Read<int32_t>("ClockDisplayCaption", 0));
-    m_displayLogo = bag.Read<bool>("DisplayLogo", true);
-    m_caption = bag.Read<std::string>("Caption", std::string());
-    m_dropHeight = bag.Read<int32_t>("DropHeight", 25);
-    m_dropWidth = bag.Read<int32_t>("DropWidth", 200);
-    m_displayTopEdge = bag.Read<bool>("DisplayTopEdge", true);
-    m_captionTextColour = bag.Read<int32_t>("CaptionTextColour", kDefaultTextColour);
-    m_subTitleTextColour = bag.Read<int32_t>("SubTitleTextColour", kDefaultTextColour);
-    m_timeTextColour = bag.Read<int32_t>("TimeTextColour", kDefaultTextColour);
-    const int32_t text = m_renderer->TextColour();
+    Properties().Read(*this, bag, Walk::Stored);
+    const int32_t text = Renderer()->TextColour();
     m_captionTextColourFollows = m_captionTextColour == text;
     m_subTitleTextColourFollows = m_subTitleTextColour == text;
     m_timeTextColourFollows = m_timeTextColour == text;
-    LetClockDisplayMode(static_cast<enClockDisplayMode>(bag.Read<int32_t>("ClockDisplayMode", 0)));
-}
-
-// The drop sizes are kept in pixels, although the properties show twips.
-void uClockStrip::WriteProperties(cPropertyBag& bag) {
-    ignoringErrors([&] { bag.WriteProperty("CaptionFont", m_captionFont->Font(), TextFont{}); });
-    ignoringErrors([&] { bag.WriteProperty("SubTitleFont", m_subTitleFont->Font(), TextFont{}); });
-    ignoringErrors([&] { bag.WriteProperty("TimeFont", m_timeFont->Font(), TextFont{}); });
-    ignoringErrors([&] { bag.WriteProperty("ClockDisplayMode", m_mode, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("DisplayLogo", m_displayLogo, true); });
-    ignoringErrors([&] { bag.WriteProperty("CaptionTextColour", m_captionTextColour, kDefaultTextColour); });
-    ignoringErrors([&] { bag.WriteProperty("SubTitleTextColour", m_subTitleTextColour, kDefaultTextColour); });
-    ignoringErrors([&] { bag.WriteProperty("TimeTextColour", m_timeTextColour, kDefaultTextColour); });
-    ignoringErrors([&] { bag.WriteProperty("ClockDisplayCaption", int32_t{m_subTitle}, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("Caption", m_caption, std::string()); });
-    ignoringErrors([&] { bag.WriteProperty("DropHeight", m_dropHeight, int32_t{25}); });
-    ignoringErrors([&] { bag.WriteProperty("DropWidth", m_dropWidth, int32_t{200}); });
-    ignoringErrors([&] { bag.WriteProperty("DisplayTopEdge", m_displayTopEdge, true); });
+    Properties().Read(*this, bag, Walk::Setters);
 }
 
 void uClockStrip::Resize() {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     m_logoTop = rounded((ScaleHeight() - m_logoHeight) / 2.0);
     m_logoLeft = ScaleWidth() - m_logoTop - m_logoWidth;
     UpdateDisplay();
@@ -508,7 +445,7 @@ void uClockStrip::Hide() {
 }
 
 void uClockStrip::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     auto fx = static_cast<float>(x);
     auto fy = static_cast<float>(y);
     m_events.MouseDown.RaiseGuarded(button, shift, fx, fy);
@@ -516,7 +453,7 @@ void uClockStrip::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y)
 
 // Any button released over the drop box's columns, at any height, opens the menu.
 void uClockStrip::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     auto fx = static_cast<float>(x);
     auto fy = static_cast<float>(y);
     m_events.MouseUp.RaiseGuarded(button, shift, fx, fy);
@@ -532,7 +469,7 @@ void uClockStrip::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
 }
 
 void uClockStrip::menuChosen(int32_t entry) {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     switch (entry) {
     case mnuDisplayClock:
         LetClockDisplayMode(cdmNormal);
@@ -555,32 +492,25 @@ void uClockStrip::menuChosen(int32_t entry) {
 }
 
 void uClockStrip::DblClick() {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     m_events.DblClick.RaiseGuarded();
-}
-
-float uClockStrip::dragUnits(float pixels) const {
-    std::string units = Site() ? Site()->Ambient().ScaleUnits : std::string();
-    std::transform(units.begin(), units.end(), units.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return units == "twip" ? pixels * static_cast<float>(kTwipsPerPixel) : pixels;
 }
 
 void uClockStrip::OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift,
                               float x, float y, int16_t state) {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     ComPtr<_DataObject> raised = data;
-    float tx = dragUnits(x);
-    float ty = dragUnits(y);
+    auto tx = static_cast<float>(ContainerUnits(x));
+    auto ty = static_cast<float>(ContainerUnits(y));
     m_events.OLEDragOver.RaiseGuarded(raised, effect, button, shift, tx, ty, state);
 }
 
 void uClockStrip::OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift,
                               float x, float y) {
-    const ComPtr<_uClockStrip> keep(this);
+    const auto keep = KeepAlive();
     ComPtr<_DataObject> raised = data;
-    float tx = dragUnits(x);
-    float ty = dragUnits(y);
+    auto tx = static_cast<float>(ContainerUnits(x));
+    auto ty = static_cast<float>(ContainerUnits(y));
     m_events.OLEDragDrop.RaiseGuarded(raised, effect, button, shift, tx, ty);
 }
 

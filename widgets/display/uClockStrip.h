@@ -1,18 +1,15 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ControlEvent.h"
 #include "EventConnection.h"
+#include "_uClockStrip.h"
 #include "cControlSite.h"
 #include "cControlTimer.h"
-#include "cDrawnControl.h"
-#include "krWidgets3.h"
+#include "cRenderedControl.h"
 
 #include <array>
 #include <memory>
 #include <string>
 
-class cGraphicsRenderer;
 class frmGraphicsHolder;
 
 namespace krWidgets3 {
@@ -20,7 +17,7 @@ namespace krWidgets3 {
 // The clock strip ("krWidgets3.uClockStrip"): a caption bar with a time box dropped below its right end, the
 // outline an upside-down L. Its surface keeps a persistent image; the time box is repainted only when its
 // text changes. The time of day is the container's clock (cControlSite::Now).
-class uClockStrip final : public ComObject<_uClockStrip, IDrawnControl>, public cDrawnControl {
+class uClockStrip final : public cRenderedControl<uClockStrip, _uClockStrip> {
 public:
     // The popup menu's entries, in their order.
     enum MenuEntry : int32_t {
@@ -34,7 +31,7 @@ public:
     uClockStrip();
     ~uClockStrip() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uClockStrip>& Properties();
 
     void UpdateDisplay() override;
     ComPtr<_StdFont> CaptionFont() override { return m_captionFont; }
@@ -64,18 +61,14 @@ public:
     void SetAutoPlay(const ComPtr<_cAutoPlay>& item) override;
     bool DisplayLogo() override { return m_displayLogo; }
     void LetDisplayLogo(bool value) override;
-    ComPtr<_cGraphicsRenderer> GraphicsRenderer() override;
-    void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) override;
     __uClockStrip& Events() override { return m_events; }
 
-    // Inside the library: setting a renderer without an object, the time text drawn last, the menu.
-    void SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
+    // Inside the library: the time text drawn last, the menu.
     const std::string& LastTimeText() const { return m_lastTimeText; }
     const std::array<cMenuEntry, 5>& Menu() const { return m_menu; }
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Paint() override;
     void Show() override;
@@ -90,19 +83,22 @@ public:
 
 protected:
     void SiteChanged() override;
+    void FactorsChanged() override;
+    void RendererChanged() override;
 
 private:
     void clockTick();
-    void factorsChanged();
+    // The logo's size and the templates of the renderer, and its text colour where the strip's follow it.
+    void takeLogoSize();
+    void followRenderer();
+    void letTextColour(int32_t& colour, bool& follows, int32_t value, const char* name);
     void autoPlayChanged(const std::string& reference, const std::string& caption);
     void menuChosen(int32_t entry);
     void setCheckMarks();
     void drawOutline(RasterImage& target, int32_t W, int32_t H);
     void drawCaption(RasterImage& target, int32_t W, int32_t H);
     double now() const;
-    float dragUnits(float pixels) const;
 
-    bool m_initialising = false;
     ComPtr<_StdFont> m_subTitleFont;
     ComPtr<_StdFont> m_timeFont;
     ComPtr<_StdFont> m_captionFont;
@@ -125,8 +121,6 @@ private:
     int32_t m_logoWidth = 0;
     int32_t m_logoHeight = 0;
     std::shared_ptr<frmGraphicsHolder> m_holder;
-    std::shared_ptr<cGraphicsRenderer> m_renderer;
-    ControlEventConnection m_factorsChanged;
     ComPtr<_cAutoPlay> m_autoPlay;
     EventConnection m_autoPlayChanged;
     std::array<cMenuEntry, 5> m_menu;

@@ -7,7 +7,7 @@
 
 namespace krWidgets3 {
 
-uDateRange::uDateRange() : cDrawnControl("uDateRange") {
+uDateRange::uDateRange() : cControl("uDateRange") {
     InitLocalisation(true);
     // The model's creation has run without hooks: its events reach no host yet.
     m_model.HookSet() = cDateRangeModel::Hooks{
@@ -53,7 +53,7 @@ void uDateRange::SiteChanged() {
 }
 
 void uDateRange::raise(int event) {
-    const ComPtr<_uDateRange> keep(this);
+    const auto keep = KeepAlive();
     switch (event) {
     case cDateRangeModel::evStartChanged:
         m_events.StartChanged.RaiseGuarded();
@@ -70,7 +70,7 @@ void uDateRange::raise(int event) {
 }
 
 bool uDateRange::CheckDates(bool SilentMode, bool TestStart, bool TestEnd) {
-    const ComPtr<_uDateRange> keep(this);
+    const auto keep = KeepAlive();
     return m_model.CheckDates(SilentMode, TestStart, TestEnd);
 }
 
@@ -87,7 +87,7 @@ tyDateTime uDateRange::GetStartDate() {
 }
 
 void uDateRange::SetStartDate(tyDateTime& sdNewValue) {
-    const ComPtr<_uDateRange> keep(this);
+    const auto keep = KeepAlive();
     m_model.SetStartDate(sdNewValue);
 }
 
@@ -96,7 +96,7 @@ tyDateTime uDateRange::GetEndDate() {
 }
 
 void uDateRange::SetEndDate(tyDateTime& sdNewValue) {
-    const ComPtr<_uDateRange> keep(this);
+    const auto keep = KeepAlive();
     m_model.SetEndDate(sdNewValue);
 }
 
@@ -139,8 +139,9 @@ void uDateRange::WriteProperties(cPropertyBag& bag) {
 }
 
 void uDateRange::Resize() {
-    const ComPtr<_uDateRange> keep(this);
-    m_model.Layout(static_cast<int32_t>(ScaleWidth() * 15), static_cast<int32_t>(ScaleHeight() * 15));
+    const auto keep = KeepAlive();
+    m_model.Layout(static_cast<int32_t>(ScaleWidth() * kTwipsPerPixel),
+                   static_cast<int32_t>(ScaleHeight() * kTwipsPerPixel));
 }
 
 } // namespace krWidgets3

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
+#include "_uDateRange.h"
+#include "cControl.h"
 #include "cDateRangeModel.h"
-#include "cDrawnControl.h"
-#include "krWidgets3.h"
 
 #include <memory>
 
@@ -13,12 +12,10 @@ class cDateRangeView;
 
 // The date-range picker ("krWidgets3.uDateRange"). Its state lives in a model without widgets; in a window
 // (a container with a host widget) a view of real widgets shows it and feeds it the user's input.
-class uDateRange final : public ComObject<_uDateRange, IDrawnControl>, public cDrawnControl {
+class uDateRange final : public cControl<uDateRange, _uDateRange> {
 public:
     uDateRange();
     ~uDateRange() override;
-
-    cDrawnControl& DrawnControl() override { return *this; }
 
     bool CheckDates(bool SilentMode, bool TestStart, bool TestEnd) override;
     tyDateTime GetEarliestDate() override { return m_model.GetEarliestDate(); }

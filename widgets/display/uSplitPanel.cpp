@@ -1,10 +1,5 @@
 #include "uSplitPanel.h"
 
-#include "LocalisationFN.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
-#include "modGraphicsRenderer.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,7 +8,6 @@ namespace krWidgets3 {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int32_t kMinSeparatorWidth = 4;
 constexpr int32_t kPanelInset = 4;
 constexpr int32_t kPanelFarInset = 6;
@@ -38,29 +32,28 @@ double limited(double value, double lower, double upper) {
     return std::max(lower, std::min(value, upper));
 }
 
-template <typename Write> void ignoringErrors(Write write) {
-    try {
-        write();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
-uSplitPanel::uSplitPanel() : cDrawnControl("uSplitPanel") {
-    InitLocalisation(true);
-    setRenderer(AcquireGlobalRenderer());
+// Made with a new control's values, and without a repaint.
+uSplitPanel::uSplitPanel() : cRenderedControl("uSplitPanel") {
+    Properties().Init(*this, Walk::AllIntoMembers);
 }
 
-uSplitPanel::~uSplitPanel() {
-    m_factorsChanged.Disconnect();
-    m_renderer.reset();
-    ReleaseGlobalRenderer();
-}
-
-void uSplitPanel::setRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer) {
-    m_renderer = renderer;
-    m_factorsChanged = m_renderer->FactorsChanged.Connect([this] { UpdateDisplay(); });
+// Kept in pixels, although the properties show twips; stored values are taken as they are, except that the
+// separator stays 4 pixels from the left edge.
+const cPropertyTable<uSplitPanel>& uSplitPanel::Properties() {
+    using P = cPropertyTable<uSplitPanel>;
+    static const P table{
+        P::Field("MinLeftWidth", &uSplitPanel::m_minLeftWidth, 60),
+        P::Field("MinRightWidth", &uSplitPanel::m_minRightWidth, 60),
+        P::Field("SeparatorWidth", &uSplitPanel::m_separatorWidth, 8),
+        P::Field("VerticalSepMoveable", &uSplitPanel::m_moveable, true)
+            .Let(&uSplitPanel::LetVerticalSepMoveable),
+        P::Field("SeparatorPosition", &uSplitPanel::m_separatorPosition, 120)
+            .Store(
+                [](uSplitPanel& split, int32_t pixels) { split.m_separatorPosition = std::max(pixels, 4); }),
+    };
+    return table;
 }
 
 void uSplitPanel::UpdateDisplay() {
@@ -68,12 +61,12 @@ void uSplitPanel::UpdateDisplay() {
     const int32_t H = ScaleHeight();
     RasterImage& target = Surface();
     const double half = m_separatorWidth / 2.0;
-    m_renderer->DrawOuterBox(target, {0, 0, W, H}, m_renderer->MainColour());
+    Renderer()->DrawOuterBox(target, {0, 0, W, H}, Renderer()->MainColour());
     m_leftPanel = {kPanelInset, kPanelInset, rounded(m_separatorPosition - half), H - kPanelFarInset};
-    m_renderer->DrawInnerBox(target, m_leftPanel, m_renderer->InnerColour());
+    Renderer()->DrawInnerBox(target, m_leftPanel, Renderer()->InnerColour());
     m_rightPanel = {rounded(half + m_separatorPosition), kPanelInset, W - kPanelFarInset, H - kPanelFarInset};
-    m_renderer->DrawInnerBox(target, m_rightPanel, m_renderer->InnerColour());
-    const ComPtr<_uSplitPanel> keep(this);
+    Renderer()->DrawInnerBox(target, m_rightPanel, Renderer()->InnerColour());
+    const auto keep = KeepAlive();
     Refresh();
     m_events.VerticalSeparatorMoved.RaiseGuarded();
 }
@@ -83,9 +76,7 @@ int32_t uSplitPanel::MinLeftWidth() {
 }
 
 void uSplitPanel::LetMinLeftWidth(int32_t twips) {
-    m_minLeftWidth = toPixels(twips);
-    UpdateDisplay();
-    PropertyChanged("MinLeftWidth");
+    let(m_minLeftWidth, toPixels(twips), OnSet::RepaintNotify, "MinLeftWidth");
 }
 
 int32_t uSplitPanel::MinRightWidth() {
@@ -93,9 +84,7 @@ int32_t uSplitPanel::MinRightWidth() {
 }
 
 void uSplitPanel::LetMinRightWidth(int32_t twips) {
-    m_minRightWidth = toPixels(twips);
-    UpdateDisplay();
-    PropertyChanged("MinRightWidth");
+    let(m_minRightWidth, toPixels(twips), OnSet::RepaintNotify, "MinRightWidth");
 }
 
 namespace {
@@ -125,9 +114,8 @@ int32_t uSplitPanel::clampedPosition(double pixels) const {
 }
 
 void uSplitPanel::LetSeparatorPosition(int32_t twips) {
-    m_separatorPosition = clampedPosition(twips / kTwipsPerPixel);
-    UpdateDisplay();
-    PropertyChanged("SeparatorPosition");
+    let(m_separatorPosition, clampedPosition(twips / kTwipsPerPixel), OnSet::RepaintNotify,
+        "SeparatorPosition");
 }
 
 int32_t uSplitPanel::SeparatorWidth() {
@@ -137,10 +125,9 @@ int32_t uSplitPanel::SeparatorWidth() {
 void uSplitPanel::LetSeparatorWidth(int32_t twips) {
     const double pixels = limited(twips / kTwipsPerPixel, kMinSeparatorWidth, ScaleWidth());
     // Kept inside its 16-bit store rather than wrapped.
-    m_separatorWidth =
-        static_cast<int16_t>(std::min(rounded(pixels), int32_t{std::numeric_limits<int16_t>::max()}));
-    UpdateDisplay();
-    PropertyChanged("SeparatorWidth");
+    let(m_separatorWidth,
+        static_cast<int16_t>(std::min(rounded(pixels), int32_t{std::numeric_limits<int16_t>::max()})),
+        OnSet::RepaintNotify, "SeparatorWidth");
 }
 
 void uSplitPanel::LetVerticalSepMoveable(bool value) {
@@ -151,50 +138,11 @@ void uSplitPanel::LetVerticalSepMoveable(bool value) {
     PropertyChanged("VerticalSepMoveable");
 }
 
-ComPtr<_cGraphicsRenderer> uSplitPanel::GraphicsRenderer() {
-    return cGraphicsRendererObject::For(m_renderer);
-}
-
-void uSplitPanel::SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) {
-    const auto chosen = cGraphicsRendererObject::RendererOf(renderer, "uSplitPanel.GraphicsRenderer");
-    if (!chosen) {
-        return;
-    }
-    setRenderer(chosen);
-    UpdateDisplay();
-}
-
 bool uSplitPanel::inSeparator(float x) const {
     const double half = m_separatorWidth / 2.0;
     const auto from = static_cast<float>(m_separatorPosition - half);
     const auto to = static_cast<float>(half + m_separatorPosition);
     return x > from && x < to;
-}
-
-void uSplitPanel::InitProperties() {
-    m_minLeftWidth = 60;
-    m_minRightWidth = 60;
-    m_separatorWidth = 8;
-    LetVerticalSepMoveable(true);
-    m_separatorPosition = 120;
-}
-
-void uSplitPanel::ReadProperties(const cPropertyBag& bag) {
-    m_minLeftWidth = bag.Read<int32_t>("MinLeftWidth", 60);
-    m_minRightWidth = bag.Read<int32_t>("MinRightWidth", 60);
-    m_separatorWidth = static_cast<int16_t>(std::clamp<int32_t>(bag.Read<int32_t>("SeparatorWidth", 8),
-                                                                std::numeric_limits<int16_t>::min(),
-                                                                std::numeric_limits<int16_t>::max()));
-    LetVerticalSepMoveable(bag.Read<bool>("VerticalSepMoveable", true));
-    m_separatorPosition = std::max(bag.Read<int32_t>("SeparatorPosition", 120), 4);
-}
-
-void uSplitPanel::WriteProperties(cPropertyBag& bag) {
-    ignoringErrors([&] { bag.WriteProperty("MinLeftWidth", m_minLeftWidth, int32_t{60}); });
-    ignoringErrors([&] { bag.WriteProperty("MinRightWidth", m_minRightWidth, int32_t{60}); });
-    ignoringErrors([&] { bag.WriteProperty("SeparatorWidth", int32_t{m_separatorWidth}, int32_t{8}); });
-    ignoringErrors([&] { bag.WriteProperty("VerticalSepMoveable", m_moveable, true); });
-    ignoringErrors([&] { bag.WriteProperty("SeparatorPosition", m_separatorPosition, int32_t{120}); });
 }
 
 void uSplitPanel::Resize() {

@@ -1,24 +1,17 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ControlEvent.h"
-#include "cDrawnControl.h"
-#include "krWidgets3.h"
-
-#include <memory>
-
-class cGraphicsRenderer;
+#include "_uSplitPanel.h"
+#include "cRenderedControl.h"
 
 namespace krWidgets3 {
 
 // The split panel ("krWidgets3.uSplitPanel"): a left and a right sunken panel inside one outer box, divided
 // by a separator the user drags between two minimum widths. Works in pixels; its public measures are twips.
-class uSplitPanel final : public ComObject<_uSplitPanel, IDrawnControl>, public cDrawnControl {
+class uSplitPanel final : public cRenderedControl<uSplitPanel, _uSplitPanel> {
 public:
     uSplitPanel();
-    ~uSplitPanel() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uSplitPanel>& Properties();
 
     void UpdateDisplay() override;
     int32_t MinLeftWidth() override;
@@ -33,17 +26,12 @@ public:
     void LetSeparatorWidth(int32_t twips) override;
     bool VerticalSepMoveable() override { return m_moveable; }
     void LetVerticalSepMoveable(bool value) override;
-    ComPtr<_cGraphicsRenderer> GraphicsRenderer() override;
-    void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) override;
     __uSplitPanel& Events() override { return m_events; }
 
     // Inside the library: the separator in pixels.
     int32_t SeparatorPixels() const { return m_separatorPosition; }
     int16_t SeparatorWidthPixels() const { return m_separatorWidth; }
 
-    void InitProperties() override;
-    void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Paint() override;
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
@@ -51,22 +39,20 @@ public:
     void MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
 
 private:
-    void setRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
     bool inSeparator(float x) const;
     // The separator's range: from the minimum left width to the width less the minimum right width.
     int32_t clampedPosition(double pixels) const;
 
-    int32_t m_minLeftWidth = 60;
-    int32_t m_minRightWidth = 60;
-    int32_t m_separatorPosition = 120;
-    int16_t m_separatorWidth = 8;
-    bool m_moveable = true;
+    // Pixels; the values come from the property table.
+    int32_t m_minLeftWidth = 0;
+    int32_t m_minRightWidth = 0;
+    int32_t m_separatorPosition = 0;
+    int16_t m_separatorWidth = 0;
+    bool m_moveable = false;
     bool m_dragging = false;
     int32_t m_dragOffset = 0;
     tyRECT m_leftPanel{};
     tyRECT m_rightPanel{};
-    std::shared_ptr<cGraphicsRenderer> m_renderer;
-    ControlEventConnection m_factorsChanged;
     __uSplitPanel m_events;
 };
 

@@ -1,11 +1,6 @@
 #include "uStatus.h"
 
 #include "ComError.h"
-#include "LocalisationFN.h"
-#include "cGeneralUtility.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
-#include "modGraphicsRenderer.h"
 #include "uPanel3.h"
 
 #include <algorithm>
@@ -41,9 +36,7 @@ cPropertyBag panelLayout() {
 
 } // namespace
 
-uStatus::uStatus() : cDrawnControl("uStatus"), m_messages(1) {
-    InitLocalisation(true);
-    setRenderer(AcquireGlobalRenderer());
+uStatus::uStatus() : cRenderedControl("uStatus"), m_messages(1) {
     TextFont font;
     font.Charset = LocalisationFN::state().LocaleCharset;
     m_statusFont = cStdFont::New(font);
@@ -56,14 +49,16 @@ uStatus::uStatus() : cDrawnControl("uStatus"), m_messages(1) {
 uStatus::~uStatus() {
     m_messages.clear();
     m_panelClick.Disconnect();
-    m_factorsChanged.Disconnect();
-    m_renderer.reset();
-    ReleaseGlobalRenderer();
 }
 
-void uStatus::setRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer) {
-    m_renderer = renderer;
-    m_factorsChanged = m_renderer->FactorsChanged.Connect([this] { UpdateDisplay(); });
+const cPropertyTable<uStatus>& uStatus::Properties() {
+    using P = cPropertyTable<uStatus>;
+    static const P table{
+        P::Font("StatusFont", &uStatus::m_statusFont)
+            .New([](const uStatus& bar) { return Arial(bar.m_statusFont->Font(), 12, true); })
+            .With(pfLocaleCharset),
+    };
+    return table;
 }
 
 void uStatus::SetStatusFont(const ComPtr<_StdFont>& font) {
@@ -79,7 +74,7 @@ bool uStatus::AddStatusMessage(tyStatusMessage& Message) {
     if (Message.Message.empty()) {
         return false;
     }
-    const ComPtr<_uStatus> keep(this);
+    const auto keep = KeepAlive();
     bool replaced = false;
     if (Message.Interim) {
         for (size_t i = 1; i < m_messages.size(); ++i) {
@@ -101,7 +96,7 @@ bool uStatus::RemoveStatusMessages(int32_t Reference, const std::string& Message
     if ((Message.empty() && Reference == 0) || m_messages.size() == 1) {
         return false;
     }
-    const ComPtr<_uStatus> keep(this);
+    const auto keep = KeepAlive();
     const std::string wanted = comparable(Message);
     for (size_t i = 1; i < m_messages.size();) {
         const tyStatusMessage& stored = m_messages[i];
@@ -121,7 +116,7 @@ bool uStatus::RemoveStatusMessages(int32_t Reference, const std::string& Message
 }
 
 bool uStatus::RemoveAllStatusMessages() {
-    const ComPtr<_uStatus> keep(this);
+    const auto keep = KeepAlive();
     m_messages.resize(1);
     UpdateDisplay();
     return true;
@@ -129,7 +124,7 @@ bool uStatus::RemoveAllStatusMessages() {
 
 void uStatus::UpdateDisplay() {
     if (m_messages.size() == 1) {
-        showOnPanel({m_renderer->InnerColour(), std::nullopt, m_renderer->InnerTextColour(), ""});
+        showOnPanel({Renderer()->InnerColour(), std::nullopt, Renderer()->InnerTextColour(), ""});
         m_events.Hide.RaiseGuarded();
         return;
     }
@@ -143,7 +138,7 @@ void uStatus::UpdateDisplay() {
         showOnPanel({0x0000FF, 0xFFFFFF, 0xFFFFFF, shown.Message});
         break;
     default:
-        showOnPanel({m_renderer->InnerColour(), m_renderer->InnerTextColour(), m_renderer->TextColour(),
+        showOnPanel({Renderer()->InnerColour(), Renderer()->InnerTextColour(), Renderer()->TextColour(),
                      shown.Message});
         break;
     }
@@ -165,20 +160,6 @@ void uStatus::showOnPanel(const PanelLook& look) {
     m_handedCaption = m_panel->Caption();
 }
 
-ComPtr<_cGraphicsRenderer> uStatus::GraphicsRenderer() {
-    return cGraphicsRendererObject::For(m_renderer);
-}
-
-void uStatus::SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) {
-    const auto chosen = cGraphicsRendererObject::RendererOf(renderer, "uStatus.GraphicsRenderer");
-    if (!chosen) {
-        return;
-    }
-    const ComPtr<_uStatus> keep(this);
-    setRenderer(chosen);
-    UpdateDisplay();
-}
-
 void uStatus::panelClicked() {
     if (m_messages.size() == 1 || !m_messages.back().Clickable) {
         return;
@@ -196,31 +177,13 @@ void uStatus::takePanelFace() {
 }
 
 void uStatus::InitProperties() {
-    TextFont font = m_statusFont->Font();
-    font.Name = "Arial";
-    font.SetBold(true);
-    font.Size = 12;
-    font.Charset = LocalisationFN::state().LocaleCharset;
-    m_statusFont->SetFont(font);
+    Properties().Init(*this);
     takePanelFace();
 }
 
 void uStatus::ReadProperties(const cPropertyBag& bag) {
-    TextFont font = bag.Read<TextFont>("StatusFont", m_statusFont->Font());
-    font.Charset = LocalisationFN::state().LocaleCharset;
-    if (bag.Contains("StatusFont")) {
-        m_statusFont = cStdFont::New(font);
-    } else {
-        m_statusFont->SetCharset(font.Charset);
-    }
+    Properties().Read(*this, bag);
     takePanelFace();
-}
-
-void uStatus::WriteProperties(cPropertyBag& bag) {
-    try {
-        bag.WriteProperty("StatusFont", m_statusFont->Font(), TextFont{});
-    } catch (...) {
-    }
 }
 
 void uStatus::Resize() {
@@ -262,7 +225,7 @@ void uStatus::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
 
 // The panel covers the whole bar, so a click on the bar is a click on the panel.
 void uStatus::Click() {
-    const ComPtr<_uStatus> keep(this);
+    const auto keep = KeepAlive();
     m_panel->Click();
 }
 

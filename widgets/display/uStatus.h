@@ -1,18 +1,14 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ControlEvent.h"
 #include "EventConnection.h"
-#include "cDrawnControl.h"
+#include "_uStatus.h"
 #include "cPartSite.h"
-#include "krWidgets3.h"
+#include "cRenderedControl.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-class cGraphicsRenderer;
 
 namespace krWidgets3 {
 
@@ -20,12 +16,12 @@ class uPanel3;
 
 // The status bar ("krWidgets3.uStatus"): a stack of messages shown newest first on an inner panel that covers
 // the whole bar. The bar never shows or hides itself; it tells its host through Show and Hide.
-class uStatus final : public ComObject<_uStatus, IDrawnControl>, public cDrawnControl {
+class uStatus final : public cRenderedControl<uStatus, _uStatus> {
 public:
     uStatus();
     ~uStatus() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uStatus>& Properties();
 
     ComPtr<_StdFont> StatusFont() override { return m_statusFont; }
     void SetStatusFont(const ComPtr<_StdFont>& font) override;
@@ -33,8 +29,6 @@ public:
     bool RemoveStatusMessages(int32_t Reference, const std::string& Message) override;
     bool RemoveAllStatusMessages() override;
     void UpdateDisplay() override;
-    ComPtr<_cGraphicsRenderer> GraphicsRenderer() override;
-    void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) override;
     __uStatus& Events() override { return m_events; }
 
     // Inside the library: the inner panel and the number of stored messages.
@@ -43,7 +37,6 @@ public:
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Paint() override;
     void Show() override;
@@ -63,7 +56,6 @@ private:
         bool operator==(const PanelLook&) const = default;
     };
 
-    void setRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
     void showOnPanel(const PanelLook& look);
     void panelClicked();
     void takePanelFace();
@@ -71,8 +63,6 @@ private:
     // Position 0 is a placeholder, never shown or searched; the newest message is last.
     std::vector<tyStatusMessage> m_messages;
     ComPtr<_StdFont> m_statusFont;
-    std::shared_ptr<cGraphicsRenderer> m_renderer;
-    ControlEventConnection m_factorsChanged;
     __uStatus m_events;
     ComPtr<uPanel3> m_panel;
     // Ends before the panel: the panel's site goes first.

@@ -1,14 +1,8 @@
 #include "uTabStrip3.h"
 
-#include "LocalisationFN.h"
 #include "RasterOps.h"
 #include "TextEngine.h"
-#include "cControlSite.h"
-#include "cGeneralUtility.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
 #include "frmGraphicsHolder.h"
-#include "modGraphicsRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +19,6 @@ constexpr int32_t kEdge = 9;
 constexpr int32_t kHitBand = 20;
 constexpr int32_t kMinWidthTwips = 360;
 constexpr int32_t kMinHeightTwips = 1000;
-constexpr double kTwipsPerPixel = 15.0;
 constexpr int32_t kNewWidthPixels = 90;
 constexpr int32_t kBackColour = 0xFFC0C0;
 constexpr int32_t kDefaultTextColour = 0x793D00;
@@ -34,10 +27,6 @@ constexpr int32_t kMaxTabSize = 10000;
 // Far enough outside any surface that clipping hides it, near enough that the raster's sums stay in range.
 constexpr int64_t kFarAway = int64_t{1} << 24;
 
-int32_t drawn(int32_t colour) {
-    return GeneralUtility.TranslateColour(colour);
-}
-
 int32_t nearFar(int64_t value) {
     return static_cast<int32_t>(std::clamp(value, -kFarAway, kFarAway));
 }
@@ -45,11 +34,6 @@ int32_t nearFar(int64_t value) {
 int32_t roundedPixel(double value) {
     return static_cast<int32_t>(
         std::clamp(std::nearbyint(value), static_cast<double>(-kFarAway), static_cast<double>(kFarAway)));
-}
-
-int16_t toInt16(int64_t value) {
-    return static_cast<int16_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 // Where a template's across pieces start, and the filler's width, for one edge's design.
@@ -63,34 +47,38 @@ struct AcrossPieces {
 constexpr AcrossPieces kNearDesign{0, 24, 3, 25}; // left and top strips
 constexpr AcrossPieces kFarDesign{44, 42, 2, 34}; // right and bottom strips
 
-template <typename Write> void ignoringErrors(Write write) {
-    try {
-        write();
-    } catch (...) {
-    }
-}
-
-std::string captionKey(int32_t index) {
-    return "Caption" + std::to_string(index);
-}
-
 } // namespace
 
-uTabStrip3::uTabStrip3() : cDrawnControl("uTabStrip3") {
-    m_initialising = true;
-    InitLocalisation(true);
-    SetRenderer(AcquireGlobalRenderer());
+// Made with the thread's shared renderer, and without a repaint.
+uTabStrip3::uTabStrip3() : cRenderedControl("uTabStrip3") {
     m_captions = {std::string(), "Caption 1"};
     TextFont font;
     font.Charset = LocalisationFN::state().LocaleCharset;
     m_font = cStdFont::New(font);
-    m_initialising = false;
 }
 
-uTabStrip3::~uTabStrip3() {
-    m_factorsChanged.Disconnect();
-    m_renderer.reset();
-    ReleaseGlobalRenderer();
+// A new strip starts on the left edge; a stored strip without an orientation reads as a right one. Stored
+// values are taken as they are (the setters' limits do not apply).
+const cPropertyTable<uTabStrip3>& uTabStrip3::Properties() {
+    using P = cPropertyTable<uTabStrip3>;
+    static const P table{
+        P::Font("Font", &uTabStrip3::m_font).New([](const uTabStrip3& strip) {
+            return Arial(strip.m_font->Font(), 12, true);
+        }),
+        P::Field("TextColour", &uTabStrip3::m_textColour, kDefaultTextColour),
+        P::Access("Tabs", &uTabStrip3::Tabs, int16_t{3}).Store(&uTabStrip3::storeTabs),
+        P::Texts("Caption", &uTabStrip3::m_captions, [](const uTabStrip3& strip) { return strip.m_tabs; }),
+        P::Field("SelectedTab", &uTabStrip3::m_selectedTab, 1),
+        P::Field("TabSize", &uTabStrip3::m_tabSize, 0),
+        P::Field("TabOrientation", &uTabStrip3::m_orientation, tsoRight).New(tsoLeft),
+        P::Field("DisplayOppositeEdge", &uTabStrip3::m_displayOppositeEdge, true),
+    };
+    return table;
+}
+
+void uTabStrip3::storeTabs(int16_t tabs) {
+    m_tabs = std::max<int16_t>(tabs, 1);
+    m_captions.resize(static_cast<size_t>(m_tabs) + 1);
 }
 
 // The length of tab index starting at position: a fixed size, or the nominal length with the last tab
@@ -111,7 +99,7 @@ void uTabStrip3::UpdateDisplay() {
                                  : static_cast<int32_t>(std::nearbyint(static_cast<double>(extent) / m_tabs));
     RasterImage& target = Surface();
     // What no tab covers shows the back colour, not what an earlier repaint left there.
-    target.Fill(drawn(BackColour()));
+    target.Fill(DrawnColour(BackColour()));
     int64_t position = 0;
     for (int32_t i = 1; i <= m_tabs; ++i) {
         drawTab(target, i, position, tabLengthAt(i, position, extent));
@@ -126,7 +114,7 @@ void uTabStrip3::drawTab(RasterImage& target, int32_t index, int64_t start, int6
         return;
     }
     const bool vertical = m_orientation <= tsoRight;
-    const RasterImage& sheet = m_renderer->HolderForm()->picRenderTabs[vertical ? 0 : 1];
+    const RasterImage& sheet = Renderer()->HolderForm()->picRenderTabs[vertical ? 0 : 1];
     const bool selected = index == m_selectedTab;
     const bool first = index == 1;
     const bool last = index == m_tabs;
@@ -240,7 +228,7 @@ void uTabStrip3::drawCaptions(RasterImage& target, int64_t extent) {
                 y = H - 7 - size.Height;
                 break;
             }
-            engine.Draw(target, roundedPixel(x), roundedPixel(y), font, drawn(m_textColour), caption);
+            engine.Draw(target, roundedPixel(x), roundedPixel(y), font, DrawnColour(m_textColour), caption);
         }
         position += m_tabLength;
     }
@@ -258,7 +246,7 @@ void uTabStrip3::SetFont(const ComPtr<_StdFont>& font) {
 
 void uTabStrip3::LetTextColour(int32_t colour) {
     m_textColour = colour;
-    m_textColourFollows = m_textColour == m_renderer->TextColour();
+    m_textColourFollows = m_textColour == Renderer()->TextColour();
     UpdateDisplay();
     PropertyChanged("TextColour");
 }
@@ -301,7 +289,7 @@ void uTabStrip3::selectTab(int64_t tab) {
         return;
     }
     // A Click handler may let go of the strip.
-    const ComPtr<_uTabStrip3> keep(this);
+    const auto keep = KeepAlive();
     int16_t previous = m_selectedTab;
     m_selectedTab = chosen;
     UpdateDisplay();
@@ -310,97 +298,35 @@ void uTabStrip3::selectTab(int64_t tab) {
 }
 
 void uTabStrip3::LetTabSize(int32_t size) {
-    m_tabSize = GeneralUtility.Limit(size, 0, kMaxTabSize);
-    UpdateDisplay();
-    PropertyChanged("TabSize");
+    let(m_tabSize, GeneralUtility.Limit(size, 0, kMaxTabSize), OnSet::RepaintNotify, "TabSize");
 }
 
 void uTabStrip3::LetTabOrientation(enTabStripOrientation orientation) {
-    m_orientation = orientation;
-    UpdateDisplay();
-    PropertyChanged("TabOrientation");
+    let(m_orientation, orientation, OnSet::RepaintNotify, "TabOrientation");
 }
 
 void uTabStrip3::LetDisplayOppositeEdge(bool value) {
-    m_displayOppositeEdge = value;
-    UpdateDisplay();
-    PropertyChanged("DisplayOppositeEdge");
+    let(m_displayOppositeEdge, value, OnSet::RepaintNotify, "DisplayOppositeEdge");
 }
 
-ComPtr<_cGraphicsRenderer> uTabStrip3::GraphicsRenderer() {
-    return cGraphicsRendererObject::For(m_renderer);
-}
-
-void uTabStrip3::SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) {
-    SetRenderer(cGraphicsRendererObject::RendererOf(renderer, "uTabStrip3.GraphicsRenderer"));
-}
-
-void uTabStrip3::SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer) {
-    if (!renderer) {
-        return;
-    }
-    m_renderer = renderer;
-    m_factorsChanged = m_renderer->FactorsChanged.Connect([this] { factorsChanged(); });
-    if (!m_initialising) {
-        factorsChanged();
-    }
-}
-
-void uTabStrip3::factorsChanged() {
+void uTabStrip3::FactorsChanged() {
     if (m_textColourFollows) {
-        m_textColour = m_renderer->TextColour();
+        m_textColour = Renderer()->TextColour();
     }
     UpdateDisplay();
 }
 
 void uTabStrip3::InitProperties() {
-    TextFont font = m_font->Font();
-    font.Name = "Arial";
-    font.SetBold(true);
-    font.Size = 12;
-    m_font->SetFont(font);
-    m_displayOppositeEdge = true;
-    m_orientation = tsoLeft;
-    m_textColour = kDefaultTextColour;
+    Properties().Init(*this);
     m_textColourFollows = true;
-    m_tabs = 3;
-    m_captions.resize(static_cast<size_t>(m_tabs) + 1);
-    m_selectedTab = 1;
     SetSizeTwips(kNewWidthPixels * kTwipsPerPixel, ScaleHeight() * kTwipsPerPixel);
     SetBackColour(kBackColour);
 }
 
 void uTabStrip3::ReadProperties(const cPropertyBag& bag) {
-    if (bag.Contains("Font")) {
-        m_font = cStdFont::New(bag.Read<TextFont>("Font", m_font->Font()));
-    }
-    // A stored count below 1 would leave no tab to show or select.
-    m_tabs = std::max<int16_t>(toInt16(bag.Read<int32_t>("Tabs", 3)), 1);
-    m_captions.assign(static_cast<size_t>(m_tabs) + 1, std::string());
-    for (int32_t i = 1; i <= m_tabs; ++i) {
-        m_captions[static_cast<size_t>(i)] = bag.Read<std::string>(captionKey(i), std::string());
-    }
-    m_selectedTab = toInt16(bag.Read<int32_t>("SelectedTab", 1));
-    m_tabSize = bag.Read<int32_t>("TabSize", 0);
-    m_orientation = static_cast<enTabStripOrientation>(bag.Read<int32_t>("TabOrientation", tsoRight));
-    m_displayOppositeEdge = bag.Read<bool>("DisplayOppositeEdge", true);
-    m_textColour = bag.Read<int32_t>("TextColour", kDefaultTextColour);
-    m_textColourFollows = m_textColour == m_renderer->TextColour();
+    Properties().Read(*this, bag);
+    m_textColourFollows = m_textColour == Renderer()->TextColour();
     SetBackColour(kBackColour);
-}
-
-void uTabStrip3::WriteProperties(cPropertyBag& bag) {
-    ignoringErrors([&] { bag.WriteProperty("Font", m_font->Font(), TextFont{}); });
-    ignoringErrors([&] { bag.WriteProperty("TextColour", m_textColour, kDefaultTextColour); });
-    ignoringErrors([&] { bag.WriteProperty("Tabs", int32_t{m_tabs}, int32_t{3}); });
-    for (int32_t i = 1; i <= m_tabs; ++i) {
-        ignoringErrors(
-            [&] { bag.WriteProperty(captionKey(i), m_captions[static_cast<size_t>(i)], std::string()); });
-    }
-    ignoringErrors([&] { bag.WriteProperty("SelectedTab", int32_t{m_selectedTab}, int32_t{1}); });
-    ignoringErrors([&] { bag.WriteProperty("TabSize", m_tabSize, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("TabOrientation", int32_t{m_orientation}, int32_t{tsoRight}); });
-    ignoringErrors([&] { bag.WriteProperty("DisplayOppositeEdge", m_displayOppositeEdge, true); });
 }
 
 // Setting the size resizes the strip again, and that nested Resize repaints and tells the host. At most the
@@ -419,7 +345,7 @@ void uTabStrip3::Resize() {
         }
         --m_sizeRequests;
     } else {
-        const ComPtr<_uTabStrip3> keep(this);
+        const auto keep = KeepAlive();
         UpdateDisplay();
         m_events.Resize.RaiseGuarded();
     }
@@ -430,7 +356,7 @@ void uTabStrip3::Paint() {
 }
 
 void uTabStrip3::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uTabStrip3> keep(this);
+    const auto keep = KeepAlive();
     auto fx = static_cast<float>(x), fy = static_cast<float>(y);
     m_events.MouseDown.RaiseGuarded(button, shift, fx, fy);
     float along = 0;

@@ -1,25 +1,19 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ControlEvent.h"
-#include "cDrawnControl.h"
-#include "krWidgets3.h"
+#include "_uTabStrip3.h"
+#include "cRenderedControl.h"
 
-#include <memory>
 #include <vector>
-
-class cGraphicsRenderer;
 
 namespace krWidgets3 {
 
 // The tab strip ("krWidgets3.uTabStrip3"): tabs cut from the renderer's tab templates, captions printed over
 // them. Its surface keeps a persistent image, so UpdateDisplay draws straight into it and then refreshes.
-class uTabStrip3 final : public ComObject<_uTabStrip3, IDrawnControl>, public cDrawnControl {
+class uTabStrip3 final : public cRenderedControl<uTabStrip3, _uTabStrip3> {
 public:
     uTabStrip3();
-    ~uTabStrip3() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uTabStrip3>& Properties();
 
     void UpdateDisplay() override;
     ComPtr<_StdFont> Font() override { return m_font; }
@@ -40,30 +34,29 @@ public:
     void LetTabOrientation(enTabStripOrientation orientation) override;
     bool DisplayOppositeEdge() override { return m_displayOppositeEdge; }
     void LetDisplayOppositeEdge(bool value) override;
-    ComPtr<_cGraphicsRenderer> GraphicsRenderer() override;
-    void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) override;
     __uTabStrip3& Events() override { return m_events; }
 
-    // Inside the library: the nominal tab length of the last repaint, and the renderer itself.
+    // Inside the library: the nominal tab length of the last repaint.
     int32_t TabLength() const { return m_tabLength; }
-    const std::shared_ptr<cGraphicsRenderer>& Renderer() const { return m_renderer; }
-    void SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Paint() override;
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void DblClick() override;
 
+protected:
+    void FactorsChanged() override;
+
 private:
     void drawTab(RasterImage& target, int32_t index, int64_t start, int64_t length);
     void drawCaptions(RasterImage& target, int64_t extent);
     int64_t tabLengthAt(int32_t index, int64_t position, int64_t extent) const;
     void selectTab(int64_t tab);
-    void factorsChanged();
+    // The stored count (at least 1), with a caption place for each tab.
+    void storeTabs(int16_t tabs);
 
     ComPtr<_StdFont> m_font;
     // Positions 1 to Tabs; position 0 is never used.
@@ -76,11 +69,8 @@ private:
     int32_t m_tabLength = 0;
     enTabStripOrientation m_orientation = static_cast<enTabStripOrientation>(0);
     bool m_displayOppositeEdge = false;
-    bool m_initialising = false;
     // Nested own-size requests of Resize.
     int m_sizeRequests = 0;
-    std::shared_ptr<cGraphicsRenderer> m_renderer;
-    ControlEventConnection m_factorsChanged;
     __uTabStrip3 m_events;
 };
 

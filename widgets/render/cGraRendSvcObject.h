@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ComObject.h"
+#include "_cGraphicsRenderer.h"
 #include "cGraRendSvc.h"
-#include "krWidgets3.h"
 
 namespace krWidgets3 {
 

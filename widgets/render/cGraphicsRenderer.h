@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControlEvent.h"
+#include "_cGraphicsRenderer.h"
 #include "tyRECT.h"
 
 #include <cstdint>
@@ -10,21 +11,11 @@ class RasterImage;
 class cGraRendSvc;
 class frmGraphicsHolder;
 
-enum enGraCtlPresetCols : int32_t {
-    gcpCustom = 0,
-    gcpGrey = 1,
-    gcpBlue = 2,
-    gcpStrawberries = 3,
-    gcpBanana = 4,
-    gcpGreenLeaf = 5,
-    gcpOatmeal = 6,
-    gcpChocolate = 7,
-    gcpMarine = 8,
-    gcpGunMetal = 9,
-    gcpTavonav2 = 10,
-};
-
-enum enGraRenBoxType : int32_t { grbtNormal = 0, grbtCurvedSmall = 1 };
+// The hosts' enumerations, for the library's own code outside the namespace too.
+using krWidgets3::enGraCtlPresetCols;
+using enum krWidgets3::enGraCtlPresetCols;
+using krWidgets3::enGraRenBoxType;
+using enum krWidgets3::enGraRenBoxType;
 
 // Multipliers for the red, green and blue channel of a grey template pixel.
 struct tyColourFactors {

@@ -78,7 +78,7 @@ void cGraphicsRendererObject::UsePresetFactors(int32_t ColourPreset) {
     m_renderer->UsePresetFactors(ColourPreset);
 }
 enGraCtlPresetCols cGraphicsRendererObject::ColourSet() {
-    return static_cast<enGraCtlPresetCols>(m_renderer->ColourSet());
+    return m_renderer->ColourSet();
 }
 bool cGraphicsRendererObject::RaiseEvents() {
     return m_renderer->RaiseEvents();

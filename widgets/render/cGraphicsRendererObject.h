@@ -2,7 +2,7 @@
 
 #include "ComObject.h"
 #include "ControlEvent.h"
-#include "krWidgets3.h"
+#include "_cGraphicsRenderer.h"
 
 #include <memory>
 

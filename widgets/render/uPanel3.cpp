@@ -1,18 +1,10 @@
 #include "uPanel3.h"
 
 #include "ComError.h"
-#include "LocalisationFN.h"
 #include "RasterOps.h"
 #include "TextEngine.h"
-#include "cAmbientProperties.h"
-#include "cControlSite.h"
-#include "cGeneralUtility.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
-#include "modGraphicsRenderer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -21,7 +13,8 @@ namespace krWidgets3 {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
+constexpr int32_t kTextColour = 0x793D00;
+constexpr int32_t kInnerTextColour = 0xFFFFFF;
 
 std::vector<std::string> split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
@@ -48,10 +41,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-int32_t drawn(int32_t colour) {
-    return GeneralUtility.TranslateColour(colour);
-}
-
 int16_t toInteger(int32_t value, const char* source) {
     if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max()) {
         throw ComError::Standard(ceOverflow, source);
@@ -59,28 +48,41 @@ int16_t toInteger(int32_t value, const char* source) {
     return static_cast<int16_t>(value);
 }
 
-// A write whose failure the panel ignores.
-template <typename Write> void ignoringErrors(Write write) {
-    try {
-        write();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
-uPanel3::uPanel3() : cDrawnControl("uPanel3"), m_font(cStdFont::New()) {
-    m_initialising = true;
-    InitLocalisation(true);
-    SetRenderer(AcquireGlobalRenderer());
+// Made with the thread's shared renderer, and without a repaint.
+uPanel3::uPanel3() : cRenderedControl("uPanel3"), m_font(cStdFont::New()) {
+    rememberColourTracking();
     m_font->SetCharset(LocalisationFN::state().LocaleCharset);
-    m_initialising = false;
 }
 
-uPanel3::~uPanel3() {
-    m_factorsChanged.Disconnect();
-    m_renderer.reset();
-    ReleaseGlobalRenderer();
+const cPropertyTable<uPanel3>& uPanel3::Properties() {
+    using P = cPropertyTable<uPanel3>;
+    static const P table{
+        P::Field("UseMaskColour", &uPanel3::m_useMaskColour, false),
+        P::Field("MaskColour", &uPanel3::m_maskColour, 0),
+        P::Font("Font", &uPanel3::m_font)
+            .New([](const uPanel3& panel) { return Arial(panel.m_font->Font(), 12, true); })
+            .With(pfFreshFont | pfLocaleCharset),
+        P::Field("Picture", &uPanel3::m_picture, nullptr),
+        // As stored: no line-break change.
+        P::Field("Caption", &uPanel3::m_caption, ""),
+        P::Field("TextColour", &uPanel3::m_textColour, kTextColour),
+        P::Field("InnerTextColour", &uPanel3::m_innerTextColour, kInnerTextColour),
+        P::Field("PressedInnerColour", &uPanel3::m_pressedInnerColour,
+                 [](const uPanel3& panel) { return panel.Renderer()->InnerColour(); }),
+        P::Field("UnPressedInnerColour", &uPanel3::m_unPressedInnerColour,
+                 [](const uPanel3& panel) { return panel.Renderer()->MainColour(); }),
+        P::Field("BoxType", &uPanel3::m_boxType, grbtNormal),
+        // Read and set by name as the siblings of an option group do.
+        P::Field("Style", &uPanel3::m_style, p3sPanel).ByName(&uPanel3::LetStyle),
+        P::Field("Value", &uPanel3::m_value, 0).ByName(&uPanel3::LetValue),
+        P::Field("DisplayPressedBevel", &uPanel3::m_displayPressedBevel, true),
+        P::Field("DisplayUnPressedBevel", &uPanel3::m_displayUnPressedBevel, true),
+        P::Access("OleDropMode", &uPanel3::OLEDropMode, vbOLEDropManual).Let(&uPanel3::LetOLEDropMode),
+        P::Access("Enabled", &uPanel3::Enabled, true).Let(&uPanel3::LetEnabled).NoNew(),
+    };
+    return table;
 }
 
 void uPanel3::UpdateDisplay() {
@@ -91,22 +93,22 @@ void uPanel3::UpdateDisplay() {
     if (m_value == 1) {
         if (m_displayPressedBevel) {
             if (m_boxType == grbtNormal) {
-                m_renderer->DrawLargeInnerBox(target, rct, drawn(m_pressedInnerColour));
+                Renderer()->DrawLargeInnerBox(target, rct, DrawnColour(m_pressedInnerColour));
             } else if (m_boxType == grbtCurvedSmall) {
-                m_renderer->DrawSmallInnerBox(target, rct, drawn(m_pressedInnerColour));
+                Renderer()->DrawSmallInnerBox(target, rct, DrawnColour(m_pressedInnerColour));
             }
         } else {
-            Raster::FillRect(target, rct, drawn(m_pressedInnerColour));
+            Raster::FillRect(target, rct, DrawnColour(m_pressedInnerColour));
         }
     } else {
         if (m_displayUnPressedBevel) {
             if (m_boxType == grbtNormal) {
-                m_renderer->DrawLargeOuterBox(target, rct, drawn(m_unPressedInnerColour));
+                Renderer()->DrawLargeOuterBox(target, rct, DrawnColour(m_unPressedInnerColour));
             } else if (m_boxType == grbtCurvedSmall) {
-                m_renderer->DrawCurvedOuterBox(target, rct, drawn(m_unPressedInnerColour));
+                Renderer()->DrawCurvedOuterBox(target, rct, DrawnColour(m_unPressedInnerColour));
             }
         } else {
-            Raster::FillRect(target, rct, drawn(m_unPressedInnerColour));
+            Raster::FillRect(target, rct, DrawnColour(m_unPressedInnerColour));
         }
     }
     if (m_picture) {
@@ -131,7 +133,7 @@ void uPanel3::drawPicture(RasterImage& target, int32_t W, int32_t H) {
         if (m_useMaskColour) {
             // A keyed bitmap keeps its own pixel size.
             Raster::KeyedCopy(target, x, y, pixels.Width(), pixels.Height(), pixels, 0, 0, pixels.Width(),
-                              pixels.Height(), drawn(m_maskColour));
+                              pixels.Height(), DrawnColour(m_maskColour));
         } else {
             Raster::StretchCopy(target, x, y, pw, ph, pixels, 0, 0, pixels.Width(), pixels.Height());
         }
@@ -154,7 +156,7 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     if (cDrawnControl::Enabled()) {
         colour = m_value == 1 ? m_innerTextColour : m_textColour;
     } else {
-        colour = m_value == 1 ? m_renderer->MainColour() : m_renderer->InnerColour();
+        colour = m_value == 1 ? Renderer()->MainColour() : Renderer()->InnerColour();
     }
     auto widthOf = [&](const std::string& text) {
         int32_t widest = 0;
@@ -185,7 +187,7 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     for (size_t i = 0; i < lines.size(); ++i) {
         const double left = (W - sizes[i].Width) / 2.0;
         engine.Draw(target, static_cast<int32_t>(std::nearbyint(left)),
-                    static_cast<int32_t>(std::nearbyint(top)), font, drawn(colour), lines[i]);
+                    static_cast<int32_t>(std::nearbyint(top)), font, DrawnColour(colour), lines[i]);
         top += sizes[i].Height;
     }
 }
@@ -211,9 +213,7 @@ std::string withCrLf(const std::string& caption) {
 } // namespace
 
 void uPanel3::LetCaption(const std::string& caption) {
-    m_caption = withCrLf(caption);
-    UpdateDisplay();
-    PropertyChanged("Caption");
+    let(m_caption, withCrLf(caption), OnSet::RepaintNotify, "Caption");
 }
 
 // The tracking decided after the last colour is the same as after each one: it reads only the current
@@ -236,38 +236,32 @@ void uPanel3::LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> 
     PropertyChanged("Caption");
 }
 
-void uPanel3::LetTextColour(int32_t colour) {
-    m_textColour = colour;
+// A colour set by the host follows the renderer again only while it equals the renderer's.
+void uPanel3::letColour(int32_t& colour, int32_t value, const char* name) {
+    colour = value;
     rememberColourTracking();
     UpdateDisplay();
-    PropertyChanged("TextColour");
+    PropertyChanged(name);
+}
+
+void uPanel3::LetTextColour(int32_t colour) {
+    letColour(m_textColour, colour, "TextColour");
 }
 
 void uPanel3::LetInnerTextColour(int32_t colour) {
-    m_innerTextColour = colour;
-    rememberColourTracking();
-    UpdateDisplay();
-    PropertyChanged("InnerTextColour");
+    letColour(m_innerTextColour, colour, "InnerTextColour");
 }
 
 void uPanel3::LetPressedInnerColour(int32_t colour) {
-    m_pressedInnerColour = colour;
-    rememberColourTracking();
-    UpdateDisplay();
-    PropertyChanged("PressedInnerColour");
+    letColour(m_pressedInnerColour, colour, "PressedInnerColour");
 }
 
 void uPanel3::LetUnPressedInnerColour(int32_t colour) {
-    m_unPressedInnerColour = colour;
-    rememberColourTracking();
-    UpdateDisplay();
-    PropertyChanged("UnPressedInnerColour");
+    letColour(m_unPressedInnerColour, colour, "UnPressedInnerColour");
 }
 
 void uPanel3::LetStyle(enPanel3Style style) {
-    m_style = style;
-    UpdateDisplay();
-    PropertyChanged("Style");
+    let(m_style, style, OnSet::RepaintNotify, "Style");
 }
 
 void uPanel3::raiseValueEvent() {
@@ -280,7 +274,7 @@ void uPanel3::raiseValueEvent() {
 
 void uPanel3::LetValue(int32_t value) {
     // A handler may let go of the panel while it is still at work.
-    const ComPtr<_uPanel3> keep(this);
+    const auto keep = KeepAlive();
     switch (m_style) {
     case p3sPanel:
         m_value = value;
@@ -337,13 +331,11 @@ void uPanel3::LetEnabled(bool value) {
 }
 
 void uPanel3::SetPicture(const ComPtr<_StdPicture>& picture) {
-    m_picture = picture;
-    PropertyChanged("Picture");
-    UpdateDisplay();
+    let(m_picture, picture, OnSet::NotifyRepaint, "Picture");
 }
 
 void uPanel3::Press() {
-    const ComPtr<_uPanel3> keep(this);
+    const auto keep = KeepAlive();
     const int32_t value = m_value;
     const enPanel3Style style = m_style;
     LetStyle(p3sPanel);
@@ -369,91 +361,65 @@ void uPanel3::SetMousePointer(const ComPtr<_StdPicture>& icon) {
     SetMouseIcon(icon);
 }
 
-ComPtr<_cGraphicsRenderer> uPanel3::GraphicsRenderer() {
-    return cGraphicsRendererObject::For(m_renderer);
-}
-
-void uPanel3::SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) {
-    SetRenderer(cGraphicsRendererObject::RendererOf(renderer, "uPanel3.GraphicsRenderer"));
-}
-
-void uPanel3::SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer) {
-    if (!renderer) {
-        return;
-    }
-    m_renderer = renderer;
-    m_factorsChanged = m_renderer->FactorsChanged.Connect([this] { factorsChanged(); });
-    m_pressedInnerColour = sourceColour(m_pressedColourSource, m_pressedInnerColour);
-    m_unPressedInnerColour = sourceColour(m_unPressedColourSource, m_unPressedInnerColour);
-    if (m_textColourFollows) {
-        m_textColour = m_renderer->TextColour();
-    }
-    if (m_innerTextColourFollows) {
-        m_innerTextColour = m_renderer->InnerTextColour();
-    }
-    rememberColourTracking();
-    if (!m_initialising) {
-        UpdateDisplay();
-    }
-}
-
 void uPanel3::LetBoxType(enGraRenBoxType type) {
-    m_boxType = type;
-    UpdateDisplay();
+    let(m_boxType, type, OnSet::Repaint);
 }
 
 void uPanel3::LetUseMaskColour(bool value) {
-    m_useMaskColour = value;
-    UpdateDisplay();
-    PropertyChanged("UseMaskColour");
+    let(m_useMaskColour, value, OnSet::RepaintNotify, "UseMaskColour");
 }
 
 void uPanel3::LetMaskColour(int32_t colour) {
-    m_maskColour = colour;
-    UpdateDisplay();
-    PropertyChanged("MaskColour");
+    let(m_maskColour, colour, OnSet::RepaintNotify, "MaskColour");
 }
 
 int32_t uPanel3::sourceColour(int32_t source, int32_t current) const {
     switch (source) {
     case 1:
-        return m_renderer->MainColour();
+        return Renderer()->MainColour();
     case 2:
-        return m_renderer->InnerColour();
+        return Renderer()->InnerColour();
     case 3:
-        return m_renderer->LightColour();
+        return Renderer()->LightColour();
     default:
         return current;
     }
 }
 
-void uPanel3::factorsChanged() {
+void uPanel3::followRenderer() {
     m_pressedInnerColour = sourceColour(m_pressedColourSource, m_pressedInnerColour);
     m_unPressedInnerColour = sourceColour(m_unPressedColourSource, m_unPressedInnerColour);
     if (m_textColourFollows) {
-        m_textColour = m_renderer->TextColour();
+        m_textColour = Renderer()->TextColour();
     }
     if (m_innerTextColourFollows) {
-        m_innerTextColour = m_renderer->InnerTextColour();
+        m_innerTextColour = Renderer()->InnerTextColour();
     }
+}
+
+void uPanel3::FactorsChanged() {
+    followRenderer();
+    UpdateDisplay();
+}
+
+void uPanel3::RendererChanged() {
+    followRenderer();
+    rememberColourTracking();
     UpdateDisplay();
 }
 
 void uPanel3::rememberColourTracking() {
-    if (!m_renderer) {
-        return;
-    }
-    m_textColourFollows = m_textColour == m_renderer->TextColour();
-    m_innerTextColourFollows = m_innerTextColour == m_renderer->InnerTextColour();
+    m_textColourFollows = m_textColour == Renderer()->TextColour();
+    m_innerTextColourFollows = m_innerTextColour == Renderer()->InnerTextColour();
     // Inner first: when two renderer colours are equal the earlier one wins.
     auto sourceOf = [this](int32_t colour) {
-        if (colour == m_renderer->InnerColour()) {
+        if (colour == Renderer()->InnerColour()) {
             return 2;
         }
-        if (colour == m_renderer->MainColour()) {
+        if (colour == Renderer()->MainColour()) {
             return 1;
         }
-        return colour == m_renderer->LightColour() ? 3 : 0;
+        return colour == Renderer()->LightColour() ? 3 : 0;
     };
     m_pressedColourSource = sourceOf(m_pressedInnerColour);
     m_unPressedColourSource = sourceOf(m_unPressedInnerColour);
@@ -518,71 +484,21 @@ void uPanel3::optionPressed() {
 }
 
 void uPanel3::InitProperties() {
-    TextFont font = m_font->Font();
-    font.Name = "Arial";
-    font.SetBold(true);
-    font.Size = 12;
-    m_font->SetFont(font);
-    m_useMaskColour = false;
-    m_maskColour = 0;
-    m_textColour = 0x793D00;
-    m_innerTextColour = 0xFFFFFF;
-    m_pressedInnerColour = m_renderer->InnerColour();
-    m_unPressedInnerColour = m_renderer->MainColour();
-    m_boxType = grbtNormal;
-    rememberColourTracking();
+    Properties().Init(*this, Walk::Stored);
+    // A new panel follows its renderer, whatever its colours are.
     m_pressedColourSource = 2;
     m_unPressedColourSource = 1;
     m_textColourFollows = true;
     m_innerTextColourFollows = true;
-    m_displayPressedBevel = true;
-    m_displayUnPressedBevel = true;
-    LetOLEDropMode(vbOLEDropManual);
-    SetBackColour(m_renderer->MainColour());
+    Properties().Init(*this, Walk::Setters);
+    SetBackColour(Renderer()->MainColour());
 }
 
 void uPanel3::ReadProperties(const cPropertyBag& bag) {
-    TextFont font = bag.Read<TextFont>("Font", m_font->Font());
-    font.Charset = LocalisationFN::state().LocaleCharset;
-    m_font = cStdFont::New(font);
-    m_picture = cStdPicture::Load(bag.Read<PropertyBytes>("Picture", {}));
-    m_useMaskColour = bag.Read<bool>("UseMaskColour", false);
-    m_maskColour = bag.Read<int32_t>("MaskColour", 0);
-    m_caption = bag.Read<std::string>("Caption", "");
-    m_textColour = bag.Read<int32_t>("TextColour", 0x793D00);
-    m_innerTextColour = bag.Read<int32_t>("InnerTextColour", 0xFFFFFF);
-    m_pressedInnerColour = bag.Read<int32_t>("PressedInnerColour", m_renderer->InnerColour());
-    m_unPressedInnerColour = bag.Read<int32_t>("UnPressedInnerColour", m_renderer->MainColour());
-    m_boxType = static_cast<enGraRenBoxType>(bag.Read<int32_t>("BoxType", grbtNormal));
+    Properties().Read(*this, bag, Walk::Stored);
     rememberColourTracking();
-    m_style = static_cast<enPanel3Style>(bag.Read<int32_t>("Style", p3sPanel));
-    m_value = bag.Read<int32_t>("Value", 0);
-    m_displayPressedBevel = bag.Read<bool>("DisplayPressedBevel", true);
-    m_displayUnPressedBevel = bag.Read<bool>("DisplayUnPressedBevel", true);
-    LetOLEDropMode(bag.Read<int32_t>("OleDropMode", vbOLEDropManual));
-    LetEnabled(bag.Read<bool>("Enabled", true));
-    SetBackColour(m_renderer->MainColour());
-}
-
-void uPanel3::WriteProperties(cPropertyBag& bag) {
-    ignoringErrors([&] { bag.WriteProperty("UseMaskColour", m_useMaskColour, false); });
-    ignoringErrors([&] { bag.WriteProperty("MaskColour", m_maskColour, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("Font", m_font->Font(), TextFont{}); });
-    ignoringErrors([&] { bag.WriteProperty("Picture", cStdPicture::Save(m_picture), PropertyBytes{}); });
-    ignoringErrors([&] { bag.WriteProperty("Caption", m_caption, std::string()); });
-    ignoringErrors([&] { bag.WriteProperty("TextColour", m_textColour, int32_t{0x793D00}); });
-    ignoringErrors([&] { bag.WriteProperty("InnerTextColour", m_innerTextColour, int32_t{0xFFFFFF}); });
-    ignoringErrors(
-        [&] { bag.WriteProperty("PressedInnerColour", m_pressedInnerColour, m_renderer->InnerColour()); });
-    ignoringErrors(
-        [&] { bag.WriteProperty("UnPressedInnerColour", m_unPressedInnerColour, m_renderer->MainColour()); });
-    ignoringErrors([&] { bag.WriteProperty("BoxType", int32_t{m_boxType}, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("Style", int32_t{m_style}, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("Value", m_value, int32_t{0}); });
-    ignoringErrors([&] { bag.WriteProperty("DisplayPressedBevel", m_displayPressedBevel, true); });
-    ignoringErrors([&] { bag.WriteProperty("DisplayUnPressedBevel", m_displayUnPressedBevel, true); });
-    ignoringErrors([&] { bag.WriteProperty("OleDropMode", OLEDropMode(), int32_t{vbOLEDropManual}); });
-    ignoringErrors([&] { bag.WriteProperty("Enabled", Enabled(), true); });
+    Properties().Read(*this, bag, Walk::Setters);
+    SetBackColour(Renderer()->MainColour());
 }
 
 void uPanel3::Resize() {
@@ -599,7 +515,7 @@ void uPanel3::Show() {
 }
 
 void uPanel3::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uPanel3> keep(this);
+    const auto keep = KeepAlive();
     if (m_style == p3sButton) {
         m_value = 1;
         m_events.PressedDown.RaiseGuarded();
@@ -615,7 +531,7 @@ void uPanel3::MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
 }
 
 void uPanel3::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
-    const ComPtr<_uPanel3> keep(this);
+    const auto keep = KeepAlive();
     if (m_style == p3sButton) {
         m_value = 0;
         m_events.ReleasedUp.RaiseGuarded();
@@ -626,7 +542,7 @@ void uPanel3::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
 }
 
 void uPanel3::Click() {
-    const ComPtr<_uPanel3> keep(this);
+    const auto keep = KeepAlive();
     surfaceClick();
 }
 
@@ -634,56 +550,18 @@ void uPanel3::DblClick() {
     m_events.DblClick.RaiseGuarded();
 }
 
-float uPanel3::dragUnits(float pixels) const {
-    if (!Site()) {
-        return pixels;
-    }
-    std::string units = Site()->Ambient().ScaleUnits;
-    std::transform(units.begin(), units.end(), units.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return units == "twip" ? static_cast<float>(pixels * kTwipsPerPixel) : pixels;
-}
-
 void uPanel3::OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift,
                           float x, float y, int16_t state) {
     ComPtr<_DataObject> passed = data;
-    float cx = dragUnits(x), cy = dragUnits(y);
+    auto cx = static_cast<float>(ContainerUnits(x)), cy = static_cast<float>(ContainerUnits(y));
     m_events.OLEDragOver.RaiseGuarded(passed, effect, button, shift, cx, cy, state);
 }
 
 void uPanel3::OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift,
                           float x, float y) {
     ComPtr<_DataObject> passed = data;
-    float cx = dragUnits(x), cy = dragUnits(y);
+    auto cx = static_cast<float>(ContainerUnits(x)), cy = static_cast<float>(ContainerUnits(y));
     m_events.OLEDragDrop.RaiseGuarded(passed, effect, button, shift, cx, cy);
-}
-
-bool uPanel3::GetPropertyByName(const std::string& name, PropertyValue& value) {
-    if (name == "Style") {
-        value = int32_t{m_style};
-        return true;
-    }
-    if (name == "Value") {
-        value = m_value;
-        return true;
-    }
-    return false;
-}
-
-bool uPanel3::SetPropertyByName(const std::string& name, const PropertyValue& value) {
-    const int32_t* number = std::get_if<int32_t>(&value);
-    if (!number) {
-        return false;
-    }
-    if (name == "Style") {
-        LetStyle(static_cast<enPanel3Style>(*number));
-        return true;
-    }
-    if (name == "Value") {
-        LetValue(*number);
-        return true;
-    }
-    return false;
 }
 
 } // namespace krWidgets3

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ControlEvent.h"
-#include "cDrawnControl.h"
-#include "krWidgets3.h"
+#include "_uPanel3.h"
+#include "cRenderedControl.h"
 
-#include <memory>
 #include <optional>
-
-class cGraphicsRenderer;
 
 namespace krWidgets3 {
 
 // The panel control ("krWidgets3.uPanel3"): the drawn control and its object in one. Its surface keeps a
 // persistent image, so UpdateDisplay draws straight into it and then refreshes.
-class uPanel3 final : public ComObject<_uPanel3, IDrawnControl>, public cDrawnControl {
+class uPanel3 final : public cRenderedControl<uPanel3, _uPanel3> {
 public:
     // Pixels of the panel's own layout: a caption wraps at the width less the wrap margin; a picture above a
     // caption stands at the picture top, the caption's last line ends at the caption bottom; a pressed
@@ -25,9 +20,8 @@ public:
     static constexpr int32_t kPressedShift = 2;
 
     uPanel3();
-    ~uPanel3() override;
 
-    cDrawnControl& DrawnControl() override { return *this; }
+    static const cPropertyTable<uPanel3>& Properties();
 
     void UpdateDisplay() override;
     ComPtr<_StdFont> Font() override { return m_font; }
@@ -61,8 +55,6 @@ public:
     void LetMousePointer(int32_t pointer) override;
     ComPtr<_StdPicture> MouseIcon() override { return cDrawnControl::MouseIcon(); }
     void SetMousePointer(const ComPtr<_StdPicture>& icon) override;
-    ComPtr<_cGraphicsRenderer> GraphicsRenderer() override;
-    void SetGraphicsRenderer(const ComPtr<_cGraphicsRenderer>& renderer) override;
     enGraRenBoxType BoxType() override { return m_boxType; }
     void LetBoxType(enGraRenBoxType type) override;
     bool UseMaskColour() override { return m_useMaskColour; }
@@ -71,9 +63,6 @@ public:
     void LetMaskColour(int32_t colour) override;
     __uPanel3& Events() override { return m_events; }
 
-    // Inside the library: the renderer itself, and setting one without an object.
-    const std::shared_ptr<cGraphicsRenderer>& Renderer() const { return m_renderer; }
-    void SetRenderer(const std::shared_ptr<cGraphicsRenderer>& renderer);
     // Inside the library: the lets of the pressed inner colour, the inner text colour (when given), the text
     // colour and the caption, in that order, with one repaint at the end instead of one each.
     void LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> innerText, int32_t text,
@@ -81,7 +70,6 @@ public:
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
-    void WriteProperties(cPropertyBag& bag) override;
     void Resize() override;
     void Paint() override;
     void Show() override;
@@ -94,20 +82,22 @@ public:
                      float y, int16_t state) override;
     void OLEDragDrop(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift, float x,
                      float y) override;
-    bool GetPropertyByName(const std::string& name, PropertyValue& value) override;
-    bool SetPropertyByName(const std::string& name, const PropertyValue& value) override;
+
+protected:
+    void FactorsChanged() override;
+    void RendererChanged() override;
 
 private:
     void raiseValueEvent();
     void surfaceClick();
     void optionPressed();
-    void factorsChanged();
+    // Colours that follow the renderer take its new ones.
+    void followRenderer();
     void rememberColourTracking();
+    void letColour(int32_t& colour, int32_t value, const char* name);
     int32_t sourceColour(int32_t source, int32_t current) const;
     void drawPicture(RasterImage& target, int32_t width, int32_t height);
     void drawCaption(RasterImage& target, int32_t width, int32_t height);
-    // Pixels to the container's units for the drag events: twips when it speaks twips.
-    float dragUnits(float pixels) const;
 
     int32_t m_pressedInnerColour = 0;
     int32_t m_unPressedInnerColour = 0;
@@ -124,11 +114,8 @@ private:
     bool m_useMaskColour = false;
     int32_t m_maskColour = 0;
     enGraRenBoxType m_boxType = grbtNormal;
-    bool m_initialising = false;
     int32_t m_pressedColourSource = 0;
     int32_t m_unPressedColourSource = 0;
-    std::shared_ptr<cGraphicsRenderer> m_renderer;
-    ControlEventConnection m_factorsChanged;
     // The surface's font.
     ComPtr<_StdFont> m_font;
     __uPanel3 m_events;

@@ -1,0 +1,225 @@
+// Every control's property table walked the same way, from inside the library: a new control writes only what
+// differs from the bag's defaults, every stored value reads back and writes again unchanged, and access by
+// name reaches every value a setter takes.
+#include "GifBytes.h"
+#include "LocalisationFN.h"
+#include "QtTestApp.h"
+#include "TempRegistry.h"
+#include "cDateRangeModel.h"
+#include "cHeadlessSite.h"
+#include "cPropertyTable.h"
+#include "uAnimatedGif.h"
+#include "uClockStrip.h"
+#include "uHoverButton.h"
+#include "uPanel3.h"
+#include "uSplitPanel.h"
+#include "uStatus.h"
+#include "uTabStrip3.h"
+#include "uWizard.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+using namespace krWidgets3;
+
+namespace {
+
+// A control in a designer (where properties are saved: the display keeps its GIF's bytes only there), on a
+// container without a window; the date-range picker's table is its model's.
+template <typename C> class Subject {
+public:
+    Subject() {
+        m_site.AmbientValues.UserMode = false;
+        m_object->SetSite(&m_site);
+    }
+    ~Subject() { m_object->SetSite(nullptr); }
+    Subject(const Subject&) = delete;
+    Subject& operator=(const Subject&) = delete;
+
+    C& operator*() { return *m_object; }
+
+private:
+    cHeadlessSite m_site;
+    ComPtr<C> m_object = MakeObject<C>();
+};
+
+template <> class Subject<cDateRangeModel> {
+public:
+    cDateRangeModel& operator*() { return m_model; }
+
+private:
+    cDateRangeModel m_model;
+};
+
+// What a new control writes although nothing was changed: keys always written and new values that are not
+// the bag's defaults.
+template <typename C> std::set<std::string> newControlKeys();
+template <> std::set<std::string> newControlKeys<uPanel3>() {
+    return {"Font"};
+}
+template <> std::set<std::string> newControlKeys<uStatus>() {
+    return {"StatusFont"};
+}
+template <> std::set<std::string> newControlKeys<uTabStrip3>() {
+    return {"Font", "Caption1", "TabOrientation"};
+}
+template <> std::set<std::string> newControlKeys<uSplitPanel>() {
+    return {};
+}
+template <> std::set<std::string> newControlKeys<uClockStrip>() {
+    return {"CaptionFont", "SubTitleFont", "TimeFont"};
+}
+template <> std::set<std::string> newControlKeys<uAnimatedGif>() {
+    return {"GIF"};
+}
+template <> std::set<std::string> newControlKeys<uHoverButton>() {
+    return {"ShowFocusRect", "HighlightTextColour", "Font"};
+}
+template <> std::set<std::string> newControlKeys<uWizard>() {
+    return {"WelcomeSubHeadline"};
+}
+template <> std::set<std::string> newControlKeys<cDateRangeModel>() {
+    return {"BackColour", "ForeColour", "FrameFont"};
+}
+
+// A stored value that is not the row's default: the opposite flag, another number, a longer text, another
+// font (in the locale's character set, which some fonts take when read), a picture; the display's GIF is a
+// GIF of one frame, so that its loops are read too.
+PropertyValue sampleOf(const std::string& key, const PropertyValue& storedDefault) {
+    if (key == "GIF") {
+        return PropertyBytes(GifBytes::Header("GIF89a", 1, 1).Tiny().Trailer().Data());
+    }
+    if (const bool* flag = std::get_if<bool>(&storedDefault)) {
+        return !*flag;
+    }
+    if (const int32_t* number = std::get_if<int32_t>(&storedDefault)) {
+        return *number ^ 1;
+    }
+    if (const std::string* text = std::get_if<std::string>(&storedDefault)) {
+        return *text + "x";
+    }
+    if (std::holds_alternative<TextFont>(storedDefault)) {
+        TextFont font;
+        font.Name = "Courier New";
+        font.Size = 10;
+        font.Charset = LocalisationFN::state().LocaleCharset;
+        return font;
+    }
+    return cStdPicture::Save(cStdPicture::New(vbPicTypeBitmap, RasterImage(3, 2, 0x123456)));
+}
+
+template <typename C> class PropertyTableTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() { ensureQtApp(true); }
+
+protected:
+    static const cPropertyTable<C>& table() { return C::Properties(); }
+
+    // Every stored key with a sample value; indexed rows get one per index of a control that read the rest.
+    static std::map<std::string, PropertyValue> samples() {
+        Subject<C> model;
+        (*model).InitProperties();
+        std::map<std::string, PropertyValue> values;
+        cPropertyBag bag;
+        for (const auto& row : table().Rows()) {
+            if (!(row.Flags & pfNotStored) && row.Keys(*model) == std::vector<std::string>{row.Key}) {
+                values[row.Key] = sampleOf(row.Key, row.Default(*model));
+                bag.WriteProperty(row.Key, values[row.Key]);
+            }
+        }
+        Subject<C> counted;
+        (*counted).ReadProperties(bag);
+        for (const auto& row : table().Rows()) {
+            for (const std::string& key : row.Keys(*counted)) {
+                if (!(row.Flags & pfNotStored) && !values.contains(key)) {
+                    values[key] = sampleOf(key, row.Default(*counted));
+                }
+            }
+        }
+        return values;
+    }
+
+    static cPropertyBag bagOf(const std::map<std::string, PropertyValue>& values) {
+        cPropertyBag bag;
+        for (const auto& [key, value] : values) {
+            bag.WriteProperty(key, value);
+        }
+        return bag;
+    }
+
+    TempRegistry m_registry;
+};
+
+using Tables = ::testing::Types<uPanel3, uStatus, uTabStrip3, uSplitPanel, uClockStrip, uAnimatedGif,
+                                uHoverButton, uWizard, cDateRangeModel>;
+TYPED_TEST_SUITE(PropertyTableTest, Tables);
+
+TYPED_TEST(PropertyTableTest, NewControlWritesOnlyWhatDiffersFromTheDefaults) {
+    Subject<TypeParam> control;
+    (*control).InitProperties();
+    cPropertyBag bag;
+    (*control).WriteProperties(bag);
+    std::set<std::string> written;
+    for (const auto& row : this->table().Rows()) {
+        for (const std::string& key : row.Keys(*control)) {
+            if (bag.Contains(key)) {
+                written.insert(key);
+            }
+        }
+    }
+    EXPECT_EQ(written, newControlKeys<TypeParam>());
+    EXPECT_EQ(bag.Count(), written.size()) << "only the table's keys";
+}
+
+TYPED_TEST(PropertyTableTest, EveryStoredValueReadsBackAndWritesAgain) {
+    const auto values = this->samples();
+    cPropertyBag written;
+    {
+        Subject<TypeParam> loaded;
+        (*loaded).ReadProperties(this->bagOf(values));
+        (*loaded).WriteProperties(written);
+    }
+    for (const auto& [key, value] : values) {
+        EXPECT_TRUE(written.ReadProperty(key) == value) << key;
+    }
+    EXPECT_EQ(written.Count(), values.size());
+
+    Subject<TypeParam> again;
+    (*again).ReadProperties(written);
+    cPropertyBag rewritten;
+    (*again).WriteProperties(rewritten);
+    for (const auto& [key, value] : values) {
+        EXPECT_TRUE(rewritten.ReadProperty(key) == value) << key;
+    }
+}
+
+// Each on a new control: one property may decide what a set of another does (a push-button panel's Value).
+TYPED_TEST(PropertyTableTest, AccessByNameReachesEveryValueASetterTakes) {
+    for (const auto& row : this->table().Rows()) {
+        if (!row.Get || !row.Set) {
+            continue;
+        }
+        Subject<TypeParam> control;
+        (*control).InitProperties();
+        const PropertyValue sample = sampleOf(row.Key, row.Default(*control));
+        ASSERT_TRUE(this->table().Set(*control, row.Name, sample)) << row.Name;
+        PropertyValue read;
+        ASSERT_TRUE(this->table().Get(*control, row.Name, read)) << row.Name;
+        EXPECT_TRUE(read == sample) << row.Name;
+        if (const bool* flag = std::get_if<bool>(&sample)) {
+            // A Boolean also takes a number.
+            ASSERT_TRUE(this->table().Set(*control, row.Name, int32_t{*flag ? 0 : 1})) << row.Name;
+            this->table().Get(*control, row.Name, read);
+            EXPECT_TRUE(read == PropertyValue(!*flag)) << row.Name;
+        }
+    }
+    Subject<TypeParam> control;
+    PropertyValue none;
+    EXPECT_FALSE(this->table().Get(*control, "NoSuchProperty", none));
+    EXPECT_FALSE(this->table().Set(*control, "NoSuchProperty", int32_t{1}));
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ComPtr.h"
+#include "Event.h"
+#include "RasterImage.h"
+#include "tyRECT.h"
+
+#include <cstdint>
+
+namespace krWidgets3 {
+
+inline constexpr const char* GraRendSvcProgId = "krWidgets3.cGraRendSvc";
+
+// The renderer's colour schemes and box types; the library's renderer uses these very enumerations.
+enum enGraCtlPresetCols : int32_t {
+    gcpCustom = 0,
+    gcpGrey = 1,
+    gcpBlue = 2,
+    gcpStrawberries = 3,
+    gcpBanana = 4,
+    gcpGreenLeaf = 5,
+    gcpOatmeal = 6,
+    gcpChocolate = 7,
+    gcpMarine = 8,
+    gcpGunMetal = 9,
+    gcpTavonav2 = 10,
+};
+
+enum enGraRenBoxType : int32_t { grbtNormal = 0, grbtCurvedSmall = 1 };
+
+// The renderer's event; a handler's error is ignored.
+struct __cGraphicsRenderer {
+    Event<> FactorsChanged;
+};
+
+// The drawing engine of the drawn controls as hosts see it. There is one object per renderer: two controls
+// drawing with the same renderer hand out the same object. Colours are &HBBGGRR.
+class _cGraphicsRenderer : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._cGraphicsRenderer";
+
+    virtual void DrawLargeOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    virtual void DrawLargeInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    virtual void DrawCurvedOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    virtual void DrawSmallInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    virtual int32_t MainColour() = 0;
+    virtual int32_t InnerColour() = 0;
+    virtual int32_t LightColour() = 0;
+    virtual void SetCustomFactors(float RedFactor, float GreenFactor, float BlueFactor) = 0;
+    virtual void SetToColour(int32_t Colour) = 0;
+    virtual void UsePresetFactors(int32_t ColourPreset) = 0;
+    virtual enGraCtlPresetCols ColourSet() = 0;
+    virtual bool RaiseEvents() = 0;
+    virtual void LetRaiseEvents(bool value) = 0;
+    virtual ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() = 0;
+    virtual bool IsGlobalRenderer() = 0;
+    virtual int32_t TextColour() = 0;
+    virtual void LetTextColour(int32_t value) = 0;
+    virtual int32_t InnerTextColour() = 0;
+    virtual void LetInnerTextColour(int32_t value) = 0;
+    virtual __cGraphicsRenderer& Events() = 0;
+
+protected:
+    ~_cGraphicsRenderer() = default;
+};
+
+// Hands out the thread's shared renderer and private ones; while a service lives its thread keeps the shared
+// renderer (and its colour scheme).
+class _cGraRendSvc : public IUnknown {
+public:
+    static constexpr const char* IID = "krWidgets3._cGraRendSvc";
+
+    virtual ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() = 0;
+    // A new private renderer on every call.
+    virtual ComPtr<_cGraphicsRenderer> NewGraphicsRenderer() = 0;
+
+protected:
+    ~_cGraRendSvc() = default;
+};
+
+} // namespace krWidgets3
