@@ -21,21 +21,15 @@ public:
     void Decode(const uint8_t* data, size_t length, int32_t minCodeSize, bool interlaced, const Cell& cell);
 
 private:
-    void Emit(int32_t code, int32_t length);
-    void AdvanceRow();
-
-    uint16_t m_prefix[4096] = {};
-    uint8_t m_suffix[4096] = {};
-    uint8_t m_first[4096] = {};
-    uint16_t m_length[4096] = {};
+    // Only the entries of the current table are ever read, so the tables are left uninitialised: a decoder is
+    // made per frame, and clearing 40 KB each time costs more than decoding a small frame.
+    uint16_t m_prefix[4096];
+    uint8_t m_suffix[4096];
+    uint8_t m_first[4096];
+    uint16_t m_length[4096];
+    // Where the entry's string already stands in the cell within one row, so it is copied from there rather
+    // than spelled out along its prefixes; nullptr when no such place is known.
+    const uint8_t* m_where[4096];
     std::vector<uint8_t> m_codes;
-    uint8_t m_string[4096] = {};
-
-    Cell m_cell;
-    bool m_interlaced = false;
-    int32_t m_pass = 0;
-    int32_t m_y = 0;
-    int32_t m_x = 0;
-    uint8_t* m_row = nullptr;
-    int64_t m_left = 0;
+    uint8_t m_string[4096];
 };
