@@ -1,5 +1,7 @@
 #include "GifLzwDecoder.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -12,6 +14,14 @@ constexpr size_t kPadding = 8;
 // Strings are copied this many bytes at a time where the row has room for the whole last chunk: the bytes
 // past the string's end are written again by the strings that follow, or cleared when the frame ends early.
 constexpr int32_t kChunk = 16;
+
+constexpr std::array<uint8_t, 256> kIndices = [] {
+    std::array<uint8_t, 256> indices{};
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<uint8_t>(i);
+    }
+    return indices;
+}();
 
 void copyChunks(uint8_t* to, const uint8_t* from, int32_t length) {
     do {
@@ -47,12 +57,10 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
 
     const int32_t clear = 1 << minCodeSize;
     const int32_t end = clear + 1;
-    for (int32_t i = 0; i < clear; ++i) {
-        m_prefix[i] = 0;
-        m_suffix[i] = static_cast<uint8_t>(i);
-        m_first[i] = static_cast<uint8_t>(i);
-        m_length[i] = 1;
-    }
+    // The roots: one index each. Their prefixes are never read (a string is spelled out for its length only).
+    std::memcpy(m_suffix, kIndices.data(), static_cast<size_t>(clear));
+    std::memcpy(m_first, kIndices.data(), static_cast<size_t>(clear));
+    std::fill_n(m_length, clear, uint16_t{1});
 
     // The output position, kept in locals: the pixel writes would otherwise make every member be read again.
     const int32_t cellWidth = cell.Width;
@@ -61,7 +69,7 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
     int32_t y = 0;
     int32_t pass = 0;
     uint8_t* row = cell.Origin;
-    const auto advanceRow = [&] {
+    const auto advanceRow = [&]() __attribute__((always_inline)) {
         x = 0;
         if (!interlaced) {
             ++y;
@@ -78,7 +86,7 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
     // Where the last string was written, when it lies in one row with the next pixel in the same row: the
     // entry made from it (the string and the next string's first index) stands there too.
     const uint8_t* lastRun = nullptr;
-    const auto emit = [&](int32_t code, bool entryBeingMade) {
+    const auto emit = [&](int32_t code, bool entryBeingMade) __attribute__((always_inline)) {
         const int32_t size = m_length[code];
         const int32_t room = cellWidth - x;
         if (size <= room) {
@@ -102,11 +110,11 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
                     to[size - 1] = m_first[code];
                 }
             } else {
-                uint8_t* out = to + size - 1;
-                for (int32_t i = 0; i < size; ++i) {
-                    *out-- = m_suffix[code];
+                for (int32_t i = size - 1; i > 0; --i) {
+                    to[i] = m_suffix[code];
                     code = m_prefix[code];
                 }
+                *to = m_suffix[code];
             }
             x += size;
             left -= size;
@@ -129,10 +137,11 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
             }
         }
         left -= keep;
-        for (int32_t i = keep - 1; i >= 0; --i) {
+        for (int32_t i = keep - 1; i > 0; --i) {
             m_string[i] = m_suffix[code];
             code = m_prefix[code];
         }
+        m_string[0] = m_suffix[code];
         const uint8_t* in = m_string;
         while (keep > 0) {
             const int32_t part = keep < cellWidth - x ? keep : cellWidth - x;
@@ -145,7 +154,7 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
             }
         }
     };
-    const auto addEntry = [&](int32_t next, int32_t previous, uint8_t last) {
+    const auto addEntry = [&](int32_t next, int32_t previous, uint8_t last) __attribute__((always_inline)) {
         m_prefix[next] = static_cast<uint16_t>(previous);
         m_suffix[next] = last;
         m_first[next] = m_first[previous];
@@ -153,65 +162,76 @@ void GifLzwDecoder::Decode(const uint8_t* data, size_t length, int32_t minCodeSi
         m_where[next] = lastRun;
     };
 
-    int32_t width = minCodeSize + 1;
+    int32_t width = 0;
     // The first code that needs a wider code.
-    int32_t widen = 1 << width;
-    int32_t next = clear + 2;
-    int32_t previous = -1;
+    int32_t widen = 0;
+    int32_t next = 0;
+    int32_t code = 0;
     uint64_t bit = 0;
-    while (left > 0 && bit + static_cast<uint64_t>(width) <= totalBits) {
+    // The next code, while the cell has pixels left and the data has bits.
+    const auto readCode = [&]() __attribute__((always_inline)) {
+        if (left <= 0 || bit + static_cast<uint64_t>(width) > totalBits) {
+            return false;
+        }
         uint64_t word = 0;
         std::memcpy(&word, codes + (bit >> 3), sizeof(uint32_t));
-        const int32_t code = static_cast<int32_t>((word >> (bit & 7)) & static_cast<uint32_t>(widen - 1));
+        code = static_cast<int32_t>((word >> (bit & 7)) & static_cast<uint32_t>(widen - 1));
         bit += static_cast<uint64_t>(width);
-
-        // Most codes: a known string after another one, neither clear nor end.
-        if (code < next && static_cast<uint32_t>(code - clear) > 1u && previous >= 0) {
-            if (next < kMaxCodes) {
-                addEntry(next, previous, m_first[code]);
-                if (++next == widen && width < kMaxWidth) {
-                    ++width;
-                    widen <<= 1;
-                }
-            }
-            emit(code, false);
-            previous = code;
-            continue;
-        }
-        if (code == clear) {
-            width = minCodeSize + 1;
-            widen = 1 << width;
-            next = clear + 2;
-            previous = -1;
-            continue;
-        }
-        if (code == end) {
-            break;
-        }
-        if (previous < 0) {
-            if (code > clear) {
-                break; // the first code after a clear must be a literal
-            }
-            emit(code, false);
-            previous = code;
-            // With a minimum code size of 1 the next free code already needs the wider codes.
-            if (next >= widen && width < kMaxWidth) {
-                ++width;
-                widen <<= 1;
-            }
-            continue;
-        }
-        // The code of the entry being made: its last index is its own first, that of the previous string.
-        if (code > next || next >= kMaxCodes) {
-            break;
-        }
-        addEntry(next, previous, m_first[previous]);
+        return true;
+    };
+    const auto addEntryAfter = [&](int32_t previous, uint8_t last) __attribute__((always_inline)) {
+        addEntry(next, previous, last);
         if (++next == widen && width < kMaxWidth) {
             ++width;
             widen <<= 1;
         }
-        emit(code, true);
-        previous = code;
+    };
+    // Decodes from a fresh table (at the start of the data, and after a clear code) up to the next clear code;
+    // false when the frame ends.
+    const auto decodeTable = [&] {
+        width = minCodeSize + 1;
+        widen = 1 << width;
+        next = clear + 2;
+        if (!readCode()) {
+            return false;
+        }
+        if (code == clear) {
+            return true;
+        }
+        if (code > clear) {
+            return false; // the end code, or not a literal: the first code after a clear must be a literal
+        }
+        emit(code, false);
+        int32_t previous = code;
+        // With a minimum code size of 1 the next free code already needs the wider codes.
+        if (next >= widen && width < kMaxWidth) {
+            ++width;
+            widen <<= 1;
+        }
+        while (readCode()) {
+            // Most codes: a known string, neither clear nor end.
+            if (code < next && static_cast<uint32_t>(code - clear) > 1u) {
+                if (next < kMaxCodes) {
+                    addEntryAfter(previous, m_first[code]);
+                }
+                emit(code, false);
+                previous = code;
+                continue;
+            }
+            if (code == clear) {
+                return true;
+            }
+            if (code == end || code > next || next >= kMaxCodes) {
+                return false;
+            }
+            // The code of the entry being made: its last index is its own first, that of the previous string.
+            addEntryAfter(previous, m_first[previous]);
+            emit(code, true);
+            previous = code;
+        }
+        return false;
+    };
+    while (decodeTable()) {
     }
     // A frame that ended early leaves its remaining pixels 0, also those a chunk wrote ahead.
     if (left > 0 && row != nullptr) {
