@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The GIF variant of LZW: variable code width up to 12 bits, clear and end codes, the code of the entry
@@ -22,14 +23,12 @@ public:
 
 private:
     // Only the entries of the current table are ever read, so the tables are left uninitialised: a decoder is
-    // made per frame, and clearing 40 KB each time costs more than decoding a small frame.
-    uint16_t m_prefix[4096];
-    uint8_t m_suffix[4096];
-    uint8_t m_first[4096];
+    // made per frame, and clearing them each time costs more than decoding a small frame.
     uint16_t m_length[4096];
-    // Where the entry's string already stands in the cell within one row, so it is copied from there rather
-    // than spelled out along its prefixes; nullptr when no such place is known.
+    uint8_t m_first[4096];
+    // Where the entry's string stands: in the frame's pixels decoded so far, a root in a chunk of its index.
     const uint8_t* m_where[4096];
     std::vector<uint8_t> m_codes;
-    uint8_t m_string[4096];
+    // The frame's pixels in the order the codes give them, one row after another.
+    std::unique_ptr<uint8_t[]> m_pixels;
 };
