@@ -9,13 +9,15 @@
 namespace krCollections {
 
 // Values and links are swapped out before the old ones go: the end of an old value may run host code
-// that releases this node.
+// that releases this node. A link is copied before it is swapped in, so it may be one of this node's own.
 void clsLinkListNode::SetNextNode(const ComPtr<_clsLinkListNode>& node) {
-    auto old = std::exchange(m_next, node);
+    ComPtr<_clsLinkListNode> old(node);
+    m_next.swap(old);
 }
 
 void clsLinkListNode::SetPrevNode(const ComPtr<_clsLinkListNode>& node) {
-    auto old = std::exchange(m_prev, node);
+    ComPtr<_clsLinkListNode> old(node);
+    m_prev.swap(old);
 }
 
 void clsLinkListNode::LetData(const Variant& value) {
@@ -63,9 +65,9 @@ void clsLinkListNode::Insert(enLLInsertPos Position, const Variant& vData) {
     const ComPtr<clsLinkList> list = linkedOwner("clsLinkListNode.Insert");
     const ComPtr<_clsLinkListNode> self(this);
     if (Position == lipAfter) {
-        list->InsertBetween(vData, self, m_next);
+        list->InsertBetween(vData, this, m_next.get());
     } else {
-        list->InsertBetween(vData, m_prev, self);
+        list->InsertBetween(vData, m_prev.get(), this);
     }
 }
 

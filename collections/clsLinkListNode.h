@@ -69,6 +69,14 @@ public:
 
     // Inside the library only: set while the node is linked into its list by the list itself.
     void SetLinked(bool linked) { m_linked = linked; }
+    // Inside the library only: the links as the node holds them, for the list's work without counted copies.
+    const ComPtr<_clsLinkListNode>& NextLink() const { return m_next; }
+    const ComPtr<_clsLinkListNode>& PrevLink() const { return m_prev; }
+    // Inside the library only: the links of a node just made, before anything links to it.
+    void LinkBetween(_clsLinkListNode* previous, _clsLinkListNode* next) {
+        m_prev = ComPtr<_clsLinkListNode>(previous);
+        m_next = ComPtr<_clsLinkListNode>(next);
+    }
 
 private:
     ~clsLinkListNode() { clsLinkListLife::drop(m_owner); }
