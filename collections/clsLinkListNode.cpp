@@ -8,18 +8,8 @@
 
 namespace krCollections {
 
-// Values and links are swapped out before the old ones go: the end of an old value may run host code
-// that releases this node. A link is copied before it is swapped in, so it may be one of this node's own.
-void clsLinkListNode::SetNextNode(const ComPtr<_clsLinkListNode>& node) {
-    ComPtr<_clsLinkListNode> old(node);
-    m_next.swap(old);
-}
-
-void clsLinkListNode::SetPrevNode(const ComPtr<_clsLinkListNode>& node) {
-    ComPtr<_clsLinkListNode> old(node);
-    m_prev.swap(old);
-}
-
+// Values are swapped out before the old ones go: the end of an old value may run host code that releases
+// this node.
 void clsLinkListNode::LetData(const Variant& value) {
     if (value.IsObject()) {
         throw ComError::Standard(ceObjectNotSet, "clsLinkListNode.Data(Let)");

@@ -56,10 +56,18 @@ public:
     }
     HRESULT QueryInterface(const char* iid, void** out) override;
 
+    // Links are swapped out before the old ones go (the end of a node may run host code that releases this
+    // one), and copied before they are swapped in, so a link may be one of this node's own.
     ComPtr<_clsLinkListNode> NextNode() override { return m_next; }
-    void SetNextNode(const ComPtr<_clsLinkListNode>& node) override;
+    void SetNextNode(const ComPtr<_clsLinkListNode>& node) override {
+        ComPtr<_clsLinkListNode> old(node);
+        m_next.swap(old);
+    }
     ComPtr<_clsLinkListNode> PrevNode() override { return m_prev; }
-    void SetPrevNode(const ComPtr<_clsLinkListNode>& node) override;
+    void SetPrevNode(const ComPtr<_clsLinkListNode>& node) override {
+        ComPtr<_clsLinkListNode> old(node);
+        m_prev.swap(old);
+    }
     Variant Data() override { return m_data; }
     void LetData(const Variant& value) override;
     void SetData(const ComPtr<IUnknown>& object) override;
