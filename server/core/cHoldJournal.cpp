@@ -1,5 +1,6 @@
 #include "cHoldJournal.h"
 
+#include "FileHandle.h"
 #include "PlayoutGlobals.h"
 #include "RegistryStore.h"
 #include "StationDatabase.h"
@@ -27,22 +28,6 @@ std::string line(char op, const std::string& database, Date reference) {
     text.append(number, end).append("\t").append(database).append("\n");
     return text;
 }
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 bool writeAll(int fd, const std::string& text) {
     size_t done = 0;

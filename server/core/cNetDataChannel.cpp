@@ -1,6 +1,7 @@
 #include "cNetDataChannel.h"
 
 #include "AnsiText.h"
+#include "FileHandle.h"
 #include "SocketSendWorker.h"
 #include "cFileUtility.h"
 #include "cGeneralUtility.h"
@@ -21,20 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An open file descriptor, closed with its owner.
-struct FileDescriptor {
-    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-    ~FileDescriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    explicit operator bool() const { return fd >= 0; }
-    int fd;
-};
 
 // Reads up to size bytes; fewer only at the end of the file or on an error.
 size_t readUpTo(int fd, char* to, size_t size) {
@@ -261,9 +248,9 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
     events().GetRefData(strRef, true, data);
     const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
     if (type == drtFile) {
-        const FileDescriptor file(FileUtility.FileExists(data) ? ::open(data.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        const FileHandle file(FileUtility.FileExists(data) ? ::open(data.c_str(), O_RDONLY | O_CLOEXEC) : -1);
         struct stat status {};
-        if (!file || ::fstat(file.fd, &status) != 0) {
+        if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
             CloseTransfer(false);
             return false;
         }
@@ -301,7 +288,7 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
                 noteProgress();
                 continue;
             }
-            const size_t filled = readUpTo(file.fd, at, wanted);
+            const size_t filled = readUpTo(file.get(), at, wanted);
             ended = filled < wanted;
             size_t handed = 0;
             while (handed < filled && !cancel) {
