@@ -14,11 +14,11 @@ void clsLinkListNode::LetData(const Variant& value) {
     if (value.IsObject()) {
         throw ComError::Standard(ceObjectNotSet, "clsLinkListNode.Data(Let)");
     }
-    auto old = std::exchange(m_data, value);
+    auto old = std::exchange(m_data, NodeValue(value));
 }
 
 void clsLinkListNode::SetData(const ComPtr<IUnknown>& object) {
-    auto old = std::exchange(m_data, Variant(object));
+    auto old = std::exchange(m_data, NodeValue(Variant(object)));
 }
 
 HRESULT clsLinkListNode::QueryInterface(const char* iid, void** out) {
@@ -72,7 +72,7 @@ ComPtr<_clsLinkListNode> clsLinkListNode::Copy() {
     copy->m_next = m_next;
     copy->m_prev = m_prev;
     copy->m_owner = clsLinkListLife::hold(m_owner);
-    copy->m_data = m_data;
+    copy->m_data = NodeValue(m_data.ToVariant());
     return copy;
 }
 

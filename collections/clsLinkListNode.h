@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComObject.h"
+#include "NodeValue.h"
 #include "krCollections.h"
 
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     // A node of the list the life belongs to, linked in by the list, holding a copy of the value (an object
     // by reference).
     clsLinkListNode(clsLinkListLife* life, const Variant& data)
-        : m_data(data), m_owner(clsLinkListLife::hold(life)), m_linked(true) {}
+        : m_linked(true), m_data(data), m_owner(clsLinkListLife::hold(life)) {}
     clsLinkListNode(const clsLinkListNode&) = delete;
     clsLinkListNode& operator=(const clsLinkListNode&) = delete;
 
@@ -68,7 +69,7 @@ public:
         ComPtr<_clsLinkListNode> old(node);
         m_prev.swap(old);
     }
-    Variant Data() override { return m_data; }
+    Variant Data() override { return m_data.ToVariant(); }
     void LetData(const Variant& value) override;
     void SetData(const ComPtr<IUnknown>& object) override;
     void Insert(enLLInsertPos Position, const Variant& vData) override;
@@ -92,12 +93,16 @@ private:
     // The owner list, kept alive for the caller's work; throws when the node may not work on it.
     ComPtr<clsLinkList> linkedOwner(const char* source) const;
 
-    ComPtr<_clsLinkListNode> m_next;
-    ComPtr<_clsLinkListNode> m_prev;
-    Variant m_data;
-    clsLinkListLife* m_owner = nullptr;
+    // What a walk touches comes first; the whole node takes 56 bytes.
     uint32_t m_uses = 0;
     bool m_linked = false;
+    NodeValue m_data;
+    ComPtr<_clsLinkListNode> m_next;
+    ComPtr<_clsLinkListNode> m_prev;
+    clsLinkListLife* m_owner = nullptr;
 };
+
+// The size a standard list's node of a Variant has: the memory a walk goes through is as large.
+static_assert(sizeof(clsLinkListNode) <= 56);
 
 } // namespace krCollections
