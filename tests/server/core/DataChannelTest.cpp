@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,25 +183,49 @@ TEST_F(DataChannel, ACancelInsideAGroupStopsAtItsBlock) {
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 6", "close"}));
 }
 
+// Sends the request and takes everything until the server closes, from a thread of its own: a download larger
+// than the network holds finishes only while its client reads.
+std::string fetchInThread(uint16_t port, const std::string& request) {
+    std::string received;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) {
+                received.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        ::close(s);
+        done = true;
+    });
+    for (int i = 0; i < 4000 && !done; ++i) {
+        ProtocolClient::pump(5);
+    }
+    reader.join();
+    return received;
+}
+
 // Many times the blocks read ahead of the network, so the reading wraps around them while the network takes
 // them: every block goes out once, in order, with the bytes the owner changed in it.
 TEST_F(DataChannel, ALongDownloadCarriesTheOwnersChangesToEveryBlock) {
     m_owner.file = m_dir.file("long.wma");
-    const size_t size = 64 * 8000 * 3 + 5007;
+    const size_t size = size_t{cNetDataChannel::kSendRingBlocks} * 8000 * 3 + 5007;
     const std::string content = fileOf(size);
     std::ofstream(m_owner.file, std::ios::binary) << content;
     m_owner.markBlocks = '#';
-    ProtocolClient client;
-    ASSERT_TRUE(client.connect(m_port));
-    client.sendRaw(std::string("GET7") + '\0');
-    EXPECT_TRUE(client.waitClosed(20000));
-    std::string expected = content.substr(0, size - 2);
+    std::string expected = content;
     for (size_t at = 0; at < size; at += 8000) {
         expected[at] = '#';
     }
-    const auto line = client.readLine(100);
-    ASSERT_TRUE(line);
-    EXPECT_TRUE(*line == std::string("PUT7") + '\0' + expected) << line->size();
+    const std::string received = fetchInThread(m_port, std::string("GET7") + '\0');
+    EXPECT_TRUE(received == std::string("PUT7") + '\0' + expected) << received.size();
     EXPECT_EQ(m_owner.processed.size(), size / 8000 + 1);
     EXPECT_EQ(m_owner.progress.back(), static_cast<int32_t>(size));
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 7", "sent 7", "close"}));
