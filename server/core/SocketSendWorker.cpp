@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 // How long the worker waits for the network before it looks at its stop flag again (a stop also shuts the
@@ -23,7 +21,7 @@ SocketSendWorker::SocketSendWorker(intptr_t socket, std::string lead, size_t cap
     : m_ring(capacity), m_lead(std::move(lead)),
       m_socket(socket >= 0 ? ::fcntl(static_cast<int>(socket), F_DUPFD_CLOEXEC, 0) : -1),
       m_dispatcher(QThread::currentThread()->eventDispatcher()) {
-    if (m_socket < 0) {
+    if (m_socket.get() < 0) {
         m_error = socket < 0 ? ENOTCONN : errno;
         return;
     }
@@ -39,14 +37,11 @@ SocketSendWorker::~SocketSendWorker() {
     }
     m_wake.notify_one();
     // A worker waiting for a peer that takes nothing is woken by the shut-down.
-    if (unsent && m_socket >= 0) {
-        ::shutdown(m_socket, SHUT_RDWR);
+    if (unsent && m_socket.get() >= 0) {
+        ::shutdown(m_socket.get(), SHUT_RDWR);
     }
     if (m_thread.joinable()) {
         m_thread.join();
-    }
-    if (m_socket >= 0) {
-        ::close(m_socket);
     }
 }
 
@@ -134,7 +129,7 @@ void SocketSendWorker::run() {
 
 bool SocketSendWorker::sendAll(const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::send(m_socket, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(m_socket.get(), data, size, MSG_NOSIGNAL);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
@@ -152,7 +147,7 @@ bool SocketSendWorker::sendAll(const char* data, size_t size) {
                     return false;
                 }
             }
-            pollfd writable{m_socket, POLLOUT, 0};
+            pollfd writable{m_socket.get(), POLLOUT, 0};
             ::poll(&writable, 1, kPollMs);
             continue;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileHandle.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +49,8 @@ private:
 
     std::vector<char> m_ring;
     std::string m_lead;
-    int m_socket = -1;
+    // Closed after the worker has ended (members go after the destructor's body).
+    FileHandle m_socket;
     QAbstractEventDispatcher* m_dispatcher = nullptr;
 
     mutable std::mutex m_mutex;
