@@ -3,7 +3,8 @@
 //    whole item and its two parts into the download format; its peer is audio_bench's ffmpeg run);
 // 2. a 100 MB cache file fetched from the data port, against a plain loopback TCP copy of the same bytes (64 KiB
 //    reads, one blocking send each) in the same run, the two alternating round by round; the ratio is of
-//    times, data port / plain copy (goal: at most 1 / 0.9, that is at least 0.9 of the copy's throughput).
+//    times, data port / plain copy (goal: at most 1, that is at least the copy's throughput, also while the
+//    machine is loaded).
 // Usage: audioreq_bench [rounds]
 #include "BenchRatio.h"
 #include "Loopback.h"
@@ -210,14 +211,14 @@ int main(int argc, char** argv) {
                 "%.3f s (%.0f MB/s)\n",
                 static_cast<long long>(hubBytes), hub.median, mb / hub.median, static_cast<long long>(plainBytes),
                 plain.median, mb / plain.median);
-    bench::report("data port download, 100 MB", "plain loopback copy", paired, "<= 1.11 (0.9 of the copy)", 1.0,
+    bench::report("data port download, 100 MB", "plain loopback copy", paired, "<= 1 (the copy's throughput)", 1.0,
                   "s");
     std::vector<double> throughput;
     for (const double r : paired.ratio) {
         throughput.push_back(r > 0 ? 1 / r : 0);
     }
     const auto t = bench::summarise(throughput);
-    std::printf("throughput, data port / plain copy: min %.2f median %.2f max %.2f (goal >= 0.90)\n", t.min,
+    std::printf("throughput, data port / plain copy: min %.2f median %.2f max %.2f (goal >= 1.00)\n", t.min,
                 t.median, t.max);
     return hubBytes == size && plainBytes == size ? 0 : 1;
 }

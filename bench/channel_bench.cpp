@@ -1,15 +1,16 @@
 // Round trips of HUBC_GETCURRENTHOUR on loopback: a client thread sends each request after the previous
-// reply, while the server runs on the main thread's event loop as in the program. Its peer: a plain thread
-// answering each line at once with a line of the same size, over the same kind of socket; the two alternate
-// in rounds of 1000 requests.
+// reply, while the server runs on the main thread's event loop as in the program. Its peer: a minimal Qt line
+// echo on the same event loop (a QTcpServer whose socket answers each line it reads with a line of the same
+// size as the server's reply); the two alternate in rounds of 1000 requests.
 // Usage: channel_bench [rounds]
 #include "BenchRatio.h"
-#include "Loopback.h"
 #include "ChannelFixture.h"
 #include "cGeneralUtility.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <chrono>
@@ -64,24 +65,31 @@ private:
     std::string m_buffer;
 };
 
-// Answers every line with the reply until the client closes.
-void plainServer(int listener, const std::string& reply) {
-    const int c = ::accept(listener, nullptr, nullptr);
-    int one = 1;
-    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::string buffer;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(c, buf, sizeof buf)) > 0) {
-        buffer.append(buf, static_cast<size_t>(n));
-        size_t eol;
-        while ((eol = buffer.find("\r\n")) != std::string::npos) {
-            buffer.erase(0, eol + 2);
-            (void)!::write(c, reply.data(), reply.size());
-        }
+// The peer: answers every line with the reply, on the event loop of the thread that made it.
+class QtLineEcho {
+public:
+    // Listens on 127.0.0.1; the port.
+    uint16_t listen(const std::string& reply) {
+        m_reply = QByteArray::fromStdString(reply);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    while (socket->canReadLine()) {
+                        socket->readLine();
+                        socket->write(m_reply);
+                    }
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+        return m_server.serverPort();
     }
-    ::close(c);
-}
+
+private:
+    QTcpServer m_server;
+    QByteArray m_reply;
+};
 
 } // namespace
 
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
     constexpr int kRequests = 1000;
     ChannelFixture fixture;
+    QtLineEcho echo;
     bench::Paired paired;
     std::vector<double> micros;
 
@@ -103,8 +112,8 @@ int main(int argc, char** argv) {
         const std::string reply = socket.readLine() + "\r\n";
 
         uint16_t port = 0;
-        const int listener = bench::listenOnLoopback(port);
-        std::thread plain(plainServer, listener, reply);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { port = echo.listen(reply); }, Qt::BlockingQueuedConnection);
         {
             LineSocket peer(port);
             const auto trips = [&](LineSocket& s, bool keep) {
@@ -124,14 +133,12 @@ int main(int argc, char** argv) {
             paired = bench::pairTimed(
                 rounds, [&] { return trips(socket, true); }, [&] { return trips(peer, false); });
         }
-        plain.join();
-        ::close(listener);
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
     client.join();
 
-    bench::report("HUBC_GETCURRENTHOUR x 1000", "plain loopback line server", paired);
+    bench::report("HUBC_GETCURRENTHOUR x 1000", "minimal Qt line echo", paired);
     std::sort(micros.begin(), micros.end());
     std::printf("ours per request: median %.1f us, 99th percentile %.1f us\n", micros[micros.size() / 2],
                 micros[micros.size() * 99 / 100]);

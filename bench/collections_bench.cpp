@@ -68,7 +68,7 @@ void listBenches(int rounds) {
     using bench::report;
     using bench::secondsOf;
     const std::string peer = "std::list<Variant>";
-    const std::string goal = "<= 3";
+    const std::string goal = "<= 2.5";
 
     report("clsLinkList add 30,000", peer + " push_back",
            pairTimed(
@@ -193,7 +193,8 @@ void listBenches(int rounds) {
                [] {
                    auto fresh = std::make_unique<std::list<Variant>>(filledStdList());
                    return secondsOf([&] { fresh.reset(); });
-               }));
+               }),
+           goal);
 }
 
 void stackAndQueueBenches(int rounds) {

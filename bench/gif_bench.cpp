@@ -1,6 +1,6 @@
 // Reading and decoding every frame of GIF files from memory: our reader and decoder against giflib's DGifSlurp
 // of the same bytes, in the same run, interleaved, each side timed the same way. Inputs: the GIF fixtures, or
-// the folder TAVONA_GIF_CORPUS names (tools/gif-corpus.sh). Goal: a ratio (giflib time / ours) of 1 or more.
+// the folder TAVONA_GIF_CORPUS names (tools/gif-corpus.sh). Goal: a ratio (giflib time / ours) of 3 or more.
 #include "GifImage.h"
 
 #include <gif_lib.h>
@@ -157,7 +157,7 @@ int main() {
                 static_cast<long long>(bytes), static_cast<long long>(pixels));
     std::printf("ours:   median %.1f MB/s, %.1f Mpx/s\n", mb / median(ours), mpx / median(ours));
     std::printf("giflib: median %.1f MB/s, %.1f Mpx/s\n", mb / median(theirs), mpx / median(theirs));
-    std::printf("ratio giflib time / ours (goal >= 1.0): min %.2f median %.2f max %.2f\n",
+    std::printf("ratio giflib time / ours (goal >= 3.0): min %.2f median %.2f max %.2f\n",
                 *std::min_element(ratios.begin(), ratios.end()), median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()));
     return 0;

@@ -55,5 +55,5 @@ void md5Bench(int rounds) {
                               gSink = hex[0];
                           }
                       }),
-                  ">= 0.9 of OpenSSL's speed: ratio <= 1.11");
+                  ">= 0.95 of OpenSSL's speed: ratio <= 1.05");
 }

@@ -4,7 +4,8 @@
 // 2. a second pre-seed over the now current range against the first (goal: under 5 % of it);
 // 3. a pass over those current items at the start of a 2,000,000-reference range against the same pass over
 //    their own 50 references (goal: at most 1.5 times).
-// Both sides run interleaved in one process, timed the same way; min, median and max of each ratio printed.
+// Both sides run interleaved in one process, the order swapped every repetition, timed the same way; min,
+// median and max of each ratio printed.
 #include "AudioFormat.h"
 #include "CacheSeedWalk.h"
 #include "ChannelFixture.h"
@@ -88,35 +89,52 @@ int main(int argc, char** argv) {
     for (int r = 0; r < kRepetitions; ++r) {
         // Direct: the compressor alone, into a folder of its own.
         TempFolder direct;
-        cAudioCompress compressor;
-        compressor.WMAPrxFile = prx;
-        auto start = Clock::now();
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (!compressor.CompressFile(items[i].source, direct.path() + "/" + std::to_string(i) + ".wma",
-                                         profile, true, items[i].intro, items[i].extro)) {
-                std::fprintf(stderr, "direct compression failed\n");
-                return 1;
+        const auto runDirect = [&] {
+            cAudioCompress compressor;
+            compressor.WMAPrxFile = prx;
+            const auto start = Clock::now();
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (!compressor.CompressFile(items[i].source, direct.path() + "/" + std::to_string(i) + ".wma",
+                                             profile, true, items[i].intro, items[i].extro)) {
+                    return -1.0;
+                }
+                QCoreApplication::processEvents();
             }
-            QCoreApplication::processEvents();
-        }
-        const double directSeconds = since(start);
-
+            return since(start);
+        };
         // The pre-seed of the uncached range, then again over the current range.
-        for (const auto& entry : std::filesystem::directory_iterator(f.settings->CacheFolder)) {
-            std::filesystem::remove(entry.path());
+        double firstSeconds = 0;
+        double secondSeconds = 0;
+        const auto runSeed = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(f.settings->CacheFolder)) {
+                std::filesystem::remove(entry.path());
+            }
+            auto start = Clock::now();
+            walk.Run(std::to_string(first), std::to_string(last), false);
+            firstSeconds = since(start);
+            start = Clock::now();
+            walk.Run(std::to_string(first), std::to_string(last), false);
+            secondSeconds = since(start);
+        };
+        // Which side goes first alternates, so that neither always runs on a warm cache.
+        double directSeconds = 0;
+        if (r % 2 == 0) {
+            directSeconds = runDirect();
+            runSeed();
+        } else {
+            runSeed();
+            directSeconds = runDirect();
         }
-        start = Clock::now();
-        walk.Run(std::to_string(first), std::to_string(last), false);
-        const double firstSeconds = since(start);
-        start = Clock::now();
-        walk.Run(std::to_string(first), std::to_string(last), false);
-        const double secondSeconds = since(start);
+        if (directSeconds < 0) {
+            std::fprintf(stderr, "direct compression failed\n");
+            return 1;
+        }
         if (walk.Failures() != 0) {
             std::fprintf(stderr, "the pre-seed failed for %d items\n", walk.Failures());
             return 1;
         }
-        std::printf("repetition %d: direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
-                    directSeconds, firstSeconds, secondSeconds);
+        std::printf("repetition %d (%s first): direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
+                    r % 2 == 0 ? "direct" : "pre-seed", directSeconds, firstSeconds, secondSeconds);
         seedOverDirect.push_back(firstSeconds / directSeconds);
         secondOverFirst.push_back(secondSeconds / firstSeconds);
     }

@@ -29,7 +29,7 @@ clsLinkList::~clsLinkList() {
     clsLinkListLife::drop(m_life);
     const ComPtr<_clsLinkListNode> start = std::exchange(m_start, nullptr);
     while (m_end) {
-        const ComPtr<_clsLinkListNode> old = m_end;
+        const ComPtr<_clsLinkListNode> old = std::move(m_end);
         m_end = old->PrevNode();
         markUnlinked(old);
         if (m_end) {
@@ -48,37 +48,34 @@ clsLinkList::~clsLinkList() {
 }
 
 void clsLinkList::Add(const Variant& vData) {
-    InsertBetween(vData, m_end, nullptr);
+    InsertBetween(vData, m_end.get(), nullptr);
 }
 
-void clsLinkList::InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
-                                ComPtr<_clsLinkListNode> next) {
+void clsLinkList::InsertBetween(const Variant& vData, _clsLinkListNode* previous, _clsLinkListNode* next) {
     // Copying the Variant stores a plain value as a copy and an object by reference, as Data's writes do.
-    auto node = MakeObject<clsLinkListNode>(m_life, vData);
+    ComPtr<clsLinkListNode> made = MakeObject<clsLinkListNode>(m_life, vData);
     ++m_count;
-
-    if (!previous && !next) {
+    // The new node holds its neighbours first, so the links it takes the place of may go as they are replaced.
+    made->LinkBetween(previous, next);
+    ComPtr<_clsLinkListNode> node(std::move(made));
+    if (previous) {
+        previous->SetNextNode(node);
+    }
+    if (next) {
+        next->SetPrevNode(node);
+    }
+    if (!previous) {
         m_start = node;
+    }
+    if (!next) {
         m_end = std::move(node);
-    } else if (!previous) {
-        next->SetPrevNode(node);
-        node->SetNextNode(next);
-        m_start = std::move(node);
-    } else if (!next) {
-        previous->SetNextNode(node);
-        node->SetPrevNode(previous);
-        m_end = std::move(node);
-    } else {
-        previous->SetNextNode(node);
-        next->SetPrevNode(node);
-        node->SetNextNode(next);
-        node->SetPrevNode(previous);
     }
 }
 
 void clsLinkList::UnlinkNode(clsLinkListNode& node) {
-    const auto previous = node.PrevNode();
-    const auto next = node.NextNode();
+    // The node keeps its links, so they hold its neighbours throughout.
+    const ComPtr<_clsLinkListNode>& previous = node.PrevLink();
+    const ComPtr<_clsLinkListNode>& next = node.NextLink();
     if (!previous) {
         if (next) {
             next->SetPrevNode(nullptr);

@@ -32,9 +32,8 @@ public:
     ComPtr<_clsLinkListNode> Item(int16_t iPos) override;
     __clsLinkList& Events() override { return m_events; }
 
-    // Used by the nodes. Either neighbour may be none for the list's end.
-    void InsertBetween(const Variant& vData, ComPtr<_clsLinkListNode> previous,
-                       ComPtr<_clsLinkListNode> next);
+    // Used by the nodes. Either neighbour may be none for the list's end; the caller holds both.
+    void InsertBetween(const Variant& vData, _clsLinkListNode* previous, _clsLinkListNode* next);
     void UnlinkNode(clsLinkListNode& node);
 
 private:

@@ -8,25 +8,17 @@
 
 namespace krCollections {
 
-// Values and links are swapped out before the old ones go: the end of an old value may run host code
-// that releases this node.
-void clsLinkListNode::SetNextNode(const ComPtr<_clsLinkListNode>& node) {
-    auto old = std::exchange(m_next, node);
-}
-
-void clsLinkListNode::SetPrevNode(const ComPtr<_clsLinkListNode>& node) {
-    auto old = std::exchange(m_prev, node);
-}
-
+// Values are swapped out before the old ones go: the end of an old value may run host code that releases
+// this node.
 void clsLinkListNode::LetData(const Variant& value) {
     if (value.IsObject()) {
         throw ComError::Standard(ceObjectNotSet, "clsLinkListNode.Data(Let)");
     }
-    auto old = std::exchange(m_data, value);
+    auto old = std::exchange(m_data, NodeValue(value));
 }
 
 void clsLinkListNode::SetData(const ComPtr<IUnknown>& object) {
-    auto old = std::exchange(m_data, Variant(object));
+    auto old = std::exchange(m_data, NodeValue(Variant(object)));
 }
 
 HRESULT clsLinkListNode::QueryInterface(const char* iid, void** out) {
@@ -63,9 +55,9 @@ void clsLinkListNode::Insert(enLLInsertPos Position, const Variant& vData) {
     const ComPtr<clsLinkList> list = linkedOwner("clsLinkListNode.Insert");
     const ComPtr<_clsLinkListNode> self(this);
     if (Position == lipAfter) {
-        list->InsertBetween(vData, self, m_next);
+        list->InsertBetween(vData, this, m_next.get());
     } else {
-        list->InsertBetween(vData, m_prev, self);
+        list->InsertBetween(vData, m_prev.get(), this);
     }
 }
 
@@ -80,7 +72,7 @@ ComPtr<_clsLinkListNode> clsLinkListNode::Copy() {
     copy->m_next = m_next;
     copy->m_prev = m_prev;
     copy->m_owner = clsLinkListLife::hold(m_owner);
-    copy->m_data = m_data;
+    copy->m_data = NodeValue(m_data.ToVariant());
     return copy;
 }
 

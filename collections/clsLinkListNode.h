@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComObject.h"
+#include "NodeValue.h"
 #include "krCollections.h"
 
 #include <cstdint>
@@ -42,7 +43,7 @@ public:
     // A node of the list the life belongs to, linked in by the list, holding a copy of the value (an object
     // by reference).
     clsLinkListNode(clsLinkListLife* life, const Variant& data)
-        : m_data(data), m_owner(clsLinkListLife::hold(life)), m_linked(true) {}
+        : m_linked(true), m_data(data), m_owner(clsLinkListLife::hold(life)) {}
     clsLinkListNode(const clsLinkListNode&) = delete;
     clsLinkListNode& operator=(const clsLinkListNode&) = delete;
 
@@ -56,11 +57,19 @@ public:
     }
     HRESULT QueryInterface(const char* iid, void** out) override;
 
+    // Links are swapped out before the old ones go (the end of a node may run host code that releases this
+    // one), and copied before they are swapped in, so a link may be one of this node's own.
     ComPtr<_clsLinkListNode> NextNode() override { return m_next; }
-    void SetNextNode(const ComPtr<_clsLinkListNode>& node) override;
+    void SetNextNode(const ComPtr<_clsLinkListNode>& node) override {
+        ComPtr<_clsLinkListNode> old(node);
+        m_next.swap(old);
+    }
     ComPtr<_clsLinkListNode> PrevNode() override { return m_prev; }
-    void SetPrevNode(const ComPtr<_clsLinkListNode>& node) override;
-    Variant Data() override { return m_data; }
+    void SetPrevNode(const ComPtr<_clsLinkListNode>& node) override {
+        ComPtr<_clsLinkListNode> old(node);
+        m_prev.swap(old);
+    }
+    Variant Data() override { return m_data.ToVariant(); }
     void LetData(const Variant& value) override;
     void SetData(const ComPtr<IUnknown>& object) override;
     void Insert(enLLInsertPos Position, const Variant& vData) override;
@@ -69,6 +78,14 @@ public:
 
     // Inside the library only: set while the node is linked into its list by the list itself.
     void SetLinked(bool linked) { m_linked = linked; }
+    // Inside the library only: the links as the node holds them, for the list's work without counted copies.
+    const ComPtr<_clsLinkListNode>& NextLink() const { return m_next; }
+    const ComPtr<_clsLinkListNode>& PrevLink() const { return m_prev; }
+    // Inside the library only: the links of a node just made, before anything links to it.
+    void LinkBetween(_clsLinkListNode* previous, _clsLinkListNode* next) {
+        m_prev = ComPtr<_clsLinkListNode>(previous);
+        m_next = ComPtr<_clsLinkListNode>(next);
+    }
 
 private:
     ~clsLinkListNode() { clsLinkListLife::drop(m_owner); }
@@ -76,12 +93,16 @@ private:
     // The owner list, kept alive for the caller's work; throws when the node may not work on it.
     ComPtr<clsLinkList> linkedOwner(const char* source) const;
 
-    ComPtr<_clsLinkListNode> m_next;
-    ComPtr<_clsLinkListNode> m_prev;
-    Variant m_data;
-    clsLinkListLife* m_owner = nullptr;
+    // What a walk touches comes first; the whole node takes 56 bytes.
     uint32_t m_uses = 0;
     bool m_linked = false;
+    NodeValue m_data;
+    ComPtr<_clsLinkListNode> m_next;
+    ComPtr<_clsLinkListNode> m_prev;
+    clsLinkListLife* m_owner = nullptr;
 };
+
+// The size a standard list's node of a Variant has: the memory a walk goes through is as large.
+static_assert(sizeof(clsLinkListNode) <= 56);
 
 } // namespace krCollections

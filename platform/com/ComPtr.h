@@ -20,6 +20,11 @@ public:
     ComPtr(ComPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
     template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     ComPtr(const ComPtr<U>& other) : ComPtr(static_cast<T*>(other.get())) {}
+    // Takes the reference over, seen through another interface: no count changes.
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    ComPtr(ComPtr<U>&& other) noexcept : m_p(other.m_p) {
+        other.m_p = nullptr;
+    }
     ~ComPtr() { reset(); }
 
     // Take the new reference before dropping the old one: the old object's end may release the new one.
@@ -66,6 +71,8 @@ public:
     friend bool operator==(const ComPtr& a, std::nullptr_t) { return a.m_p == nullptr; }
 
 private:
+    template <typename U> friend class ComPtr;
+
     T* m_p = nullptr;
 };
 

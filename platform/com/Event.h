@@ -3,6 +3,8 @@
 #include "EventConnection.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +21,15 @@ public:
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
     ~Event() {
+        // A handler ended the raising object: the raises under way keep the handlers until the last returns.
+        if (m_raising > 0) {
+            auto kept = std::make_shared<Kept>(Kept{std::move(m_slots), m_raising});
+            for (const auto& slot : kept->list) {
+                slot->event = nullptr;
+                slot->kept = kept;
+            }
+            return;
+        }
         for (const auto& slot : m_slots) {
             slot->event = nullptr;
         }
@@ -27,15 +38,18 @@ public:
     // The connection shares nothing with the event but its own slot, made here on the connecting side: a
     // host's connection may outlive the event and the unloaded library that raised it.
     [[nodiscard]] EventConnection Connect(Handler handler) {
-        auto slot = std::make_shared<Slot>(Slot{std::move(handler), true, this});
+        auto slot = std::make_shared<Slot>(Slot{std::move(handler), true, this, nullptr});
         m_slots.push_back(slot);
         return EventConnection([weakSlot = std::weak_ptr<Slot>(slot)] {
             if (auto slot = weakSlot.lock()) {
                 slot->connected = false;
-                if (slot->event) {
-                    // Not "slots": hosts that use Qt have a macro of that name.
-                    auto& live = slot->event->m_slots;
-                    live.erase(std::remove(live.begin(), live.end(), slot), live.end());
+                if (Event* event = slot->event) {
+                    // Raises go by position: the slot leaves the list once none runs.
+                    if (event->m_raising > 0) {
+                        event->m_pruneAfterRaise = true;
+                    } else {
+                        event->prune();
+                    }
                 }
             }
         });
@@ -43,16 +57,18 @@ public:
 
     // Unguarded: a handler's error ends the raise and reaches the raiser.
     void Raise(Args... args) const {
-        // The usual single handler is held for the call without copying the list.
+        // The usual single handler, with the least upkeep.
         if (m_slots.size() == 1) {
-            const std::shared_ptr<Slot> slot = m_slots.front();
-            if (slot->connected) {
-                slot->handler(args...);
+            Slot& slot = *m_slots.front();
+            if (slot.connected) {
+                const SoleRaise raise(*this, slot);
+                slot.handler(args...);
             }
             return;
         }
-        for (const auto& slot : snapshot()) {
-            if (slot->connected) {
+        RaiseScope raise(*this);
+        for (size_t i = 0; i < raise.count; ++i) {
+            if (Slot* slot = raise.connected(i)) {
                 slot->handler(args...);
             }
         }
@@ -60,8 +76,9 @@ public:
 
     // Guarded: a handler's error is ignored and the next handler runs.
     void RaiseGuarded(Args... args) const {
-        for (const auto& slot : snapshot()) {
-            if (slot->connected) {
+        RaiseScope raise(*this);
+        for (size_t i = 0; i < raise.count; ++i) {
+            if (Slot* slot = raise.connected(i)) {
                 try {
                     slot->handler(args...);
                 } catch (...) {
@@ -71,16 +88,105 @@ public:
     }
 
 private:
+    struct Kept;
     struct Slot {
         Handler handler;
         bool connected;
         // Cleared when the event ends.
         Event* event;
+        // Once the event has ended during raises: the list, held until the last of those raises returns.
+        std::shared_ptr<Kept> kept;
     };
+    // Not "slots": hosts that use Qt have a macro of that name.
     using Slots = std::vector<std::shared_ptr<Slot>>;
+    struct Kept {
+        Slots list;
+        // Raises under way when the event ended that have not returned yet.
+        int32_t raises;
+    };
 
-    // Handlers may connect, disconnect or end the raising object while the raise runs.
-    Slots snapshot() const { return m_slots; }
+    // One raise under way. Handlers may connect, disconnect or end the raising object meanwhile: a raise calls
+    // the handlers connected when it began, by position, so no slot leaves the list while any raise runs, and
+    // a raise whose event ends meanwhile goes on with the list the event left to it. Nothing is copied per
+    // handler.
+    struct RaiseScope {
+        explicit RaiseScope(const Event& raising) : event(&raising), count(raising.m_slots.size()) {
+            ++raising.m_raising;
+        }
+        ~RaiseScope() {
+            // Also when a handler's error passes: the handler may have ended the event before it failed.
+            noteEnd();
+            if (event) {
+                if (--event->m_raising == 0 && event->m_pruneAfterRaise) {
+                    event->prune();
+                }
+            } else if (--kept->raises == 0) {
+                // The last raise of the ended event: the handlers go once this scope lets go of the list.
+                for (const auto& slot : kept->list) {
+                    slot->kept.reset();
+                }
+            }
+        }
+        RaiseScope(const RaiseScope&) = delete;
+        RaiseScope& operator=(const RaiseScope&) = delete;
 
-    Slots m_slots;
+        // The i-th handler when it is still connected, else nullptr.
+        Slot* connected(size_t i) {
+            noteEnd();
+            Slot& slot = event ? *event->m_slots[i] : *kept->list[i];
+            if (!slot.connected) {
+                return nullptr;
+            }
+            current = &slot;
+            return current;
+        }
+        // After a handler returned: did it end the event?
+        void noteEnd() {
+            if (current && event && !current->event) {
+                kept = current->kept;
+                event = nullptr;
+            }
+        }
+
+        // nullptr once the event has ended.
+        const Event* event;
+        const size_t count;
+        // The handler called last.
+        Slot* current = nullptr;
+        std::shared_ptr<Kept> kept;
+    };
+
+    // The raise of a sole handler: as RaiseScope, for one handler.
+    struct SoleRaise {
+        SoleRaise(const Event& raising, Slot& called) : event(raising), slot(called) { ++raising.m_raising; }
+        ~SoleRaise() {
+            if (slot.event) {
+                if (--event.m_raising == 0 && event.m_pruneAfterRaise) {
+                    event.prune();
+                }
+            } else if (--slot.kept->raises == 0) {
+                // The handler ended the event, and this was its last raise: the list goes with the last hold.
+                const std::shared_ptr<Kept> kept = slot.kept;
+                for (const auto& held : kept->list) {
+                    held->kept.reset();
+                }
+            }
+        }
+        SoleRaise(const SoleRaise&) = delete;
+        SoleRaise& operator=(const SoleRaise&) = delete;
+
+        const Event& event;
+        Slot& slot;
+    };
+
+    void prune() const {
+        m_pruneAfterRaise = false;
+        std::erase_if(m_slots, [](const std::shared_ptr<Slot>& slot) { return !slot->connected; });
+    }
+
+    // Mutable: a raise, const for its raiser, counts itself and takes the slots of handlers disconnected
+    // meanwhile out after the last raise.
+    mutable Slots m_slots;
+    mutable int32_t m_raising = 0;
+    mutable bool m_pruneAfterRaise = false;
 };

@@ -3,6 +3,7 @@
 #include "AnsiText.h"
 #include "DAO_DatabaseFunctions.h"
 #include "Database.h"
+#include "FileHandle.h"
 #include "PlayoutGlobals.h"
 #include "RegistryStore.h"
 #include "StationDatabase.h"
@@ -33,22 +34,6 @@ std::string line(char op, const std::string& database, Date reference) {
     return text;
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Opens the journal, or its temporary file, only as a regular file: never through a link, and never waiting
 // for a writer or reader at a pipe. -1 otherwise; size receives the file's size.
 int openRegular(const std::string& path, int flags, int64_t& size) {
@@ -65,7 +50,6 @@ int openRegular(const std::string& path, int flags, int64_t& size) {
     size = st.st_size;
     return fd;
 }
-
 bool writeAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {

@@ -1,6 +1,8 @@
 #include "cNetDataChannel.h"
 
 #include "AnsiText.h"
+#include "FileHandle.h"
+#include "SocketSendWorker.h"
 #include "cFileUtility.h"
 #include "cGeneralUtility.h"
 #include "frmSocket.h"
@@ -9,18 +11,33 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) {
-            std::fclose(f);
+// Reads up to size bytes; fewer only at the end of the file or on an error.
+size_t readUpTo(int fd, char* to, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, to + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
         }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
     }
-};
+    return done;
+}
 
 void pumpOnce() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -231,67 +248,84 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
     events().GetRefData(strRef, true, data);
     const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
     if (type == drtFile) {
-        // Declared before the file: it must outlive the stream that uses it.
-        std::vector<char> fileBuffer(kFileBuffer);
-        std::unique_ptr<std::FILE, FileCloser> file(FileUtility.FileExists(data) ? std::fopen(data.c_str(), "rb")
-                                                                                  : nullptr);
-        if (!file) {
+        const FileHandle file(FileUtility.FileExists(data) ? ::open(data.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        struct stat status {};
+        if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
             CloseTransfer(false);
             return false;
         }
-        std::setvbuf(file.get(), fileBuffer.data(), _IOFBF, fileBuffer.size());
-        std::fseek(file.get(), 0, SEEK_END);
-        const int64_t length = std::ftell(file.get());
-        std::fseek(file.get(), 0, SEEK_SET);
+        const int64_t length = status.st_size;
         m_sending = true;
-        if (!m_socket->send(header)) {
-            m_sending = false;
-            CloseTransfer(false);
-            return false;
-        }
+        const struct SendingScope {
+            bool& sending;
+            ~SendingScope() { sending = false; }
+        } sendingScope{m_sending};
+        // The network is fed from a thread of its own; here the file is read a group of blocks at a time, and
+        // each block is handed to the owner and reported, with its cancel check, before it is published.
+        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerWrite;
+        std::optional<SocketSendWorker> sender;
+        SocketSendWorker& worker =
+            sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
         pumpOnce();
-        std::vector<char> group(static_cast<size_t>(kSendBlock) * kBlocksPerWrite);
-        int64_t sent = 0;
         int64_t taken = 0;
+        int64_t progressSeen = 0;
         bool cancel = false;
         bool ended = false;
-        while (m_socket->State() == frmSocket::sckConnected && sent < length && !cancel && !ended) {
-            // Each block is read, passed to ProcessSendData and reported with its cancel check as before; a
-            // cancel stops the group at that block, so no byte after it goes out.
-            size_t filled = 0;
-            for (int32_t b = 0; b < kBlocksPerWrite && taken < length && !cancel; ++b) {
-                char* block = group.data() + filled;
-                const size_t n = std::fread(block, 1, static_cast<size_t>(kSendBlock), file.get());
-                if (n == 0) {
-                    ended = true;
-                    break;
-                }
+        const auto noteProgress = [&] {
+            // Bytes that moved keep a transfer alive.
+            if (const int64_t sent = worker.Sent(); sent != progressSeen) {
+                progressSeen = sent;
+                m_socket->tmr.start(m_idleLimitMs);
+            }
+        };
+        while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 && taken < length && !cancel &&
+               !ended) {
+            const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), length - taken));
+            size_t room = 0;
+            char* at = worker.Room(room);
+            if (room < wanted) {
+                worker.WaitForRoom(wanted);
+                noteProgress();
+                continue;
+            }
+            const size_t filled = readUpTo(file.get(), at, wanted);
+            ended = filled < wanted;
+            size_t handed = 0;
+            while (handed < filled && !cancel) {
+                char* block = at + handed;
+                const size_t n = std::min(filled - handed, static_cast<size_t>(kSendBlock));
                 events().ProcessSendData(block, static_cast<int32_t>(n));
-                filled += n;
+                handed += n;
                 taken += static_cast<int64_t>(n);
                 const auto position = static_cast<int32_t>(std::min<int64_t>(taken + 1, INT32_MAX));
                 events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
                                       static_cast<int32_t>(length), cancel);
             }
-            if (filled == 0 || !m_socket->send(group.data(), filled)) {
-                break;
-            }
-            sent += static_cast<int64_t>(filled);
-            while (!m_socket->SendComplete && m_socket->State() == frmSocket::sckConnected) {
-                pumpOnce();
-            }
-            m_socket->tmr.start(m_idleLimitMs);
+            // A cancel stops at its block: no byte after it goes out.
+            worker.Publish(handed);
         }
-        file.reset();
-        m_sending = false;
-        if (sent == length && !cancel) {
+        while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 &&
+               worker.Sent() < worker.Published()) {
+            worker.WaitForAllSent();
+            noteProgress();
+        }
+        const int64_t sent = worker.Sent();
+        const int error = worker.Error();
+        // The worker's hold on the connection ends before the transfer is closed.
+        sender.reset();
+        if (sent == length && !cancel && error == 0) {
             events().DataSent(strRef);
         }
         // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
         if (m_socket->State() != frmSocket::sckClosed) {
-            CloseTransfer(false);
+            if (error != 0) {
+                CloseTransfer(true);
+                events().ConnectionFail(std::strerror(error));
+            } else {
+                CloseTransfer(false);
+            }
         }
-        return sent == length && !cancel;
+        return sent == length && !cancel && error == 0;
     }
     if (type == drtText) {
         if (!m_socket->send(header + AnsiText::fromUtf8(data))) {

@@ -66,10 +66,13 @@ public:
     static constexpr int32_t kDefaultIdleLimitMs = 60000;
 
     static constexpr int32_t kSendBlock = 8000;
-    // Blocks handed to the network in one write: the block stays the unit of the events and of the cancel
-    // check, but a write per block costs more than the copy it makes.
+    // Blocks read from the file in one go: the block stays the unit of the events and of the cancel check,
+    // but a read per block costs more than the copy it makes.
     static constexpr int32_t kBlocksPerWrite = 8;
-    // The stdio buffer of the transferred file (the default splits each block read in two).
+    // Blocks read ahead of the network at most: the ring the sending thread takes them from. 2 MB, so that the
+    // network goes on for a while when the event loop's thread waits for a processor on a busy machine.
+    static constexpr int32_t kSendRingBlocks = 256;
+    // The stdio buffer of a received file (the default splits many writes in two).
     static constexpr size_t kFileBuffer = 64 * 1024;
     // Longest header taken before the zero byte.
     static constexpr size_t kMaxHeader = 4096;

@@ -142,6 +142,10 @@ void frmSocket::wire() {
     });
 }
 
+intptr_t frmSocket::Descriptor() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? m_socket->socketDescriptor() : -1;
+}
+
 bool frmSocket::send(const std::string& bytes) {
     return send(bytes.data(), bytes.size());
 }

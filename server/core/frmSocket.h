@@ -50,6 +50,8 @@ public:
     // Bytes the socket takes from the network and holds until they are read; 0 is no limit. Beyond it the
     // network holds them back. Applies to this connection and the following ones.
     void setReadBufferLimit(int64_t bytes);
+    // The connected socket's descriptor, -1 without one; for a writer that goes around the event loop.
+    intptr_t Descriptor() const;
     bool send(const std::string& bytes);
     bool send(const char* data, size_t size);
     std::string readAll();

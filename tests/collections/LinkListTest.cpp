@@ -114,6 +114,36 @@ TEST_F(LinkListTest, DataHoldsCopiesOfValuesAndObjectsByReference) {
         << "Add keeps an object by reference";
 }
 
+// Every kind of value comes back of the same kind and value: stored by Add, by a write of Data, and in a copy.
+TEST_F(LinkListTest, EveryKindOfValueComesBackAsItWasStored) {
+    const auto probe = MakeObject<Probe>(3);
+    const std::vector<Variant> values = {Variant(),
+                                         Variant(NullValue{}),
+                                         Variant(true),
+                                         Variant(int16_t(-12)),
+                                         Variant(int32_t(70000)),
+                                         Variant(2.5),
+                                         Variant(""),
+                                         Variant(std::string(300, 'x')),
+                                         Variant(ComPtr<IUnknown>()),
+                                         Variant(probe)};
+    const auto list = NewList();
+    const auto other = ListOf({0});
+    for (const Variant& value : values) {
+        SCOPED_TRACE(static_cast<int>(value.Type()));
+        list->Add(value);
+        const NodePtr added = list->EndNode();
+        EXPECT_EQ(added->Data(), value);
+        EXPECT_EQ(added->Copy()->Data(), value);
+        if (value.IsObject()) {
+            other->StartNode()->SetData(value.Object());
+        } else {
+            other->StartNode()->LetData(value);
+        }
+        EXPECT_EQ(other->StartNode()->Data(), value);
+    }
+}
+
 TEST_F(LinkListTest, CopyHasTheSameLinksButIsLinkedIntoNothing) {
     const auto list = ListOf({1, 2, 3});
     const NodePtr middle = list->Item(1);

@@ -51,7 +51,8 @@ std::vector<uint8_t> GifFrameEncoder::Encode(const Pixels& pixels, const tyColou
     m_bitCount = 0;
     m_width = 9;
     int32_t next = kFirstFree;
-    // Keys are pixel * 4096 + prefix; the code table runs in step with the hash table.
+    // Keys are pixel * 4096 + prefix, so 0 is a real key (index 0 after the string of index 0); -1 marks a free
+    // slot. The code table runs in step with the hash table.
     std::array<int32_t, kHashSize> keys;
     std::array<int32_t, kHashSize> codes;
     keys.fill(-1);
@@ -80,7 +81,7 @@ std::vector<uint8_t> GifFrameEncoder::Encode(const Pixels& pixels, const tyColou
                         found = true;
                         break;
                     }
-                } while (keys[static_cast<size_t>(slot)] > 0);
+                } while (keys[static_cast<size_t>(slot)] != -1);
                 if (found) {
                     prefix = codes[static_cast<size_t>(slot)];
                     continue;

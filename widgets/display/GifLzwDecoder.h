@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The GIF variant of LZW: variable code width up to 12 bits, clear and end codes, the code of the entry
@@ -21,21 +22,13 @@ public:
     void Decode(const uint8_t* data, size_t length, int32_t minCodeSize, bool interlaced, const Cell& cell);
 
 private:
-    void Emit(int32_t code, int32_t length);
-    void AdvanceRow();
-
-    uint16_t m_prefix[4096] = {};
-    uint8_t m_suffix[4096] = {};
-    uint8_t m_first[4096] = {};
-    uint16_t m_length[4096] = {};
+    // Only the entries of the current table are ever read, so the tables are left uninitialised: a decoder is
+    // made per frame, and clearing them each time costs more than decoding a small frame.
+    uint16_t m_length[4096];
+    uint8_t m_first[4096];
+    // Where the entry's string stands: in the frame's pixels decoded so far, a root in a chunk of its index.
+    const uint8_t* m_where[4096];
     std::vector<uint8_t> m_codes;
-    uint8_t m_string[4096] = {};
-
-    Cell m_cell;
-    bool m_interlaced = false;
-    int32_t m_pass = 0;
-    int32_t m_y = 0;
-    int32_t m_x = 0;
-    uint8_t* m_row = nullptr;
-    int64_t m_left = 0;
+    // The frame's pixels in the order the codes give them, one row after another.
+    std::unique_ptr<uint8_t[]> m_pixels;
 };

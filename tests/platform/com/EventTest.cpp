@@ -82,4 +82,53 @@ TEST(EventTest, HandlerMayDisconnectItselfAndConnectionsMayOutliveTheEvent) {
     survivor.Disconnect();
 }
 
+// Raises may nest, and a handler may end the raising object: each raise calls the handlers connected when it
+// began and still connected, in order.
+TEST(EventTest, RaisesNestAndOutliveTheirEvent) {
+    auto event = std::make_unique<Event<int>>();
+    std::string trace;
+    EventConnection late;
+    EventConnection second;
+    auto first = event->Connect([&](int depth) {
+        trace += "1." + std::to_string(depth) + " ";
+        if (depth == 0) {
+            late = event->Connect([&](int d) { trace += "L." + std::to_string(d) + " "; });
+            event->Raise(1);
+        } else {
+            second.Disconnect();
+        }
+    });
+    second = event->Connect([&](int depth) { trace += "2." + std::to_string(depth) + " "; });
+    auto ender = event->Connect([&](int depth) {
+        trace += "E." + std::to_string(depth) + " ";
+        if (depth == 0) {
+            event.reset();
+        }
+    });
+    auto last = event->Connect([&](int depth) { trace += "3." + std::to_string(depth) + " "; });
+    event->Raise(0);
+    EXPECT_EQ(trace, "1.0 1.1 E.1 3.1 L.1 E.0 3.0 ");
+    EXPECT_FALSE(event);
+    late.Disconnect();
+    first.Disconnect();
+
+    // A sole handler, which the event raises with less upkeep, ending its event in the outer or the inner raise.
+    for (const int endsAt : {0, 1}) {
+        auto sole = std::make_unique<Event<int>>();
+        int calls = 0;
+        auto only = sole->Connect([&](int depth) {
+            ++calls;
+            if (depth == 0) {
+                sole->Raise(1);
+            }
+            if (depth == endsAt && sole) {
+                sole.reset();
+            }
+        });
+        sole->Raise(0);
+        EXPECT_EQ(calls, 2) << endsAt;
+        EXPECT_FALSE(sole) << endsAt;
+    }
+}
+
 } // namespace

@@ -7,8 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,7 +46,14 @@ struct Owner : cNetDataChannelEvents {
     // Cancels at the first progress at or past it (0: never).
     int32_t cancelFrom = 0;
     std::vector<int32_t> processed;
-    void ProcessSendData(char*, int32_t length) override { processed.push_back(length); }
+    // Writes this in place of each block's first byte (0: leaves the blocks alone).
+    char markBlocks = 0;
+    void ProcessSendData(char* block, int32_t length) override {
+        processed.push_back(length);
+        if (markBlocks != 0) {
+            block[0] = markBlocks;
+        }
+    }
     void SendProgress(int32_t sent, int32_t total, bool& cancel) override {
         progress.push_back(sent);
         (void)total;
@@ -161,6 +176,54 @@ TEST_F(DataChannel, ACancelInsideAGroupStopsAtItsBlock) {
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 6", "close"}));
 }
 
+// Sends the request and takes everything until the server closes, from a thread of its own: a download larger
+// than the network holds finishes only while its client reads.
+std::string fetchInThread(uint16_t port, const std::string& request) {
+    std::string received;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(port);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) {
+                received.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        ::close(s);
+        done = true;
+    });
+    for (int i = 0; i < 4000 && !done; ++i) {
+        ProtocolClient::pump(5);
+    }
+    reader.join();
+    return received;
+}
+
+// Many times the blocks read ahead of the network, so the reading wraps around them while the network takes
+// them: every block goes out once, in order, with the bytes the owner changed in it.
+TEST_F(DataChannel, ALongDownloadCarriesTheOwnersChangesToEveryBlock) {
+    m_owner.file = m_dir.file("long.wma");
+    const size_t size = size_t{cNetDataChannel::kSendRingBlocks} * 8000 * 3 + 5007;
+    const std::string content = fileOf(size);
+    std::ofstream(m_owner.file, std::ios::binary) << content;
+    m_owner.markBlocks = '#';
+    std::string expected = content;
+    for (size_t at = 0; at < size; at += 8000) {
+        expected[at] = '#';
+    }
+    const std::string received = fetchInThread(m_port, std::string("GET7") + '\0');
+    EXPECT_TRUE(received == std::string("PUT7") + '\0' + expected) << received.size();
+    EXPECT_EQ(m_owner.processed.size(), size / 8000 + 1);
+    EXPECT_EQ(m_owner.progress.back(), static_cast<int32_t>(size));
+    EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 7", "sent 7", "close"}));
+}
+
 TEST_F(DataChannel, ReceivesAnOddSizedUploadWhole) {
     std::string content = fileOf(150007);
     content[100] = '\0';
@@ -258,6 +321,40 @@ TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
     EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
     EXPECT_EQ(owner.received, "");
     EXPECT_FALSE(std::ifstream(owner.receivePath).good());
+}
+
+// A client that asks for a download and then takes nothing: the sending stops at the idle limit, the transfer
+// fails as stalled, and the port serves the next client.
+TEST(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) {
+    ensureQtApp();
+    TempRegistry registry;
+    TempFolder dir;
+    FailRecorder owner;
+    // More than the network and the read-ahead hold together.
+    owner.file = dir.file("big.wma");
+    std::ofstream(owner.file, std::ios::binary) << std::string(24 << 20, 'z');
+    cNetDataChannel channel;
+    channel.setEvents(&owner);
+    channel.setIdleLimit(200);
+    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
+    ASSERT_NE(port, 0);
+    ProtocolClient idle;
+    ASSERT_TRUE(idle.connect(port));
+    idle.sendRaw(std::string("GET1") + '\0');
+    for (int i = 0; i < 1000 && owner.failures.empty(); ++i) {
+        ProtocolClient::pump(5);
+    }
+    EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"}));
+
+    owner.file = dir.file("small.wma");
+    std::ofstream(owner.file, std::ios::binary) << "ok\r\n";
+    ProtocolClient next;
+    ASSERT_TRUE(next.connect(port));
+    next.sendRaw(std::string("GET2") + '\0');
+    const auto line = next.readLine();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, std::string("PUT2") + '\0' + "ok");
 }
 
 } // namespace

@@ -141,6 +141,13 @@ CodeCase fullTableCase() {
             writer.SubBlocks(), expected};
 }
 
+// A row of 40 that starts with the given indices, the rest 0.
+std::vector<uint8_t> wideRow(std::initializer_list<uint8_t> start) {
+    std::vector<uint8_t> row(start);
+    row.resize(40, 0);
+    return row;
+}
+
 TEST(GifDecoder, CodeStreams) {
     const std::vector<CodeCase> cases = {
         {"code of the entry being made", 3, 1, 2, codes({{4, 3}, {1, 3}, {6, 3}, {5, 3}}), {1, 1, 1}},
@@ -150,6 +157,9 @@ TEST(GifDecoder, CodeStreams) {
         {"first code after a clear must be a literal", 4, 1, 2, codes({{4, 3}, {2, 3}, {4, 3}, {6, 3}, {1, 3}}),
          {2, 0, 0, 0}},
         {"data ends without an end code", 4, 1, 2, codes({{4, 3}, {3, 3}, {1, 3}}), {3, 1, 0, 0}},
+        {"data ends right after a clear code", 4, 1, 2, codes({{4, 3}, {3, 3}, {4, 3}}), {3, 0, 0, 0}},
+        {"clear codes one after another", 4, 1, 2, codes({{4, 3}, {4, 3}, {2, 3}, {4, 3}, {4, 3}, {1, 3}, {5, 3}}),
+         {2, 1, 0, 0}},
         {"codes past the frame's pixels are dropped", 2, 1, 2, codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {5, 3}}),
          {1, 2}},
         {"the last string crosses into the last row", 1, 3, 2, codes({{4, 3}, {3, 3}, {6, 3}, {5, 3}}), {3, 3, 3}},
@@ -159,6 +169,14 @@ TEST(GifDecoder, CodeStreams) {
         {"minimum code size 1 widens after its first entry", 4, 1, 1, codes({{2, 2}, {1, 2}, {0, 3}, {4, 3}, {3, 3}}),
          {1, 0, 1, 0}},
         fullTableCase(),
+        // Wide enough that strings are copied from where they already stand, a chunk at a time.
+        {"the entry being made, copied in a wide row", 40, 1, 2, codes({{4, 3}, {1, 3}, {2, 3}, {7, 3}, {5, 4}}),
+         wideRow({1, 2, 2, 2})},
+        {"data ending after a copied string leaves the rest blank", 40, 1, 2,
+         codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {6, 4}}), wideRow({1, 2, 3, 1, 2})},
+        {"a string copied from the row above", 6, 2, 2,
+         codes({{4, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 4}, {1, 4}, {2, 4}, {6, 4}, {7, 4}, {9, 4}, {5, 4}}),
+         {1, 2, 3, 0, 1, 2, 1, 2, 2, 3, 0, 1}},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);

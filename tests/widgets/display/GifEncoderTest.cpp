@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +225,76 @@ TEST(GifEncoder, EveryCodeAtTheWidthDecodersReadIncludingTheEndCode) {
     }
     // The run has to include end codes that the decoder reads one bit wider than the code before them.
     EXPECT_GE(widenedEnds, 2);
+}
+
+// The codes of a plain LZW encoder with a complete table: minimum code size 8, a clear code first, a clear
+// code where the entry after 4095 would be made, the end code last.
+std::vector<int> plainLzwCodes(const std::vector<uint8_t>& pixels) {
+    std::map<std::pair<int, int>, int> table;
+    std::vector<int> codes{256};
+    int next = 258;
+    int prefix = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const int c = pixels[i];
+        if (const auto found = table.find({prefix, c}); found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        codes.push_back(prefix);
+        if (next == 4096) {
+            codes.push_back(256);
+            table.clear();
+            next = 258;
+        } else {
+            table[{prefix, c}] = next++;
+        }
+        prefix = c;
+    }
+    codes.push_back(prefix);
+    codes.push_back(257);
+    return codes;
+}
+
+// Every string the table holds is found again: no entry is lost to another in the encoder's hash table, so
+// the file is as small as LZW makes it.
+TEST(GifEncoder, FindsEveryStringOfItsTable) {
+    // Strings "16 1", "32 2", ... share the hash slot of the string "0 0" and are made around it, many times.
+    std::vector<uint8_t> sharing;
+    for (int round = 0; round < 40; ++round) {
+        for (int k = 1; k < 16; ++k) {
+            sharing.insert(sharing.end(), {static_cast<uint8_t>(16 * k), static_cast<uint8_t>(k), 0, 0,
+                                           static_cast<uint8_t>(round), static_cast<uint8_t>(255 - k)});
+        }
+    }
+    const struct {
+        std::string name;
+        int w;
+        int h;
+        std::vector<uint8_t> pixels;
+        size_t bytes; // the file's size, 0: not checked
+    } cases[] = {
+        // Losing "0 0" each time a string of its slot is made cost 18 bytes here (2,420).
+        {"strings sharing the slot of 0 0", static_cast<int>(sharing.size()) / 10, 10, sharing, 2402},
+        {"256 colours of noise, full tables", 256, 256, noise(256 * 256, 256, 7), 0},
+        {"16 colours of noise", 120, 90, noise(120 * 90, 16, 8), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GifImage gif =
+            decodedGif(GifBytes::Header("GIF89a", 1, 1, 8).Pixels(0, 0, c.w, c.h, c.pixels).Trailer().Data());
+        const std::vector<uint8_t> file = gif.EncodeFramePicture(1);
+        const StrictRead r = strictRead(file);
+        ASSERT_EQ(r.fault, "");
+        ASSERT_EQ(r.indices, c.pixels);
+        std::vector<int> codes;
+        for (const auto& [code, width] : r.codes) {
+            codes.push_back(code);
+        }
+        EXPECT_EQ(codes, plainLzwCodes(c.pixels)) << "file of " << file.size() << " bytes";
+        if (c.bytes > 0) {
+            EXPECT_EQ(file.size(), c.bytes);
+        }
+    }
 }
 
 TEST(GifEncoder, NothingForFramesWithoutPixelsOrNotDecoded) {
