@@ -4,10 +4,10 @@
 // run as whole processes (this program runs our side in a child of its own, so both pay a process start),
 // alternating round by round; the ratio is ours / ffmpeg. Goal for the download with parts: at most 0.8.
 // Usage: audio_bench [rounds]
-#include "AudioFormat.h"
-#include "BenchRatio.h"
-#include "cAudioCompress.h"
-#include "cCopyAudioFileNCT.h"
+#include "bench/BenchRatio.h"
+#include "platform/audio/AudioFormat.h"
+#include "server/core/cAudioCompress.h"
+#include "server/core/cCopyAudioFileNCT.h"
 
 #include <chrono>
 #include <cmath>

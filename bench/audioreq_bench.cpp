@@ -6,16 +6,16 @@
 //    times, data port / plain copy (goal: at most 1, that is at least the copy's throughput, also while the
 //    machine is loaded).
 // Usage: audioreq_bench [rounds]
-#include "BenchRatio.h"
-#include "Loopback.h"
-#include "ChannelFixture.h"
-#include "DemoStation.h"
-#include "HDItem.h"
-#include "PlayoutAudio.h"
-#include "PlayoutGlobals.h"
-#include "cFileUtility.h"
-#include "cGeneralUtility.h"
-#include "cHUBServerSettings.h"
+#include "bench/BenchRatio.h"
+#include "bench/Loopback.h"
+#include "tests/support/ChannelFixture.h"
+#include "tools/demo/DemoStation.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cHUBServerSettings.h"
 
 #include <QCoreApplication>
 

@@ -3,9 +3,9 @@
 // echo on the same event loop (a QTcpServer whose socket answers each line it reads with a line of the same
 // size as the server's reply); the two alternate in rounds of 1000 requests.
 // Usage: channel_bench [rounds]
-#include "BenchRatio.h"
-#include "ChannelFixture.h"
-#include "cGeneralUtility.h"
+#include "bench/BenchRatio.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "tests/support/ChannelFixture.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

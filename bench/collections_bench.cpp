@@ -2,11 +2,11 @@
 // run: the linked list against std::list (add, walk, WalkList, Item, remove of 30,000 nodes), the stack
 // against std::vector and the queue against std::deque (a million values each way).
 // Usage: collections_bench [rounds]
-#include "BenchRatio.h"
-#include "clsLinkList.h"
-#include "clsLinkListNode.h"
-#include "clsQueue.h"
-#include "clsStack.h"
+#include "bench/BenchRatio.h"
+#include "collections/clsLinkList.h"
+#include "collections/clsLinkListNode.h"
+#include "collections/clsQueue.h"
+#include "collections/clsStack.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Reading and decoding every frame of GIF files from memory: our reader and decoder against giflib's DGifSlurp
 // of the same bytes, in the same run, interleaved, each side timed the same way. Inputs: the GIF fixtures, or
 // the folder TAVONA_GIF_CORPUS names (tools/gif-corpus.sh). Goal: a ratio (giflib time / ours) of 3 or more.
-#include "GifImage.h"
+#include "widgets/display/GifImage.h"
 
 #include <gif_lib.h>
 

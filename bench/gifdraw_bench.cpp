@@ -2,9 +2,9 @@
 // animated fixture and draws it at scale 1 and 2, against a plain Raster::StretchCopy of a picture of the
 // same canvas size to the same place, in the same run, interleaved, each side timed the same way. Printed:
 // min, median and max of the ratio (our time / StretchCopy's) over the repetitions.
-#include "GifCompositor.h"
-#include "GifImage.h"
-#include "RasterOps.h"
+#include "platform/raster/RasterOps.h"
+#include "widgets/display/GifCompositor.h"
+#include "widgets/display/GifImage.h"
 
 #include <algorithm>
 #include <chrono>

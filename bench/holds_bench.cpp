@@ -2,11 +2,11 @@
 // releasing them one transaction each as the per-item release does (read the item, clear its mark, save
 // it, describe it for the event). Both on the same station database in the same run, interleaved, each
 // timed by the wall clock around the release alone; min, median and max of the ratio printed.
-#include "ChannelFixture.h"
-#include "LogItem.h"
-#include "PlayoutGlobals.h"
-#include "StationDatabase.h"
-#include "cGeneralUtility.h"
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "tests/support/ChannelFixture.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,17 +5,17 @@
 // 2. the "HUBC_GETLOGSECTION" round trip over a real socket against a plain loopback server that answers the
 //    same request line with a reply line of the same size.
 // Usage: log_bench [rounds]
-#include "ChannelFixture.h"
-#include "LogItem.h"
-#include "PlayoutGlobals.h"
-#include "StationDatabase.h"
-#include "cGeneralUtility.h"
-#include "krGeneral.h"
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/krGeneral.h"
+#include "tests/support/ChannelFixture.h"
 
-#include "AnsiText.h"
-#include "BenchRatio.h"
-#include "Loopback.h"
-#include "PlayoutSqlite.h"
+#include "bench/BenchRatio.h"
+#include "bench/Loopback.h"
+#include "platform/playout/PlayoutSqlite.h"
+#include "platform/utility/AnsiText.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 // MD5() is deprecated in OpenSSL 3 but is the fair one-shot baseline to measure against.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
-#include "BenchRatio.h"
-#include "modCrypt.h"
+#include "bench/BenchRatio.h"
+#include "server/core/modCrypt.h"
 
 #include <openssl/md5.h>
 

@@ -1,9 +1,9 @@
 // Parameter text of a 100-item log section: writing it with AddParameter against plain appends of the same
 // bytes (the escaping done by a plain loop), and reading every item's title with GetParameterValue against a
 // plain find of each key in the same text (no unescaping).
-#include "BenchRatio.h"
-#include "cGeneralUtility.h"
-#include "krGeneral.h"
+#include "bench/BenchRatio.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <algorithm>
 #include <cstdlib>

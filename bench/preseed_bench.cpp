@@ -6,19 +6,19 @@
 //    their own 50 references (goal: at most 1.5 times).
 // Both sides run interleaved in one process, the order swapped every repetition, timed the same way; min,
 // median and max of each ratio printed.
-#include "AudioFormat.h"
-#include "CacheSeedWalk.h"
-#include "ChannelFixture.h"
-#include "ClipdeckInterface.h"
-#include "DemoStation.h"
-#include "HDItem.h"
-#include "MessageBoxes.h"
-#include "PlayoutAudio.h"
-#include "PlayoutGlobals.h"
-#include "TempFolder.h"
-#include "cApplication.h"
-#include "cAudioCompress.h"
-#include "cHUBServerSettings.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "server/app/CacheSeedWalk.h"
+#include "server/core/cAudioCompress.h"
+#include "server/core/cHUBServerSettings.h"
+#include "tests/support/ChannelFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tools/demo/DemoStation.h"
 
 #include <QCoreApplication>
 

@@ -2,10 +2,10 @@
 // QPainter filling the same rectangle and drawing a two-pixel outline on an image of the same size; and a
 // factor change (which recolours every template sheet) against the same QPainter box, as a yardstick.
 // Usage: render_bench [rounds]
-#include "BenchRatio.h"
-#include "RasterImage.h"
-#include "cGraRendSvc.h"
-#include "cGraphicsRenderer.h"
+#include "bench/BenchRatio.h"
+#include "platform/raster/RasterImage.h"
+#include "widgets/render/cGraRendSvc.h"
+#include "widgets/render/cGraphicsRenderer.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -3,11 +3,11 @@
 // interleaved, with repetitions; prints min, median and max of the ratio bar / QPainter. Never fails on a
 // time.
 
-#include "ComHost.h"
-#include "QtTextEngine.h"
-#include "cDrawnControl.h"
-#include "cHeadlessSite.h"
-#include "krWidgets3.h"
+#include "platform/com/ComHost.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "platform/raster/QtTextEngine.h"
+#include "widgets/krWidgets3.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "clsLinkList.h"
+#include "collections/clsLinkList.h"
 
-#include "ComError.h"
-#include "clsLinkListNode.h"
+#include "collections/clsLinkListNode.h"
+#include "platform/com/ComError.h"
 
 #include <limits>
 #include <typeinfo>

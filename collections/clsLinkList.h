@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComObject.h"
-#include "krCollections.h"
+#include "collections/krCollections.h"
+#include "platform/com/ComObject.h"
 
 #include <cstdint>
 

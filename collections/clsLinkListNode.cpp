@@ -1,7 +1,7 @@
-#include "clsLinkListNode.h"
+#include "collections/clsLinkListNode.h"
 
-#include "ComError.h"
-#include "clsLinkList.h"
+#include "collections/clsLinkList.h"
+#include "platform/com/ComError.h"
 
 #include <string_view>
 #include <utility>

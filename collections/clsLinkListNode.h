@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
-#include "NodeValue.h"
-#include "krCollections.h"
+#include "collections/NodeValue.h"
+#include "collections/krCollections.h"
+#include "platform/com/ComObject.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "clsQueue.h"
+#include "collections/clsQueue.h"
 
-#include "ComError.h"
+#include "platform/com/ComError.h"
 
 #include <limits>
 #include <new>

@@ -1,6 +1,6 @@
-#include "clsStack.h"
+#include "collections/clsStack.h"
 
-#include "ComError.h"
+#include "platform/com/ComError.h"
 
 #include <iterator>
 #include <limits>

@@ -3,9 +3,9 @@
 // What hosts of the krCollections library see: its interfaces, enumerations and error numbers.
 // Hosts create the classes by ProgID (ComHost / CreateObject) and never link the library.
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "Variant.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/com/Variant.h"
 
 #include <cstdint>
 

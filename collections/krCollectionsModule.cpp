@@ -1,10 +1,10 @@
 // The library's module: its creatable classes and the four exported entry points.
-#include "ComModule.h"
-#include "ComObject.h"
-#include "ComRegistration.h"
-#include "clsLinkList.h"
-#include "clsQueue.h"
-#include "clsStack.h"
+#include "collections/clsLinkList.h"
+#include "collections/clsQueue.h"
+#include "collections/clsStack.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComRegistration.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 // A host's page frame for the wizard: a widget beside the wizard in the host's window, moved, shown and
 // raised in twips. Host-side and header-only, so a host uses it without linking the library.
-#include "ComObject.h"
-#include "Twips.h"
-#include "krWidgets3.h"
+#include "platform/com/ComObject.h"
+#include "platform/utility/Twips.h"
+#include "widgets/krWidgets3.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,26 +1,26 @@
 // The library's module: its creatable classes and the four exported entry points.
-#include "ComModule.h"
-#include "ComObject.h"
-#include "ComRegistration.h"
-#include "cGraRendSvcObject.h"
-#include "krWidgets3.h"
-#include "uAnimatedGif.h"
-#include "uPanel3.h"
-#include "uSplitPanel.h"
-#include "uStatus.h"
-#include "uTabStrip3.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComRegistration.h"
+#include "widgets/display/uAnimatedGif.h"
+#include "widgets/display/uSplitPanel.h"
+#include "widgets/display/uStatus.h"
+#include "widgets/display/uTabStrip3.h"
+#include "widgets/krWidgets3.h"
+#include "widgets/render/cGraRendSvcObject.h"
+#include "widgets/render/uPanel3.h"
 // The clock strip and its auto-play item.
-#include "cAutoPlay.h"
-#include "uClockStrip.h"
+#include "widgets/display/cAutoPlay.h"
+#include "widgets/display/uClockStrip.h"
 
-#include "uDateRange.h"
+#include "widgets/display/uDateRange.h"
 // The hover button.
-#include "uHoverButton.h"
+#include "widgets/dialogs/uHoverButton.h"
 // The wizard and its page record.
-#include "cWizardPage.h"
-#include "uWizard.h"
+#include "widgets/dialogs/cWizardPage.h"
+#include "widgets/dialogs/uWizard.h"
 
-#include "cProfiles.h"
+#include "widgets/dialogs/cProfiles.h"
 
 namespace {
 

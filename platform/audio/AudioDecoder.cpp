@@ -1,7 +1,7 @@
-#include "AudioDecoder.h"
+#include "platform/audio/AudioDecoder.h"
 
-#include "AudioError.h"
-#include "FFmpegSupport.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/FFmpegSupport.h"
 
 #include <algorithm>
 #include <cmath>

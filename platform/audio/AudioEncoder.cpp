@@ -1,7 +1,7 @@
-#include "AudioEncoder.h"
+#include "platform/audio/AudioEncoder.h"
 
-#include "AudioError.h"
-#include "FFmpegSupport.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/FFmpegSupport.h"
 
 #include <vector>
 

@@ -1,12 +1,12 @@
-#include "AudioFile.h"
+#include "platform/audio/AudioFile.h"
 
-#include "AudioDecoder.h"
-#include "AudioEncoder.h"
-#include "AudioError.h"
-#include "FFmpegSupport.h"
-#include "MP3EncoderSettings.h"
-#include "TempSibling.h"
-#include "WavHeader.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioEncoder.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/FFmpegSupport.h"
+#include "platform/audio/MP3EncoderSettings.h"
+#include "platform/audio/TempSibling.h"
+#include "platform/audio/WavHeader.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "AudioFileBase.h"
+#include "platform/audio/AudioFileBase.h"
 
-#include "AudioDecoder.h"
-#include "AudioEncoder.h"
-#include "AudioError.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioEncoder.h"
+#include "platform/audio/AudioError.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
-#include "AudioFormat.h"
+#include "platform/audio/AudioFormat.h"
 
-#include "AnsiText.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "AudioFormatEditor.h"
+#include "platform/audio/AudioFormatEditor.h"
 
 #include <QApplication>
 #include <QComboBox>

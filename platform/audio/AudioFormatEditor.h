@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioFormat.h"
+#include "platform/audio/AudioFormat.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "AudioInformation.h"
+#include "platform/audio/AudioInformation.h"
 
-#include "AudioError.h"
-#include "FFmpegSupport.h"
-#include "TempSibling.h"
-#include "WavHeader.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/FFmpegSupport.h"
+#include "platform/audio/TempSibling.h"
+#include "platform/audio/WavHeader.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "AudioScanBufferForMaxLevel.h"
+#include "platform/audio/AudioScanBufferForMaxLevel.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "FFmpegSupport.h"
+#include "platform/audio/FFmpegSupport.h"
 
-#include "AudioError.h"
+#include "platform/audio/AudioError.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "SampleProcessor.h"
+#include "platform/audio/SampleProcessor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "SampleRateConverter.h"
+#include "platform/audio/SampleRateConverter.h"
 
-#include "AudioError.h"
-#include "FFmpegSupport.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/FFmpegSupport.h"
 
 void SampleRateConverter::SwrFree::operator()(SwrContext* s) const {
     swr_free(&s);

@@ -1,4 +1,4 @@
-#include "TempSibling.h"
+#include "platform/audio/TempSibling.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
-#include "WMAFile.h"
+#include "platform/audio/WMAFile.h"
 
-#include "AudioDecoder.h"
-#include "AudioEncoder.h"
-#include "AudioError.h"
-#include "AudioFormat.h"
-#include "FFmpegSupport.h"
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioEncoder.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/FFmpegSupport.h"
 
 #include <charconv>
 

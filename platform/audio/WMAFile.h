@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioFileBase.h"
+#include "platform/audio/AudioFileBase.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "WavHeader.h"
+#include "platform/audio/WavHeader.h"
 
 #include <cstring>
 #include <fstream>

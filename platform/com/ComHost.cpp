@@ -1,8 +1,8 @@
-#include "ComHost.h"
+#include "platform/com/ComHost.h"
 
-#include "ComRegistration.h"
-#include "IClassFactory.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComRegistration.h"
+#include "platform/com/IClassFactory.h"
+#include "platform/utility/cRegistryUtility.h"
 
 #include <dlfcn.h>
 #include <filesystem>

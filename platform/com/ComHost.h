@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComError.h"
-#include "ComPtr.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ComPtr.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "ComModule.h"
+#include "platform/com/ComModule.h"
 
-#include "AnsiText.h"
-#include "ComObject.h"
-#include "ComRegistration.h"
-#include "IClassFactory.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComRegistration.h"
+#include "platform/com/IClassFactory.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cRegistryUtility.h"
 
 #include <dlfcn.h>
 #include <filesystem>

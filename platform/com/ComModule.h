@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComPtr.h"
+#include "platform/com/ComPtr.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EventConnection.h"
+#include "platform/com/EventConnection.h"
 
 #include <algorithm>
 #include <cstddef>

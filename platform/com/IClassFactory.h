@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IUnknown.h"
+#include "platform/com/IUnknown.h"
 
 // Handed out by a library's DllGetClassObject; makes new objects of one class.
 class IClassFactory : public IUnknown {

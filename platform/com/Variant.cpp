@@ -1,4 +1,4 @@
-#include "Variant.h"
+#include "platform/com/Variant.h"
 
 VarType Variant::Type() const {
     static constexpr VarType kinds[] = {VarType::Empty, VarType::Null,   VarType::Boolean, VarType::Integer,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IUnknown.h"
+#include "platform/com/IUnknown.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "ManualTimerService.h"
+#include "platform/controlhost/ManualTimerService.h"
 
 #include <algorithm>
 

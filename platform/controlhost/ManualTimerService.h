@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cControlTimer.h"
+#include "platform/controlhost/cControlTimer.h"
 
 #include <cstdint>
 #include <vector>

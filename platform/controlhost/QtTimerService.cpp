@@ -1,4 +1,4 @@
-#include "QtTimerService.h"
+#include "platform/controlhost/QtTimerService.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cControlTimer.h"
+#include "platform/controlhost/cControlTimer.h"
 
 // Timers on Qt's event loop of the calling thread.
 class QtTimerService : public cTimerService {

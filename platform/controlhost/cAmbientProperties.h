@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextFont.h"
+#include "platform/raster/TextFont.h"
 
 #include <cstdint>
 #include <string>

@@ -1,15 +1,15 @@
-#include "cControlHostWidget.h"
+#include "platform/controlhost/cControlHostWidget.h"
 
-#include "ComError.h"
-#include "QtMessageBoxPresenter.h"
-#include "cDrawnControl.h"
-#include "cMimeDataObject.h"
-#include "cPropertyBag.h"
-#include "cStdPicture.h"
+#include "platform/com/ComError.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/controlhost/cMimeDataObject.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "platform/utility/QtMessageBoxPresenter.h"
 
-#include "RasterImage.h"
-#include "Twips.h"
-#include "cVisualStyle.h"
+#include "platform/controlhost/cVisualStyle.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/utility/Twips.h"
 
 #include <QApplication>
 #include <QCursor>

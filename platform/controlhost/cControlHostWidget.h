@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "IDrawnControl.h"
-#include "QtTextEngine.h"
-#include "QtTimerService.h"
-#include "cAmbientProperties.h"
-#include "cButtonSite.h"
-#include "cControlSite.h"
-#include "cExtender.h"
+#include "platform/com/ComPtr.h"
+#include "platform/controlhost/IDrawnControl.h"
+#include "platform/controlhost/QtTimerService.h"
+#include "platform/controlhost/cAmbientProperties.h"
+#include "platform/controlhost/cButtonSite.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cExtender.h"
+#include "platform/raster/QtTextEngine.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "cControlSite.h"
+#include "platform/controlhost/cControlSite.h"
 
-#include "cDateTimeUtility.h"
-#include "MessageBoxes.h"
-#include "Twips.h"
-#include "cDrawnControl.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cDateTimeUtility.h"
 
 #include <cmath>
 

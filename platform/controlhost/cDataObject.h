@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComObject.h"
+#include "platform/com/ComObject.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,11 @@
-#include "cDrawnControl.h"
+#include "platform/controlhost/cDrawnControl.h"
 
-#include "Twips.h"
-#include "cAmbientProperties.h"
-#include "cButtonSite.h"
-#include "cControlSite.h"
-#include "cGeneralUtility.h"
-#include "cStdPicture.h"
+#include "platform/controlhost/cAmbientProperties.h"
+#include "platform/controlhost/cButtonSite.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <algorithm>
 #include <cctype>

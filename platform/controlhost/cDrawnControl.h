@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "RasterImage.h"
-#include "cPropertyBag.h"
+#include "platform/com/ComPtr.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/raster/RasterImage.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cExtender.h"
+#include "platform/controlhost/cExtender.h"
 
 void cExtender::Move(double left, double top, double width, double height) {
     Left = left;

@@ -1,9 +1,9 @@
-#include "cHeadlessSite.h"
+#include "platform/controlhost/cHeadlessSite.h"
 
-#include "MessageBoxes.h"
-#include "RasterOps.h"
-#include "Twips.h"
-#include "cDrawnControl.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/Twips.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "FakeTextEngine.h"
-#include "ManualTimerService.h"
-#include "RasterImage.h"
-#include "cAmbientProperties.h"
-#include "cButtonSite.h"
-#include "cControlSite.h"
-#include "cExtender.h"
+#include "platform/controlhost/ManualTimerService.h"
+#include "platform/controlhost/cAmbientProperties.h"
+#include "platform/controlhost/cButtonSite.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cExtender.h"
+#include "platform/raster/FakeTextEngine.h"
+#include "platform/raster/RasterImage.h"
 
 #include <optional>
 #include <string>

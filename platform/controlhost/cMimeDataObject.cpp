@@ -1,4 +1,4 @@
-#include "cMimeDataObject.h"
+#include "platform/controlhost/cMimeDataObject.h"
 
 #include <QMimeData>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cDataObject.h"
+#include "platform/controlhost/cDataObject.h"
 
 class QMimeData;
 

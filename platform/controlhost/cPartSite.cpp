@@ -1,8 +1,8 @@
-#include "cPartSite.h"
+#include "platform/controlhost/cPartSite.h"
 
-#include "RasterOps.h"
-#include "Twips.h"
-#include "cDrawnControl.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/utility/Twips.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FakeTextEngine.h"
-#include "ManualTimerService.h"
-#include "cAmbientProperties.h"
-#include "cControlSite.h"
-#include "cExtender.h"
+#include "platform/controlhost/ManualTimerService.h"
+#include "platform/controlhost/cAmbientProperties.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cExtender.h"
+#include "platform/raster/FakeTextEngine.h"
 
 class cDrawnControl;
 

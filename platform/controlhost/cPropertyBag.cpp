@@ -1,4 +1,4 @@
-#include "cPropertyBag.h"
+#include "platform/controlhost/cPropertyBag.h"
 
 #include <algorithm>
 #include <cctype>

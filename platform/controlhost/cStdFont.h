@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComObject.h"
-#include "TextFont.h"
+#include "platform/com/ComObject.h"
+#include "platform/raster/TextFont.h"
 
 // The standard font object that controls and hosts share: a control's font setter keeps the caller's object
 // (so later changes through it reach the control), its getter hands out the control's own.

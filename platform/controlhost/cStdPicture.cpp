@@ -1,4 +1,4 @@
-#include "cStdPicture.h"
+#include "platform/controlhost/cStdPicture.h"
 
 #include <QBuffer>
 #include <QImage>

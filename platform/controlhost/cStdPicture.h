@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
-#include "RasterImage.h"
-#include "cPropertyBag.h"
+#include "platform/com/ComObject.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/raster/RasterImage.h"
 
 enum enPictureType : int16_t {
     vbPicTypeNone = 0,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tyRECT.h"
+#include "platform/raster/tyRECT.h"
 
 #include <cstdint>
 

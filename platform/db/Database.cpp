@@ -1,6 +1,6 @@
-#include "Database.h"
+#include "platform/db/Database.h"
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <cstdio>
 

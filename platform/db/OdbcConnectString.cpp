@@ -1,7 +1,7 @@
-#include "OdbcConnectString.h"
+#include "platform/db/OdbcConnectString.h"
 
-#include "AnsiText.h"
-#include "Database.h"
+#include "platform/db/Database.h"
+#include "platform/utility/AnsiText.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "OdbcDatabase.h"
+#include "platform/db/OdbcDatabase.h"
 
-#include "AnsiText.h"
-#include "OdbcConnectString.h"
+#include "platform/db/OdbcConnectString.h"
+#include "platform/utility/AnsiText.h"
 
 #include <sql.h>
 #include <sqlext.h>

@@ -1,4 +1,4 @@
-#include "Recordset.h"
+#include "platform/db/Recordset.h"
 
 Recordset::Recordset(Database& db, std::string table, int32_t type)
     : m_db(db), m_table(std::move(table)), m_type(type) {

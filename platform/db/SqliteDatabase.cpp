@@ -1,6 +1,6 @@
-#include "SqliteDatabase.h"
+#include "platform/db/SqliteDatabase.h"
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <sqlite3.h>
 

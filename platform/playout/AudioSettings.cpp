@@ -1,8 +1,8 @@
-#include "AudioSettings.h"
+#include "platform/playout/AudioSettings.h"
 
-#include "AudioFormat.h"
-#include "RegistryStore.h"
-#include "TavonaProfiles.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/utility/RegistryStore.h"
 
 namespace {
 

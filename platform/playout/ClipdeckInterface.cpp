@@ -1,10 +1,10 @@
-#include "ClipdeckInterface.h"
+#include "platform/playout/ClipdeckInterface.h"
 
-#include "LinuxFolders.h"
-#include "PlayoutDialogs.h"
-#include "PlayoutSqlite.h"
-#include "RegistryStore.h"
-#include "TavonaProfiles.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/playout/PlayoutSqlite.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/utility/LinuxFolders.h"
+#include "platform/utility/RegistryStore.h"
 
 #include <filesystem>
 

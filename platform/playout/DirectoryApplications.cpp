@@ -1,7 +1,7 @@
-#include "DirectoryApplications.h"
+#include "platform/playout/DirectoryApplications.h"
 
-#include "PlayoutSqlite.h"
-#include "cApplication.h"
+#include "platform/playout/PlayoutSqlite.h"
+#include "platform/utility/cApplication.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
-#include "DirectoryContact.h"
+#include "platform/playout/DirectoryContact.h"
 
-#include "ContactRights.h"
-#include "PlayoutError.h"
-#include "PlayoutSqlite.h"
+#include "platform/playout/ContactRights.h"
+#include "platform/playout/PlayoutError.h"
+#include "platform/playout/PlayoutSqlite.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

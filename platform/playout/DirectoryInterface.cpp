@@ -1,13 +1,13 @@
-#include "DirectoryInterface.h"
+#include "platform/playout/DirectoryInterface.h"
 
-#include "ContactRights.h"
-#include "DirectoryContact.h"
-#include "LinuxFolders.h"
-#include "PlayoutDialogs.h"
-#include "PlayoutError.h"
-#include "PlayoutSqlite.h"
-#include "RegistryStore.h"
-#include "TavonaProfiles.h"
+#include "platform/playout/ContactRights.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/playout/PlayoutError.h"
+#include "platform/playout/PlayoutSqlite.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/utility/LinuxFolders.h"
+#include "platform/utility/RegistryStore.h"
 
 #include <openssl/rand.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirectoryApplications.h"
+#include "platform/playout/DirectoryApplications.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "HDItem.h"
+#include "platform/playout/HDItem.h"
 
-#include "PlayoutText.h"
-#include "cGeneralUtility.h"
+#include "platform/playout/PlayoutText.h"
+#include "platform/utility/cGeneralUtility.h"
 
 std::string HDItem::Serialise() const {
     const auto slash = AudioFileName.find_last_of('/');

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tyDateTime.h"
+#include "platform/utility/tyDateTime.h"
 
 #include <cstdint>
 

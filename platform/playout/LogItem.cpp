@@ -1,7 +1,7 @@
-#include "LogItem.h"
+#include "platform/playout/LogItem.h"
 
-#include "PlayoutText.h"
-#include "cGeneralUtility.h"
+#include "platform/playout/PlayoutText.h"
+#include "platform/utility/cGeneralUtility.h"
 
 std::string LogItem::Title(int32_t line) const {
     return line == 1 ? m_title : line == 2 ? m_artist : std::string();

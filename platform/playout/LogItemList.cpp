@@ -1,7 +1,7 @@
-#include "LogItemList.h"
+#include "platform/playout/LogItemList.h"
 
-#include "LogItem.h"
-#include "PlayoutError.h"
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutError.h"
 
 void LogItemList::Add(std::shared_ptr<LogItem> item) {
     if (m_items.size() >= 32767) {

@@ -1,14 +1,14 @@
-#include "PlayoutAudio.h"
+#include "platform/playout/PlayoutAudio.h"
 
-#include "AnsiText.h"
-#include "AudioFormat.h"
-#include "AudioSettings.h"
-#include "ClipdeckInterface.h"
-#include "HDItem.h"
-#include "PlayoutError.h"
-#include "PlayoutSqlite.h"
-#include "TavonaLibraries.h"
-#include "TavonaSettings.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutError.h"
+#include "platform/playout/PlayoutSqlite.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaSettings.h"
+#include "platform/utility/AnsiText.h"
 
 #include <cmath>
 #include <filesystem>

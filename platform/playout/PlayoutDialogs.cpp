@@ -1,6 +1,6 @@
-#include "PlayoutDialogs.h"
+#include "platform/playout/PlayoutDialogs.h"
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PlayoutAudio.h"
-#include "PlayoutGeneral.h"
-#include "PlayoutLogging.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGeneral.h"
+#include "platform/playout/PlayoutLogging.h"
 
 // The playout system's one playout object. The program holds it three times, as PlayoutGeneral,
 // PlayoutAudio and PlayoutLogging; each view keeps its own DebugLevel.

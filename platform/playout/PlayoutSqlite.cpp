@@ -1,6 +1,6 @@
-#include "PlayoutSqlite.h"
+#include "platform/playout/PlayoutSqlite.h"
 
-#include "PlayoutError.h"
+#include "platform/playout/PlayoutError.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "PlayoutText.h"
+#include "platform/playout/PlayoutText.h"
 
-#include "AnsiText.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "QtAudioBrowser.h"
+#include "platform/playout/QtAudioBrowser.h"
 
-#include "HDItem.h"
-#include "PlayoutAudio.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "QtPlayoutDialogs.h"
+#include "platform/playout/QtPlayoutDialogs.h"
 
-#include "AnsiText.h"
-#include "ClipdeckInterface.h"
-#include "DialogOwner.h"
-#include "DirectoryInterface.h"
-#include "StationDatabase.h"
-#include "TavonaProfiles.h"
-#include "TavonaSettings.h"
-#include "cDialogUtility.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/playout/TavonaSettings.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/DialogOwner.h"
+#include "platform/utility/cDialogUtility.h"
 
 #include <QCheckBox>
 #include <QComboBox>

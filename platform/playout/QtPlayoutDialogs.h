@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlayoutDialogs.h"
+#include "platform/playout/PlayoutDialogs.h"
 
 // The playout system's small dialogs as Qt dialogs; install it only where there is a display.
 class QtPlayoutDialogs : public PlayoutDialogs {

@@ -1,15 +1,15 @@
-#include "StationDatabase.h"
+#include "platform/playout/StationDatabase.h"
 
-#include "DirectoryContact.h"
-#include "HDItem.h"
-#include "LogItem.h"
-#include "PlayoutAudio.h"
-#include "PlayoutDialogs.h"
-#include "PlayoutError.h"
-#include "PlayoutSqlite.h"
-#include "PlayoutText.h"
-#include "StationSettings.h"
-#include "cGeneralUtility.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/playout/PlayoutError.h"
+#include "platform/playout/PlayoutSqlite.h"
+#include "platform/playout/PlayoutText.h"
+#include "platform/playout/StationSettings.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <algorithm>
 #include <chrono>

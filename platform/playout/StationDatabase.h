@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LogChangeNotice.h"
-#include "tyDateTime.h"
+#include "platform/playout/LogChangeNotice.h"
+#include "platform/utility/tyDateTime.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
-#include "TavonaLibraries.h"
+#include "platform/playout/TavonaLibraries.h"
 
-#include "AnsiText.h"
-#include "ContactRights.h"
-#include "Database.h"
-#include "DirectoryContact.h"
-#include "DirectoryInterface.h"
-#include "PlayoutDialogs.h"
-#include "TavonaProfiles.h"
-#include "TavonaSettings.h"
+#include "platform/db/Database.h"
+#include "platform/playout/ContactRights.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/playout/TavonaSettings.h"
+#include "platform/utility/AnsiText.h"
 
 #include <algorithm>
 #include <filesystem>

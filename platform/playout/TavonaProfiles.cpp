@@ -1,8 +1,8 @@
-#include "TavonaProfiles.h"
+#include "platform/playout/TavonaProfiles.h"
 
-#include "AnsiText.h"
-#include "RegistryKeyName.h"
-#include "RegistryStore.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/RegistryKeyName.h"
+#include "platform/utility/RegistryStore.h"
 
 namespace TavonaProfiles {
 

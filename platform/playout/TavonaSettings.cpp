@@ -1,8 +1,8 @@
-#include "TavonaSettings.h"
+#include "platform/playout/TavonaSettings.h"
 
-#include "LinuxFolders.h"
-#include "RegistryStore.h"
-#include "TavonaProfiles.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/utility/LinuxFolders.h"
+#include "platform/utility/RegistryStore.h"
 
 #include <charconv>
 #include <filesystem>

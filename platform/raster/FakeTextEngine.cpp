@@ -1,6 +1,6 @@
-#include "FakeTextEngine.h"
+#include "platform/raster/FakeTextEngine.h"
 
-#include "RasterImage.h"
+#include "platform/raster/RasterImage.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextEngine.h"
+#include "platform/raster/TextEngine.h"
 
 // Every character is a cell PixelHeight() high and half as wide (at least 1); a drawn glyph fills its cell
 // but the last column and the first row, so neighbouring glyphs stay apart; blanks draw nothing. Underlined

@@ -1,4 +1,4 @@
-#include "IndexedImage.h"
+#include "platform/raster/IndexedImage.h"
 
 IndexedImage::IndexedImage(int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) {

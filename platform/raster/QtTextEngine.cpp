@@ -1,6 +1,6 @@
-#include "QtTextEngine.h"
+#include "platform/raster/QtTextEngine.h"
 
-#include "RasterImage.h"
+#include "platform/raster/RasterImage.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextEngine.h"
+#include "platform/raster/TextEngine.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RasterImage.h"
+#include "platform/raster/RasterImage.h"
 
 #include <QImage>
 

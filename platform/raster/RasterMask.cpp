@@ -1,6 +1,6 @@
-#include "RasterMask.h"
+#include "platform/raster/RasterMask.h"
 
-#include "RasterImage.h"
+#include "platform/raster/RasterImage.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "RasterOps.h"
+#include "platform/raster/RasterOps.h"
 
-#include "RasterImage.h"
-#include "RasterMask.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/RasterMask.h"
 
 #include <algorithm>
 #include <cstdlib>

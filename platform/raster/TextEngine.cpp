@@ -1,4 +1,4 @@
-#include "TextEngine.h"
+#include "platform/raster/TextEngine.h"
 
 std::u32string TextEngine::StripPrefix(const std::u32string& text, int32_t& underlined) {
     underlined = -1;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TextFont.h"
-#include "tyRECT.h"
+#include "platform/raster/TextFont.h"
+#include "platform/raster/tyRECT.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TextFont.h"
+#include "platform/raster/TextFont.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <array>
 #include <cstdint>

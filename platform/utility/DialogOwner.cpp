@@ -1,4 +1,4 @@
-#include "DialogOwner.h"
+#include "platform/utility/DialogOwner.h"
 
 #include <QApplication>
 #include <QPointer>

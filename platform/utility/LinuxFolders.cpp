@@ -1,4 +1,4 @@
-#include "LinuxFolders.h"
+#include "platform/utility/LinuxFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

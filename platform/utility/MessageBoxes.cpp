@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "platform/utility/MessageBoxes.h"
 
 #include <mutex>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 // Header-only, for code that already links Qt Gui: the utility library itself needs only Qt Core.
-#include "cGeneralUtility.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <QColor>
 

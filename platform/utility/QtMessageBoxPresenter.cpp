@@ -1,6 +1,6 @@
-#include "QtMessageBoxPresenter.h"
+#include "platform/utility/QtMessageBoxPresenter.h"
 
-#include "DialogOwner.h"
+#include "platform/utility/DialogOwner.h"
 
 #include <QApplication>
 #include <QGuiApplication>

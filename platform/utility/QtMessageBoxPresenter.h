@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageBoxes.h"
+#include "platform/utility/MessageBoxes.h"
 
 // Shows message boxes as Qt dialogs; install it only where there is a display.
 class QtMessageBoxPresenter : public MessageBoxPresenter {

@@ -1,4 +1,4 @@
-#include "RegistryKeyName.h"
+#include "platform/utility/RegistryKeyName.h"
 
 namespace RegistryKeyName {
 

@@ -1,6 +1,6 @@
-#include "RegistryStore.h"
+#include "platform/utility/RegistryStore.h"
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "cApplication.h"
+#include "platform/utility/cApplication.h"
 
 #include <filesystem>
 #include <system_error>

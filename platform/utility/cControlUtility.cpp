@@ -1,4 +1,4 @@
-#include "cControlUtility.h"
+#include "platform/utility/cControlUtility.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

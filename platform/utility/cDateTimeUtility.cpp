@@ -1,7 +1,7 @@
-#include "cDateTimeUtility.h"
+#include "platform/utility/cDateTimeUtility.h"
 
-#include "AnsiText.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "cDialogUtility.h"
+#include "platform/utility/cDialogUtility.h"
 
 #include <QFileDialog>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "cFileUtility.h"
+#include "platform/utility/cFileUtility.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "cGeneralUtility.h"
+#include "platform/utility/cGeneralUtility.h"
 
-#include "AnsiText.h"
-#include "cApplication.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cApplication.h"
 
 #include <array>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "cRegistryUtility.h"
+#include "platform/utility/cRegistryUtility.h"
 
-#include "RegistryStore.h"
+#include "platform/utility/RegistryStore.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "cSystemInfoUtility.h"
+#include "platform/utility/cSystemInfoUtility.h"
 
 
 #include <sys/utsname.h>

@@ -1,14 +1,14 @@
-#include "CacheSeedWalk.h"
+#include "server/app/CacheSeedWalk.h"
 
-#include "EventLoopYield.h"
+#include "server/app/EventLoopYield.h"
 
-#include "HDItem.h"
-#include "MessageBoxes.h"
-#include "PlayoutAudio.h"
-#include "cApplication.h"
-#include "cGeneralUtility.h"
-#include "cNetServerCmdChannel.h"
-#include "krGeneral.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cNetServerCmdChannel.h"
+#include "server/core/krGeneral.h"
 
 #include <filesystem>
 #include <system_error>

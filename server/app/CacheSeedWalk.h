@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cAudioCompress.h"
+#include "server/core/cAudioCompress.h"
 
 #include <cstdint>
 #include <functional>

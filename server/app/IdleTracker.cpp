@@ -1,4 +1,4 @@
-#include "IdleTracker.h"
+#include "server/app/IdleTracker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "LogoSound.h"
+#include "server/app/LogoSound.h"
 
-#include "cFileUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

@@ -1,4 +1,4 @@
-#include "MainWindowLayout.h"
+#include "server/app/MainWindowLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "ProgramLinks.h"
+#include "server/app/ProgramLinks.h"
 
-#include "krGeneral.h"
+#include "server/core/krGeneral.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

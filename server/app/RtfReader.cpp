@@ -1,6 +1,6 @@
-#include "RtfReader.h"
+#include "server/app/RtfReader.h"
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -1,6 +1,6 @@
-#include "RtfWriter.h"
+#include "server/app/RtfWriter.h"
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <QByteArray>
 #include <QColor>

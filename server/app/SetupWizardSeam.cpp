@@ -1,4 +1,4 @@
-#include "SetupWizardSeam.h"
+#include "server/app/SetupWizardSeam.h"
 
 namespace {
 SetupWizardEntry g_entry = nullptr;

@@ -1,4 +1,4 @@
-#include "Subclasser.h"
+#include "server/app/Subclasser.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "UnixSignals.h"
+#include "server/app/UnixSignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,9 +1,9 @@
-#include "WindowSizeLimiter.h"
+#include "server/app/WindowSizeLimiter.h"
 
-#include "Subclasser.h"
-#include "Twips.h"
-#include "cSystemInfoUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cSystemInfoUtility.h"
+#include "server/app/Subclasser.h"
+#include "server/core/krGeneral.h"
 
 #include <QWidget>
 

@@ -1,13 +1,13 @@
-#include "frmAbout.h"
+#include "server/app/frmAbout.h"
 
-#include "LogoSound.h"
-#include "MessageBoxes.h"
-#include "ProgramLinks.h"
-#include "RegistryStore.h"
-#include "Tavona3_Common_FN.h"
-#include "Twips.h"
-#include "cApplication.h"
-#include "krGeneral.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/RegistryStore.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cApplication.h"
+#include "server/app/LogoSound.h"
+#include "server/app/ProgramLinks.h"
+#include "server/app/Tavona3_Common_FN.h"
+#include "server/core/krGeneral.h"
 
 #include <QApplication>
 #include <QEvent>

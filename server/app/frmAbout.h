@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cRegistryUtility.h"
+#include "platform/utility/cRegistryUtility.h"
 
 #include <QDialog>
 

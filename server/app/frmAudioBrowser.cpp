@@ -1,10 +1,10 @@
-#include "frmAudioBrowser.h"
+#include "server/app/frmAudioBrowser.h"
 
-#include "PlayoutGlobals.h"
-#include "PlayoutInterface.h"
-#include "QtAudioBrowser.h"
-#include "Twips.h"
-#include "cGeneralUtility.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/playout/QtAudioBrowser.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <QApplication>
 #include <QCloseEvent>

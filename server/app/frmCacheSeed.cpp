@@ -1,16 +1,16 @@
-#include "frmCacheSeed.h"
+#include "server/app/frmCacheSeed.h"
 
-#include "CacheSeedWalk.h"
-#include "ClipdeckInterface.h"
-#include "MessageBoxes.h"
-#include "PlayoutAudio.h"
-#include "PlayoutGlobals.h"
-#include "QtAudioBrowser.h"
-#include "cApplication.h"
-#include "cControlUtility.h"
-#include "cGeneralUtility.h"
-#include "frmAudioBrowser.h"
-#include "frmCacheSeedCalc.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/QtAudioBrowser.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cControlUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/app/CacheSeedWalk.h"
+#include "server/app/frmAudioBrowser.h"
+#include "server/app/frmCacheSeedCalc.h"
 
 #include <QApplication>
 #include <QCheckBox>

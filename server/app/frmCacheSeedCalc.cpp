@@ -1,14 +1,14 @@
-#include "frmCacheSeedCalc.h"
+#include "server/app/frmCacheSeedCalc.h"
 
-#include "EventLoopYield.h"
+#include "server/app/EventLoopYield.h"
 
-#include "AudioFormat.h"
-#include "HDItem.h"
-#include "PlayoutAudio.h"
-#include "PlayoutGlobals.h"
-#include "cFileUtility.h"
-#include "cGeneralUtility.h"
-#include "cHUBServerSettings.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cHUBServerSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

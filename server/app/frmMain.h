@@ -1,9 +1,9 @@
 #pragma once
 
-#include "IdleTracker.h"
-#include "MainWindowLayout.h"
-#include "Subclasser.h"
-#include "cNetServerCmdChannel.h"
+#include "server/app/IdleTracker.h"
+#include "server/app/MainWindowLayout.h"
+#include "server/app/Subclasser.h"
+#include "server/core/cNetServerCmdChannel.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "frmPrintPreview.h"
+#include "server/app/frmPrintPreview.h"
 
-#include "AnsiText.h"
-#include "ProgramLinks.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
-#include "Twips.h"
-#include "cDialogUtility.h"
-#include "cFileUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cDialogUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/app/ProgramLinks.h"
+#include "server/app/RtfReader.h"
+#include "server/app/RtfWriter.h"
+#include "server/core/krGeneral.h"
 
 #include <QAction>
 #include <QCloseEvent>

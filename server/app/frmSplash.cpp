@@ -1,8 +1,8 @@
-#include "frmSplash.h"
+#include "server/app/frmSplash.h"
 
-#include "Tavona3_Common_FN.h"
-#include "Twips.h"
-#include "cApplication.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cApplication.h"
+#include "server/app/Tavona3_Common_FN.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cSystemInfoUtility.h"
+#include "platform/utility/cSystemInfoUtility.h"
 
 #include <QString>
 #include <QWidget>

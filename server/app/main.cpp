@@ -1,14 +1,14 @@
 // TavonaHub3: the server program.
-#include "MessageBoxes.h"
-#include "PlayoutDialogs.h"
-#include "QtMessageBoxPresenter.h"
-#include "QtPlayoutDialogs.h"
-#include "SetupWizardSeam.h"
-#include "UnixSignals.h"
-#include "cApplication.h"
-#include "frmHUBServerSettings.h"
-#include "frmMain.h"
-#include "krGeneral.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/playout/QtPlayoutDialogs.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/QtMessageBoxPresenter.h"
+#include "platform/utility/cApplication.h"
+#include "server/app/SetupWizardSeam.h"
+#include "server/app/UnixSignals.h"
+#include "server/app/frmMain.h"
+#include "server/core/frmHUBServerSettings.h"
+#include "server/core/krGeneral.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "AudioUploadCheck.h"
+#include "server/core/AudioUploadCheck.h"
 
-#include "AudioError.h"
-#include "AudioFile.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/AudioFile.h"
 
 #include <algorithm>
 #include <array>

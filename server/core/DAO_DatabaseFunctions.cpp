@@ -1,14 +1,14 @@
-#include "DAO_DatabaseFunctions.h"
+#include "server/core/DAO_DatabaseFunctions.h"
 
-#include "AnsiText.h"
-#include "MessageBoxes.h"
-#include "OdbcConnectString.h"
-#include "OdbcDatabase.h"
-#include "SqliteDatabase.h"
-#include "cApplication.h"
-#include "cDateTimeUtility.h"
-#include "cFileUtility.h"
-#include "krGeneral.h"
+#include "platform/db/OdbcConnectString.h"
+#include "platform/db/OdbcDatabase.h"
+#include "platform/db/SqliteDatabase.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <array>
 #include <cstdio>

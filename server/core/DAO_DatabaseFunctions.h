@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "Recordset.h"
-#include "tyDateTime.h"
+#include "platform/db/Database.h"
+#include "platform/db/Recordset.h"
+#include "platform/utility/tyDateTime.h"
 
 #include <cstdint>
 #include <functional>

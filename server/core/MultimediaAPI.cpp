@@ -1,6 +1,6 @@
-#include "MultimediaAPI.h"
+#include "server/core/MultimediaAPI.h"
 
-#include "krGeneral.h"
+#include "server/core/krGeneral.h"
 
 #include <array>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "MultimediaNCTAdditions.h"
+#include "server/core/MultimediaNCTAdditions.h"
 
-#include "AnsiText.h"
-#include "AudioFormat.h"
-#include "AudioInformation.h"
-#include "cFileUtility.h"
-#include "krGeneral.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioInformation.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <cmath>
 #include <exception>

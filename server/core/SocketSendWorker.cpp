@@ -1,4 +1,4 @@
-#include "SocketSendWorker.h"
+#include "server/core/SocketSendWorker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

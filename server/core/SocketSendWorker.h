@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileHandle.h"
+#include "server/core/FileHandle.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,10 +1,10 @@
-#include "cDatabaseID.h"
+#include "server/core/cDatabaseID.h"
 
-#include "DAO_DatabaseFunctions.h"
-#include "cDateTimeUtility.h"
-#include "cFileUtility.h"
-#include "cGeneralUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/DAO_DatabaseFunctions.h"
+#include "server/core/krGeneral.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "cDatabaseIDs.h"
+#include "server/core/cDatabaseIDs.h"
 
-#include "AnsiText.h"
-#include "Database.h"
-#include "cFileUtility.h"
-#include "krGeneral.h"
+#include "platform/db/Database.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cDatabaseID.h"
+#include "server/core/cDatabaseID.h"
 
 #include <cstdint>
 #include <memory>

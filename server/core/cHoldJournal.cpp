@@ -1,14 +1,14 @@
-#include "cHoldJournal.h"
+#include "server/core/cHoldJournal.h"
 
-#include "AnsiText.h"
-#include "DAO_DatabaseFunctions.h"
-#include "Database.h"
-#include "FileHandle.h"
-#include "PlayoutGlobals.h"
-#include "RegistryStore.h"
-#include "StationDatabase.h"
-#include "krGeneral.h"
-#include "modCrypt.h"
+#include "platform/db/Database.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/RegistryStore.h"
+#include "server/core/DAO_DatabaseFunctions.h"
+#include "server/core/FileHandle.h"
+#include "server/core/krGeneral.h"
+#include "server/core/modCrypt.h"
 
 #include <algorithm>
 #include <cerrno>

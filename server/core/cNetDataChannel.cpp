@@ -1,12 +1,12 @@
-#include "cNetDataChannel.h"
+#include "server/core/cNetDataChannel.h"
 
-#include "AnsiText.h"
-#include "FileHandle.h"
-#include "SocketSendWorker.h"
-#include "cFileUtility.h"
-#include "cGeneralUtility.h"
-#include "frmSocket.h"
-#include "krGeneral.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/FileHandle.h"
+#include "server/core/SocketSendWorker.h"
+#include "server/core/frmSocket.h"
+#include "server/core/krGeneral.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cAudioCompress.h"
-#include "cNetDataChannel.h"
-#include "tyDateTime.h"
+#include "platform/utility/tyDateTime.h"
+#include "server/core/cAudioCompress.h"
+#include "server/core/cNetDataChannel.h"
 
 #include <QObject>
 #include <QTimer>

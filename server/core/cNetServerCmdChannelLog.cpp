@@ -1,21 +1,21 @@
 // The log requests of the command dispatcher: reading, storing, deleting, moving and converting log items,
 // hours and their modes, and audio items put into the log. Each works on gStationDatabase as the last
 // HUBC_SELECTDB opened it; every change is told to the host through LogOperation.
-#include "cNetServerCmdChannel.h"
+#include "server/core/cNetServerCmdChannel.h"
 
-#include "cHoldJournal.h"
+#include "server/core/cHoldJournal.h"
 
-#include "AnsiText.h"
-#include "DirectoryInterface.h"
-#include "HDItem.h"
-#include "LogChangeNotice.h"
-#include "LogItem.h"
-#include "LogItemList.h"
-#include "PlayoutGlobals.h"
-#include "StationDatabase.h"
-#include "cDateTimeUtility.h"
-#include "cGeneralUtility.h"
-#include "krGeneral.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/LogChangeNotice.h"
+#include "platform/playout/LogItem.h"
+#include "platform/playout/LogItemList.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "frmSocket.h"
+#include "server/core/frmSocket.h"
 
 #include <QHostAddress>
 #include <QPointer>

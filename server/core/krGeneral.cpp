@@ -1,13 +1,13 @@
-#include "krGeneral.h"
+#include "server/core/krGeneral.h"
 
-#include "AnsiText.h"
-#include "LinuxFolders.h"
-#include "MessageBoxes.h"
-#include "cApplication.h"
-#include "cFileUtility.h"
-#include "cGeneralUtility.h"
-#include "cRegistryUtility.h"
-#include "cSystemInfoUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/LinuxFolders.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "platform/utility/cSystemInfoUtility.h"
 
 #include <array>
 #include <cerrno>

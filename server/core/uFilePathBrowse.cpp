@@ -1,9 +1,9 @@
-#include "uFilePathBrowse.h"
+#include "server/core/uFilePathBrowse.h"
 
-#include "QtColour.h"
-#include "cControlUtility.h"
-#include "cDialogUtility.h"
-#include "cFileUtility.h"
+#include "platform/utility/QtColour.h"
+#include "platform/utility/cControlUtility.h"
+#include "platform/utility/cDialogUtility.h"
+#include "platform/utility/cFileUtility.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "CollectionsTest.h"
-#include "ComRegistration.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComRegistration.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "tests/collections/CollectionsTest.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComHost.h"
-#include "ErrorOf.h"
-#include "TempRegistry.h"
-#include "krCollections.h"
+#include "collections/krCollections.h"
+#include "platform/com/ComHost.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CollectionsTest.h"
-#include "Probe.h"
+#include "tests/collections/CollectionsTest.h"
+#include "tests/platform/com/Probe.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "GifImage.h"
+#include "widgets/display/GifImage.h"
 
 #include <cstdint>
 #include <cstdlib>

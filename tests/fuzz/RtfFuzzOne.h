@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "server/app/RtfReader.h"
+#include "server/app/RtfWriter.h"
 
 #include <QByteArray>
 #include <QTextDocument>

@@ -1,5 +1,5 @@
 // libFuzzer target of the rich-text reader; built apart from the presets by tools/run-rtf-fuzz.sh.
-#include "RtfFuzzOne.h"
+#include "tests/fuzz/RtfFuzzOne.h"
 
 #include <QGuiApplication>
 

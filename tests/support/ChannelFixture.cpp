@@ -1,17 +1,17 @@
-#include "ChannelFixture.h"
+#include "tests/support/ChannelFixture.h"
 
-#include "FreePort.h"
+#include "tests/support/FreePort.h"
 
-#include "AudioSettings.h"
-#include "DirectoryInterface.h"
-#include "PlayoutGlobals.h"
-#include "PlayoutInterface.h"
-#include "QtTestApp.h"
-#include "StationDatabase.h"
-#include "TavonaLibraries.h"
-#include "cGeneralUtility.h"
-#include "cHUBServerSettings.h"
-#include "modCrypt.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cHUBServerSettings.h"
+#include "server/core/modCrypt.h"
+#include "tests/support/QtTestApp.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FixtureStation.h"
-#include "ProtocolClient.h"
-#include "cNetServerCmdChannel.h"
+#include "server/core/cNetServerCmdChannel.h"
+#include "tests/support/FixtureStation.h"
+#include "tests/support/ProtocolClient.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComError.h"
+#include "platform/com/ComError.h"
 
 #include <functional>
 #include <optional>

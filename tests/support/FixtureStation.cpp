@@ -1,11 +1,11 @@
-#include "FixtureStation.h"
+#include "tests/support/FixtureStation.h"
 
-#include "AudioSettings.h"
-#include "DirectoryInterface.h"
-#include "PlayoutInterface.h"
-#include "StationDatabase.h"
-#include "TavonaLibraries.h"
-#include "TavonaSettings.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaSettings.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DemoStation.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
+#include "tools/demo/DemoStation.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ProtocolClient.h"
+#include "tests/support/ProtocolClient.h"
 
-#include "AnsiText.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cGeneralUtility.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "RealWindow.h"
+#include "tests/support/RealWindow.h"
 
 #include <QApplication>
 #include <QScreen>

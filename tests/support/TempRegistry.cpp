@@ -1,6 +1,6 @@
-#include "TempRegistry.h"
+#include "tests/support/TempRegistry.h"
 
-#include "RegistryStore.h"
+#include "platform/utility/RegistryStore.h"
 
 #include <cstdlib>
 

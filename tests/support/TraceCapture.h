@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TempFolder.h"
-#include "cApplication.h"
-#include "cGeneralUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/krGeneral.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DirectoryContact.h"
-#include "tyDateTime.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/utility/tyDateTime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // tavona-demo: builds the demo station in a folder on first use and leaves an existing one alone.
-#include "DemoStation.h"
-#include "RegistryStore.h"
+#include "platform/utility/RegistryStore.h"
+#include "tools/demo/DemoStation.h"
 
 #include <cstdlib>
 #include <filesystem>

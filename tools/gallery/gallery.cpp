@@ -4,12 +4,12 @@
 // scheme and one of each profile dialog into the folder, and ends with 0 when every control was created and
 // every file written.
 
-#include "ComHost.h"
-#include "cControlHostWidget.h"
-#include "cPropertyBag.h"
-#include "cRegistryUtility.h"
-#include "cWidgetFrame.h"
-#include "krWidgets3.h"
+#include "platform/com/ComHost.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "widgets/cWidgetFrame.h"
+#include "widgets/krWidgets3.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // A window of drawn controls that share the thread's renderer. Click a control to move every control to the
 // next colour preset. Run by hand: render_demo
 
-#include "RasterOps.h"
-#include "TextEngine.h"
-#include "cControlHostWidget.h"
-#include "cControlSite.h"
-#include "cDrawnControl.h"
-#include "cGraphicsRenderer.h"
-#include "frmGraphicsHolder.h"
-#include "modGraphicsRenderer.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/raster/TextEngine.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/frmGraphicsHolder.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
 #include <QApplication>
 #include <QGridLayout>

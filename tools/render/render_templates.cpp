@@ -1,11 +1,11 @@
 // Writes the renderer's templates, untinted and recoloured, and sample boxes as PNG files for a look.
 // Usage: render_templates [folder] [preset 0-10]
 
-#include "RasterImage.h"
-#include "RasterOps.h"
-#include "cGraRendSvc.h"
-#include "cGraphicsRenderer.h"
-#include "frmGraphicsHolder.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/RasterOps.h"
+#include "widgets/render/cGraRendSvc.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/frmGraphicsHolder.h"
 
 #include <cstdio>
 #include <cstdlib>

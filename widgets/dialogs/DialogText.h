@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnsiText.h"
+#include "platform/utility/AnsiText.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ProfileIcons.h"
+#include "widgets/dialogs/ProfileIcons.h"
 
 #include <QBitmap>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "ProfileRegistry.h"
+#include "widgets/dialogs/ProfileRegistry.h"
 
-#include "ComError.h"
-#include "RegistryKeyName.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComError.h"
+#include "platform/utility/RegistryKeyName.h"
+#include "platform/utility/cRegistryUtility.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "WizardPictures.h"
+#include "widgets/dialogs/WizardPictures.h"
 
 #include <QImage>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cPropertyBag.h"
-#include "cStdPicture.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdPicture.h"
 
 namespace krWidgets3 {
 

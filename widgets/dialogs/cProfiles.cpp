@@ -1,11 +1,11 @@
-#include "cProfiles.h"
+#include "widgets/dialogs/cProfiles.h"
 
-#include "ComError.h"
-#include "MessageBoxes.h"
-#include "ProfileRegistry.h"
-#include "QtMessageBoxPresenter.h"
-#include "frmProfileManagement.h"
-#include "frmProfiles.h"
+#include "platform/com/ComError.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/QtMessageBoxPresenter.h"
+#include "widgets/dialogs/ProfileRegistry.h"
+#include "widgets/dialogs/frmProfileManagement.h"
+#include "widgets/dialogs/frmProfiles.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComObject.h"
-#include "_cProfiles.h"
+#include "platform/com/ComObject.h"
+#include "widgets/interfaces/_cProfiles.h"
 
 namespace krWidgets3 {
 

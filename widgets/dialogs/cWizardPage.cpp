@@ -1,4 +1,4 @@
-#include "cWizardPage.h"
+#include "widgets/dialogs/cWizardPage.h"
 
 namespace krWidgets3 {
 

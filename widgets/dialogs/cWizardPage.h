@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComObject.h"
-#include "_cWizardPage.h"
+#include "platform/com/ComObject.h"
+#include "widgets/interfaces/_cWizardPage.h"
 
 namespace krWidgets3 {
 

@@ -1,12 +1,12 @@
-#include "cWizardView.h"
+#include "widgets/dialogs/cWizardView.h"
 
-#include "QtColour.h"
-#include "Twips.h"
-#include "cControlHostWidget.h"
-#include "cPropertyBag.h"
-#include "cStdPicture.h"
-#include "uHoverButton.h"
-#include "uWizard.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "platform/utility/QtColour.h"
+#include "platform/utility/Twips.h"
+#include "widgets/dialogs/uHoverButton.h"
+#include "widgets/dialogs/uWizard.h"
 
 #include <QApplication>
 #include <QCheckBox>

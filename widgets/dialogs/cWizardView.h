@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "EventConnection.h"
-#include "_uHoverButton.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EventConnection.h"
+#include "widgets/interfaces/_uHoverButton.h"
 
 #include <QObject>
 #include <QPointer>

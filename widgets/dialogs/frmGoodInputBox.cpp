@@ -1,6 +1,6 @@
-#include "frmGoodInputBox.h"
+#include "widgets/dialogs/frmGoodInputBox.h"
 
-#include "DialogText.h"
+#include "widgets/dialogs/DialogText.h"
 
 #include <QCloseEvent>
 #include <QLabel>

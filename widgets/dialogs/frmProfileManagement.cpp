@@ -1,13 +1,13 @@
-#include "frmProfileManagement.h"
+#include "widgets/dialogs/frmProfileManagement.h"
 
-#include "AnsiText.h"
-#include "DialogText.h"
-#include "MessageBoxes.h"
-#include "ProfileIcons.h"
-#include "ProfileRegistry.h"
-#include "cGeneralUtility.h"
-#include "cRegistryUtility.h"
-#include "modGoodInputBox.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "widgets/dialogs/DialogText.h"
+#include "widgets/dialogs/ProfileIcons.h"
+#include "widgets/dialogs/ProfileRegistry.h"
+#include "widgets/dialogs/modGoodInputBox.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,15 +1,15 @@
-#include "frmProfiles.h"
+#include "widgets/dialogs/frmProfiles.h"
 
-#include "DialogText.h"
-#include "ProfileIcons.h"
-#include "ProfileRegistry.h"
-#include "RasterImage.h"
-#include "TextEngine.h"
-#include "cControlHostWidget.h"
-#include "cGeneralUtility.h"
-#include "cStdFont.h"
-#include "cStdPicture.h"
-#include "uPanel3.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/TextEngine.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/dialogs/DialogText.h"
+#include "widgets/dialogs/ProfileIcons.h"
+#include "widgets/dialogs/ProfileRegistry.h"
+#include "widgets/render/uPanel3.h"
 
 #include <QCloseEvent>
 #include <QFrame>

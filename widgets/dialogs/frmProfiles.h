@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "EventConnection.h"
-#include "_uPanel3.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EventConnection.h"
+#include "widgets/interfaces/_uPanel3.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "modGoodInputBox.h"
+#include "widgets/dialogs/modGoodInputBox.h"
 
-#include "DialogText.h"
-#include "ProfileRegistry.h"
-#include "cGeneralUtility.h"
-#include "frmGoodInputBox.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/dialogs/DialogText.h"
+#include "widgets/dialogs/ProfileRegistry.h"
+#include "widgets/dialogs/frmGoodInputBox.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "uHoverButton.h"
+#include "widgets/dialogs/uHoverButton.h"
 
-#include "ComError.h"
-#include "RasterMask.h"
-#include "TextEngine.h"
-#include "cButtonSite.h"
-#include "cExtender.h"
+#include "platform/com/ComError.h"
+#include "platform/controlhost/cButtonSite.h"
+#include "platform/controlhost/cExtender.h"
+#include "platform/raster/RasterMask.h"
+#include "platform/raster/TextEngine.h"
 
 #include <cctype>
 #include <cmath>

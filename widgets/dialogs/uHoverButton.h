@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RasterOps.h"
-#include "_uHoverButton.h"
-#include "cControl.h"
-#include "cVisualStyle.h"
+#include "platform/controlhost/cVisualStyle.h"
+#include "platform/raster/RasterOps.h"
+#include "widgets/interfaces/_uHoverButton.h"
+#include "widgets/render/cControl.h"
 
 #include <string>
 #include <vector>

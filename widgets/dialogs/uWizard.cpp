@@ -1,12 +1,12 @@
-#include "uWizard.h"
+#include "widgets/dialogs/uWizard.h"
 
-#include "ComError.h"
-#include "WizardPictures.h"
-#include "cControlSite.h"
-#include "cExtender.h"
-#include "cRegistryUtility.h"
-#include "cStdPicture.h"
-#include "cWizardView.h"
+#include "platform/com/ComError.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cExtender.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "widgets/dialogs/WizardPictures.h"
+#include "widgets/dialogs/cWizardView.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "GifCompositor.h"
+#include "widgets/display/GifCompositor.h"
 
 #include <algorithm>
 #include <cmath>

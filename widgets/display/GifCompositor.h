@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GifImage.h"
-#include "RasterImage.h"
+#include "platform/raster/RasterImage.h"
+#include "widgets/display/GifImage.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "GifFrameEncoder.h"
+#include "widgets/display/GifFrameEncoder.h"
 
-#include "GifRecords.h"
+#include "widgets/display/GifRecords.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
-#include "GifImage.h"
+#include "widgets/display/GifImage.h"
 
-#include "GifFrameEncoder.h"
-#include "GifLimits.h"
-#include "GifLzwDecoder.h"
+#include "widgets/display/GifFrameEncoder.h"
+#include "widgets/display/GifLimits.h"
+#include "widgets/display/GifLzwDecoder.h"
 
 #include <algorithm>
 #include <cctype>

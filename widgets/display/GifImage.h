@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GifRecords.h"
-#include "IndexedImage.h"
+#include "platform/raster/IndexedImage.h"
+#include "widgets/display/GifRecords.h"
 
 #include <cstdint>
 #include <vector>

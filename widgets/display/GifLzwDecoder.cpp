@@ -1,4 +1,4 @@
-#include "GifLzwDecoder.h"
+#include "widgets/display/GifLzwDecoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "cAutoPlay.h"
+#include "widgets/display/cAutoPlay.h"
 
-#include "cDateTimeUtility.h"
+#include "platform/utility/cDateTimeUtility.h"
 
 #include <algorithm>
 #include <cmath>

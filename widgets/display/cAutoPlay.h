@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
-#include "IWallClockUser.h"
-#include "_cAutoPlay.h"
+#include "platform/com/ComObject.h"
+#include "platform/controlhost/IWallClockUser.h"
+#include "widgets/interfaces/_cAutoPlay.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "cDateRangeModel.h"
+#include "widgets/display/cDateRangeModel.h"
 
-#include "LocalisationFN.h"
-#include "cDateTimeUtility.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/render/LocalisationFN.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "cPropertyTable.h"
-#include "cStdFont.h"
-#include "tyDateTime.h"
+#include "platform/com/ComPtr.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/utility/tyDateTime.h"
+#include "widgets/render/cPropertyTable.h"
 
 #include <array>
 #include <cstdint>

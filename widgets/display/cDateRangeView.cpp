@@ -1,7 +1,7 @@
-#include "cDateRangeView.h"
+#include "widgets/display/cDateRangeView.h"
 
-#include "QtColour.h"
-#include "Twips.h"
+#include "platform/utility/QtColour.h"
+#include "platform/utility/Twips.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cDateRangeModel.h"
+#include "widgets/display/cDateRangeModel.h"
 
 #include <QFont>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "cGifPicture.h"
+#include "widgets/display/cGifPicture.h"
 
-#include "GifCompositor.h"
-#include "GifImage.h"
+#include "widgets/display/GifCompositor.h"
+#include "widgets/display/GifImage.h"
 
 namespace krWidgets3 {
 

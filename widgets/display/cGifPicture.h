@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComObject.h"
-#include "_uAnimatedGif.h"
+#include "platform/com/ComObject.h"
+#include "widgets/interfaces/_uAnimatedGif.h"
 
 #include <vector>
 

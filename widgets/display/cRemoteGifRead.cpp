@@ -1,4 +1,4 @@
-#include "cRemoteGifRead.h"
+#include "widgets/display/cRemoteGifRead.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
-#include "uAnimatedGif.h"
+#include "widgets/display/uAnimatedGif.h"
 
-#include "GifLimits.h"
-#include "cGifPicture.h"
+#include "widgets/display/GifLimits.h"
+#include "widgets/display/cGifPicture.h"
 
 #include <algorithm>
 #include <cmath>

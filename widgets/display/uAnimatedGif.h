@@ -1,11 +1,11 @@
 #pragma once
 
-#include "GifCompositor.h"
-#include "GifImage.h"
-#include "_uAnimatedGif.h"
-#include "cControl.h"
-#include "cControlTimer.h"
-#include "cRemoteGifRead.h"
+#include "platform/controlhost/cControlTimer.h"
+#include "widgets/display/GifCompositor.h"
+#include "widgets/display/GifImage.h"
+#include "widgets/display/cRemoteGifRead.h"
+#include "widgets/interfaces/_uAnimatedGif.h"
+#include "widgets/render/cControl.h"
 
 #include <memory>
 #include <string>

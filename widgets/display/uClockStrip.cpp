@@ -1,10 +1,10 @@
-#include "uClockStrip.h"
+#include "widgets/display/uClockStrip.h"
 
-#include "RasterOps.h"
-#include "TextEngine.h"
-#include "cAutoPlay.h"
-#include "cDateTimeUtility.h"
-#include "frmGraphicsHolder.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/raster/TextEngine.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "widgets/display/cAutoPlay.h"
+#include "widgets/render/frmGraphicsHolder.h"
 
 #include <cmath>
 #include <vector>

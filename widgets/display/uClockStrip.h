@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EventConnection.h"
-#include "_uClockStrip.h"
-#include "cControlSite.h"
-#include "cControlTimer.h"
-#include "cRenderedControl.h"
+#include "platform/com/EventConnection.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cControlTimer.h"
+#include "widgets/interfaces/_uClockStrip.h"
+#include "widgets/render/cRenderedControl.h"
 
 #include <array>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "uDateRange.h"
+#include "widgets/display/uDateRange.h"
 
-#include "LocalisationFN.h"
-#include "MessageBoxes.h"
-#include "cControlSite.h"
-#include "cDateRangeView.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/utility/MessageBoxes.h"
+#include "widgets/display/cDateRangeView.h"
+#include "widgets/render/LocalisationFN.h"
 
 namespace krWidgets3 {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "_uDateRange.h"
-#include "cControl.h"
-#include "cDateRangeModel.h"
+#include "widgets/display/cDateRangeModel.h"
+#include "widgets/interfaces/_uDateRange.h"
+#include "widgets/render/cControl.h"
 
 #include <memory>
 

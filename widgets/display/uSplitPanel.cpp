@@ -1,4 +1,4 @@
-#include "uSplitPanel.h"
+#include "widgets/display/uSplitPanel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "_uSplitPanel.h"
-#include "cRenderedControl.h"
+#include "widgets/interfaces/_uSplitPanel.h"
+#include "widgets/render/cRenderedControl.h"
 
 namespace krWidgets3 {
 

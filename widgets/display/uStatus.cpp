@@ -1,7 +1,7 @@
-#include "uStatus.h"
+#include "widgets/display/uStatus.h"
 
-#include "ComError.h"
-#include "uPanel3.h"
+#include "platform/com/ComError.h"
+#include "widgets/render/uPanel3.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "EventConnection.h"
-#include "_uStatus.h"
-#include "cPartSite.h"
-#include "cRenderedControl.h"
+#include "platform/com/EventConnection.h"
+#include "platform/controlhost/cPartSite.h"
+#include "widgets/interfaces/_uStatus.h"
+#include "widgets/render/cRenderedControl.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "uTabStrip3.h"
+#include "widgets/display/uTabStrip3.h"
 
-#include "RasterOps.h"
-#include "TextEngine.h"
-#include "frmGraphicsHolder.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/raster/TextEngine.h"
+#include "widgets/render/frmGraphicsHolder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "_uTabStrip3.h"
-#include "cRenderedControl.h"
+#include "widgets/interfaces/_uTabStrip3.h"
+#include "widgets/render/cRenderedControl.h"
 
 #include <vector>
 

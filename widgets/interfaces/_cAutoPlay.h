@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
 
 #include <string>
 

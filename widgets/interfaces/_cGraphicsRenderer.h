@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "RasterImage.h"
-#include "tyRECT.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/tyRECT.h"
 
 #include <cstdint>
 

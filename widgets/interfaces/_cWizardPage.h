@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "cStdPicture.h"
+#include "platform/com/ComPtr.h"
+#include "platform/controlhost/cStdPicture.h"
 
 #include <cstdint>
 #include <string>

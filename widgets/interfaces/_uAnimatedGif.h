@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "cStdPicture.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/controlhost/cStdPicture.h"
 
 #include <cstdint>
 #include <string>

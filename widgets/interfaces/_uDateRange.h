@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "cStdFont.h"
-#include "tyDateTime.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/utility/tyDateTime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "_cGraphicsRenderer.h"
-#include "cDataObject.h"
-#include "cStdFont.h"
-#include "cStdPicture.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/controlhost/cDataObject.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "widgets/interfaces/_cGraphicsRenderer.h"
 
 #include <cstdint>
 #include <string>

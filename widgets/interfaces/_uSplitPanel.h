@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "_cGraphicsRenderer.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "widgets/interfaces/_cGraphicsRenderer.h"
 
 #include <cstdint>
 

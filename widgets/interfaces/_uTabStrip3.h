@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "_cGraphicsRenderer.h"
-#include "cStdFont.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/controlhost/cStdFont.h"
+#include "widgets/interfaces/_cGraphicsRenderer.h"
 
 #include <cstdint>
 #include <string>

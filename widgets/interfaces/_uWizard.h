@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ComPtr.h"
-#include "Event.h"
-#include "_cWizardPage.h"
-#include "cStdPicture.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/Event.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "widgets/interfaces/_cWizardPage.h"
 
 #include <cstdint>
 #include <string>

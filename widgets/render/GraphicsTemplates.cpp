@@ -1,4 +1,4 @@
-#include "GraphicsTemplates.h"
+#include "widgets/render/GraphicsTemplates.h"
 
 #include <algorithm>
 #include <cmath>

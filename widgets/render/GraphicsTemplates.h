@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RasterImage.h"
+#include "platform/raster/RasterImage.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "LocalisationFN.h"
+#include "widgets/render/LocalisationFN.h"
 
-#include "AnsiText.h"
-#include "SystemLocale.h"
-#include "cFileUtility.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/render/SystemLocale.h"
 
 #include <algorithm>
 #include <cmath>

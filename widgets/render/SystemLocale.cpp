@@ -1,4 +1,4 @@
-#include "SystemLocale.h"
+#include "widgets/render/SystemLocale.h"
 
 #include <clocale>
 #include <cstdlib>

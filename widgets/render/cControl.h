@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ComObject.h"
-#include "IDrawnControl.h"
-#include "Twips.h"
-#include "cAmbientProperties.h"
-#include "cControlSite.h"
-#include "cDrawnControl.h"
-#include "cGeneralUtility.h"
-#include "cPropertyTable.h"
+#include "platform/com/ComObject.h"
+#include "platform/controlhost/IDrawnControl.h"
+#include "platform/controlhost/cAmbientProperties.h"
+#include "platform/controlhost/cControlSite.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/utility/Twips.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/render/cPropertyTable.h"
 
 #include <algorithm>
 #include <cctype>

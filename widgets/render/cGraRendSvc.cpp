@@ -1,7 +1,7 @@
-#include "cGraRendSvc.h"
+#include "widgets/render/cGraRendSvc.h"
 
-#include "cGraphicsRenderer.h"
-#include "modGraphicsRenderer.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
 cGraRendSvc::cGraRendSvc() {
     AcquireGlobalRenderer();

@@ -1,6 +1,6 @@
-#include "cGraRendSvcObject.h"
+#include "widgets/render/cGraRendSvcObject.h"
 
-#include "cGraphicsRendererObject.h"
+#include "widgets/render/cGraphicsRendererObject.h"
 
 namespace krWidgets3 {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
-#include "_cGraphicsRenderer.h"
-#include "cGraRendSvc.h"
+#include "platform/com/ComObject.h"
+#include "widgets/interfaces/_cGraphicsRenderer.h"
+#include "widgets/render/cGraRendSvc.h"
 
 namespace krWidgets3 {
 

@@ -1,10 +1,10 @@
-#include "cGraphicsRenderer.h"
+#include "widgets/render/cGraphicsRenderer.h"
 
-#include "RasterImage.h"
-#include "RasterOps.h"
-#include "cGeneralUtility.h"
-#include "frmGraphicsHolder.h"
-#include "modGraphicsRenderer.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/render/frmGraphicsHolder.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
 #include <cmath>
 

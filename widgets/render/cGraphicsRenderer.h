@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ControlEvent.h"
-#include "_cGraphicsRenderer.h"
-#include "tyRECT.h"
+#include "platform/controlhost/ControlEvent.h"
+#include "platform/raster/tyRECT.h"
+#include "widgets/interfaces/_cGraphicsRenderer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "cGraphicsRendererObject.h"
+#include "widgets/render/cGraphicsRendererObject.h"
 
-#include "ComError.h"
-#include "cGraphicsRenderer.h"
+#include "platform/com/ComError.h"
+#include "widgets/render/cGraphicsRenderer.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComObject.h"
-#include "ControlEvent.h"
-#include "_cGraphicsRenderer.h"
+#include "platform/com/ComObject.h"
+#include "platform/controlhost/ControlEvent.h"
+#include "widgets/interfaces/_cGraphicsRenderer.h"
 
 #include <memory>
 

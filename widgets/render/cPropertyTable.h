@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ComError.h"
-#include "LocalisationFN.h"
-#include "cPropertyBag.h"
-#include "cStdFont.h"
-#include "cStdPicture.h"
+#include "platform/com/ComError.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "widgets/render/LocalisationFN.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ControlEvent.h"
-#include "LocalisationFN.h"
-#include "cControl.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
-#include "modGraphicsRenderer.h"
+#include "platform/controlhost/ControlEvent.h"
+#include "widgets/render/LocalisationFN.h"
+#include "widgets/render/cControl.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/cGraphicsRendererObject.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
 #include <memory>
 #include <string>

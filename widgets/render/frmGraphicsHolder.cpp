@@ -1,6 +1,6 @@
-#include "frmGraphicsHolder.h"
+#include "widgets/render/frmGraphicsHolder.h"
 
-#include "GraphicsTemplates.h"
+#include "widgets/render/GraphicsTemplates.h"
 
 frmGraphicsHolder::frmGraphicsHolder() {
     const GraphicsTemplates& templates = GraphicsTemplates::Instance();

@@ -1,9 +1,9 @@
-#include "modGraphicsRenderer.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
-#include "RasterImage.h"
-#include "RasterOps.h"
-#include "cGeneralUtility.h"
-#include "frmGraphicsHolder.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "widgets/render/frmGraphicsHolder.h"
 
 #include <array>
 #include <cmath>

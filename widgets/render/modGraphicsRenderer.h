@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cGraphicsRenderer.h"
+#include "widgets/render/cGraphicsRenderer.h"
 
 #include <cstdint>
 #include <memory>

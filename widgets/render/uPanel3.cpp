@@ -1,8 +1,8 @@
-#include "uPanel3.h"
+#include "widgets/render/uPanel3.h"
 
-#include "ComError.h"
-#include "RasterOps.h"
-#include "TextEngine.h"
+#include "platform/com/ComError.h"
+#include "platform/raster/RasterOps.h"
+#include "platform/raster/TextEngine.h"
 
 #include <algorithm>
 #include <cmath>

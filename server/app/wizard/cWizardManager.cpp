@@ -1,6 +1,6 @@
-#include "cWizardManager.h"
+#include "server/app/wizard/cWizardManager.h"
 
-#include "cRegistryUtility.h"
+#include "platform/utility/cRegistryUtility.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,13 +1,13 @@
-#include "AudioFile.h"
-#include "AudioError.h"
-#include "AudioInformation.h"
-#include "AudioScanBufferForMaxLevel.h"
-#include "AudioTestTools.h"
-#include "MP3EncoderSettings.h"
-#include "SampleProcessor.h"
-#include "SampleRateConverter.h"
-#include "TempFolder.h"
-#include "WMAFile.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/AudioFile.h"
+#include "platform/audio/AudioInformation.h"
+#include "platform/audio/AudioScanBufferForMaxLevel.h"
+#include "platform/audio/MP3EncoderSettings.h"
+#include "platform/audio/SampleProcessor.h"
+#include "platform/audio/SampleRateConverter.h"
+#include "platform/audio/WMAFile.h"
+#include "tests/platform/audio/AudioTestTools.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

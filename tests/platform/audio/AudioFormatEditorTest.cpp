@@ -1,8 +1,8 @@
-#include "AudioFormatEditor.h"
-#include "AudioFormat.h"
-#include "QtTestApp.h"
-#include "TempFolder.h"
-#include "cApplication.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioFormatEditor.h"
+#include "platform/utility/cApplication.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QComboBox>

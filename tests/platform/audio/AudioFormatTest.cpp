@@ -1,6 +1,6 @@
-#include "AudioFormat.h"
-#include "TempFolder.h"
-#include "cGeneralUtility.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

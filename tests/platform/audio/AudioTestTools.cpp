@@ -1,4 +1,4 @@
-#include "AudioTestTools.h"
+#include "tests/platform/audio/AudioTestTools.h"
 
 #include <algorithm>
 #include <cmath>

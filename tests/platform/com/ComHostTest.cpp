@@ -1,11 +1,11 @@
-#include "ComHost.h"
-#include "ComRegistration.h"
-#include "ErrorOf.h"
-#include "Probe.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "TestServer.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComHost.h"
+#include "platform/com/ComRegistration.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "tests/platform/com/Probe.h"
+#include "tests/platform/com/TestServer.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
-#include "ComObject.h"
-#include "ComError.h"
-#include "Probe.h"
-#include "Variant.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/Variant.h"
+#include "tests/platform/com/Probe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Event.h"
+#include "platform/com/Event.h"
 
 #include <gtest/gtest.h>
 

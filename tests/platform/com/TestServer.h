@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Event.h"
-#include "IUnknown.h"
-#include "Variant.h"
+#include "platform/com/Event.h"
+#include "platform/com/IUnknown.h"
+#include "platform/com/Variant.h"
 
 // The interface of the test server library's one class, "comTestServer.cEcho".
 class _cEcho : public IUnknown {

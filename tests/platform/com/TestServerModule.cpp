@@ -1,9 +1,9 @@
 // A small object library for testing the object model across a real dlopen boundary.
-#include "ComError.h"
-#include "ComModule.h"
-#include "ComObject.h"
-#include "ComRegistration.h"
-#include "TestServer.h"
+#include "platform/com/ComError.h"
+#include "platform/com/ComModule.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/ComRegistration.h"
+#include "tests/platform/com/TestServer.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "ControlEvent.h"
-#include "ErrorOf.h"
-#include "ManualTimerService.h"
-#include "cControlHostWidget.h"
-#include "cDataObject.h"
-#include "cDrawnControl.h"
-#include "cHeadlessSite.h"
-#include "cPartSite.h"
-#include "cPropertyBag.h"
-#include "cStdFont.h"
-#include "cStdPicture.h"
+#include "platform/controlhost/ControlEvent.h"
+#include "platform/controlhost/ManualTimerService.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cDataObject.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "platform/controlhost/cPartSite.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "tests/support/ErrorOf.h"
 
-#include "RealWindow.h"
+#include "tests/support/RealWindow.h"
 
 #include <QApplication>
 #include <QDropEvent>

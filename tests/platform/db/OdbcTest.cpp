@@ -1,6 +1,6 @@
-#include "OdbcConnectString.h"
-#include "OdbcDatabase.h"
-#include "TempFolder.h"
+#include "platform/db/OdbcConnectString.h"
+#include "platform/db/OdbcDatabase.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "SqliteDatabase.h"
-#include "TempFolder.h"
+#include "platform/db/SqliteDatabase.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "FixtureStation.h"
+#include "tests/support/FixtureStation.h"
 
-#include "ClipdeckInterface.h"
-#include "ContactRights.h"
-#include "DirectoryContact.h"
-#include "DirectoryInterface.h"
-#include "HDItem.h"
-#include "PlayoutInterface.h"
-#include "TavonaLibraries.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/ContactRights.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/playout/TavonaLibraries.h"
 
 #include <gtest/gtest.h>
 

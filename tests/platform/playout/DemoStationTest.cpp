@@ -1,15 +1,15 @@
-#include "FixtureStation.h"
+#include "tests/support/FixtureStation.h"
 
-#include "DAO_DatabaseFunctions.h"
-#include "DirectoryContact.h"
-#include "DirectoryInterface.h"
-#include "HDItem.h"
-#include "PlayoutInterface.h"
-#include "Recordset.h"
-#include "SqliteDatabase.h"
-#include "StationDatabase.h"
-#include "cDatabaseIDs.h"
-#include "modCrypt.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/SqliteDatabase.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/playout/StationDatabase.h"
+#include "server/core/DAO_DatabaseFunctions.h"
+#include "server/core/cDatabaseIDs.h"
+#include "server/core/modCrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "FixtureStation.h"
+#include "tests/support/FixtureStation.h"
 
-#include "ContactRights.h"
-#include "DirectoryContact.h"
-#include "DirectoryInterface.h"
-#include "cApplication.h"
-#include "modCrypt.h"
+#include "platform/playout/ContactRights.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/utility/cApplication.h"
+#include "server/core/modCrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "AudioFormat.h"
-#include "AudioSettings.h"
-#include "ClipdeckInterface.h"
-#include "PlayoutDialogs.h"
-#include "RegistryStore.h"
-#include "TavonaLibraries.h"
-#include "TavonaProfiles.h"
-#include "TavonaSettings.h"
-#include "TempRegistry.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/playout/TavonaSettings.h"
+#include "platform/utility/RegistryStore.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "FixtureStation.h"
+#include "tests/support/FixtureStation.h"
 
-#include "AudioSettings.h"
-#include "DirectoryContact.h"
-#include "DirectoryInterface.h"
-#include "PlayoutGlobals.h"
-#include "PlayoutInterface.h"
-#include "SqliteDatabase.h"
-#include "StationDatabase.h"
-#include "StationSettings.h"
-#include "TavonaLibraries.h"
-#include "TavonaSettings.h"
-#include "cApplication.h"
+#include "platform/db/SqliteDatabase.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/StationSettings.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaSettings.h"
+#include "platform/utility/cApplication.h"
 
 #include <gtest/gtest.h>
 

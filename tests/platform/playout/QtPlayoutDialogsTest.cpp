@@ -1,15 +1,15 @@
-#include "FixtureStation.h"
+#include "tests/support/FixtureStation.h"
 
-#include "ClipdeckInterface.h"
-#include "QtPlayoutDialogs.h"
-#include "QtTestApp.h"
-#include "StationDatabase.h"
-#include "StationSettings.h"
-#include "TavonaLibraries.h"
-#include "TavonaProfiles.h"
-#include "TavonaSettings.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/QtPlayoutDialogs.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/StationSettings.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaProfiles.h"
+#include "platform/playout/TavonaSettings.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "IndexedImage.h"
+#include "platform/raster/IndexedImage.h"
 
 #include <gtest/gtest.h>
 

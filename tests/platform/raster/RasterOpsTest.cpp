@@ -1,9 +1,9 @@
-#include "RasterOps.h"
-#include "FakeTextEngine.h"
-#include "QtTextEngine.h"
-#include "RasterImage.h"
-#include "RasterMask.h"
-#include "TempFolder.h"
+#include "platform/raster/FakeTextEngine.h"
+#include "platform/raster/QtTextEngine.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/raster/RasterMask.h"
+#include "platform/raster/RasterOps.h"
+#include "tests/support/TempFolder.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "cDateTimeUtility.h"
-#include "TempFolder.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

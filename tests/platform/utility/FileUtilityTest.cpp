@@ -1,5 +1,5 @@
-#include "TempFolder.h"
-#include "cFileUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "AnsiText.h"
-#include "MessageBoxes.h"
-#include "TempFolder.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -137,7 +137,7 @@ TEST(MessageBoxes, HeadlessBoxesAnswerWithTheDefaultButton) {
 
 } // namespace
 
-#include "cSystemInfoUtility.h"
+#include "platform/utility/cSystemInfoUtility.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "RegistryStore.h"
-#include "cRegistryUtility.h"
+#include "platform/utility/RegistryStore.h"
+#include "platform/utility/cRegistryUtility.h"
 
 #include <gtest/gtest.h>
 

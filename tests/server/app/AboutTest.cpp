@@ -1,13 +1,13 @@
-#include "AppTestSupport.h"
+#include "tests/server/app/AppTestSupport.h"
 
-#include "ProgramLinks.h"
-#include "QtTestApp.h"
-#include "RegistryStore.h"
-#include "Tavona3_Common_FN.h"
-#include "TempRegistry.h"
-#include "cApplication.h"
-#include "frmAbout.h"
-#include "frmMain.h"
+#include "platform/utility/RegistryStore.h"
+#include "platform/utility/cApplication.h"
+#include "server/app/ProgramLinks.h"
+#include "server/app/Tavona3_Common_FN.h"
+#include "server/app/frmAbout.h"
+#include "server/app/frmMain.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempRegistry.h"
 
 #include <QAction>
 #include <QApplication>

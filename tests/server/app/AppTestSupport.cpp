@@ -1,14 +1,14 @@
-#include "AppTestSupport.h"
+#include "tests/server/app/AppTestSupport.h"
 
-#include "PlayoutGlobals.h"
-#include "QtTestApp.h"
-#include "Tavona3_Common_FN.h"
-#include "cApplication.h"
-#include "cRegistryUtility.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/app/Tavona3_Common_FN.h"
+#include "tests/support/QtTestApp.h"
 
-#include "ClipdeckInterface.h"
-#include "FreePort.h"
-#include "StationDatabase.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/StationDatabase.h"
+#include "tests/support/FreePort.h"
 
 #include <QDesktopServices>
 #include <QHostAddress>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FixtureStation.h"
-#include "MessageBoxes.h"
-#include "PlayoutDialogs.h"
-#include "TempFolder.h"
+#include "platform/playout/PlayoutDialogs.h"
+#include "platform/utility/MessageBoxes.h"
+#include "tests/support/FixtureStation.h"
+#include "tests/support/TempFolder.h"
 
 #include <QObject>
 #include <QUrl>

@@ -1,15 +1,15 @@
-#include "AppTestSupport.h"
+#include "tests/server/app/AppTestSupport.h"
 
-#include "ClipdeckInterface.h"
-#include "SetupWizardSeam.h"
-#include "Tavona3_Common_FN.h"
-#include "TavonaSettings.h"
-#include "cHUBServerSettings.h"
-#include "cRegistryUtility.h"
-#include "cWizardManager.h"
-#include "frmHUBServerSettings.h"
-#include "frmMain.h"
-#include "frmSetupWizard.h"
+#include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/TavonaSettings.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/app/SetupWizardSeam.h"
+#include "server/app/Tavona3_Common_FN.h"
+#include "server/app/frmMain.h"
+#include "server/app/wizard/cWizardManager.h"
+#include "server/app/wizard/frmSetupWizard.h"
+#include "server/core/cHUBServerSettings.h"
+#include "server/core/frmHUBServerSettings.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "AppTestSupport.h"
+#include "tests/server/app/AppTestSupport.h"
 
-#include "MainWindowLayout.h"
-#include "frmMain.h"
+#include "server/app/MainWindowLayout.h"
+#include "server/app/frmMain.h"
 
 #include <QCoreApplication>
 #include <QFrame>

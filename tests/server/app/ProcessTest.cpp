@@ -1,11 +1,11 @@
-#include "AppTestSupport.h"
+#include "tests/server/app/AppTestSupport.h"
 
-#include "ProtocolClient.h"
-#include "Tavona3_Common_FN.h"
-#include "TempFolder.h"
-#include "cGeneralUtility.h"
-#include "cRegistryUtility.h"
-#include "modCrypt.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/app/Tavona3_Common_FN.h"
+#include "server/core/modCrypt.h"
+#include "tests/support/ProtocolClient.h"
+#include "tests/support/TempFolder.h"
 
 #include <QDate>
 #include <QProcess>

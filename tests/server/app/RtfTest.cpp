@@ -1,7 +1,7 @@
-#include "QtTestApp.h"
-#include "RtfFuzzOne.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
+#include "server/app/RtfReader.h"
+#include "server/app/RtfWriter.h"
+#include "tests/fuzz/RtfFuzzOne.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QDir>
 #include <QFile>

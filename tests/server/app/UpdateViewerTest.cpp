@@ -1,13 +1,13 @@
-#include "AppTestSupport.h"
+#include "tests/server/app/AppTestSupport.h"
 
-#include "MessageBoxes.h"
-#include "QtTestApp.h"
-#include "RtfReader.h"
-#include "cApplication.h"
-#include "cDialogUtility.h"
-#include "cRegistryUtility.h"
-#include "frmMain.h"
-#include "frmPrintPreview.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cDialogUtility.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/app/RtfReader.h"
+#include "server/app/frmMain.h"
+#include "server/app/frmPrintPreview.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "IdleTracker.h"
-#include "QtTestApp.h"
-#include "Subclasser.h"
-#include "Tavona3_Common_FN.h"
-#include "WindowSizeLimiter.h"
-#include "frmSplash.h"
+#include "server/app/IdleTracker.h"
+#include "server/app/Subclasser.h"
+#include "server/app/Tavona3_Common_FN.h"
+#include "server/app/WindowSizeLimiter.h"
+#include "server/app/frmSplash.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,10 +1,10 @@
-#include "FreePort.h"
-#include "ProtocolClient.h"
-#include "QtTestApp.h"
-#include "TempRegistry.h"
-#include "TraceCapture.h"
-#include "cGeneralUtility.h"
-#include "cNetServerCmdChannel.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cNetServerCmdChannel.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ProtocolClient.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempRegistry.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

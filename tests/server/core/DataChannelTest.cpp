@@ -1,9 +1,9 @@
-#include "FreePort.h"
-#include "ProtocolClient.h"
-#include "QtTestApp.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "cNetDataChannel.h"
+#include "server/core/cNetDataChannel.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/ProtocolClient.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 

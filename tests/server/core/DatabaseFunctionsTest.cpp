@@ -1,13 +1,13 @@
-#include "DAO_DatabaseFunctions.h"
-#include "MessageBoxes.h"
-#include "OdbcConnectString.h"
-#include "OdbcDatabase.h"
-#include "SqliteDatabase.h"
-#include "StationFixture.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "TraceCapture.h"
-#include "cGeneralUtility.h"
+#include "platform/db/OdbcConnectString.h"
+#include "platform/db/OdbcDatabase.h"
+#include "platform/db/SqliteDatabase.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/DAO_DatabaseFunctions.h"
+#include "tests/server/core/StationFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

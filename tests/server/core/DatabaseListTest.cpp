@@ -1,9 +1,9 @@
-#include "StationFixture.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "cDatabaseIDs.h"
-#include "cDateTimeUtility.h"
-#include "cGeneralUtility.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cDatabaseIDs.h"
+#include "tests/server/core/StationFixture.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 

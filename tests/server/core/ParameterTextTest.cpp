@@ -1,5 +1,5 @@
-#include "cGeneralUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "AudioFormat.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "TraceCapture.h"
-#include "MessageBoxes.h"
-#include "cApplication.h"
-#include "cGeneralUtility.h"
-#include "cHUBServerSettings.h"
-#include "cRegistryUtility.h"
-#include "krGeneral.h"
+#include "platform/audio/AudioFormat.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
+#include "tests/support/TraceCapture.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/core/cHUBServerSettings.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/core/krGeneral.h"
 
 #include <gtest/gtest.h>
 

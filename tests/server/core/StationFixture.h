@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DAO_DatabaseFunctions.h"
-#include "SqliteDatabase.h"
+#include "platform/db/SqliteDatabase.h"
+#include "server/core/DAO_DatabaseFunctions.h"
 
 #include <fstream>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "LinuxFolders.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "TraceCapture.h"
-#include "cApplication.h"
-#include "cGeneralUtility.h"
-#include "cRegistryUtility.h"
-#include "krGeneral.h"
+#include "platform/utility/LinuxFolders.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/core/krGeneral.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modCrypt.h"
+#include "server/core/modCrypt.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

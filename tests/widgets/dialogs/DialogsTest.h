@@ -1,9 +1,9 @@
 #pragma once
 
-#include "MessageBoxes.h"
-#include "QtTestApp.h"
-#include "TempRegistry.h"
-#include "cRegistryUtility.h"
+#include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempRegistry.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "DialogsTest.h"
+#include "tests/widgets/dialogs/DialogsTest.h"
 
-#include "frmGoodInputBox.h"
-#include "modGoodInputBox.h"
+#include "widgets/dialogs/frmGoodInputBox.h"
+#include "widgets/dialogs/modGoodInputBox.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,13 +1,13 @@
-#include "DialogsTest.h"
+#include "tests/widgets/dialogs/DialogsTest.h"
 
-#include "ProfileIcons.h"
-#include "ProfileRegistry.h"
-#include "RasterImage.h"
-#include "RealWindow.h"
-#include "cControlHostWidget.h"
-#include "cGeneralUtility.h"
-#include "frmProfileManagement.h"
-#include "frmProfiles.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/raster/RasterImage.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "tests/support/RealWindow.h"
+#include "widgets/dialogs/ProfileIcons.h"
+#include "widgets/dialogs/ProfileRegistry.h"
+#include "widgets/dialogs/frmProfileManagement.h"
+#include "widgets/dialogs/frmProfiles.h"
 
 #include <QFrame>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "DialogsTest.h"
+#include "tests/widgets/dialogs/DialogsTest.h"
 
-#include "frmGoodInputBox.h"
-#include "frmProfileManagement.h"
+#include "widgets/dialogs/frmGoodInputBox.h"
+#include "widgets/dialogs/frmProfileManagement.h"
 
 #include <QApplication>
 #include <QFrame>

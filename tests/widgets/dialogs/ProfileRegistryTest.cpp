@@ -1,6 +1,6 @@
-#include "DialogsTest.h"
+#include "tests/widgets/dialogs/DialogsTest.h"
 
-#include "ProfileRegistry.h"
+#include "widgets/dialogs/ProfileRegistry.h"
 
 namespace {
 

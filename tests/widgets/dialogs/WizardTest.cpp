@@ -1,17 +1,17 @@
 // The wizard and its page record from inside the library, where the navigation buttons' states and the
 // headline band can be read; the host's page frames are plain geometry records.
-#include "ErrorOf.h"
-#include "QtTestApp.h"
-#include "RealWindow.h"
-#include "TempRegistry.h"
-#include "cPropertyBag.h"
-#include "cRegistryUtility.h"
-#include "cControlHostWidget.h"
-#include "cStdPicture.h"
-#include "cWidgetFrame.h"
-#include "cWizardPage.h"
-#include "WizardPictures.h"
-#include "uWizard.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
+#include "tests/support/TempRegistry.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "widgets/cWidgetFrame.h"
+#include "widgets/dialogs/cWizardPage.h"
+#include "widgets/dialogs/WizardPictures.h"
+#include "widgets/dialogs/uWizard.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "cAutoPlay.h"
+#include "widgets/display/cAutoPlay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
-#include "uClockStrip.h"
+#include "widgets/display/uClockStrip.h"
 
-#include "FakeTextEngine.h"
-#include "LocalisationFN.h"
-#include "cAutoPlay.h"
-#include "cDateTimeUtility.h"
-#include "cGraRendSvc.h"
-#include "cGraphicsRenderer.h"
-#include "cGraphicsRendererObject.h"
-#include "cHeadlessSite.h"
-#include "cPropertyBag.h"
-#include "frmGraphicsHolder.h"
-#include "modGraphicsRenderer.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/raster/FakeTextEngine.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "widgets/display/cAutoPlay.h"
+#include "widgets/render/LocalisationFN.h"
+#include "widgets/render/cGraRendSvc.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/cGraphicsRendererObject.h"
+#include "widgets/render/frmGraphicsHolder.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
 #include <gtest/gtest.h>
 

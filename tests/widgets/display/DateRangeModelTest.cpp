@@ -1,6 +1,6 @@
-#include "LocalisationFN.h"
-#include "cDateRangeModel.h"
-#include "cStdFont.h"
+#include "platform/controlhost/cStdFont.h"
+#include "widgets/display/cDateRangeModel.h"
+#include "widgets/render/LocalisationFN.h"
 
 #include <QDate>
 #include <QLocale>

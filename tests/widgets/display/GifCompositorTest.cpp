@@ -1,7 +1,7 @@
-#include "GifBytes.h"
-#include "GifCompositor.h"
-#include "GifFixtures.h"
-#include "RasterOps.h"
+#include "platform/raster/RasterOps.h"
+#include "tests/support/GifBytes.h"
+#include "tests/widgets/display/GifFixtures.h"
+#include "widgets/display/GifCompositor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "GifBytes.h"
-#include "GifFixtures.h"
-#include "GifImage.h"
+#include "tests/support/GifBytes.h"
+#include "tests/widgets/display/GifFixtures.h"
+#include "widgets/display/GifImage.h"
 
 #include <gtest/gtest.h>
 

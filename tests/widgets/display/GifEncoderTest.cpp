@@ -1,7 +1,7 @@
-#include "GifBytes.h"
-#include "GifFixtures.h"
-#include "GifImage.h"
-#include "GiflibFile.h"
+#include "tests/support/GifBytes.h"
+#include "tests/widgets/display/GifFixtures.h"
+#include "tests/widgets/display/GiflibFile.h"
+#include "widgets/display/GifImage.h"
 
 #include <gtest/gtest.h>
 

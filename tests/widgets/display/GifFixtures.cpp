@@ -1,4 +1,4 @@
-#include "GifFixtures.h"
+#include "tests/widgets/display/GifFixtures.h"
 
 #include <algorithm>
 #include <cstdlib>

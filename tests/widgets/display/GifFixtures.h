@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GifImage.h"
+#include "widgets/display/GifImage.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "GifFixtures.h"
-#include "GifImage.h"
-#include "GiflibFile.h"
+#include "tests/widgets/display/GifFixtures.h"
+#include "tests/widgets/display/GiflibFile.h"
+#include "widgets/display/GifImage.h"
 
 #include <gtest/gtest.h>
 

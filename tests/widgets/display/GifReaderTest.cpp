@@ -1,5 +1,5 @@
-#include "GifBytes.h"
-#include "GifImage.h"
+#include "tests/support/GifBytes.h"
+#include "widgets/display/GifImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "GifFixtures.h"
-#include "GifImage.h"
+#include "tests/widgets/display/GifFixtures.h"
+#include "widgets/display/GifImage.h"
 
 #include <gtest/gtest.h>
 

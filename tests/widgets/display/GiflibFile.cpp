@@ -1,4 +1,4 @@
-#include "GiflibFile.h"
+#include "tests/widgets/display/GiflibFile.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // URL reads of the animated GIF display, an operation only the library itself reaches: the control is made
 // here from the library's classes, against an HTTP server on 127.0.0.1.
-#include "GifBytes.h"
-#include "FreePort.h"
-#include "QtTestApp.h"
-#include "TempFolder.h"
-#include "cHeadlessSite.h"
-#include "uAnimatedGif.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/GifBytes.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
+#include "widgets/display/uAnimatedGif.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

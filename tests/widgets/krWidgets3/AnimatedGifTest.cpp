@@ -1,11 +1,11 @@
-#include "GifBytes.h"
-#include "ComRegistration.h"
-#include "QtTestApp.h"
-#include "RealWindow.h"
-#include "TempFolder.h"
-#include "WidgetsTest.h"
-#include "cControlHostWidget.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComRegistration.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "tests/support/GifBytes.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
+#include "tests/support/TempFolder.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

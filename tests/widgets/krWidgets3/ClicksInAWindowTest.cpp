@@ -1,10 +1,10 @@
 // Controls in a real window under a real mouse: a click acts once, and a double click is one click and then
 // the double click alone (a panel raises DblClick, the others have none), as each control's rules say.
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "QtTestApp.h"
-#include "RealWindow.h"
-#include "cControlHostWidget.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QTest>
 #include <QWidget>

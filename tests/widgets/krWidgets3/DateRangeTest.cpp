@@ -1,10 +1,10 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "QtTestApp.h"
-#include "RealWindow.h"
-#include "cControlHostWidget.h"
-#include "cPropertyBag.h"
-#include "cStdFont.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,13 +1,13 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "FakeTextEngine.h"
-#include "QtTestApp.h"
-#include "RasterOps.h"
-#include "cControlHostWidget.h"
-#include "cPropertyBag.h"
-#include "cStdFont.h"
-#include "cStdPicture.h"
-#include "cVisualStyle.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
+#include "platform/controlhost/cVisualStyle.h"
+#include "platform/raster/FakeTextEngine.h"
+#include "platform/raster/RasterOps.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

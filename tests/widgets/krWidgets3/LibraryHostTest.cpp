@@ -1,10 +1,10 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "ComRegistration.h"
-#include "QtTestApp.h"
-#include "cControlHostWidget.h"
-#include "cPropertyBag.h"
-#include "cRegistryUtility.h"
+#include "platform/com/ComRegistration.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QTest>
 #include <QWidget>

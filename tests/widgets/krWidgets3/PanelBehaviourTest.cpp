@@ -1,8 +1,8 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "cPropertyBag.h"
-#include "cStdFont.h"
-#include "cStdPicture.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
 
 using namespace krWidgets3;
 

@@ -1,7 +1,7 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "cStdFont.h"
-#include "cStdPicture.h"
+#include "platform/controlhost/cStdFont.h"
+#include "platform/controlhost/cStdPicture.h"
 
 using namespace krWidgets3;
 

@@ -1,7 +1,7 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "QtTestApp.h"
-#include "cRegistryUtility.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QApplication>
 #include <QLineEdit>

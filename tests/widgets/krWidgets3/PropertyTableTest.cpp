@@ -1,21 +1,21 @@
 // Every control's property table walked the same way, from inside the library: a new control writes only what
 // differs from the bag's defaults, every stored value reads back and writes again unchanged, and access by
 // name reaches every value a setter takes.
-#include "GifBytes.h"
-#include "LocalisationFN.h"
-#include "QtTestApp.h"
-#include "TempRegistry.h"
-#include "cDateRangeModel.h"
-#include "cHeadlessSite.h"
-#include "cPropertyTable.h"
-#include "uAnimatedGif.h"
-#include "uClockStrip.h"
-#include "uHoverButton.h"
-#include "uPanel3.h"
-#include "uSplitPanel.h"
-#include "uStatus.h"
-#include "uTabStrip3.h"
-#include "uWizard.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "tests/support/GifBytes.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempRegistry.h"
+#include "widgets/dialogs/uHoverButton.h"
+#include "widgets/dialogs/uWizard.h"
+#include "widgets/display/cDateRangeModel.h"
+#include "widgets/display/uAnimatedGif.h"
+#include "widgets/display/uClockStrip.h"
+#include "widgets/display/uSplitPanel.h"
+#include "widgets/display/uStatus.h"
+#include "widgets/display/uTabStrip3.h"
+#include "widgets/render/LocalisationFN.h"
+#include "widgets/render/cPropertyTable.h"
+#include "widgets/render/uPanel3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "QtTestApp.h"
-#include "cControlHostWidget.h"
-#include "cPropertyBag.h"
+#include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QMouseEvent>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "cPropertyBag.h"
-#include "cStdFont.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
 
 using namespace krWidgets3;
 

@@ -1,12 +1,12 @@
 // The tab strip from inside the library: its renderer's tab templates are swapped for sheets whose pixels
 // name their place, so each test sees exactly which template pixel landed where.
-#include "FakeTextEngine.h"
-#include "PositionSheet.h"
-#include "cGraRendSvc.h"
-#include "cGraphicsRenderer.h"
-#include "cHeadlessSite.h"
-#include "frmGraphicsHolder.h"
-#include "uTabStrip3.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "platform/raster/FakeTextEngine.h"
+#include "tests/support/PositionSheet.h"
+#include "widgets/display/uTabStrip3.h"
+#include "widgets/render/cGraRendSvc.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/frmGraphicsHolder.h"
 
 #include <gtest/gtest.h>
 

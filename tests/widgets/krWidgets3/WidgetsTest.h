@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ComHost.h"
-#include "ErrorOf.h"
-#include "TempRegistry.h"
-#include "cDrawnControl.h"
-#include "cHeadlessSite.h"
-#include "krWidgets3.h"
+#include "platform/com/ComHost.h"
+#include "platform/controlhost/cDrawnControl.h"
+#include "platform/controlhost/cHeadlessSite.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/TempRegistry.h"
+#include "widgets/krWidgets3.h"
 
 #include <gtest/gtest.h>
 

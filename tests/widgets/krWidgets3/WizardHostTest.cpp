@@ -1,10 +1,10 @@
-#include "WidgetsTest.h"
+#include "tests/widgets/krWidgets3/WidgetsTest.h"
 
-#include "ComObject.h"
-#include "QtTestApp.h"
-#include "cWidgetFrame.h"
+#include "platform/com/ComObject.h"
+#include "tests/support/QtTestApp.h"
+#include "widgets/cWidgetFrame.h"
 
-#include "cControlHostWidget.h"
+#include "platform/controlhost/cControlHostWidget.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "LocalisationFN.h"
-#include "SystemLocale.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "widgets/render/LocalisationFN.h"
+#include "widgets/render/SystemLocale.h"
 
 #include <gtest/gtest.h>
 

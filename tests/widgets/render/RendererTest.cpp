@@ -1,9 +1,9 @@
-#include "PositionSheet.h"
-#include "RasterImage.h"
-#include "cGraRendSvc.h"
-#include "cGraphicsRenderer.h"
-#include "frmGraphicsHolder.h"
-#include "modGraphicsRenderer.h"
+#include "platform/raster/RasterImage.h"
+#include "tests/support/PositionSheet.h"
+#include "widgets/render/cGraRendSvc.h"
+#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/render/frmGraphicsHolder.h"
+#include "widgets/render/modGraphicsRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "QtTestApp.h"
-#include "TempRegistry.h"
-#include "cRegistryUtility.h"
-#include "cWizardManager.h"
+#include "platform/utility/cRegistryUtility.h"
+#include "server/app/wizard/cWizardManager.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempRegistry.h"
 
 #include <QPushButton>
 #include <QWidget>

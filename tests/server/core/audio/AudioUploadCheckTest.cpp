@@ -1,7 +1,7 @@
 // Whether an uploaded file is whole: real files written by the ffmpeg command, cut at many offsets.
-#include "AudioUploadCheck.h"
-#include "AudioTestTools.h"
-#include "TempFolder.h"
+#include "server/core/AudioUploadCheck.h"
+#include "tests/platform/audio/AudioTestTools.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

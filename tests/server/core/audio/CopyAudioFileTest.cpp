@@ -1,8 +1,8 @@
-#include "AudioFormat.h"
-#include "AudioTestTools.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "cCopyAudioFileNCT.h"
+#include "platform/audio/AudioFormat.h"
+#include "server/core/cCopyAudioFileNCT.h"
+#include "tests/platform/audio/AudioTestTools.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "AudioFormat.h"
-#include "AudioTestTools.h"
-#include "MultimediaAPI.h"
-#include "MultimediaNCTAdditions.h"
-#include "TempFolder.h"
-#include "TempRegistry.h"
-#include "TraceCapture.h"
-#include "krGeneral.h"
+#include "platform/audio/AudioFormat.h"
+#include "server/core/MultimediaAPI.h"
+#include "server/core/MultimediaNCTAdditions.h"
+#include "server/core/krGeneral.h"
+#include "tests/platform/audio/AudioTestTools.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DataPortClient.h"
+#include "tests/server/core/audioreq/DataPortClient.h"
 
-#include "ProtocolClient.h"
+#include "tests/support/ProtocolClient.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
-#include "QtTestApp.h"
-#include "TempFolder.h"
-#include "cDialogUtility.h"
-#include "cFileUtility.h"
-#include "cPropertyBag.h"
-#include "uFilePathBrowse.h"
+#include "platform/controlhost/cPropertyBag.h"
+#include "platform/utility/cDialogUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/core/uFilePathBrowse.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <QFocusEvent>
 #include <QLabel>
