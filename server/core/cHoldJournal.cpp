@@ -132,7 +132,8 @@ std::string cHoldJournal::defaultPath() {
     // A file name holds at most 255 bytes; a name that escapes longer is named by its digest ("=" comes out
     // of no escaping).
     if (profile.size() > 200) {
-        profile = "=" + MD5Hex(gProfileName);
+        // Appended: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+        profile.assign("=").append(MD5Hex(gProfileName));
     }
     return RegistryStore::folder() + "/held-marks" + (profile.empty() ? "" : "." + profile) + ".journal";
 }

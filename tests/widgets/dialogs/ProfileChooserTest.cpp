@@ -117,7 +117,8 @@ TEST_F(ProfileChooserTest, TheDefaultPicksItsTileOnlyInItsOwnCase) {
     for (const auto& c : cases) {
         frmProfiles form;
         WhenShown("frmProfiles", [](QWidget* window) { static_cast<frmProfiles*>(window)->cmdOK->click(); });
-        EXPECT_EQ(form.GetProfileName(c.defaultName), "P" + std::to_string(c.index)) << c.defaultName;
+        EXPECT_EQ(form.GetProfileName(c.defaultName), std::string("P").append(std::to_string(c.index)))
+            << c.defaultName;
         EXPECT_EQ(form.SelectedIndex(), c.index);
     }
 }
