@@ -83,9 +83,14 @@ const char* kindOf(mode_t mode) {
 int databaseState(const std::string& database, std::string& why) {
     std::error_code ec;
     const auto status = std::filesystem::status(database, ec);
-    if (!std::filesystem::exists(status)) {
+    if (status.type() == std::filesystem::file_type::not_found) {
         why = "the database is gone";
         return 0;
+    }
+    // A folder without rights, a link loop, a failing disk: it may be back by the next start.
+    if (!std::filesystem::status_known(status)) {
+        why = "the database cannot be read now (" + ec.message() + ")";
+        return -1;
     }
     const std::string ext = kDatabaseExtension;
     if (!std::filesystem::is_regular_file(status) || database.size() < ext.size() ||

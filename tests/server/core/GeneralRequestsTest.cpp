@@ -889,4 +889,40 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
     EXPECT_EQ(fs::file_size(other), otherSize);
 }
 
+// A database whose path cannot be looked at now is not gone: its entry stays for the next start.
+TEST(HoldJournal, AnEntryWhoseDatabaseCannotBeLookedAtNowStays) {
+    TempFolder dir;
+    const std::string loop = dir.file("Loop.mdb");
+    fs::create_symlink(loop, loop);
+    std::vector<std::string> databases = {loop};
+    const std::string locked = dir.file("Locked");
+    fs::create_directory(locked);
+    struct Unlock {
+        std::string folder;
+        ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+    } unlock{locked};
+    // Root looks into any folder.
+    if (::geteuid() != 0) {
+        fs::permissions(locked, fs::perms::none);
+        databases.push_back(locked + "/Station.mdb");
+    }
+    const std::string path = dir.file("held.journal");
+    {
+        std::ofstream out(path);
+        for (const auto& database : databases) {
+            out << "+1.5\t" << database << "\n";
+        }
+    }
+    cHoldJournal journal(path);
+    const std::string trace = traceOf([&] { EXPECT_EQ(journal.recover(), 0); });
+    EXPECT_EQ(journal.entries().size(), databases.size());
+    EXPECT_EQ(cHoldJournal(path).entries().size(), databases.size());
+    for (const auto& database : databases) {
+        EXPECT_NE(
+            trace.find("Held marks in " + database + " stay recorded: the database cannot be read now ("),
+            std::string::npos)
+            << trace;
+    }
+}
+
 } // namespace
