@@ -28,9 +28,12 @@
 #include <functional>
 #include <regex>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -750,12 +753,20 @@ TEST(HoldJournal, AnythingButASmallRegularFileIsSetAside) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
         EXPECT_EQ(cHoldJournal(path).entries().size(), 1u);
     }
-    cHoldJournal device("/dev/zero");
+    // Root could move or write /dev/zero itself: it gets a device of its own.
+    std::string zero = "/dev/zero";
+    if (::geteuid() == 0) {
+        zero = dir.file("zero");
+        if (::mknod(zero.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) {
+            GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+        }
+    }
+    cHoldJournal device(zero);
     EXPECT_EQ(device.takeProblem(),
-              "The hold journal /dev/zero is a device and cannot be used: no item can be held "
-              "until it is removed");
+              "The hold journal " + zero +
+                  " is a device and cannot be used: no item can be held until it is removed");
     EXPECT_FALSE(device.record("/station.mdb", 2.5));
-    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+    EXPECT_TRUE(fs::is_character_file(zero));
 }
 
 // "Demo X" and "Demo_X" once shared one file, so starting one profile's server cleared the live holds of
@@ -857,6 +868,7 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
     const std::string other = dir.file("Other.mdb");
     fs::copy_file(RegistryStore::folder() + "/machine.db", other);
     std::ofstream(dir.file("Text.mdb")) << "not a database";
+    std::ofstream(dir.file("Notes.txt")) << "not a database";
     fs::create_directory(dir.file("Folder.mdb"));
     const std::string station = gStationDatabase->path();
     const std::vector<std::string> lines = {
@@ -864,7 +876,7 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
         "+2.5\t" + other,
         "+3.5\t" + dir.file("Text.mdb"),
         "+4.5\t" + dir.file("Folder.mdb"),
-        "+5.5\t/etc/hostname",
+        "+5.5\t" + dir.file("Notes.txt"),
         "garbage",
         "-6.5\t" + station,
     };
