@@ -34,6 +34,11 @@ std::string line(char op, const std::string& database, Date reference) {
     return text;
 }
 
+// What an entry adds to the live entries' bytes: its "+" line.
+int64_t lineBytes(const std::string& database, Date reference) {
+    return static_cast<int64_t>(line('+', database, reference).size());
+}
+
 // Opens the journal, or its temporary file, only as a regular file: never through a link, and never waiting
 // for a writer or reader at a pipe. -1 otherwise; size receives the file's size.
 int openRegular(const std::string& path, int flags, int64_t& size) {
@@ -147,6 +152,7 @@ void cHoldJournal::load() {
     m_entries.clear();
     m_dropped.clear();
     m_fileBytes = 0;
+    m_liveBytes = 0;
     struct stat st {};
     if (::lstat(m_path.c_str(), &st) != 0) {
         return;
@@ -202,6 +208,7 @@ void cHoldJournal::load() {
         const std::string database = entry.substr(tab + 1);
         if (entry[0] == '+') {
             m_entries.push_back({database, reference});
+            m_liveBytes += lineBytes(database, reference);
             continue;
         }
         const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
@@ -209,6 +216,7 @@ void cHoldJournal::load() {
         });
         if (it != m_entries.end()) {
             m_entries.erase(it);
+            m_liveBytes -= lineBytes(database, reference);
         } else {
             m_dropped.push_back(entry + " (no entry to clear)");
         }
@@ -240,17 +248,9 @@ std::string cHoldJournal::takeProblem() {
     return std::exchange(m_problem, std::string());
 }
 
-int64_t cHoldJournal::liveBytes() const {
-    int64_t bytes = 0;
-    for (const auto& e : m_entries) {
-        bytes += static_cast<int64_t>(line('+', e.database, e.reference).size());
-    }
-    return bytes;
-}
-
 bool cHoldJournal::write(const std::string& lines) {
     // Changes are appended; once the file holds far more than its live entries it is written anew.
-    const int64_t compactAt = std::max<int64_t>(int64_t{64} << 10, 2 * liveBytes());
+    const int64_t compactAt = std::max<int64_t>(int64_t{64} << 10, 2 * m_liveBytes);
     if (m_fileBytes + static_cast<int64_t>(lines.size()) > compactAt) {
         return rewrite();
     }
@@ -306,13 +306,17 @@ bool cHoldJournal::rewrite() {
 }
 
 bool cHoldJournal::record(const std::string& database, Date reference) {
-    if (liveBytes() + static_cast<int64_t>(line('+', database, reference).size()) > kMaxBytes) {
+    const std::string text = line('+', database, reference);
+    const auto bytes = static_cast<int64_t>(text.size());
+    if (m_liveBytes + bytes > kMaxBytes) {
         DebugLog("The hold journal " + m_path + " is full", dbmNormal);
         return false;
     }
     m_entries.push_back({database, reference});
-    if (!write(line('+', database, reference))) {
+    m_liveBytes += bytes;
+    if (!write(text)) {
         m_entries.pop_back();
+        m_liveBytes -= bytes;
         DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
         return false;
     }
@@ -327,6 +331,7 @@ void cHoldJournal::forget(const std::string& database, const std::vector<Date>& 
         });
         if (it != m_entries.end()) {
             m_entries.erase(it);
+            m_liveBytes -= lineBytes(database, reference);
             lines += line('-', database, reference);
         }
     }
@@ -349,6 +354,7 @@ int32_t cHoldJournal::recover() {
     }
     int32_t cleared = 0;
     std::vector<Entry> left;
+    int64_t leftBytes = 0;
     for (const auto& [database, references] : byDatabase) {
         std::string why;
         const int state = databaseState(database, why);
@@ -381,10 +387,12 @@ int32_t cHoldJournal::recover() {
         if (!done) {
             for (const Date reference : references) {
                 left.push_back({database, reference});
+                leftBytes += lineBytes(database, reference);
             }
         }
     }
     m_entries = std::move(left);
+    m_liveBytes = leftBytes;
     if (!rewrite()) {
         DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
     }

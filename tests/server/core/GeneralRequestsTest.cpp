@@ -937,4 +937,23 @@ TEST(HoldJournal, AnEntryWhoseDatabaseCannotBeLookedAtNowStays) {
     }
 }
 
+// The journal is written anew once it holds more than twice its live entries.
+TEST(HoldJournal, TheFileIsWrittenAnewOnceItHoldsTwiceItsLiveEntries) {
+    TempFolder dir;
+    const std::string path = dir.file("held.journal");
+    const std::string database = "/" + std::string(1000, 'd') + ".mdb";
+    cHoldJournal journal(path);
+    for (int i = 0; i < 70; ++i) {
+        ASSERT_TRUE(journal.record(database, i));
+    }
+    const auto live = fs::file_size(path);
+    ASSERT_GT(live, 64u << 10);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(journal.record(database, 100.5));
+        journal.forget(database, {100.5});
+        ASSERT_LE(fs::file_size(path), 2 * live) << i;
+    }
+    EXPECT_EQ(cHoldJournal(path).entries().size(), 70u);
+}
+
 } // namespace
