@@ -249,8 +249,9 @@ std::string cHoldJournal::takeProblem() {
 }
 
 bool cHoldJournal::write(const std::string& lines) {
-    // Changes are appended; once the file holds far more than its live entries it is written anew.
-    const int64_t compactAt = std::max<int64_t>(int64_t{64} << 10, 2 * m_liveBytes);
+    // Changes are appended; once the file holds far more than its live entries it is written anew, and
+    // before it outgrows what is read back.
+    const int64_t compactAt = std::min(kMaxBytes, std::max<int64_t>(int64_t{64} << 10, 2 * m_liveBytes));
     if (m_fileBytes + static_cast<int64_t>(lines.size()) > compactAt) {
         return rewrite();
     }

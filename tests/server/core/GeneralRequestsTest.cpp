@@ -956,4 +956,25 @@ TEST(HoldJournal, TheFileIsWrittenAnewOnceItHoldsTwiceItsLiveEntries) {
     EXPECT_EQ(cHoldJournal(path).entries().size(), 70u);
 }
 
+// The live entries are bounded, and so is the file they are appended to: a bigger file would be set aside
+// when it is read, with every hold in it.
+TEST(HoldJournal, TheFileNeverGrowsBeyondItsBound) {
+    TempFolder dir;
+    const std::string path = dir.file("held.journal");
+    // Sixteen lines of these fit in the bound, a seventeenth does not.
+    const std::string database = "/" + std::string(cHoldJournal::kMaxBytes / 16 - 16, 'd');
+    cHoldJournal journal(path);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(journal.record(database, i + 0.5));
+    }
+    EXPECT_FALSE(journal.record(database, 16.5));
+    journal.forget(database, {0.5});
+    EXPECT_TRUE(journal.record(database, 16.5));
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(path)), cHoldJournal::kMaxBytes);
+    cHoldJournal again(path);
+    EXPECT_EQ(again.takeProblem(), "");
+    EXPECT_EQ(again.entries().size(), 16u);
+    EXPECT_FALSE(again.record(database, 17.5));
+}
+
 } // namespace
