@@ -53,6 +53,5 @@ private:
     int64_t m_fileBytes = 0;
     // Bytes of the live entries' lines: what a compacted journal holds.
     int64_t m_liveBytes = 0;
-    bool m_usable = true;
     std::string m_problem;
 };
