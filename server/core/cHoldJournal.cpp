@@ -28,7 +28,7 @@ std::string line(char op, const std::string& database, Date reference) {
     // Shortest text that reads back to the same value, whatever the locale.
     char number[40];
     const auto end = std::to_chars(number, number + sizeof number, reference).ptr;
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on joining temporaries with +.
+    // Appended in turn: GCC 12 warns falsely (-Wrestrict) on joining temporaries with +.
     std::string text(1, op);
     text.append(number, end).append("\t").append(database).append("\n");
     return text;
