@@ -65,18 +65,21 @@ private:
     std::string m_window;
 };
 
-// What the container says about its own length.
-struct Declared {
-    // The file must have at least this many bytes.
-    uint64_t bytes = 0;
-};
-
-// A verdict of one of the format walks: nothing when the file is not of that format; otherwise the reason
+// A verdict of one of the format checks: nothing when the file is not of that format; otherwise the reason
 // it is cut off, empty for a whole file.
 using Verdict = std::optional<std::string>;
 
+// The verdict on a file whose container says it holds at least bytes.
+Verdict declaredLength(const FileBytes& file, uint64_t bytes) {
+    if (bytes > file.size()) {
+        return "The file ends after " + std::to_string(file.size()) + " of its " + std::to_string(bytes) +
+               " bytes";
+    }
+    return std::string();
+}
+
 // RIFF WAVE: the data chunk's size. A size of 0 or 0xFFFFFFFF is what streaming writers leave: no length.
-std::optional<Declared> wavLength(FileBytes& file) {
+Verdict wavLength(FileBytes& file) {
     const std::string head(file.at(0, 12));
     if (head.size() < 12 || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) {
         return std::nullopt;
@@ -87,18 +90,18 @@ std::optional<Declared> wavLength(FileBytes& file) {
         const uint32_t length = le32(u(chunk) + 4);
         if (chunk.compare(0, 4, "data") == 0) {
             if (length == 0 || length == 0xFFFFFFFFu) {
-                return Declared{};
+                return std::string();
             }
-            return Declared{at + 8 + length};
+            return declaredLength(file, at + 8 + length);
         }
         at += 8 + length + (length & 1);
     }
     // No data chunk in the bytes that came: cut off in the header.
-    return Declared{at + 8};
+    return declaredLength(file, at + 8);
 }
 
 // ASF: the file properties object's file size, unless the file is marked as a broadcast.
-std::optional<Declared> asfLength(FileBytes& file) {
+Verdict asfLength(FileBytes& file) {
     static const std::array<unsigned char, 16> header = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
     static const std::array<unsigned char, 16> fileProperties = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
@@ -120,16 +123,16 @@ std::optional<Declared> asfLength(FileBytes& file) {
             const uint64_t fileSize = le64(u(object) + 24 + 16);
             const uint32_t flags = le32(u(object) + 24 + 76);
             if ((flags & 1) != 0 || fileSize == 0) {
-                return Declared{};
+                return std::string();
             }
-            return Declared{fileSize};
+            return declaredLength(file, fileSize);
         }
         if (objectSize < 24) {
             break;
         }
         at += objectSize;
     }
-    return Declared{headerSize};
+    return declaredLength(file, headerSize);
 }
 
 // One MPEG audio frame header (layers I to III, MPEG-1, 2 and 2.5).
@@ -377,19 +380,11 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
             return false;
         }
         FileBytes file(in, size);
-        Declared declared;
         Verdict verdict;
-        if (auto wav = wavLength(file)) {
-            declared = *wav;
-        } else if (auto asf = asfLength(file)) {
-            declared = *asf;
-        } else if (!(verdict = oggWalk(file))) {
-            verdict = mpegWalk(file);
-        }
-        if (declared.bytes > size) {
-            reason = "The file ends after " + std::to_string(size) + " of its " +
-                     std::to_string(declared.bytes) + " bytes";
-            return false;
+        for (const auto check : {wavLength, asfLength, oggWalk, mpegWalk}) {
+            if ((verdict = check(file))) {
+                break;
+            }
         }
         if (verdict && !verdict->empty()) {
             reason = *verdict;

@@ -28,10 +28,15 @@ std::string line(char op, const std::string& database, Date reference) {
     // Shortest text that reads back to the same value, whatever the locale.
     char number[40];
     const auto end = std::to_chars(number, number + sizeof number, reference).ptr;
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on joining temporaries with +.
+    // Appended in turn: GCC 12 warns falsely (-Wrestrict) on joining temporaries with +.
     std::string text(1, op);
     text.append(number, end).append("\t").append(database).append("\n");
     return text;
+}
+
+// What an entry adds to the live entries' bytes: its "+" line.
+int64_t lineBytes(const std::string& database, Date reference) {
+    return static_cast<int64_t>(line('+', database, reference).size());
 }
 
 // Opens the journal, or its temporary file, only as a regular file: never through a link, and never waiting
@@ -83,9 +88,14 @@ const char* kindOf(mode_t mode) {
 int databaseState(const std::string& database, std::string& why) {
     std::error_code ec;
     const auto status = std::filesystem::status(database, ec);
-    if (!std::filesystem::exists(status)) {
+    if (status.type() == std::filesystem::file_type::not_found) {
         why = "the database is gone";
         return 0;
+    }
+    // A folder without rights, a link loop, a failing disk: it may be back by the next start.
+    if (!std::filesystem::status_known(status)) {
+        why = "the database cannot be read now (" + ec.message() + ")";
+        return -1;
     }
     const std::string ext = kDatabaseExtension;
     if (!std::filesystem::is_regular_file(status) || database.size() < ext.size() ||
@@ -142,6 +152,7 @@ void cHoldJournal::load() {
     m_entries.clear();
     m_dropped.clear();
     m_fileBytes = 0;
+    m_liveBytes = 0;
     struct stat st {};
     if (::lstat(m_path.c_str(), &st) != 0) {
         return;
@@ -197,6 +208,7 @@ void cHoldJournal::load() {
         const std::string database = entry.substr(tab + 1);
         if (entry[0] == '+') {
             m_entries.push_back({database, reference});
+            m_liveBytes += lineBytes(database, reference);
             continue;
         }
         const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
@@ -204,6 +216,7 @@ void cHoldJournal::load() {
         });
         if (it != m_entries.end()) {
             m_entries.erase(it);
+            m_liveBytes -= lineBytes(database, reference);
         } else {
             m_dropped.push_back(entry + " (no entry to clear)");
         }
@@ -235,17 +248,10 @@ std::string cHoldJournal::takeProblem() {
     return std::exchange(m_problem, std::string());
 }
 
-int64_t cHoldJournal::liveBytes() const {
-    int64_t bytes = 0;
-    for (const auto& e : m_entries) {
-        bytes += static_cast<int64_t>(line('+', e.database, e.reference).size());
-    }
-    return bytes;
-}
-
 bool cHoldJournal::write(const std::string& lines) {
-    // Changes are appended; once the file holds far more than its live entries it is written anew.
-    const int64_t compactAt = std::max<int64_t>(int64_t{64} << 10, 2 * liveBytes());
+    // Changes are appended; once the file holds far more than its live entries it is written anew, and
+    // before it outgrows what is read back.
+    const int64_t compactAt = std::min(kMaxBytes, std::max<int64_t>(int64_t{64} << 10, 2 * m_liveBytes));
     if (m_fileBytes + static_cast<int64_t>(lines.size()) > compactAt) {
         return rewrite();
     }
@@ -301,13 +307,17 @@ bool cHoldJournal::rewrite() {
 }
 
 bool cHoldJournal::record(const std::string& database, Date reference) {
-    if (liveBytes() + static_cast<int64_t>(line('+', database, reference).size()) > kMaxBytes) {
+    const std::string text = line('+', database, reference);
+    const auto bytes = static_cast<int64_t>(text.size());
+    if (m_liveBytes + bytes > kMaxBytes) {
         DebugLog("The hold journal " + m_path + " is full", dbmNormal);
         return false;
     }
     m_entries.push_back({database, reference});
-    if (!write(line('+', database, reference))) {
+    m_liveBytes += bytes;
+    if (!write(text)) {
         m_entries.pop_back();
+        m_liveBytes -= bytes;
         DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
         return false;
     }
@@ -322,6 +332,7 @@ void cHoldJournal::forget(const std::string& database, const std::vector<Date>& 
         });
         if (it != m_entries.end()) {
             m_entries.erase(it);
+            m_liveBytes -= lineBytes(database, reference);
             lines += line('-', database, reference);
         }
     }
@@ -344,6 +355,7 @@ int32_t cHoldJournal::recover() {
     }
     int32_t cleared = 0;
     std::vector<Entry> left;
+    int64_t leftBytes = 0;
     for (const auto& [database, references] : byDatabase) {
         std::string why;
         const int state = databaseState(database, why);
@@ -376,10 +388,12 @@ int32_t cHoldJournal::recover() {
         if (!done) {
             for (const Date reference : references) {
                 left.push_back({database, reference});
+                leftBytes += lineBytes(database, reference);
             }
         }
     }
     m_entries = std::move(left);
+    m_liveBytes = leftBytes;
     if (!rewrite()) {
         DebugLog("Unable to write the hold journal " + m_path, dbmNormal);
     }

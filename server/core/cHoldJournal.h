@@ -45,13 +45,13 @@ private:
     bool write(const std::string& lines);
     bool append(const std::string& lines);
     bool rewrite();
-    int64_t liveBytes() const;
 
     std::string m_path;
     std::vector<Entry> m_entries;
     // Lines read that change nothing (or name no station database), traced when the journal is compacted.
     std::vector<std::string> m_dropped;
     int64_t m_fileBytes = 0;
-    bool m_usable = true;
+    // Bytes of the live entries' lines: what a compacted journal holds.
+    int64_t m_liveBytes = 0;
     std::string m_problem;
 };

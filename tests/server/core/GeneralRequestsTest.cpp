@@ -28,9 +28,12 @@
 #include <functional>
 #include <regex>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -750,12 +753,20 @@ TEST(HoldJournal, AnythingButASmallRegularFileIsSetAside) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
         EXPECT_EQ(cHoldJournal(path).entries().size(), 1u);
     }
-    cHoldJournal device("/dev/zero");
+    // Root could move or write /dev/zero itself: it gets a device of its own.
+    std::string zero = "/dev/zero";
+    if (::geteuid() == 0) {
+        zero = dir.file("zero");
+        if (::mknod(zero.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0) {
+            GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+        }
+    }
+    cHoldJournal device(zero);
     EXPECT_EQ(device.takeProblem(),
-              "The hold journal /dev/zero is a device and cannot be used: no item can be held "
-              "until it is removed");
+              "The hold journal " + zero +
+                  " is a device and cannot be used: no item can be held until it is removed");
     EXPECT_FALSE(device.record("/station.mdb", 2.5));
-    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+    EXPECT_TRUE(fs::is_character_file(zero));
 }
 
 // "Demo X" and "Demo_X" once shared one file, so starting one profile's server cleared the live holds of
@@ -857,6 +868,7 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
     const std::string other = dir.file("Other.mdb");
     fs::copy_file(RegistryStore::folder() + "/machine.db", other);
     std::ofstream(dir.file("Text.mdb")) << "not a database";
+    std::ofstream(dir.file("Notes.txt")) << "not a database";
     fs::create_directory(dir.file("Folder.mdb"));
     const std::string station = gStationDatabase->path();
     const std::vector<std::string> lines = {
@@ -864,7 +876,7 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
         "+2.5\t" + other,
         "+3.5\t" + dir.file("Text.mdb"),
         "+4.5\t" + dir.file("Folder.mdb"),
-        "+5.5\t/etc/hostname",
+        "+5.5\t" + dir.file("Notes.txt"),
         "garbage",
         "-6.5\t" + station,
     };
@@ -887,6 +899,82 @@ TEST(HoldJournal, LinesThatCannotBeAppliedAreDroppedWhenItIsCompacted) {
     EXPECT_EQ(fs::file_size(path), 0u);
     EXPECT_EQ(fs::last_write_time(other), otherBefore);
     EXPECT_EQ(fs::file_size(other), otherSize);
+}
+
+// A database whose path cannot be looked at now is not gone: its entry stays for the next start.
+TEST(HoldJournal, AnEntryWhoseDatabaseCannotBeLookedAtNowStays) {
+    TempFolder dir;
+    const std::string loop = dir.file("Loop.mdb");
+    fs::create_symlink(loop, loop);
+    std::vector<std::string> databases = {loop};
+    const std::string locked = dir.file("Locked");
+    fs::create_directory(locked);
+    struct Unlock {
+        std::string folder;
+        ~Unlock() { fs::permissions(folder, fs::perms::owner_all); }
+    } unlock{locked};
+    // Root looks into any folder.
+    if (::geteuid() != 0) {
+        fs::permissions(locked, fs::perms::none);
+        databases.push_back(locked + "/Station.mdb");
+    }
+    const std::string path = dir.file("held.journal");
+    {
+        std::ofstream out(path);
+        for (const auto& database : databases) {
+            out << "+1.5\t" << database << "\n";
+        }
+    }
+    cHoldJournal journal(path);
+    const std::string trace = traceOf([&] { EXPECT_EQ(journal.recover(), 0); });
+    EXPECT_EQ(journal.entries().size(), databases.size());
+    EXPECT_EQ(cHoldJournal(path).entries().size(), databases.size());
+    for (const auto& database : databases) {
+        EXPECT_NE(
+            trace.find("Held marks in " + database + " stay recorded: the database cannot be read now ("),
+            std::string::npos)
+            << trace;
+    }
+}
+
+// The journal is written anew once it holds more than twice its live entries.
+TEST(HoldJournal, TheFileIsWrittenAnewOnceItHoldsTwiceItsLiveEntries) {
+    TempFolder dir;
+    const std::string path = dir.file("held.journal");
+    const std::string database = "/" + std::string(1000, 'd') + ".mdb";
+    cHoldJournal journal(path);
+    for (int i = 0; i < 70; ++i) {
+        ASSERT_TRUE(journal.record(database, i));
+    }
+    const auto live = fs::file_size(path);
+    ASSERT_GT(live, 64u << 10);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(journal.record(database, 100.5));
+        journal.forget(database, {100.5});
+        ASSERT_LE(fs::file_size(path), 2 * live) << i;
+    }
+    EXPECT_EQ(cHoldJournal(path).entries().size(), 70u);
+}
+
+// The live entries are bounded, and so is the file they are appended to: a bigger file would be set aside
+// when it is read, with every hold in it.
+TEST(HoldJournal, TheFileNeverGrowsBeyondItsBound) {
+    TempFolder dir;
+    const std::string path = dir.file("held.journal");
+    // Sixteen lines of these fit in the bound, a seventeenth does not.
+    const std::string database = "/" + std::string(cHoldJournal::kMaxBytes / 16 - 16, 'd');
+    cHoldJournal journal(path);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(journal.record(database, i + 0.5));
+    }
+    EXPECT_FALSE(journal.record(database, 16.5));
+    journal.forget(database, {0.5});
+    EXPECT_TRUE(journal.record(database, 16.5));
+    EXPECT_LE(static_cast<int64_t>(fs::file_size(path)), cHoldJournal::kMaxBytes);
+    cHoldJournal again(path);
+    EXPECT_EQ(again.takeProblem(), "");
+    EXPECT_EQ(again.entries().size(), 16u);
+    EXPECT_FALSE(again.record(database, 17.5));
 }
 
 } // namespace
