@@ -15,21 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The server program started as a person would, headless, on the fixture station.
 class ServerProcess : public ::testing::Test {
@@ -96,7 +87,7 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     EXPECT_TRUE(client.waitClosed(2000));
 
     const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
-    const std::string history = readAll(m_app.logs.file(day + ".log"));
+    const std::string history = readFileBytes(m_app.logs.file(day + ".log"));
     EXPECT_EQ(history.rfind("Command Status: Listening\r\n", 0), 0u) << history;
     EXPECT_NE(history.find("Command Connection accepted on port " + std::to_string(m_app.port) +
                            " from 127.0.0.1:"),
@@ -119,7 +110,7 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
                                  "Finished TerminateTavona"};
     const std::string traceFile = m_env.value("TAVONA_DATA_DIR").toStdString() + "/logs/TavonaHub3." +
                                   QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
-    const std::string lines = readAll(traceFile);
+    const std::string lines = readFileBytes(traceFile);
     size_t at = lines.find("Finished OK");
     ASSERT_NE(at, std::string::npos) << lines;
     for (const char* line : order) {
@@ -278,7 +269,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         bool shown = false;
         for (int waited = 0; waited < 20000 && !shown && server.state() == QProcess::Running; waited += 100) {
             shown = c.window ? display.hasWindow(c.window)
-                             : readAll(traceFile).find("Low Screen resolution") != std::string::npos;
+                             : readFileBytes(traceFile).find("Low Screen resolution") != std::string::npos;
             QThread::msleep(100);
         }
         ASSERT_TRUE(shown) << (c.window ? c.window : "the question") << " never showed";
@@ -293,7 +284,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         EXPECT_EQ(
             RegistryUtility.ReadDWORD(HKEY_CURRENT_USER, ProgramRootKey, "ResolutionRecommendation", -1), -1);
 
-        const std::string lines = readAll(traceFile);
+        const std::string lines = readFileBytes(traceFile);
         size_t at = lines.find("Unload requested during start-up");
         ASSERT_NE(at, std::string::npos) << lines;
         std::vector<const char*> expected = {c.closedBy, "Starting TerminateTavona"};
@@ -390,7 +381,7 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
             EXPECT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "no message";
             ASSERT_TRUE(server.waitForFinished(15000));
             EXPECT_EQ(server.exitCode(), 1);
-            EXPECT_NE(readAll(traceFile).find("No Profile chosen so finished"), std::string::npos);
+            EXPECT_NE(readFileBytes(traceFile).find("No Profile chosen so finished"), std::string::npos);
             continue;
         }
 
@@ -424,7 +415,7 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
                 QThread::msleep(200);
             }
         }
-        ASSERT_TRUE(listening) << readAll(traceFile);
+        ASSERT_TRUE(listening) << readFileBytes(traceFile);
         const auto greeting = client.readLine();
         ASSERT_TRUE(greeting);
         EXPECT_EQ(greeting->rfind("+Connected AppName=\"TavonaHub3\"", 0), 0u) << *greeting;
