@@ -8,12 +8,14 @@
 #include "tests/support/TempFolder.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -124,27 +126,23 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
 class XvfbDisplay {
 public:
     XvfbDisplay(int width, int height) {
-        for (int n = 100 + static_cast<int>(::getpid() % 500), tries = 0; tries < 50; ++n, ++tries) {
-            const std::string socket = QString("/tmp/.X11-unix/X%1").arg(n).toStdString();
-            if (std::filesystem::exists(socket) ||
-                std::filesystem::exists(QString("/tmp/.X%1-lock").arg(n).toStdString())) {
-                continue;
-            }
-            m_server.start("Xvfb",
-                           {QString(":%1").arg(n), "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
-                            "-nolisten", "tcp", "-noreset"});
-            if (!m_server.waitForStarted(5000)) {
-                return;
-            }
-            for (int waited = 0; waited < 5000 && m_server.state() == QProcess::Running; waited += 50) {
-                if (std::filesystem::exists(socket)) {
-                    m_name = QString(":%1").arg(n).toStdString();
-                    return;
-                }
-                QThread::msleep(50);
-            }
-            m_server.kill();
-            m_server.waitForFinished(2000);
+        // Xvfb picks a free display itself, its lock files settling a race with a test started beside this
+        // one, and writes the number to its standard output once clients can connect.
+        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
+                                "-nolisten", "tcp", "-noreset"});
+        if (!m_server.waitForStarted(5000)) {
+            return;
+        }
+        QByteArray number;
+        const QDeadlineTimer deadline(10000);
+        while (!number.contains('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_server.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+            number += m_server.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int display = number.trimmed().toInt(&ok);
+        if (number.contains('\n') && ok) {
+            m_name = ":" + std::to_string(display);
         }
     }
     ~XvfbDisplay() {
