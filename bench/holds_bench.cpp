@@ -39,9 +39,7 @@ bool takeHolds(ChannelFixture& f, ProtocolClient& client, const std::vector<Date
     }
     f.events.seen.clear();
     client.sendRaw(lines);
-    for (int i = 0; i < 60000 && f.events.seen.size() < refs.size(); ++i) {
-        ProtocolClient::pump(1);
-    }
+    ProtocolClient::pumpUntil([&] { return f.events.seen.size() >= refs.size(); }, 60000);
     return heldCount(refs) == refs.size();
 }
 

@@ -115,9 +115,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         client.close();
-        for (int i = 0; i < 200 && f.channel->Connected(); ++i) {
-            ProtocolClient::pump(5);
-        }
+        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 1000);
     }
     TightClient client(f.port);
     client.readReply(5);
