@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct Summary {
     double median = 0;
     double max = 0;
 };
+
+// The rounds the program's first argument asks for, at least `minimum`; `fallback` without one.
+inline int roundsArgument(int argc, char** argv, int fallback, int minimum = 1) {
+    return argc > 1 ? std::max(minimum, std::atoi(argv[1])) : fallback;
+}
 
 inline Summary summarise(std::vector<double> values) {
     if (values.empty()) {
