@@ -89,7 +89,7 @@ inline void report(const std::string& what, const std::string& peerName, const P
     const Summary ours = summarise(p.ours);
     const Summary peer = summarise(p.peer);
     const Summary ratio = summarise(p.ratio);
-    std::printf("%-34s vs %-30s ours %9.3f %s, peer %9.3f %s | ratio ours/peer min %.2f median %.2f max %.2f "
+    std::printf("%-34s vs %-30s ours %9.3f %s, peer %9.3f %s | ratio ours/peer min %.3g median %.3g max %.3g "
                 "(%zu rounds)%s%s\n",
                 what.c_str(), peerName.c_str(), ours.median * unitScale, unit, peer.median * unitScale, unit,
                 ratio.min, ratio.median, ratio.max, p.ratio.size(), goal.empty() ? "" : "  goal ",
