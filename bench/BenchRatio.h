@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct Summary {
     double median = 0;
     double max = 0;
 };
+
+// The rounds the program's first argument asks for, at least `minimum`; `fallback` without one.
+inline int roundsArgument(int argc, char** argv, int fallback, int minimum = 1) {
+    return argc > 1 ? std::max(minimum, std::atoi(argv[1])) : fallback;
+}
 
 inline Summary summarise(std::vector<double> values) {
     if (values.empty()) {
@@ -83,7 +89,7 @@ inline void report(const std::string& what, const std::string& peerName, const P
     const Summary ours = summarise(p.ours);
     const Summary peer = summarise(p.peer);
     const Summary ratio = summarise(p.ratio);
-    std::printf("%-34s vs %-30s ours %9.3f %s, peer %9.3f %s | ratio ours/peer min %.2f median %.2f max %.2f "
+    std::printf("%-34s vs %-30s ours %9.3f %s, peer %9.3f %s | ratio ours/peer min %.3g median %.3g max %.3g "
                 "(%zu rounds)%s%s\n",
                 what.c_str(), peerName.c_str(), ours.median * unitScale, unit, peer.median * unitScale, unit,
                 ratio.min, ratio.median, ratio.max, p.ratio.size(), goal.empty() ? "" : "  goal ",

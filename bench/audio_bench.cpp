@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]).rfind("--", 0) == 0) {
         return child(argc, argv);
     }
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = bench::roundsArgument(argc, argv, 5);
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path programFolder = self.parent_path();
     const std::string prx = (programFolder / "hub.prx").string();

@@ -94,12 +94,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const int rounds = bench::roundsArgument(argc, argv, 10, 2);
     constexpr int kRequests = 1000;
     ChannelFixture fixture;
     QtLineEcho echo;
     bench::Paired paired;
-    std::vector<double> micros;
+    // Each request's round trip on each side, room made before the timing.
+    std::vector<double> oursMicros;
+    std::vector<double> peerMicros;
+    oursMicros.reserve(static_cast<size_t>(rounds) * kRequests);
+    peerMicros.reserve(static_cast<size_t>(rounds) * kRequests);
 
     std::thread client([&] {
         LineSocket socket(fixture.port);
@@ -116,22 +120,20 @@ int main(int argc, char** argv) {
             QCoreApplication::instance(), [&] { port = echo.listen(reply); }, Qt::BlockingQueuedConnection);
         {
             LineSocket peer(port);
-            const auto trips = [&](LineSocket& s, bool keep) {
+            const auto trips = [&](LineSocket& s, std::vector<double>& micros) {
                 return bench::secondsOf([&] {
                     for (int i = 0; i < kRequests; ++i) {
                         const auto t0 = std::chrono::steady_clock::now();
                         s.send("HUBC_GETCURRENTHOUR msgid=\"" + std::to_string(i) + "\"");
                         s.readLine();
-                        if (keep) {
-                            micros.push_back(std::chrono::duration<double, std::micro>(
-                                                 std::chrono::steady_clock::now() - t0)
-                                                 .count());
-                        }
+                        micros.push_back(
+                            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                                .count());
                     }
                 });
             };
             paired = bench::pairTimed(
-                rounds, [&] { return trips(socket, true); }, [&] { return trips(peer, false); });
+                rounds, [&] { return trips(socket, oursMicros); }, [&] { return trips(peer, peerMicros); });
         }
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     });
@@ -139,8 +141,12 @@ int main(int argc, char** argv) {
     client.join();
 
     bench::report("HUBC_GETCURRENTHOUR x 1000", "minimal Qt line echo", paired);
-    std::sort(micros.begin(), micros.end());
-    std::printf("ours per request: median %.1f us, 99th percentile %.1f us\n", micros[micros.size() / 2],
-                micros[micros.size() * 99 / 100]);
+    const auto perRequest = [](const char* side, std::vector<double> micros) {
+        std::sort(micros.begin(), micros.end());
+        std::printf("%s per request: median %.1f us, 99th percentile %.1f us\n", side,
+                    bench::summarise(micros).median, micros[micros.size() * 99 / 100]);
+    };
+    perRequest("ours", oursMicros);
+    perRequest("peer", peerMicros);
     return 0;
 }

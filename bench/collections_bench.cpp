@@ -255,7 +255,7 @@ void stackAndQueueBenches(int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    const int rounds = bench::roundsArgument(argc, argv, 21, 3);
     listBenches(rounds);
     stackAndQueueBenches(std::max(3, rounds / 3));
     return 0;

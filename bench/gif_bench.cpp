@@ -1,6 +1,8 @@
 // Reading and decoding every frame of GIF files from memory: our reader and decoder against giflib's DGifSlurp
 // of the same bytes, in the same run, interleaved, each side timed the same way. Inputs: the GIF fixtures, or
 // the folder TAVONA_GIF_CORPUS names (tools/gif-corpus.sh). Goal: a ratio (giflib time / ours) of 3 or more.
+// Usage: gif_bench [rounds]
+#include "bench/BenchRatio.h"
 #include "widgets/display/GifImage.h"
 
 #include <gif_lib.h>
@@ -112,14 +114,10 @@ double timeAll(const std::vector<Input>& inputs, int passes, F decode) {
     return seconds;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = bench::roundsArgument(argc, argv, 15);
     const std::vector<Input> inputs = loadInputs();
     if (inputs.empty()) {
         std::puts("no GIF files");
@@ -135,30 +133,23 @@ int main() {
     while (timeAll(inputs, passes, giflibSlurp) < 0.05) {
         passes *= 2;
     }
-    const int repetitions = 15;
-    std::vector<double> ours, theirs, ratios;
-    for (int r = 0; r < repetitions; ++r) {
-        double a = 0, b = 0;
-        // Alternate which side goes first, so that neither always runs on a warm cache.
-        if (r % 2 == 0) {
-            a = timeAll(inputs, passes, oursDecode);
-            b = timeAll(inputs, passes, giflibSlurp);
-        } else {
-            b = timeAll(inputs, passes, giflibSlurp);
-            a = timeAll(inputs, passes, oursDecode);
-        }
-        ours.push_back(a);
-        theirs.push_back(b);
-        ratios.push_back(b / a);
+    const bench::Paired paired = bench::pairTimed(
+        rounds, [&] { return timeAll(inputs, passes, oursDecode); },
+        [&] { return timeAll(inputs, passes, giflibSlurp); });
+    std::vector<double> speedUps;
+    for (size_t i = 0; i < paired.ours.size(); ++i) {
+        speedUps.push_back(paired.peer[i] / paired.ours[i]);
     }
+    const double ours = bench::summarise(paired.ours).median;
+    const double giflib = bench::summarise(paired.peer).median;
+    const bench::Summary speedUp = bench::summarise(speedUps);
     const double mb = static_cast<double>(bytes) * passes / 1e6;
     const double mpx = static_cast<double>(pixels) * passes / 1e6;
-    std::printf("%d repetitions of %d passes over %lld bytes, %lld pixels\n", repetitions, passes,
+    std::printf("%d rounds of %d passes over %lld bytes, %lld pixels\n", rounds, passes,
                 static_cast<long long>(bytes), static_cast<long long>(pixels));
-    std::printf("ours:   median %.1f MB/s, %.1f Mpx/s\n", mb / median(ours), mpx / median(ours));
-    std::printf("giflib: median %.1f MB/s, %.1f Mpx/s\n", mb / median(theirs), mpx / median(theirs));
-    std::printf("ratio giflib time / ours (goal >= 3.0): min %.2f median %.2f max %.2f\n",
-                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("ours:   median %.1f MB/s, %.1f Mpx/s\n", mb / ours, mpx / ours);
+    std::printf("giflib: median %.1f MB/s, %.1f Mpx/s\n", mb / giflib, mpx / giflib);
+    std::printf("ratio giflib time / ours (goal >= 3.0): min %.2f median %.2f max %.2f\n", speedUp.min,
+                speedUp.median, speedUp.max);
     return 0;
 }

@@ -1,13 +1,14 @@
 // Drawing frames of the animated GIF display: each step composes the next frame of the largest transparent
 // animated fixture and draws it at scale 1 and 2, against a plain Raster::StretchCopy of a picture of the
-// same canvas size to the same place, in the same run, interleaved, each side timed the same way. Printed:
-// min, median and max of the ratio (our time / StretchCopy's) over the repetitions.
+// same canvas size to the same place, in the same run, interleaved (the order swapped every round), each
+// side timed the same way. Printed: the median time of a draw on each side and min, median and max of the
+// ratio (our time / StretchCopy's) over the rounds.
+// Usage: gifdraw_bench [rounds]
+#include "bench/BenchRatio.h"
 #include "platform/raster/RasterOps.h"
 #include "widgets/display/GifCompositor.h"
 #include "widgets/display/GifImage.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,13 +40,10 @@ std::unique_ptr<GifImage> load(const std::vector<uint8_t>& bytes) {
     return gif;
 }
 
-double seconds(const std::chrono::steady_clock::time_point& start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = bench::roundsArgument(argc, argv, 15, 2);
     Loaded largest;
     int64_t largestArea = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(TAVONA_SOURCE_DIR) / "tests/data/gif")) {
@@ -81,27 +79,24 @@ int main() {
         compositor.Setup(gif, false);
         RasterImage target(w * scale, h * scale, 0x808080);
         RasterImage picture(w, h, 0x123456);
-        constexpr int kRounds = 2000;
-        std::vector<double> ratios;
+        constexpr int kDraws = 2000;
         int32_t frame = 0;
-        for (int repetition = 0; repetition < 15; ++repetition) {
-            auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kRounds; ++i) {
-                frame = frame % gif.FrameCount() + 1;
-                compositor.DrawFrame(gif, frame, target, w * scale, h * scale, static_cast<float>(scale),
-                                     static_cast<float>(scale), 0, 0);
-            }
-            const double ours = seconds(start);
-            start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kRounds; ++i) {
-                Raster::StretchCopy(target, 0, 0, w * scale, h * scale, picture, 0, 0, w, h);
-            }
-            const double plain = seconds(start);
-            ratios.push_back(ours / plain);
-        }
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("scale %d: one frame composed and drawn / StretchCopy of the canvas: min %.2f median %.2f max %.2f\n",
-                    scale, ratios.front(), ratios[ratios.size() / 2], ratios.back());
+        const bench::Paired paired = bench::pair(
+            rounds,
+            [&] {
+                for (int i = 0; i < kDraws; ++i) {
+                    frame = frame % gif.FrameCount() + 1;
+                    compositor.DrawFrame(gif, frame, target, w * scale, h * scale, static_cast<float>(scale),
+                                         static_cast<float>(scale), 0, 0);
+                }
+            },
+            [&] {
+                for (int i = 0; i < kDraws; ++i) {
+                    Raster::StretchCopy(target, 0, 0, w * scale, h * scale, picture, 0, 0, w, h);
+                }
+            });
+        bench::report("scale " + std::to_string(scale) + ": a frame composed and drawn",
+                      "Raster::StretchCopy of the canvas", paired, {}, 1e6 / kDraws, "us");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // releasing them one transaction each as the per-item release does (read the item, clear its mark, save
 // it, describe it for the event). Both on the same station database in the same run, interleaved, each
 // timed by the wall clock around the release alone; min, median and max of the ratio printed.
+#include "bench/BenchRatio.h"
 #include "platform/playout/LogItem.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/StationDatabase.h"
@@ -39,21 +40,14 @@ bool takeHolds(ChannelFixture& f, ProtocolClient& client, const std::vector<Date
     }
     f.events.seen.clear();
     client.sendRaw(lines);
-    for (int i = 0; i < 60000 && f.events.seen.size() < refs.size(); ++i) {
-        ProtocolClient::pump(1);
-    }
+    ProtocolClient::pumpUntil([&] { return f.events.seen.size() >= refs.size(); }, 60000);
     return heldCount(refs) == refs.size();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int repetitions = bench::roundsArgument(argc, argv, 5);
     constexpr size_t kHolds = 1000;
     DemoStationOptions options = FixtureStation::smallOptions();
     options.hoursBefore = 60;
@@ -126,9 +120,9 @@ int main(int argc, char** argv) {
     }
     std::printf("release of %zu holds at a disconnect: one transaction median %.1f ms; one transaction each "
                 "median %.1f ms\n",
-                kHolds, median(ours), median(each));
+                kHolds, bench::summarise(ours).median, bench::summarise(each).median);
+    const bench::Summary ratio = bench::summarise(ratios);
     std::printf("ratio (one each / one transaction): min %.1f median %.1f max %.1f over %d repetitions\n",
-                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                *std::max_element(ratios.begin(), ratios.end()), repetitions);
+                ratio.min, ratio.median, ratio.max, repetitions);
     return 0;
 }

@@ -99,7 +99,7 @@ private:
 int main(int argc, char** argv) {
     // As the server program's start does.
     KeepFreedHeap();
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const int rounds = bench::roundsArgument(argc, argv, 300);
     constexpr int kPage = 100;
 
     DemoStationOptions options = FixtureStation::smallOptions();
@@ -115,9 +115,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         client.close();
-        for (int i = 0; i < 200 && f.channel->Connected(); ++i) {
-            ProtocolClient::pump(5);
-        }
+        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 1000);
     }
     TightClient client(f.port);
     client.readReply(5);
@@ -139,8 +137,16 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count());
 
     std::mt19937 random(42);
-    // Pages that are full: the start leaves 100 items to the end of the log.
+    // Pages that are full: the start leaves 100 items to the end of the log. One start a round, drawn before
+    // the timing: in a round both sides read the same page.
     std::uniform_int_distribution<size_t> pick(1, refs.size() - kPage - 1);
+    const auto drawStarts = [&] {
+        std::vector<Date> starts;
+        for (int i = 0; i < rounds; ++i) {
+            starts.push_back(refs[pick(random)]);
+        }
+        return starts;
+    };
     const auto pageParams = [&](Date start) {
         std::string params =
             GeneralUtility.AddParameter("", "numitems", std::to_string(kPage), "=", true, " ");
@@ -153,11 +159,13 @@ int main(int argc, char** argv) {
     const std::string columns =
         "Reference, ItemType, Flags, Status, StartSeconds, Length, Title, Artist, HDRef, Mode, Contact";
     size_t replyBytes = 0;
-    Date start = 0;
+    const std::vector<Date> pageStarts = drawStarts();
+    size_t oursRound = 0;
+    size_t peerRound = 0;
     auto inProcess = bench::pairTimed(
         rounds,
         [&] {
-            start = refs[pick(random)];
+            const Date start = pageStarts[oursRound++];
             return bench::secondsOf([&] {
                 auto& db = *gStationDatabase;
                 std::vector<std::shared_ptr<LogItem>> items;
@@ -189,6 +197,7 @@ int main(int argc, char** argv) {
             });
         },
         [&] {
+            const Date start = pageStarts[peerRound++];
             return bench::secondsOf([&] {
                 auto stmt = peerDb.prepare("SELECT " + columns +
                                            " FROM LogItems WHERE Reference >= ?1 ORDER BY Reference LIMIT 100");
@@ -240,10 +249,13 @@ int main(int argc, char** argv) {
     });
     TightClient plain(plainPort);
     int failed = 0;
+    const std::vector<Date> tripStarts = drawStarts();
+    oursRound = 0;
+    peerRound = 0;
     auto trips = bench::pairTimed(
         rounds,
         [&] {
-            const std::string params = pageParams(refs[pick(random)]);
+            const std::string params = pageParams(tripStarts[oursRound++]);
             const auto t0 = std::chrono::steady_clock::now();
             client.send("HUBC_GETLOGSECTION", params, "2");
             const auto reply = client.readReply(10);
@@ -254,7 +266,7 @@ int main(int argc, char** argv) {
             return s;
         },
         [&] {
-            const std::string params = pageParams(refs[pick(random)]);
+            const std::string params = pageParams(tripStarts[peerRound++]);
             const auto t0 = std::chrono::steady_clock::now();
             plain.send("HUBC_GETLOGSECTION", params, "2");
             const auto reply = plain.readReply(10);

@@ -94,7 +94,7 @@ void parameterBench(int rounds) {
 void md5Bench(int rounds);
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    const int rounds = bench::roundsArgument(argc, argv, 21, 3);
     md5Bench(rounds);
     parameterBench(rounds);
     return 0;

@@ -4,8 +4,10 @@
 // 2. a second pre-seed over the now current range against the first (goal: under 5 % of it);
 // 3. a pass over those current items at the start of a 2,000,000-reference range against the same pass over
 //    their own 50 references (goal: at most 1.5 times).
-// Both sides run interleaved in one process, the order swapped every repetition, timed the same way; min,
-// median and max of each ratio printed.
+// Both sides run interleaved in one process, the order swapped every repetition, timed the same way; the
+// medians of both sides and min, median and max of each ratio printed.
+// Usage: preseed_bench [repetitions] (the third part runs twice as many)
+#include "bench/BenchRatio.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/playout/ClipdeckInterface.h"
 #include "platform/playout/HDItem.h"
@@ -22,7 +24,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,20 +43,14 @@ struct Silent : MessageBoxPresenter {
     int32_t present(const std::string&, int32_t, const std::string&) override { return 1; }
 };
 
-void report(const char* what, std::vector<double> ratios) {
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%s: min %.4g  median %.4g  max %.4g  (%zu repetitions)\n", what, ratios.front(),
-                ratios[ratios.size() / 2], ratios.back(), ratios.size());
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    const int repetitions = bench::roundsArgument(argc, argv, 5);
     QCoreApplication app(argc, argv);
     setMessageBoxPresenter(std::make_shared<Silent>());
     ChannelFixture f;
     constexpr int kItems = 50;
-    constexpr int kRepetitions = 5;
     const int first = 3001;
     const int last = first + kItems - 1;
     struct Item {
@@ -85,8 +80,9 @@ int main(int argc, char** argv) {
     walk.view.progress = [](int32_t) { QCoreApplication::processEvents(); };
     walk.ShowFinalMessage = false;
 
-    std::vector<double> seedOverDirect, secondOverFirst;
-    for (int r = 0; r < kRepetitions; ++r) {
+    bench::Paired seedAndDirect;
+    bench::Paired secondAndFirst;
+    for (int r = 0; r < repetitions; ++r) {
         // Direct: the compressor alone, into a folder of its own.
         TempFolder direct;
         const auto runDirect = [&] {
@@ -105,6 +101,7 @@ int main(int argc, char** argv) {
         // The pre-seed of the uncached range, then again over the current range.
         double firstSeconds = 0;
         double secondSeconds = 0;
+        int32_t failures = 0;
         const auto runSeed = [&] {
             for (const auto& entry : std::filesystem::directory_iterator(f.settings->CacheFolder)) {
                 std::filesystem::remove(entry.path());
@@ -112,9 +109,11 @@ int main(int argc, char** argv) {
             auto start = Clock::now();
             walk.Run(std::to_string(first), std::to_string(last), false);
             firstSeconds = since(start);
+            failures += walk.Failures();
             start = Clock::now();
             walk.Run(std::to_string(first), std::to_string(last), false);
             secondSeconds = since(start);
+            failures += walk.Failures();
         };
         // Which side goes first alternates, so that neither always runs on a warm cache.
         double directSeconds = 0;
@@ -129,36 +128,42 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "direct compression failed\n");
             return 1;
         }
-        if (walk.Failures() != 0) {
-            std::fprintf(stderr, "the pre-seed failed for %d items\n", walk.Failures());
+        if (failures != 0) {
+            std::fprintf(stderr, "the pre-seed failed for %d items\n", failures);
             return 1;
         }
         std::printf("repetition %d (%s first): direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
                     r % 2 == 0 ? "direct" : "pre-seed", directSeconds, firstSeconds, secondSeconds);
-        seedOverDirect.push_back(firstSeconds / directSeconds);
-        secondOverFirst.push_back(secondSeconds / firstSeconds);
+        seedAndDirect.ours.push_back(firstSeconds);
+        seedAndDirect.peer.push_back(directSeconds);
+        seedAndDirect.ratio.push_back(firstSeconds / directSeconds);
+        secondAndFirst.ours.push_back(secondSeconds);
+        secondAndFirst.peer.push_back(firstSeconds);
+        secondAndFirst.ratio.push_back(secondSeconds / firstSeconds);
     }
-    report("pre-seed of 50 uncached items / 50 direct CompressFile calls (goal <= 1.1)", seedOverDirect);
-    report("second pass over the current range / first pass (goal < 0.05)", secondOverFirst);
+    bench::report("pre-seed of 50 uncached items", "50 direct CompressFile calls", seedAndDirect, "<= 1.1");
+    bench::report("second pass over the current range", "the first pass", secondAndFirst, "< 0.05");
 
     // The same 50 current items, once in their own 50 references and once at the start of a range of two
     // million: the empty references after them must cost next to nothing (the walk asks the store for the
     // next item instead of visiting every number).
     gPlayoutAudio->Clipdeck()->CartCount(2000000);
-    std::vector<double> longOverShort;
-    for (int r = 0; r < kRepetitions * 2; ++r) {
-        double seconds[2] = {};
-        for (int side = 0; side < 2; ++side) {
-            const bool longRange = (side == 0) == (r % 2 == 0);
-            const auto start = Clock::now();
-            walk.Run(std::to_string(first), longRange ? "2000000" : std::to_string(last), false);
-            seconds[longRange ? 1 : 0] = since(start);
-        }
-        longOverShort.push_back(seconds[1] / seconds[0]);
+    int32_t passFailures = 0;
+    const auto pass = [&](const std::string& to) {
+        const auto start = Clock::now();
+        walk.Run(std::to_string(first), to, false);
+        const double seconds = since(start);
+        passFailures += walk.Failures();
+        return seconds;
+    };
+    const bench::Paired longAndShort = bench::pairTimed(
+        repetitions * 2, [&] { return pass("2000000"); }, [&] { return pass(std::to_string(last)); });
+    if (passFailures != 0) {
+        std::fprintf(stderr, "the passes over the current items failed %d times\n", passFailures);
+        return 1;
     }
-    report("pass over 50 current items in a 2,000,000-reference range / in their own 50 references "
-           "(goal <= 1.5)",
-           longOverShort);
+    bench::report("pass over 50 items, 2,000,000 references", "the same in their own 50 references",
+                  longAndShort, "<= 1.5");
     setMessageBoxPresenter(nullptr);
     return 0;
 }

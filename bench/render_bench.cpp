@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    const int rounds = bench::roundsArgument(argc, argv, 21, 3);
     const auto renderer = newRenderer();
     RasterImage surface(200, 60);
     QImage image(200, 60, QImage::Format_RGB32);

@@ -1,8 +1,10 @@
 // Interim progress messages on a 400 x 30 status bar (created by ProgID, real text through Qt) against
 // QPainter drawing the same texts into a QImage of the same size: 10,000 messages a side, in the same run,
-// interleaved, with repetitions; prints min, median and max of the ratio bar / QPainter. Never fails on a
-// time.
+// interleaved (the order swapped every round); prints the medians of both sides and min, median and max of
+// the ratio bar / QPainter. Never fails on a time.
+// Usage: status_bench [rounds]
 
+#include "bench/BenchRatio.h"
 #include "platform/com/ComHost.h"
 #include "platform/controlhost/cDrawnControl.h"
 #include "platform/controlhost/cHeadlessSite.h"
@@ -15,8 +17,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,28 +26,13 @@ using namespace krWidgets3;
 namespace {
 
 constexpr int kMessages = 10000;
-constexpr int kRepetitions = 9;
 constexpr int kWidth = 400;
 constexpr int kHeight = 30;
-
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-template <typename Work> double timed(Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return seconds(std::chrono::steady_clock::now() - start);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const int rounds = bench::roundsArgument(argc, argv, 9);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -97,30 +82,9 @@ int main(int argc, char** argv) {
 
     runBar();
     runPainter();
-    std::vector<double> ratios, barTimes, painterTimes;
-    for (int r = 0; r < kRepetitions; ++r) {
-        double b = 0, p = 0;
-        if (r % 2 == 0) {
-            b = timed(runBar);
-            p = timed(runPainter);
-        } else {
-            p = timed(runPainter);
-            b = timed(runBar);
-        }
-        barTimes.push_back(b);
-        painterTimes.push_back(p);
-        ratios.push_back(b / p);
-    }
-    std::printf(
-        "status_bench: %d interim messages on a %d x %d status bar vs QPainter into a QImage, %d rounds\n",
-        kMessages, kWidth, kHeight, kRepetitions);
-    std::printf("  status bar  median %.3f s (%.1f us a message)\n", median(barTimes),
-                median(barTimes) / kMessages * 1e6);
-    std::printf("  QPainter    median %.3f s (%.1f us a message)\n", median(painterTimes),
-                median(painterTimes) / kMessages * 1e6);
-    std::printf("  ratio bar / QPainter: min %.2f, median %.2f, max %.2f\n",
-                *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                *std::max_element(ratios.begin(), ratios.end()));
+    const bench::Paired paired = bench::pair(rounds, runBar, runPainter);
+    bench::report("an interim message on a 400 x 30 status bar", "QPainter drawing it into a QImage", paired,
+                  {}, 1e6 / kMessages, "us");
     control.SetSite(nullptr);
     return 0;
 }

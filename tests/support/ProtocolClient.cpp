@@ -41,6 +41,17 @@ void ProtocolClient::pump(int ms) {
     } while (Clock::now() < end);
 }
 
+bool ProtocolClient::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() >= end) {
+            return false;
+        }
+        pump(1);
+    }
+    return true;
+}
+
 bool ProtocolClient::connect(uint16_t port, int timeoutMs) {
     close();
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ public:
 
     // Pumps the Qt event loop of this thread for a while.
     static void pump(int ms);
+    // Pumps it until done() holds or timeoutMs passed; whether done() held.
+    static bool pumpUntil(const std::function<bool()>& done, int timeoutMs);
 
 private:
     bool fill(int timeoutMs);

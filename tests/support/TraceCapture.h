@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 // Traces at the given level into a folder of its own while it lives. The level and folder that were set
@@ -47,8 +45,7 @@ public:
     std::string Text() const {
         std::string all;
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.path())) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            all += std::string(std::istreambuf_iterator<char>(in), {});
+            all += readFileBytes(entry.path().string());
         }
         return all;
     }

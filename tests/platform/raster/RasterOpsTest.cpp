@@ -103,13 +103,12 @@ TEST(RasterCopy, CopiesWithinOneImageEvenWhenOverlapping) {
 // images.
 RasterImage stretchedByRule(RasterImage target, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                             const RasterImage& source, int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
-    const RasterImage from = source;
     for (int32_t j = 0; j < dh; ++j) {
         for (int32_t i = 0; i < dw; ++i) {
             const int32_t x = sx + (2 * i + 1) * sw / (2 * dw);
             const int32_t y = sy + (2 * j + 1) * sh / (2 * dh);
-            if (target.Contains(dx + i, dy + j) && from.Contains(x, y)) {
-                target.SetPixel(dx + i, dy + j, from.Pixel(x, y));
+            if (target.Contains(dx + i, dy + j) && source.Contains(x, y)) {
+                target.SetPixel(dx + i, dy + j, source.Pixel(x, y));
             }
         }
     }

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,10 +70,7 @@ TEST(GeneralUtility, AppendToLogFileAddsLinesAndCreatesTheFile) {
     const std::string path = dir.file("sub/history.log");
     EXPECT_TRUE(GeneralUtility.AppendToLogFile(path, true, "one"));
     EXPECT_TRUE(GeneralUtility.AppendToLogFile(path, true, "two"));
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    EXPECT_EQ(s.str(), "one\r\ntwo\r\n");
+    EXPECT_EQ(readFileBytes(path), "one\r\ntwo\r\n");
 }
 
 TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {

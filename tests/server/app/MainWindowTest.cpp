@@ -126,9 +126,7 @@ TEST_F(RunningServer, ConnectingClientIsShownAndTheTimerRuns) {
     EXPECT_TRUE(window.idleTimerEnabled());
 
     client.close();
-    for (int i = 0; i < 40 && historyRows(window).size() < 3; ++i) {
-        ProtocolClient::pump(25);
-    }
+    ProtocolClient::pumpUntil([&] { return historyRows(window).size() >= 3; }, 1000);
     EXPECT_EQ(historyRows(window).back(), "Command Connection Closed");
     EXPECT_FALSE(window.idleTimerEnabled());
 }
@@ -242,9 +240,7 @@ TEST_F(RunningServer, EveryEndOfTheConnectionClearsTheUserOnce) {
         const size_t before = historyRows(window).size();
 
         c.end(client);
-        for (int i = 0; i < 200 && window.clsCmdchannel->Connected(); ++i) {
-            ProtocolClient::pump(10);
-        }
+        ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, 2000);
         ProtocolClient::pump(20);
         EXPECT_EQ(window.currentUser(), "No User Logged In");
         EXPECT_EQ(window.connectTime(), "");

@@ -8,28 +8,21 @@
 #include "tests/support/TempFolder.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The server program started as a person would, headless, on the fixture station.
 class ServerProcess : public ::testing::Test {
@@ -96,7 +89,7 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     EXPECT_TRUE(client.waitClosed(2000));
 
     const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
-    const std::string history = readAll(m_app.logs.file(day + ".log"));
+    const std::string history = readFileBytes(m_app.logs.file(day + ".log"));
     EXPECT_EQ(history.rfind("Command Status: Listening\r\n", 0), 0u) << history;
     EXPECT_NE(history.find("Command Connection accepted on port " + std::to_string(m_app.port) +
                            " from 127.0.0.1:"),
@@ -119,7 +112,7 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
                                  "Finished TerminateTavona"};
     const std::string traceFile = m_env.value("TAVONA_DATA_DIR").toStdString() + "/logs/TavonaHub3." +
                                   QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
-    const std::string lines = readAll(traceFile);
+    const std::string lines = readFileBytes(traceFile);
     size_t at = lines.find("Finished OK");
     ASSERT_NE(at, std::string::npos) << lines;
     for (const char* line : order) {
@@ -133,27 +126,23 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
 class XvfbDisplay {
 public:
     XvfbDisplay(int width, int height) {
-        for (int n = 100 + static_cast<int>(::getpid() % 500), tries = 0; tries < 50; ++n, ++tries) {
-            const std::string socket = QString("/tmp/.X11-unix/X%1").arg(n).toStdString();
-            if (std::filesystem::exists(socket) ||
-                std::filesystem::exists(QString("/tmp/.X%1-lock").arg(n).toStdString())) {
-                continue;
-            }
-            m_server.start("Xvfb",
-                           {QString(":%1").arg(n), "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
-                            "-nolisten", "tcp", "-noreset"});
-            if (!m_server.waitForStarted(5000)) {
-                return;
-            }
-            for (int waited = 0; waited < 5000 && m_server.state() == QProcess::Running; waited += 50) {
-                if (std::filesystem::exists(socket)) {
-                    m_name = QString(":%1").arg(n).toStdString();
-                    return;
-                }
-                QThread::msleep(50);
-            }
-            m_server.kill();
-            m_server.waitForFinished(2000);
+        // Xvfb picks a free display itself, its lock files settling a race with a test started beside this
+        // one, and writes the number to its standard output once clients can connect.
+        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
+                                "-nolisten", "tcp", "-noreset"});
+        if (!m_server.waitForStarted(5000)) {
+            return;
+        }
+        QByteArray number;
+        const QDeadlineTimer deadline(10000);
+        while (!number.contains('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
+            m_server.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+            number += m_server.readAllStandardOutput();
+        }
+        bool ok = false;
+        const int display = number.trimmed().toInt(&ok);
+        if (number.contains('\n') && ok) {
+            m_name = ":" + std::to_string(display);
         }
     }
     ~XvfbDisplay() {
@@ -278,7 +267,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         bool shown = false;
         for (int waited = 0; waited < 20000 && !shown && server.state() == QProcess::Running; waited += 100) {
             shown = c.window ? display.hasWindow(c.window)
-                             : readAll(traceFile).find("Low Screen resolution") != std::string::npos;
+                             : readFileBytes(traceFile).find("Low Screen resolution") != std::string::npos;
             QThread::msleep(100);
         }
         ASSERT_TRUE(shown) << (c.window ? c.window : "the question") << " never showed";
@@ -293,7 +282,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         EXPECT_EQ(
             RegistryUtility.ReadDWORD(HKEY_CURRENT_USER, ProgramRootKey, "ResolutionRecommendation", -1), -1);
 
-        const std::string lines = readAll(traceFile);
+        const std::string lines = readFileBytes(traceFile);
         size_t at = lines.find("Unload requested during start-up");
         ASSERT_NE(at, std::string::npos) << lines;
         std::vector<const char*> expected = {c.closedBy, "Starting TerminateTavona"};
@@ -390,7 +379,7 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
             EXPECT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "no message";
             ASSERT_TRUE(server.waitForFinished(15000));
             EXPECT_EQ(server.exitCode(), 1);
-            EXPECT_NE(readAll(traceFile).find("No Profile chosen so finished"), std::string::npos);
+            EXPECT_NE(readFileBytes(traceFile).find("No Profile chosen so finished"), std::string::npos);
             continue;
         }
 
@@ -424,7 +413,7 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
                 QThread::msleep(200);
             }
         }
-        ASSERT_TRUE(listening) << readAll(traceFile);
+        ASSERT_TRUE(listening) << readFileBytes(traceFile);
         const auto greeting = client.readLine();
         ASSERT_TRUE(greeting);
         EXPECT_EQ(greeting->rfind("+Connected AppName=\"TavonaHub3\"", 0), 0u) << *greeting;

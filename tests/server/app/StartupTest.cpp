@@ -210,15 +210,26 @@ TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
         }
     };
     static int wizards = 0;
-    installSetupWizard([] {
-        ++wizards;
-        return false;
-    });
     ensureQtApp(true);
-    setScreenHeightSource([] { return 1080; });
     for (const char* name : {"", "Studio One"}) {
         SCOPED_TRACE(name);
         TempRegistry empty;
+        // Undone however the round ends, a failed assertion included, so that no seam outlives the test.
+        struct Restore {
+            ~Restore() {
+                TerminateTavona();
+                gProfileName.clear();
+                setMessageBoxPresenter(nullptr);
+                PlayoutDialogs::install(nullptr);
+                setScreenHeightSource(nullptr);
+                installSetupWizard(nullptr);
+            }
+        } restore;
+        installSetupWizard([] {
+            ++wizards;
+            return false;
+        });
+        setScreenHeightSource([] { return 1080; });
         auto chooser = std::make_shared<FirstProfile>();
         chooser->name = name;
         PlayoutDialogs::install(chooser);
@@ -241,13 +252,7 @@ TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
             // The wizard was not finished; Cancel at its question ends the start-up, as for any profile.
             EXPECT_TRUE(boxes->asked("Do you want the Setup Wizard"));
         }
-        TerminateTavona();
-        gProfileName.clear();
-        setMessageBoxPresenter(nullptr);
-        PlayoutDialogs::install(nullptr);
     }
-    setScreenHeightSource(nullptr);
-    installSetupWizard(nullptr);
 }
 
 TEST(InitialiseTavona, PlayersSwitchOverridesOnlyWithANumberAboveZero) {

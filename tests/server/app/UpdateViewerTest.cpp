@@ -8,6 +8,7 @@
 #include "server/app/frmMain.h"
 #include "server/app/frmPrintPreview.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TempFolder.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -26,13 +27,8 @@ namespace {
 
 const char* const kRtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b bold} world\\par second}";
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int pdfPages(const std::string& path) {
-    const QString pdf = QString::fromLatin1(QByteArray::fromStdString(readAll(path)));
+    const QString pdf = QString::fromLatin1(QByteArray::fromStdString(readFileBytes(path)));
     return static_cast<int>(pdf.count(QRegularExpression("/Type\\s*/Page[^s]")));
 }
 
@@ -134,7 +130,7 @@ TEST_F(Viewer, SavesRichTextOnlyToRtfNames) {
         SCOPED_TRACE(c.name);
         answer = folder.file(c.name);
         viewer.toolButtons_ButtonClick("save");
-        const std::string saved = readAll(answer);
+        const std::string saved = readFileBytes(answer);
         QTextDocument doc;
         EXPECT_EQ(RtfReader::read(QByteArray::fromStdString(saved), doc), c.rich);
         EXPECT_EQ(c.rich ? doc.toPlainText().toStdString() : saved, "Hello bold world\nsecond");

@@ -74,9 +74,7 @@ TEST_F(ChannelFrame, ClientCloseEndsTheConnection) {
     ASSERT_TRUE(client.connect(m_port));
     ASSERT_TRUE(client.readLine());
     client.close();
-    for (int i = 0; i < 200 && m_channel->Connected(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return !m_channel->Connected(); }, 1000);
     EXPECT_FALSE(m_channel->Connected());
     EXPECT_EQ(m_channel->ConnectStatus(), "Listening");
     EXPECT_EQ(m_events.seen, (std::vector<std::string>{"Connected", "ConnectionClose"}));
@@ -165,21 +163,23 @@ TEST_F(ChannelFrame, ABurstOfConnectionsIsHeldUntilTaken) {
     int greeted = 0;
     int refused = 0;
     std::vector<std::string> lines(fds.size());
-    for (int round = 0; round < 500 && greeted + refused < kBurst; ++round) {
-        ProtocolClient::pump(5);
-        for (size_t i = 0; i < fds.size(); ++i) {
-            char buffer[512];
-            const ssize_t n = ::recv(fds[i], buffer, sizeof buffer, 0);
-            if (n <= 0 || lines[i].find("\r\n") != std::string::npos) {
-                continue;
+    ProtocolClient::pumpUntil(
+        [&] {
+            for (size_t i = 0; i < fds.size(); ++i) {
+                char buffer[512];
+                const ssize_t n = ::recv(fds[i], buffer, sizeof buffer, 0);
+                if (n <= 0 || lines[i].find("\r\n") != std::string::npos) {
+                    continue;
+                }
+                lines[i].append(buffer, static_cast<size_t>(n));
+                if (lines[i].find("\r\n") != std::string::npos) {
+                    greeted += lines[i].rfind("+Connected", 0) == 0;
+                    refused += lines[i].rfind("+ConnectRefused", 0) == 0;
+                }
             }
-            lines[i].append(buffer, static_cast<size_t>(n));
-            if (lines[i].find("\r\n") != std::string::npos) {
-                greeted += lines[i].rfind("+Connected", 0) == 0;
-                refused += lines[i].rfind("+ConnectRefused", 0) == 0;
-            }
-        }
-    }
+            return greeted + refused >= kBurst;
+        },
+        2500);
     EXPECT_EQ(greeted, 1);
     EXPECT_EQ(refused, kBurst - 1);
 }

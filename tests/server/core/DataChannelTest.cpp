@@ -198,9 +198,7 @@ std::string fetchInThread(uint16_t port, const std::string& request) {
         ::close(s);
         done = true;
     });
-    for (int i = 0; i < 4000 && !done; ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return done.load(); }, 20000);
     reader.join();
     return received;
 }
@@ -234,9 +232,7 @@ TEST_F(DataChannel, ReceivesAnOddSizedUploadWhole) {
         client.sendRaw(content.substr(at, 30011));
     }
     client.close();
-    for (int i = 0; i < 400 && m_owner.received.empty(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return !m_owner.received.empty(); }, 2000);
     EXPECT_TRUE(m_owner.received == content) << m_owner.received.size();
 }
 
@@ -248,9 +244,7 @@ TEST_F(DataChannel, ReceivesAnUploadSplitAcrossArrivals) {
     client.sendRaw(std::string(1, '\0') + "first ");
     client.sendRaw("second");
     client.close();
-    for (int i = 0; i < 200 && m_owner.received.empty(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return !m_owner.received.empty(); }, 1000);
     EXPECT_EQ(m_owner.received, "first second");
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"receive 123", "received 123", "close"}));
 }
@@ -341,9 +335,7 @@ TEST(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) {
     ProtocolClient idle;
     ASSERT_TRUE(idle.connect(port));
     idle.sendRaw(std::string("GET1") + '\0');
-    for (int i = 0; i < 1000 && owner.failures.empty(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return !owner.failures.empty(); }, 5000);
     EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"}));
 

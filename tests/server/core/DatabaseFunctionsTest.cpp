@@ -180,12 +180,12 @@ TEST_F(DatabaseFunctions, PrepareAddsMissingFieldsAndTheIndexWithoutChangingTheR
 TEST_F(DatabaseFunctions, PrepareReportsAFileThatIsNoDatabase) {
     const std::string path = m_folder.file("Foreign.mdb");
     station::writeForeign(path);
-    const std::string before = station::contents(path);
+    const std::string before = readFileBytes(path);
     std::string description = "Studio";
     EXPECT_EQ(PrepareDatabase(path, 14, true, description, ""), dbErrNotADatabase);
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].rfind("There was a problem opening the database " + path, 0), 0u) << m_boxes[0];
-    EXPECT_EQ(station::contents(path), before);
+    EXPECT_EQ(readFileBytes(path), before);
 }
 
 TEST_F(DatabaseFunctions, ReadDatabaseInfoOfFilesThatCannotBeRead) {
@@ -205,13 +205,13 @@ TEST_F(DatabaseFunctions, ReadDatabaseInfoOfFilesThatCannotBeRead) {
     };
     for (const auto& c : cases) {
         const std::string path = m_folder.file(std::string(c.name) + ".mdb");
-        const std::string before = station::contents(path);
+        const std::string before = readFileBytes(path);
         DatabaseInfo info;
         info.Description = "left over";
         EXPECT_EQ(ReadDatabaseInfo(path, info, false, ""), c.result) << c.name;
         EXPECT_EQ(info.FullPath, "") << c.name;
         EXPECT_EQ(info.Type, 0) << c.name;
-        EXPECT_EQ(station::contents(path), before) << c.name << " is never changed by reading";
+        EXPECT_EQ(readFileBytes(path), before) << c.name << " is never changed by reading";
     }
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(filesIn(m_folder.path()),
@@ -299,12 +299,12 @@ TEST_F(DatabaseFunctions, CompactionKeepsTheOldFileAsTheNextNumberedBackup) {
     const std::string path = m_folder.file("Station.mdb");
     station::make(path, 14, 2.605, "Station");
     std::ofstream(m_folder.file("Station-0001.BAK")) << "an older backup";
-    const std::string before = station::contents(path);
+    const std::string before = readFileBytes(path);
 
     ASSERT_TRUE(CompactRepairDatabase(path, nullptr, "", true));
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(station::contents(m_folder.file("Station-0001.BAK")), "an older backup");
-    EXPECT_EQ(station::contents(m_folder.file("Station-0002.BAK")), before);
+    EXPECT_EQ(readFileBytes(m_folder.file("Station-0001.BAK")), "an older backup");
+    EXPECT_EQ(readFileBytes(m_folder.file("Station-0002.BAK")), before);
     EXPECT_EQ(filesIn(m_folder.path()),
               (std::vector<std::string>{"Station-0001.BAK", "Station-0002.BAK", "Station.mdb"}));
     DatabaseInfo info;
@@ -316,7 +316,7 @@ TEST_F(DatabaseFunctions, CompactionRepairsADamagedFileWhenAsked) {
     const std::string path = m_folder.file("Station.mdb");
     station::make(path, 14, 2.605, "Station");
     station::damage(path);
-    const std::string before = station::contents(path);
+    const std::string before = readFileBytes(path);
     auto boxes = std::make_shared<ScriptedBoxes>(MsgBoxResult::vbYes);
     setMessageBoxPresenter(boxes);
 
@@ -326,7 +326,7 @@ TEST_F(DatabaseFunctions, CompactionRepairsADamagedFileWhenAsked) {
               std::string::npos);
     EXPECT_EQ(boxes->prompts[1], "Your Database has been successfully Compacted/Repaired and the old version "
                                  "saved in a new file with a '.BAK' extension");
-    EXPECT_EQ(station::contents(m_folder.file("Station-0001.BAK")), before);
+    EXPECT_EQ(readFileBytes(m_folder.file("Station-0001.BAK")), before);
     DatabaseInfo info;
     EXPECT_EQ(ReadDatabaseInfo(path, info, false, ""), 0) << "the rebuilt file reads again";
 }
@@ -337,7 +337,7 @@ TEST_F(DatabaseFunctions, CompactionFailuresLeaveTheFileAsItWas) {
     const std::string open = m_folder.file("Open.mdb");
     station::make(open, 14, 2.605);
     auto holder = SqliteDatabase::open(open);
-    const std::string openBefore = station::contents(open);
+    const std::string openBefore = readFileBytes(open);
 
     EXPECT_FALSE(CompactRepairDatabase(foreign, nullptr, "", true));
     EXPECT_FALSE(CompactRepairDatabase(open, nullptr, "", true));
@@ -346,7 +346,7 @@ TEST_F(DatabaseFunctions, CompactionFailuresLeaveTheFileAsItWas) {
               std::string::npos);
     EXPECT_NE(m_trace.Text().find("There was a problem Compacting/Repairing the database: " + open),
               std::string::npos);
-    EXPECT_EQ(station::contents(open), openBefore);
+    EXPECT_EQ(readFileBytes(open), openBefore);
     EXPECT_EQ(filesIn(m_folder.path()), (std::vector<std::string>{"Foreign.mdb", "Open.mdb"}))
         << "no backup and no temporary file left";
 }

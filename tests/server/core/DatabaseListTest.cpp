@@ -36,7 +36,7 @@ TEST_F(DatabaseList, ListsExactlyTheStationDatabasesOfAnAcceptedVersion) {
     station::make(m_folder.file("Zulu.mdb"), 14, 3.0, "Studio Z");
     station::make(m_folder.file("NotListed.mdb"), 14, 3.0);
     fs::rename(m_folder.file("NotListed.mdb"), m_folder.file("NotListed.mdb.old"));
-    const std::string damagedBefore = station::contents(m_folder.file("Damaged.mdb"));
+    const std::string damagedBefore = readFileBytes(m_folder.file("Damaged.mdb"));
 
     cDatabaseIDs list;
     list.LoadFromFolder(m_folder.path());
@@ -49,7 +49,7 @@ TEST_F(DatabaseList, ListsExactlyTheStationDatabasesOfAnAcceptedVersion) {
     EXPECT_EQ(DateTimeUtility.DateTimeToDate(list.Item(2)->LastAccess()), 0.0);
     EXPECT_EQ(list.Item("zulu"), list.Item(2));
 
-    EXPECT_EQ(station::contents(m_folder.file("Damaged.mdb")), damagedBefore) << "listing never repairs";
+    EXPECT_EQ(readFileBytes(m_folder.file("Damaged.mdb")), damagedBefore) << "listing never repairs";
     EXPECT_FALSE(fs::exists(m_folder.file("Damaged-0001.BAK")));
 
     list.LoadFromFolder(m_folder.path());

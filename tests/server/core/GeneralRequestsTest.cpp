@@ -391,18 +391,14 @@ TEST_F(ItemLocks, LockFlagIsSetOnlyByTheNumberOne) {
 TEST_F(ItemLocks, EveryWayAConnectionEndsReleasesTheHolds) {
     const auto heldAfter = [&](auto end) {
         client.close();
-        for (int i = 0; i < 100 && f.channel && f.channel->Connected(); ++i) {
-            ProtocolClient::pump(5);
-        }
+        ProtocolClient::pumpUntil([&] { return !f.channel || !f.channel->Connected(); }, 500);
         EXPECT_TRUE(f.connectLoginSelect(client));
         const auto refs = songs();
         lock(refs[0], true);
         lock(refs[1], true);
         EXPECT_NE(flagsOf(refs[1]) & lifHeld, 0);
         end();
-        for (int i = 0; i < 100 && f.channel && f.channel->Connected(); ++i) {
-            ProtocolClient::pump(5);
-        }
+        ProtocolClient::pumpUntil([&] { return !f.channel || !f.channel->Connected(); }, 500);
         return (flagsOf(refs[0]) | flagsOf(refs[1])) & lifHeld;
     };
     EXPECT_EQ(heldAfter([&] { client.close(); }), 0) << "client close";
@@ -601,22 +597,16 @@ TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest
     ProtocolClient next;
     host.duringLogin = [&] {
         client.close();
-        for (int i = 0; i < 200 && f.channel->Connected(); ++i) {
-            ProtocolClient::pump(5);
-        }
+        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 1000);
         ASSERT_TRUE(next.connect(f.port));
-        for (int i = 0; i < 200 && !f.channel->Connected(); ++i) {
-            ProtocolClient::pump(5);
-        }
+        ProtocolClient::pumpUntil([&] { return f.channel->Connected(); }, 1000);
     };
     ASSERT_TRUE(f.connect(client));
     client.send(
         "HUBC_LOGIN",
         ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
         "1");
-    for (int i = 0; i < 200 && !next.isOpen(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return next.isOpen(); }, 1000);
     const auto greeting = next.readLine();
     ASSERT_TRUE(greeting);
     EXPECT_EQ(greeting->rfind("+Connected AppName=", 0), 0u) << *greeting;

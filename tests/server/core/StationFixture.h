@@ -29,11 +29,6 @@ inline void writeForeign(const std::string& path) {
     std::ofstream(path) << "Standard Jet DB? No: just text in a file named like a database.";
 }
 
-inline std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Overwrites the first page of the Description table, as a damaged file has it.
 inline void damage(const std::string& path) {
     int64_t page = 0;

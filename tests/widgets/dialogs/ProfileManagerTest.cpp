@@ -1,5 +1,6 @@
 #include "tests/widgets/dialogs/DialogsTest.h"
 
+#include "tests/support/ShippedFont.h"
 #include "widgets/dialogs/frmGoodInputBox.h"
 #include "widgets/dialogs/frmProfileManagement.h"
 
@@ -80,8 +81,8 @@ TEST_F(ProfileManagerTest, TheOptionsShowTheirTextsWholeInTheShippedFonts) {
     for (const FontCase& c : {FontCase{"Liberation Sans", 8, true}, FontCase{"DejaVu Sans", 9, false},
                               FontCase{"DejaVu Sans", 12, false}}) {
         SCOPED_TRACE(c.family + std::string(" ") + std::to_string(c.points));
-        QFont font(c.family);
-        font.setPointSizeF(c.points);
+        QFont font;
+        ASSERT_TRUE(ShippedFont(c.family, c.points, font));
         QApplication::setFont(font);
         auto form = Open();
         const QRect frame = form->fraMultipleProfiles->geometry();

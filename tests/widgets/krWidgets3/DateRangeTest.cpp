@@ -5,11 +5,11 @@
 #include "platform/controlhost/cStdFont.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
+#include "tests/support/ShippedFont.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
-#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,9 +335,8 @@ TEST_F(DateRangeWindowTest, EveryTextFitsItsBoxInTheShippedFonts) {
     for (const FontCase& c : {FontCase{"Liberation Sans", 8, true}, FontCase{"Liberation Sans", 11, false},
                               FontCase{"DejaVu Sans", 9, false}, FontCase{"DejaVu Sans", 14, false}}) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.points));
-        QFont font(c.family);
-        font.setPointSizeF(c.points);
-        ASSERT_EQ(QFontInfo(font).family(), c.family) << "installed by tools/install-packages.sh";
+        QFont font;
+        ASSERT_TRUE(ShippedFont(c.family, c.points, font));
         Build(font, 277);
         tyDateTime wednesday{dayOf(2005, 9, 28), 0};
         Picker->SetEndDate(wednesday);

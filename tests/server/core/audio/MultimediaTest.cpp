@@ -11,15 +11,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 using namespace audiotest;
 
 namespace {
 
 std::vector<uint8_t> bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = readFileBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
@@ -91,8 +90,7 @@ TEST(CreateAudioFileTest, EveryFailingStepGivesFalseAndNoFile) {
         }
     }
     EXPECT_EQ(traceIndent(), 0);
-    std::ifstream trace(capture.File());
-    const std::string text{std::istreambuf_iterator<char>(trace), {}};
+    const std::string text = capture.Text();
     for (const auto& c : cases) {
         EXPECT_NE(text.find(c.trace), std::string::npos) << c.name;
     }

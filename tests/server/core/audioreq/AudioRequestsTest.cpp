@@ -359,9 +359,7 @@ TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
     f.channel->setTransferWindow(60000);
     ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
     client.close();
-    for (int i = 0; i < 200 && f.channel->Connected(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 1000);
     EXPECT_FALSE(get("506").connected);
 }
 
@@ -893,9 +891,7 @@ TEST_F(AudioRequests, AReplyWhoseClientLeftNeverReachesTheNextClient) {
     ASSERT_TRUE(first);
     ASSERT_EQ(ProtocolClient::parse(*first).word, "HUBS_KEEPALIVE");
     client.close();
-    for (int i = 0; i < 400 && f.channel->Connected(); ++i) {
-        ProtocolClient::pump(5);
-    }
+    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 2000);
     ASSERT_FALSE(f.channel->Connected());
 
     ProtocolClient next;
