@@ -6,6 +6,7 @@
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/Twips.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/cHUBServerSettings.h"
@@ -23,7 +24,7 @@
 namespace {
 
 int px(double twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
 QLabel* picture(QWidget* parent, const char* name, QStyle::StandardPixmap which, int left, int top) {
