@@ -118,8 +118,7 @@ void frmCacheSeedCalc::scan() {
         if (const auto item = audio.GetHDItem(ref, 1)) {
             total += static_cast<double>(item->Length) + item->Intro + (item->Length - item->Extro);
         }
-        const std::string next = audio.NextHDRef(ref);
-        ref = next.empty() ? std::string() : audio.FirstUsedHDRef(next);
+        ref = audio.NextUsedHDRef(ref);
     }
     m_scanning = false;
     if (m_cancel) {
