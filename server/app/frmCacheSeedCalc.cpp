@@ -11,7 +11,6 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/cHUBServerSettings.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -100,7 +99,6 @@ void frmCacheSeedCalc::scan() {
     m_imgOK->hide();
     m_imgFail->hide();
     double total = 0;
-    int64_t counter = 1;
     // References without an item add nothing: only those that hold one are visited.
     EventLoopYield yield;
     std::string ref = audio.FirstUsedHDRef(StartCart);
@@ -109,12 +107,7 @@ void frmCacheSeedCalc::scan() {
             break;
         }
         m_lblDiskSpace->setText(QString::fromStdString("Scanning cart " + ref));
-        ++counter;
-        if (counter % 50 == 1) {
-            QApplication::processEvents();
-        } else {
-            yield();
-        }
+        yield();
         if (const auto item = audio.GetHDItem(ref, 1)) {
             total += static_cast<double>(item->Length) + item->Intro + (item->Length - item->Extro);
         }
