@@ -80,8 +80,8 @@ std::string withoutControlCharacters(const std::string& text) {
     return out;
 }
 
-// A text cut to a width: whole words and "..." (one long word is cut at a character), so a cut caption never
-// ends mid-word without saying that it goes on.
+// A text cut to a width: whole words and "..." (one long word is cut at a character, a surrogate pair being
+// one), so a cut caption never ends mid-word without saying that it goes on.
 QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) <= width) {
         return text;
@@ -90,7 +90,11 @@ QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) 
     QString kept = text;
     while (!kept.isEmpty()) {
         const int space = kept.lastIndexOf(' ');
-        kept = space > 0 ? kept.left(space) : kept.left(kept.size() - 1);
+        if (space > 0) {
+            kept.truncate(space);
+        } else {
+            kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+        }
         // A cut after a separator drops the separator too ("Title - ..." reads as "Title...").
         while (kept.endsWith(' ') || kept.endsWith('-')) {
             kept.chop(1);
