@@ -713,13 +713,12 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
-    // Listening again drops the client without a close event from the channel: the window ends it here.
-    const bool dropping = clsCmdchannel->Connected();
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
         AddToHistory("Unable to listen for connections on port " +
                      std::to_string(ServerSettings->ListenPort));
     }
-    if (dropping && !clsCmdchannel->Connected()) {
+    // Listening again drops the client without a close event from the channel: the window ends it here.
+    if (m_connectionOpen && !clsCmdchannel->Connected()) {
         connectionEnded();
     }
     cmdCmdStatus_Click();
