@@ -3,6 +3,8 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/FFmpegSupport.h"
 
+#include <cstring>
+
 void SampleRateConverter::SwrFree::operator()(SwrContext* s) const {
     swr_free(&s);
 }
@@ -63,5 +65,13 @@ std::vector<uint8_t> SampleRateConverter::Flush() {
     auto out = run(nullptr, 0);
     int32_t spare = 0;
     Start(1, spare);
+    return out;
+}
+
+std::vector<int16_t> SampleRateConverter::toSamples(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> out(bytes.size() / 2);
+    if (!out.empty()) {
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    }
     return out;
 }

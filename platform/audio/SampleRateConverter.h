@@ -24,6 +24,8 @@ public:
     std::vector<uint8_t> Convert(const std::vector<int16_t>& samples);
     // What the filter still holds at the end of the audio, in the same form; the converter then starts anew.
     std::vector<uint8_t> Flush();
+    // Bytes of Convert or Flush as the 16-bit samples they hold.
+    static std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes);
 
 private:
     struct SwrFree {

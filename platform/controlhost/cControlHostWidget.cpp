@@ -24,8 +24,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include <cmath>
-
 namespace {
 
 int16_t buttonOf(Qt::MouseButton button) {
@@ -122,11 +120,6 @@ template <typename Notify> void deliver(Notify notify) {
     }
 }
 
-// Halves go to the even neighbour, as everywhere a size becomes whole pixels.
-int32_t toPixels(double twips) {
-    return static_cast<int32_t>(std::nearbyint(twips / kTwipsPerPixel));
-}
-
 } // namespace
 
 // The extender reads the widget's geometry and moves the widget.
@@ -142,7 +135,8 @@ public:
         Enabled = m_widget->isEnabled();
     }
     void Move(double left, double top, double width, double height) override {
-        m_widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+        m_widget->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
+                              twipsToPixels(height));
         sync();
     }
     void SetFocus() override { m_widget->setFocus(); }
@@ -255,7 +249,7 @@ void cControlHostWidget::WriteProperties(cPropertyBag& bag) {
 }
 
 void cControlHostWidget::ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) {
-    resize(toPixels(widthTwips), toPixels(heightTwips));
+    resize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
     // A hidden widget hears of its new size only when shown; the control's Resize runs now.
     control.SetSize(width(), height());
 }

@@ -5,11 +5,8 @@
 #include "platform/utility/Twips.h"
 #include "platform/utility/cDateTimeUtility.h"
 
-#include <cmath>
-
 void cControlSite::ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) {
-    control.SetSize(static_cast<int32_t>(std::nearbyint(widthTwips / kTwipsPerPixel)),
-                    static_cast<int32_t>(std::nearbyint(heightTwips / kTwipsPerPixel)));
+    control.SetSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
 }
 
 void cControlSite::PopupMenu(const std::vector<cMenuEntry>&, int32_t, int32_t, std::function<void(int32_t)>) {}

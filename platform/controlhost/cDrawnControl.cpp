@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 cDrawnControl::cDrawnControl(std::string typeName) : m_typeName(std::move(typeName)) {}
 
@@ -32,8 +31,7 @@ void cDrawnControl::SetSizeTwips(double width, double height) {
     if (m_site) {
         m_site->ResizeControl(*this, width, height);
     } else {
-        SetSize(static_cast<int32_t>(std::nearbyint(width / kTwipsPerPixel)),
-                static_cast<int32_t>(std::nearbyint(height / kTwipsPerPixel)));
+        SetSize(twipsToPixels(width), twipsToPixels(height));
     }
 }
 

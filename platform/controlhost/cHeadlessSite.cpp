@@ -5,8 +5,6 @@
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/Twips.h"
 
-#include <cmath>
-
 cHeadlessSite::cHeadlessSite(cTimerService* timers, TextEngine* text)
     : m_timers(timers ? timers : &m_manualTimers), m_text(text ? text : &m_fakeText) {}
 
@@ -46,8 +44,8 @@ bool cHeadlessSite::ParentBackground(cDrawnControl& control, RasterImage& out) {
     if (ParentImage.IsEmpty()) {
         return false;
     }
-    const auto left = static_cast<int32_t>(std::nearbyint(ExtenderValues.Left / kTwipsPerPixel));
-    const auto top = static_cast<int32_t>(std::nearbyint(ExtenderValues.Top / kTwipsPerPixel));
+    const auto left = twipsToPixels(ExtenderValues.Left);
+    const auto top = twipsToPixels(ExtenderValues.Top);
     out = RasterImage(control.ScaleWidth(), control.ScaleHeight());
     Raster::Copy(out, 0, 0, out.Width(), out.Height(), ParentImage, left, top);
     return true;

@@ -39,8 +39,8 @@ void cPartSite::Refresh() {
 }
 
 void cPartSite::ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips) {
-    m_extender.Width = std::nearbyint(widthTwips / kTwipsPerPixel);
-    m_extender.Height = std::nearbyint(heightTwips / kTwipsPerPixel);
+    m_extender.Width = twipsToPixels(widthTwips);
+    m_extender.Height = twipsToPixels(heightTwips);
     cControlSite::ResizeControl(control, widthTwips, heightTwips);
 }
 

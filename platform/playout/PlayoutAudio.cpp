@@ -256,6 +256,11 @@ std::string PlayoutAudio::FirstUsedHDRef(const std::string& reference) {
     return stmt.step() ? std::to_string(stmt.integer(0)) : std::string();
 }
 
+std::string PlayoutAudio::NextUsedHDRef(const std::string& reference) {
+    const std::string next = NextHDRef(reference);
+    return next.empty() ? std::string() : FirstUsedHDRef(next);
+}
+
 std::string PlayoutAudio::FirstEmptyHDRef(const std::string& reference) {
     const std::string from = FirstHDRef(reference);
     if (from.empty()) {

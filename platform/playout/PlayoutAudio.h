@@ -58,6 +58,8 @@ public:
     std::string PreviousHDRef(const std::string& reference);
     std::string FirstEmptyHDRef(const std::string& reference);
     std::string FirstUsedHDRef(const std::string& reference);
+    // The first reference after this one that holds an item; "" when there is none.
+    std::string NextUsedHDRef(const std::string& reference);
 
 protected:
     // The library the general view was given.

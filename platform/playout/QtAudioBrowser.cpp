@@ -88,8 +88,7 @@ void QtAudioBrowser::fill() {
                                              QString::fromStdString(item->Artist)});
             row->setData(0, Qt::UserRole, QString::fromStdString(ref));
         }
-        const std::string next = m_audio->NextHDRef(ref);
-        ref = next.empty() ? std::string() : m_audio->FirstUsedHDRef(next);
+        ref = m_audio->NextUsedHDRef(ref);
     }
     m_busy = false;
     applySearch();

@@ -29,10 +29,7 @@ std::string TavonaLibraries::ChooseProfile(const std::string& forcedName, bool a
     }
     // A name for a profile that is not there yet (the first one): it is made with the defaults, settings
     // version 0, so the program's setup wizard follows as for any new profile.
-    TavonaSettings fresh;
-    bool ok = false;
-    fresh.LoadProfile(chosen, ok);
-    return fresh.SaveProfile(chosen) ? TavonaProfiles::find(chosen) : "";
+    return TavonaSettings().SaveProfile(chosen) ? TavonaProfiles::find(chosen) : "";
 }
 
 void TavonaLibraries::CheckSettings(bool, bool, int32_t& result) {

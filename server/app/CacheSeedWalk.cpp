@@ -96,8 +96,7 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
         }
         // Items whose cache is current pass without a compression, which is what pumps the loop otherwise.
         yield();
-        const std::string next = m_audio.NextHDRef(ref);
-        ref = next.empty() ? std::string() : m_audio.FirstUsedHDRef(next);
+        ref = m_audio.NextUsedHDRef(ref);
     }
     m_running = false;
     if (view.running) {

@@ -13,17 +13,15 @@ public:
     explicit EventLoopYield(Clock::duration interval = std::chrono::milliseconds(10))
         : m_interval(interval) {}
 
-    // True when the event loop ran.
-    bool operator()() {
+    void operator()() {
         const auto now = Clock::now();
         if (now - m_last < m_interval) {
-            return false;
+            return;
         }
         if (QCoreApplication::instance()) {
             QCoreApplication::processEvents();
         }
         m_last = Clock::now();
-        return true;
     }
 
 private:

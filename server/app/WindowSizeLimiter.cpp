@@ -18,10 +18,6 @@ int32_t pixels16(int32_t twips) {
     return static_cast<int32_t>(std::clamp(value, -32768.0, 32767.0));
 }
 
-int32_t pixels32(int32_t twips) {
-    return static_cast<int32_t>(std::nearbyint(twips / kTwipsPerPixel));
-}
-
 } // namespace
 
 WindowSizeLimiter::WindowSizeLimiter() {
@@ -111,16 +107,16 @@ int32_t WindowSizeLimiter::ProcessMessage(QWidget* window, uint32_t message, int
     if (message == WM_GETMINMAXINFO && m_platformId == 1 && lParam != 0) {
         auto& info = *reinterpret_cast<tyMINMAXINFO*>(lParam);
         if (MinWidth != -1) {
-            info.ptMinTrackSize.x = pixels32(MinWidth);
+            info.ptMinTrackSize.x = twipsToPixels(MinWidth);
         }
         if (MinHeight != -1) {
-            info.ptMinTrackSize.y = pixels32(MinHeight);
+            info.ptMinTrackSize.y = twipsToPixels(MinHeight);
         }
         if (MaxWidth != -1) {
-            info.ptMaxTrackSize.x = pixels32(MaxWidth);
+            info.ptMaxTrackSize.x = twipsToPixels(MaxWidth);
         }
         if (MaxHeight != -1) {
-            info.ptMaxTrackSize.y = pixels32(MaxHeight);
+            info.ptMaxTrackSize.y = twipsToPixels(MaxHeight);
         }
         handled = true;
         return 0;

@@ -19,16 +19,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 // The store's buffer for a value, its terminating NUL included.
 constexpr size_t kValueBuffer = 1024;
-
-int px(double twips) {
-    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
-}
 
 QLabel* linkLabel(const std::string& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
@@ -65,8 +59,8 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     m_picLogo = new QLabel(this);
     m_picLogo->setObjectName("picLogo");
     const QIcon logo = owner ? owner->windowIcon() : QApplication::windowIcon();
-    m_picLogo->setPixmap(logo.pixmap(px(720), px(720)));
-    m_picLogo->setFixedSize(px(720), px(720));
+    m_picLogo->setPixmap(logo.pixmap(twipsToPixels(720), twipsToPixels(720)));
+    m_picLogo->setFixedSize(twipsToPixels(720), twipsToPixels(720));
     m_picLogo->installEventFilter(this);
     if (m_sound->available()) {
         m_picLogo->setCursor(Qt::PointingHandCursor);
@@ -116,11 +110,11 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     auto* texts = new QVBoxLayout;
     texts->addWidget(m_lblVersion);
     texts->addWidget(lblCopyright);
-    texts->addSpacing(px(240));
+    texts->addSpacing(twipsToPixels(240));
     texts->addWidget(picGraphic);
     auto* top = new QHBoxLayout;
     top->addWidget(m_picLogo, 0, Qt::AlignTop);
-    top->addSpacing(px(240));
+    top->addSpacing(twipsToPixels(240));
     top->addLayout(texts, 1);
 
     auto* buttons = new QVBoxLayout;
@@ -129,21 +123,22 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     buttons->addStretch(1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblDisclaimer, 1);
-    bottom->addSpacing(px(240));
+    bottom->addSpacing(twipsToPixels(240));
     bottom->addLayout(buttons);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(240), px(240), px(240), px(240));
+    layout->setContentsMargins(twipsToPixels(240), twipsToPixels(240), twipsToPixels(240),
+                               twipsToPixels(240));
     layout->addLayout(top);
     layout->addStretch(1);
     layout->setSpacing(0);
     layout->addWidget(lineGrey);
     layout->addWidget(lineWhite);
-    layout->addSpacing(px(120));
+    layout->addSpacing(twipsToPixels(120));
     layout->addLayout(bottom);
 
     // The design's 5760 twips across; as tall as the texts need.
-    const int width = px(5760);
+    const int width = twipsToPixels(5760);
     setFixedSize(width, std::max(layout->heightForWidth(width), layout->sizeHint().height()));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/QtAudioBrowser.h"
 #include "platform/utility/MessageBoxes.h"
+#include "platform/utility/Twips.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cControlUtility.h"
 #include "platform/utility/cGeneralUtility.h"
@@ -27,7 +28,7 @@
 namespace {
 
 int px(double twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/Twips.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/cHUBServerSettings.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
@@ -23,7 +23,7 @@
 namespace {
 
 int px(double twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
 QLabel* picture(QWidget* parent, const char* name, QStyle::StandardPixmap which, int left, int top) {
@@ -99,7 +99,6 @@ void frmCacheSeedCalc::scan() {
     m_imgOK->hide();
     m_imgFail->hide();
     double total = 0;
-    int64_t counter = 1;
     // References without an item add nothing: only those that hold one are visited.
     EventLoopYield yield;
     std::string ref = audio.FirstUsedHDRef(StartCart);
@@ -108,17 +107,11 @@ void frmCacheSeedCalc::scan() {
             break;
         }
         m_lblDiskSpace->setText(QString::fromStdString("Scanning cart " + ref));
-        ++counter;
-        if (counter % 50 == 1) {
-            QApplication::processEvents();
-        } else {
-            yield();
-        }
+        yield();
         if (const auto item = audio.GetHDItem(ref, 1)) {
             total += static_cast<double>(item->Length) + item->Intro + (item->Length - item->Extro);
         }
-        const std::string next = audio.NextHDRef(ref);
-        ref = next.empty() ? std::string() : audio.FirstUsedHDRef(next);
+        ref = audio.NextUsedHDRef(ref);
     }
     m_scanning = false;
     if (m_cancel) {

@@ -50,7 +50,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -58,10 +57,6 @@ constexpr int kIdleCheckMs = 30000;
 constexpr int32_t kDefaultMaxHistorySize = 200;
 // The tip field of the notification-area record holds 64 bytes, the last always 0.
 constexpr size_t kMaxTipLength = 63;
-
-int px(double twips) {
-    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
-}
 
 // The system's general date format: short date and long time.
 std::string generalDate(const QDateTime& when) {
@@ -85,8 +80,8 @@ std::string withoutControlCharacters(const std::string& text) {
     return out;
 }
 
-// A text cut to a width: whole words and "..." (one long word is cut at a character), so a cut caption never
-// ends mid-word without saying that it goes on.
+// A text cut to a width: whole words and "..." (one long word is cut at a character, a surrogate pair being
+// one), so a cut caption never ends mid-word without saying that it goes on.
 QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) <= width) {
         return text;
@@ -95,7 +90,11 @@ QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) 
     QString kept = text;
     while (!kept.isEmpty()) {
         const int space = kept.lastIndexOf(' ');
-        kept = space > 0 ? kept.left(space) : kept.left(kept.size() - 1);
+        if (space > 0) {
+            kept.truncate(space);
+        } else {
+            kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() ? 2 : 1);
+        }
         // A cut after a separator drops the separator too ("Title - ..." reads as "Title...").
         while (kept.endsWith(' ') || kept.endsWith('-')) {
             kept.chop(1);
@@ -141,7 +140,7 @@ frmMain::~frmMain() {
 }
 
 void frmMain::buildWindow() {
-    resize(px(8475), px(5580));
+    resize(twipsToPixels(8475), twipsToPixels(5580));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xFF));
     setPalette(palette);
@@ -169,7 +168,7 @@ void frmMain::buildWindow() {
         return frame;
     };
     auto placeLabel = [](QLabel* label, int left, int top, int width) {
-        label->setGeometry(px(left), px(top), px(width), px(255));
+        label->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(255));
     };
 
     m_pnlCurrentUserInfo = makePanel("pnlCurrentUserInfo");
@@ -184,7 +183,7 @@ void frmMain::buildWindow() {
     placeLabel(m_lblConnectTime, 1680, 720, 3600);
     m_cmdCmdStatus = new QPushButton("Log Connection Status", m_fraCurrentUser);
     m_cmdCmdStatus->setObjectName("cmdCmdStatus");
-    m_cmdCmdStatus->resize(px(2415), px(375));
+    m_cmdCmdStatus->resize(twipsToPixels(2415), twipsToPixels(375));
     connect(m_cmdCmdStatus, &QPushButton::clicked, this, [this] { cmdCmdStatus_Click(); });
 
     m_pnlHistory = makePanel("pnlHistory");
@@ -313,7 +312,8 @@ void frmMain::Form_Resize() {
         (m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) * kTwipsPerPixel);
     const MainWindowLayout::Result r = MainWindowLayout::compute(in);
     auto place = [](QWidget* w, const MainWindowLayout::Rect& rect) {
-        w->setGeometry(px(rect.left), px(rect.top), px(rect.width), px(rect.height));
+        w->setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top), twipsToPixels(rect.width),
+                       twipsToPixels(rect.height));
     };
     place(m_pnlCurrentUserInfo, r.pnlCurrentUserInfo);
     place(m_fraCurrentUser, r.fraCurrentUser);
@@ -324,17 +324,18 @@ void frmMain::Form_Resize() {
     place(m_pnlHistory, r.pnlHistory);
     place(m_fraHistory, r.fraHistory);
     place(m_lvwHistory, r.lvwHistory);
-    m_lvwHistory->header()->resizeSection(0, px(r.timeColumnWidth));
-    m_lvwHistory->header()->resizeSection(1, px(r.eventColumnWidth));
+    m_lvwHistory->header()->resizeSection(0, twipsToPixels(r.timeColumnWidth));
+    m_lvwHistory->header()->resizeSection(1, twipsToPixels(r.eventColumnWidth));
     place(m_cmdCmdStatus, r.cmdCmdStatus);
     // The user labels run to the frame's edge (the time, on the button's row, to a shown status button), so
     // no text is cut while there is room for it.
     const int32_t valueLeft = 1680;
     const int32_t fullWidth = std::max(0, r.fraCurrentUser.width - valueLeft - 120);
-    m_lblCurrentUser->resize(px(fullWidth), m_lblCurrentUser->height());
-    m_lblConnectTime->resize(
-        px(m_cmdCmdStatus->isHidden() ? fullWidth : std::max(0, r.cmdCmdStatus.left - valueLeft - 60)),
-        m_lblConnectTime->height());
+    m_lblCurrentUser->resize(twipsToPixels(fullWidth), m_lblCurrentUser->height());
+    m_lblConnectTime->resize(twipsToPixels(m_cmdCmdStatus->isHidden()
+                                               ? fullWidth
+                                               : std::max(0, r.cmdCmdStatus.left - valueLeft - 60)),
+                             m_lblConnectTime->height());
     for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
                        static_cast<QWidget*>(m_cmdCancel)}) {
         w->setVisible(ProgressRowOpen);
@@ -453,7 +454,7 @@ bool frmMain::startUp() {
 
     // 8. History list and user labels.
     m_lvwHistory->setHeaderLabels({"Time", "Event"});
-    m_lvwHistory->header()->resizeSection(0, px(1800));
+    m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
 
@@ -712,13 +713,12 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
-    // Listening again drops the client without a close event from the channel: the window ends it here.
-    const bool dropping = clsCmdchannel->Connected();
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
         AddToHistory("Unable to listen for connections on port " +
                      std::to_string(ServerSettings->ListenPort));
     }
-    if (dropping && !clsCmdchannel->Connected()) {
+    // Listening again drops the client without a close event from the channel: the window ends it here.
+    if (m_connectionOpen && !clsCmdchannel->Connected()) {
         connectionEnded();
     }
     cmdCmdStatus_Click();

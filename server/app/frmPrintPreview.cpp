@@ -27,7 +27,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <mutex>
 
 namespace {
@@ -38,10 +37,6 @@ constexpr int32_t kPrinterError = 482;
 std::mutex g_mutex;
 frmPrintPreview::PrintDialog g_printDialog;
 std::function<bool()> g_printerCheck;
-
-int px(double twips) {
-    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
-}
 
 bool printerInstalled() {
     std::function<bool()> check;
@@ -100,7 +95,7 @@ frmPrintPreview::frmPrintPreview(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Print Preview");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
-    resize(px(9315), px(5505));
+    resize(twipsToPixels(9315), twipsToPixels(5505));
 
     m_toolButtons = new QToolBar(this);
     m_toolButtons->setObjectName("toolButtons");

@@ -21,10 +21,6 @@ constexpr int32_t kIconSize = 480;
 constexpr int32_t kLabelWidth = 915;
 constexpr int32_t kLabelHeight = 435;
 
-int px(double twips) {
-    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
-}
-
 // Twips are whole numbers; a half goes to the even neighbour.
 int32_t whole(double twips) {
     return static_cast<int32_t>(std::nearbyint(twips));
@@ -64,7 +60,7 @@ QPixmap backgroundPicture(int width, int height) {
 }
 
 QPixmap iconPicture(const QColor& colour, bool on) {
-    QPixmap picture(px(kIconSize), px(kIconSize));
+    QPixmap picture(twipsToPixels(kIconSize), twipsToPixels(kIconSize));
     picture.fill(Qt::transparent);
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
@@ -78,7 +74,7 @@ QPixmap iconPicture(const QColor& colour, bool on) {
 
 frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setObjectName("frmSplash");
-    setFixedSize(px(kWidth), px(kHeight));
+    setFixedSize(twipsToPixels(kWidth), twipsToPixels(kHeight));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
@@ -125,8 +121,8 @@ frmSplash::frmSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindow
         fitText(l, l->text(), l->property("designPoints").toDouble());
     }
     auto* corner = new QLabel(this);
-    corner->setGeometry(0, 0, px(435), px(435));
-    corner->setPixmap(iconPicture(QColor(0, 120, 215), true).scaled(px(300), px(300)));
+    corner->setGeometry(0, 0, twipsToPixels(435), twipsToPixels(435));
+    corner->setPixmap(iconPicture(QColor(0, 120, 215), true).scaled(twipsToPixels(300), twipsToPixels(300)));
 
     const struct {
         const char* key;
@@ -167,9 +163,9 @@ QLabel* frmSplash::label(const std::string& text, int32_t left, int32_t top, int
     auto* l = new QLabel(QString::fromStdString(text), this);
     l->setAttribute(Qt::WA_TranslucentBackground);
     l->setStyleSheet("color: white; background: transparent;");
-    l->move(px(left), px(top));
+    l->move(twipsToPixels(left), twipsToPixels(top));
     if (width > 0) {
-        l->resize(px(width), px(height));
+        l->resize(twipsToPixels(width), twipsToPixels(height));
     }
     return l;
 }
@@ -246,10 +242,10 @@ void frmSplash::ensureIcon(size_t index) {
     while (m_icons.size() <= index) {
         Icon icon;
         icon.picture = new QLabel(this);
-        icon.picture->resize(px(kIconSize), px(kIconSize));
+        icon.picture->resize(twipsToPixels(kIconSize), twipsToPixels(kIconSize));
         icon.picture->hide();
         icon.caption = new QLabel(this);
-        icon.caption->resize(px(kLabelWidth), px(kLabelHeight));
+        icon.caption->resize(twipsToPixels(kLabelWidth), twipsToPixels(kLabelHeight));
         icon.caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         icon.caption->setWordWrap(true);
         icon.caption->setStyleSheet("color: white; background: transparent;");
@@ -287,13 +283,13 @@ void frmSplash::NumberIcons(int16_t n) {
         const int32_t labelHeight = whole(icon.caption->height() * kTwipsPerPixel);
         const int32_t iconLeft = whole((w - kIconSize) / 2.0 + static_cast<double>(w) * (i - 1) + 60);
         const int32_t iconTop = whole(innerHeight - 90 - kIconSize - labelHeight);
-        icon.picture->move(px(iconLeft), px(iconTop));
+        icon.picture->move(twipsToPixels(iconLeft), twipsToPixels(iconTop));
         icon.picture->show();
         const int32_t labelWidth = w - 60;
-        icon.caption->resize(px(labelWidth), icon.caption->height());
+        icon.caption->resize(twipsToPixels(labelWidth), icon.caption->height());
         fitText(icon.caption, icon.text, icon.caption->property("designPoints").toDouble());
         const int32_t labelLeft = whole(iconLeft + (kIconSize - labelWidth) / 2.0);
-        icon.caption->move(px(labelLeft), px(innerHeight - 90 - labelHeight));
+        icon.caption->move(twipsToPixels(labelLeft), twipsToPixels(innerHeight - 90 - labelHeight));
         icon.caption->show();
         icon.iconLeft = iconLeft;
         icon.iconTop = iconTop;

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -60,14 +59,6 @@ void pumpEvents() {
     if (QCoreApplication::instance()) {
         QCoreApplication::processEvents();
     }
-}
-
-std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
-    std::vector<int16_t> out(bytes.size() / 2);
-    if (!out.empty()) {
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    }
-    return out;
 }
 
 // Appends silence until the writer lasts seconds, in blocks of 8000 samples and a last, shorter block of
@@ -478,7 +469,7 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
                 pos += roundEven(static_cast<double>(block.size()) / channels);
                 try {
                     if (convert) {
-                        block = toSamples(m_converter->Convert(block));
+                        block = SampleRateConverter::toSamples(m_converter->Convert(block));
                     }
                     if (Normalise) {
                         m_processor->ApplyGain(block, gain);
@@ -494,7 +485,7 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
             } while (!bCancel);
             if (convert && !failed && !bCancel) {
                 try {
-                    auto rest = toSamples(m_converter->Flush());
+                    auto rest = SampleRateConverter::toSamples(m_converter->Flush());
                     if (Normalise) {
                         m_processor->ApplyGain(rest, gain);
                     }

@@ -20,7 +20,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -38,15 +37,6 @@ void removeQuietly(const std::string& path) {
         std::error_code ec;
         std::filesystem::remove(path, ec);
     }
-}
-
-// A converter's bytes as the 16-bit samples they hold.
-std::vector<int16_t> toSamples(const std::vector<uint8_t>& bytes) {
-    std::vector<int16_t> out(bytes.size() / 2);
-    if (!out.empty()) {
-        std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    }
-    return out;
 }
 
 template <typename F> void remember(std::optional<std::string>& error, F&& call) {
@@ -652,7 +642,7 @@ bool cCopyAudioFileNCT::copyChunks(CopyRun& run, bool& Cancel) {
              [&](std::vector<int16_t> samples) {
                  if (run.converting) {
                      try {
-                         samples = toSamples(m_rateConverter->Convert(samples));
+                         samples = SampleRateConverter::toSamples(m_rateConverter->Convert(samples));
                      } catch (const std::exception&) {
                          return false;
                      }
@@ -663,7 +653,7 @@ bool cCopyAudioFileNCT::copyChunks(CopyRun& run, bool& Cancel) {
     // What the converter's filter still holds belongs to the end of the audio.
     if (run.converting && !Cancel && !writeFailed) {
         try {
-            auto rest = toSamples(m_rateConverter->Flush());
+            auto rest = SampleRateConverter::toSamples(m_rateConverter->Flush());
             if (!rest.empty() && !takeChunk(run, std::move(rest))) {
                 writeFailed = true;
             }

@@ -37,12 +37,9 @@ QString formatCaption(const AudioFormat& format) {
     return QStringLiteral(" ") + QString::fromStdString(format.DisplayText());
 }
 
-// Positions and sizes of the form are in twips, 15 to a pixel.
-constexpr int px(int twips) {
-    return (twips + uFilePathBrowse::kTwipsPerPixel / 2) / uFilePathBrowse::kTwipsPerPixel;
-}
-
+// Positions and sizes of the form are in twips, laid out as its path boxes are.
 QRect tw(int left, int top, int width, int height) {
+    constexpr auto px = uFilePathBrowse::Pixels;
     return QRect(px(left), px(top), px(width), px(height));
 }
 
@@ -143,7 +140,7 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Settings");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
-    setFixedSize(px(7095), px(4710));
+    setFixedSize(uFilePathBrowse::Pixels(7095), uFilePathBrowse::Pixels(4710));
     QFont font("Arial");
     font.setPointSizeF(8.25);
     setFont(font);

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int px(int twips) {
-    return (twips + uFilePathBrowse::kTwipsPerPixel / 2) / uFilePathBrowse::kTwipsPerPixel;
-}
-
 constexpr int32_t kWindowBackground = static_cast<int32_t>(0x80000005);
 constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);
 constexpr int32_t kWindowText = static_cast<int32_t>(0x80000008);
@@ -39,10 +35,10 @@ uFilePathBrowse::uFilePathBrowse(QWidget* parent)
     m_lblCaption->setObjectName("lblCaption");
     m_txtPath->setObjectName("txtPath");
     m_cmdBrowse->setObjectName("cmdBrowse");
-    resize(px(4800), px(1365));
-    m_lblCaption->setGeometry(px(60), px(60), px(4155), px(255));
-    m_txtPath->setGeometry(px(60), px(420), px(3315), px(315));
-    m_cmdBrowse->setGeometry(px(3420), px(420), px(345), px(330));
+    resize(Pixels(4800), Pixels(1365));
+    m_lblCaption->setGeometry(Pixels(60), Pixels(60), Pixels(4155), Pixels(255));
+    m_txtPath->setGeometry(Pixels(60), Pixels(420), Pixels(3315), Pixels(315));
+    m_cmdBrowse->setGeometry(Pixels(3420), Pixels(420), Pixels(345), Pixels(330));
     m_cmdBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_cmdBrowse->setAutoRaise(false);
     m_lblCaption->setText("Please enter a filename");
@@ -156,14 +152,14 @@ void uFilePathBrowse::layOut() {
     const int buttonWidth = m_cmdBrowse->width();
     if (m_orientation == 1) {
         m_lblCaption->move(0, 0);
-        const int top = m_lblCaption->y() + m_lblCaption->height() + px(30);
-        m_txtPath->setGeometry(0, top, width() - buttonWidth - px(30), m_txtPath->height());
+        const int top = m_lblCaption->y() + m_lblCaption->height() + Pixels(30);
+        m_txtPath->setGeometry(0, top, width() - buttonWidth - Pixels(30), m_txtPath->height());
     } else {
-        m_lblCaption->move(0, px(45));
-        const int left = m_lblCaption->x() + m_lblCaption->width() + (captioned ? px(120) : 0);
-        m_txtPath->setGeometry(left, 0, width() - buttonWidth - left - px(60), m_txtPath->height());
+        m_lblCaption->move(0, Pixels(45));
+        const int left = m_lblCaption->x() + m_lblCaption->width() + (captioned ? Pixels(120) : 0);
+        m_txtPath->setGeometry(left, 0, width() - buttonWidth - left - Pixels(60), m_txtPath->height());
     }
-    m_cmdBrowse->move(m_txtPath->x() + m_txtPath->width() + px(30), m_txtPath->y());
+    m_cmdBrowse->move(m_txtPath->x() + m_txtPath->width() + Pixels(30), m_txtPath->y());
 }
 
 void uFilePathBrowse::resizeEvent(QResizeEvent* event) {

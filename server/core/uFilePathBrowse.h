@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/utility/Twips.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -14,7 +16,9 @@ class QToolButton;
 class uFilePathBrowse : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int32_t kTwipsPerPixel = 15;
+    // The forms that hold a path box lay out in whole numbers: twips to the nearest pixel.
+    static constexpr int32_t kTwipsPerPixel = static_cast<int32_t>(::kTwipsPerPixel);
+    static constexpr int Pixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
     explicit uFilePathBrowse(QWidget* parent = nullptr);
 

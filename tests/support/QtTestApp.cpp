@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 void ensureQtApp(bool withGui) {
     if (QCoreApplication::instance()) {
@@ -24,23 +26,51 @@ void ensureQtApp(bool withGui) {
     }
 }
 
-void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
+namespace {
+
+// Polls every 5 ms for the window that find gives, for about ten seconds; runs the action on it once, or
+// adds the failure when it never comes.
+void whenFound(std::function<QWidget*()> find, std::function<void(QWidget*)> action, std::string missing) {
     auto* timer = new QTimer;
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, action] {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == name && window->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                action(window);
-                return;
-            }
-        }
-        if (++*tries > 2000) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << name.toStdString() << " was never shown";
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout,
+                     [timer, tries, find = std::move(find), action = std::move(action), missing] {
+                         if (QWidget* window = find()) {
+                             timer->stop();
+                             timer->deleteLater();
+                             action(window);
+                             return;
+                         }
+                         if (++*tries > 2000) {
+                             timer->stop();
+                             timer->deleteLater();
+                             ADD_FAILURE() << missing;
+                         }
+                     });
     timer->start(5);
+}
+
+} // namespace
+
+void WhenShown(const QString& name, std::function<void(QWidget*)> action) {
+    whenFound(
+        [name]() -> QWidget* {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->objectName() == name && window->isVisible()) {
+                    return window;
+                }
+            }
+            return nullptr;
+        },
+        std::move(action), name.toStdString() + " was never shown");
+}
+
+void WhenModal(std::function<void(QWidget*)> action) {
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
+    whenFound(
+        [before]() -> QWidget* {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != before ? modal : nullptr;
+        },
+        std::move(action), "no modal window came");
 }

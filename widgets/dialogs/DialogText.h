@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/utility/AnsiText.h"
+#include "platform/utility/Twips.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ inline std::string ansi(const QString& text) {
     return AnsiText::fromUtf8(text.toStdString());
 }
 
-// Twips of a design, 15 to the pixel.
-inline int px(int twips) {
-    return twips / 15;
+// Twips of a design in whole pixels, the rest dropped.
+constexpr int px(int twips) {
+    return static_cast<int>(twips / kTwipsPerPixel);
 }

@@ -20,9 +20,9 @@ using namespace krWidgets3;
 
 namespace {
 
-constexpr int kTileWidth = 1455 / 15;
-constexpr int kTileHeight = 1395 / 15;
-constexpr int kGap = 60 / 15;
+constexpr int kTileWidth = px(1455);
+constexpr int kTileHeight = px(1395);
+constexpr int kGap = px(60);
 constexpr int kPerRow = 5;
 constexpr int kIconSize = 32;
 constexpr double kTilePoints = 9.75;

@@ -65,6 +65,11 @@ TEST_F(AudioStoreTest, WalksVisitEveryReferenceInAscendingOrder) {
     EXPECT_EQ(p.FirstUsedHDRef(""), "1001");
     EXPECT_EQ(p.FirstUsedHDRef("1009"), "2001");
     EXPECT_EQ(p.FirstUsedHDRef("2003"), "");
+    EXPECT_EQ(p.NextUsedHDRef("1001"), "1002");
+    EXPECT_EQ(p.NextUsedHDRef("1008"), "2001");
+    EXPECT_EQ(p.NextUsedHDRef("2002"), "");
+    EXPECT_EQ(p.NextUsedHDRef("9999"), "") << "the walk ends at the last reference, not back at the first";
+    EXPECT_EQ(p.NextUsedHDRef("x"), "");
     EXPECT_EQ(p.FirstEmptyHDRef(""), "1");
     EXPECT_EQ(p.FirstEmptyHDRef("1001"), "1009");
     EXPECT_EQ(p.FirstEmptyHDRef("2001"), "2003");

@@ -52,8 +52,7 @@ TEST(DemoStationTest, AudioFilesMatchTheirItems) {
     FixtureStation station;
     auto o = station.open();
     int items = 0;
-    for (auto ref = o.playout->FirstUsedHDRef(""); !ref.empty();
-         ref = o.playout->FirstUsedHDRef(o.playout->NextHDRef(ref))) {
+    for (auto ref = o.playout->FirstUsedHDRef(""); !ref.empty(); ref = o.playout->NextUsedHDRef(ref)) {
         const auto item = o.playout->GetHDItem(ref, 1);
         const double frames = static_cast<double>(wavDataBytes(item->AudioFileName)) / 2.0;
         EXPECT_NEAR(frames / station.options().sampleRate, item->Length, 0.01) << ref;

@@ -35,12 +35,36 @@ namespace {
 
 // Runs fill on the dialog that the next modal call opens, then accepts or cancels it.
 void answerNextDialog(std::function<void(QDialog&)> fill, bool accept) {
-    QTimer::singleShot(0, [fill = std::move(fill), accept] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        fill(*dialog);
-        accept ? dialog->accept() : dialog->reject();
+    WhenModal<QDialog>([fill = std::move(fill), accept](QDialog& dialog) {
+        fill(dialog);
+        accept ? dialog.accept() : dialog.reject();
     });
+}
+
+// The box warned while OK runs: its text, answered; "" when no box came.
+std::string warningDuringOk(QDialog& dialog) {
+    std::string warning;
+    // Without a box the answer goes with this call instead of waiting for some later modal window.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text().toStdString();
+            EXPECT_EQ(box->parentWidget(), &dialog) << "the warning belongs to the dialog";
+            box->accept();
+        }
+    });
+    dialog.accept();
+    return warning;
+}
+
+// The dialog's child of type T that shows this text; nullptr when there is none.
+template <typename T> T* childWithText(QDialog& dialog, const QString& text) {
+    for (auto* child : dialog.findChildren<T*>()) {
+        if (child->text() == text) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 class QtPlayoutDialogsTest : public ::testing::Test {
@@ -101,13 +125,7 @@ TEST_F(QtPlayoutDialogsTest, ClipdeckLocationThatCannotBeMadeKeepsTheDialogOpen)
         [&](QDialog& d) {
             d.findChild<QListWidget*>()->item(0)->setText(QString::fromStdString(blocker + "/store"));
             // The warning comes while OK runs; answer it, then see the dialog still there.
-            QTimer::singleShot(0, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                ASSERT_NE(box, nullptr);
-                warning = box->text().toStdString();
-                box->accept();
-            });
-            d.accept();
+            warning = warningDuringOk(d);
             stillOpen = d.isVisible();
         },
         false);
@@ -117,20 +135,6 @@ TEST_F(QtPlayoutDialogsTest, ClipdeckLocationThatCannotBeMadeKeepsTheDialogOpen)
               std::string::npos)
         << warning;
     EXPECT_EQ(clipdeck.LocationList(), root.file("fine"));
-}
-
-// The box warned while OK runs: its text, answered; "" when no box came.
-std::string warningDuringOk(QDialog& dialog) {
-    std::string warning;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            warning = box->text().toStdString();
-            EXPECT_EQ(box->parentWidget(), &dialog) << "the warning belongs to the dialog";
-            box->accept();
-        }
-    });
-    dialog.accept();
-    return warning;
 }
 
 TEST_F(QtPlayoutDialogsTest, OkWithoutAPrimaryLocationSaysSoAndStaysOpen) {
@@ -179,12 +183,7 @@ TEST_F(QtPlayoutDialogsTest, RemoveTakesTheSelectedRow) {
         answerNextDialog(
             [&](QDialog& d) {
                 auto* list = d.findChild<QListWidget*>();
-                QPushButton* remove = nullptr;
-                for (auto* button : d.findChildren<QPushButton*>()) {
-                    if (button->text() == "&Remove") {
-                        remove = button;
-                    }
-                }
+                QPushButton* remove = childWithText<QPushButton>(d, "&Remove");
                 ASSERT_NE(remove, nullptr);
                 offWithoutSelection = !remove->isEnabled();
                 // The operator clicks the row, then Remove.
@@ -203,12 +202,7 @@ TEST_F(QtPlayoutDialogsTest, DataLocationLabelLeadsToItsBox) {
     TavonaSettings settings;
     answerNextDialog(
         [](QDialog& d) {
-            QLabel* label = nullptr;
-            for (auto* l : d.findChildren<QLabel*>()) {
-                if (l->text() == "&Data Location:") {
-                    label = l;
-                }
-            }
+            QLabel* label = childWithText<QLabel>(d, "&Data Location:");
             ASSERT_NE(label, nullptr);
             // With its buddy the "&" marks the access key instead of showing.
             EXPECT_EQ(label->buddy(), d.findChildren<QLineEdit*>().at(0));

@@ -88,6 +88,7 @@ TEST_F(About, ShowsTheVersionWithoutLeadingZeros) {
         EXPECT_EQ(about.windowTitle().toStdString(), "About Tavona v3 Voice Hub");
         EXPECT_EQ(label(about, "lblCopyright")->text().toStdString(), LegalCopyright);
     }
+    EXPECT_EQ(LegalCopyright, "Copyright \u00A9 2026 Korrin. All rights reserved.");
 }
 
 TEST_F(About, SupportLinksGoToTheDesktopAsWebAndMailAddresses) {

@@ -13,6 +13,7 @@
 #include "server/app/frmCacheSeedCalc.h"
 #include "server/app/frmMain.h"
 #include "server/core/cHUBServerSettings.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,11 +30,6 @@
 #include <functional>
 
 namespace {
-
-// Runs fn on the modal window once the next modal loop has started.
-void whenModal(std::function<void(QWidget*)> fn) {
-    QTimer::singleShot(30, [fn] { fn(QApplication::activeModalWidget()); });
-}
 
 void click(QWidget* window, const char* name) {
     auto* button = window->findChild<QPushButton*>(name);
@@ -67,13 +63,11 @@ protected:
     QAction* action(const char* name) { return window.findChild<QAction*>(name); }
     // Opens the pre-seed from the menu with the range typed and OK pressed.
     void seedFromMenu(const QString& start, const QString& end, bool clear = false) {
-        whenModal([=](QWidget* modal) {
-            auto* dialog = dynamic_cast<frmCacheSeed*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            dialog->txtStartRef()->setText(start);
-            dialog->txtEndRef()->setText(end);
-            dialog->chkForceReCache()->setChecked(clear);
-            click(dialog, "cmdSeed");
+        WhenModal<frmCacheSeed>([=](frmCacheSeed& dialog) {
+            dialog.txtStartRef()->setText(start);
+            dialog.txtEndRef()->setText(end);
+            dialog.chkForceReCache()->setChecked(clear);
+            click(&dialog, "cmdSeed");
         });
         action("mnuPreseedCache")->trigger();
     }
@@ -190,7 +184,7 @@ TEST_F(CacheSeed, SignalMidRunUnloadsOnceTheWalkHasReturned) {
 TEST_F(CacheSeed, DialogFiltersRemembersAndCancels) {
     frmCacheSeed dialog(&window);
     dialog.Settings = window.ServerSettings.get();
-    whenModal([&](QWidget*) {
+    WhenModal([&](QWidget*) {
         // 9999 references: four digits, letters dropped.
         EXPECT_EQ(dialog.txtStartRef()->maxLength(), 4);
         EXPECT_EQ(dialog.txtStartRef()->text(), "1");
@@ -212,7 +206,7 @@ TEST_F(CacheSeed, DialogFiltersRemembersAndCancels) {
     EXPECT_TRUE(dialog.DeleteExistingCache);
 
     // The next opening proposes that range; the close box counts as Cancel.
-    whenModal([&](QWidget*) {
+    WhenModal([&](QWidget*) {
         EXPECT_EQ(dialog.txtStartRef()->text(), "1003");
         EXPECT_EQ(dialog.txtEndRef()->text(), "1005");
         dialog.close();
@@ -222,7 +216,7 @@ TEST_F(CacheSeed, DialogFiltersRemembersAndCancels) {
     EXPECT_EQ(dialog.audioBrowser(), nullptr);
 
     // After a Cancel the store's first and last references.
-    whenModal([&](QWidget*) {
+    WhenModal([&](QWidget*) {
         EXPECT_EQ(dialog.txtStartRef()->text(), "1");
         EXPECT_EQ(dialog.txtEndRef()->text(), "9999");
         click(&dialog, "cmdClose");
@@ -246,11 +240,19 @@ TEST_F(CacheSeed, TheEstimateCountsWholeIntroAndExtroTime) {
     calc.Settings = window.ServerSettings.get();
     std::string shown;
     bool ok = false;
-    whenModal([&](QWidget*) {
+    // The scan runs once the dialog shows and lets the event loop run on its way: its result is in when a
+    // picture other than the searching one shows.
+    int polls = 0;
+    std::function<void()> readWhenScanned = [&] {
+        if (!calc.okShown() && !calc.failShown() && ++polls < 2000) {
+            QTimer::singleShot(5, &calc, readWhenScanned);
+            return;
+        }
         shown = calc.lblDiskSpace()->text().toStdString();
         ok = calc.okShown() && !calc.failShown();
         calc.close();
-    });
+    };
+    WhenModal([&](QWidget*) { readWhenScanned(); });
     calc.exec();
     const std::string needed = GeneralUtility.FormatSize(3 * 200.0 * 8000, 5, 1);
     EXPECT_EQ(shown.rfind("You need " + needed + " free to seed this cart range\r\n\r\nThere is ", 0), 0u)
@@ -265,12 +267,12 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
     QString afterEsc, afterCloseBox, afterChoice, caption, hintShown;
     bool hintInLayout1 = true;
     int width1 = 0, height1 = 0, height2 = 0;
-    whenModal([&](QWidget*) {
+    WhenModal([&](QWidget*) {
         first = dialog.audioBrowser();
         ASSERT_NE(first, nullptr);
         dialog.txtStartRef()->setText("1002");
         // Esc anywhere in the picker.
-        whenModal([&](QWidget* picker) {
+        WhenModal([&](QWidget* picker) {
             caption = picker->windowTitle();
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(first->findChild<QTreeWidget*>("lstItems"), &esc);
@@ -279,7 +281,7 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
         afterEsc = dialog.txtStartRef()->text();
         EXPECT_TRUE(first->Cancelled);
         // The close box.
-        whenModal([&](QWidget* picker) {
+        WhenModal([&](QWidget* picker) {
             // The layout the picker opens in has no Choose button, so it says how to choose.
             const auto* hint = picker->findChild<QLabel*>("lblChooseHint");
             hintShown = hint->isVisible() ? hint->text() : QString();
@@ -295,7 +297,7 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
         afterCloseBox = dialog.txtStartRef()->text();
         EXPECT_EQ(dialog.audioBrowser(), first);
         // A choice.
-        whenModal([&](QWidget*) {
+        WhenModal([&](QWidget*) {
             first->HDReference("1005");
             click(first, "cmdChoose");
         });

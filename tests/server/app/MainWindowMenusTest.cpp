@@ -12,6 +12,7 @@
 #include "server/app/frmMain.h"
 #include "server/core/cHUBServerSettings.h"
 #include "tests/support/ProtocolClient.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -118,11 +118,9 @@ TEST_F(MenuServer, WindowOpensCentredAndBoxesOpenOverTheWindowThatAsked) {
     };
     // Answers the next box with its last button (No, or OK) and notes whose it was and where it stood.
     auto answerBox = [](Seen& seen) {
-        QTimer::singleShot(50, [&seen] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
-            seen = {box->parentWidget(), box->frameGeometry().center(), box->text().toStdString()};
-            box->buttons().back()->click();
+        WhenModal<QMessageBox>([&seen](QMessageBox& box) {
+            seen = {box.parentWidget(), box.frameGeometry().center(), box.text().toStdString()};
+            box.buttons().back()->click();
         });
     };
 
@@ -135,15 +133,13 @@ TEST_F(MenuServer, WindowOpensCentredAndBoxesOpenOverTheWindowThatAsked) {
 
     Seen fromDialog;
     QWidget* dialog = nullptr;
-    QTimer::singleShot(30, [&] {
-        auto* seed = dynamic_cast<frmCacheSeed*>(QApplication::activeModalWidget());
-        ASSERT_NE(seed, nullptr);
-        dialog = seed;
-        seed->move(screen.bottomRight() - QPoint(seed->width() + 10, seed->height() + 10));
-        seed->txtStartRef()->setText("0");
+    WhenModal<frmCacheSeed>([&](frmCacheSeed& seed) {
+        dialog = &seed;
+        seed.move(screen.bottomRight() - QPoint(seed.width() + 10, seed.height() + 10));
+        seed.txtStartRef()->setText("0");
         answerBox(fromDialog);
-        seed->findChild<QPushButton*>("cmdSeed")->click();
-        seed->findChild<QPushButton*>("cmdClose")->click();
+        seed.findChild<QPushButton*>("cmdSeed")->click();
+        seed.findChild<QPushButton*>("cmdClose")->click();
     });
     trigger("mnuPreseedCache");
     EXPECT_EQ(fromDialog.text, "The Start Reference is invalid!");

@@ -182,12 +182,15 @@ TEST_F(RunningServer, EventTextShowsWholeOnHoverAndTakesTheRestOfTheWidth) {
     }
 }
 
-TEST_F(RunningServer, UserLabelsFollowLogins) {
+TEST_F(RunningServer, UserLabelsFollowLoginsAndCloses) {
     window.UserLoginAttempt("jo", 8);
     EXPECT_EQ(window.currentUser(), "No User Logged In");
     window.UserLoginAttempt("demo", 0);
     EXPECT_EQ(window.currentUser(), "demo");
     EXPECT_FALSE(window.connectTime().empty());
+    // A reset that drops no connection keeps the labels.
+    window.ResetConnection(false);
+    EXPECT_EQ(window.currentUser(), "demo");
     window.ConnectionClose();
     EXPECT_EQ(window.currentUser(), "No User Logged In");
     EXPECT_EQ(window.connectTime(), "");
