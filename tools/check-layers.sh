@@ -4,7 +4,8 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
-# forbid <folder> <pattern of included paths it must not name> [<pattern of included files allowed all the same>]
+# forbid <folder> <pattern of included paths it must not name> [<pattern of the included files it may name
+# all the same>]
 forbid() {
     local hits
     hits=$(grep -rnE --include='*.h' --include='*.cpp' "^\s*#\s*include\s+\"($2)/" "$1")
