@@ -294,7 +294,8 @@ void cDateRangeView::fitTexts() {
         if (!fitted.current.isEmpty()) {
             texts << fitted.current;
         }
-        (qobject_cast<QPushButton*>(widget) ? buttons : rows).push_back({widget, std::move(texts), fitted.room});
+        (qobject_cast<QPushButton*>(widget) ? buttons : rows)
+            .push_back({widget, std::move(texts), fitted.room});
     }
     const QFont rowFont = shrunkUntil(m_partFont, [&](const QFont& font) {
         return std::all_of(rows.begin(), rows.end(),
