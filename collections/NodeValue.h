@@ -2,9 +2,11 @@
 
 #include "platform/com/Variant.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace krCollections {
@@ -31,32 +33,41 @@ public:
             m_value.emplace<ComPtr<IUnknown>>(*v);
         } else if (value.Get<NullValue>()) {
             m_value.emplace<NullValue>();
+        } else {
+            // A kind of value added to Variant must be added here too, or it would be stored as Empty.
+            assert(value.IsEmpty());
         }
     }
 
     Variant ToVariant() const {
-        if (const auto* v = std::get_if<int32_t>(&m_value)) {
-            return Variant(*v);
-        }
-        if (const auto* v = std::get_if<double>(&m_value)) {
-            return Variant(*v);
-        }
-        if (const auto* v = std::get_if<std::unique_ptr<std::string>>(&m_value)) {
-            return Variant(**v);
-        }
-        if (const auto* v = std::get_if<int16_t>(&m_value)) {
-            return Variant(*v);
-        }
-        if (const auto* v = std::get_if<bool>(&m_value)) {
-            return Variant(*v);
-        }
-        if (const auto* v = std::get_if<ComPtr<IUnknown>>(&m_value)) {
-            return Variant(*v);
-        }
-        if (std::holds_alternative<NullValue>(m_value)) {
-            return Variant(NullValue{});
-        }
-        return Variant();
+        return std::visit(
+            [](const auto& v) -> Variant {
+                using Held = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<Held, std::monostate>) {
+                    return Variant();
+                } else if constexpr (std::is_same_v<Held, std::unique_ptr<std::string>>) {
+                    return Variant(*v);
+                } else {
+                    return Variant(v);
+                }
+            },
+            m_value);
+    }
+
+    // A copy of the same kind and value; a string is copied once.
+    NodeValue Clone() const {
+        NodeValue copy;
+        std::visit(
+            [&copy](const auto& v) {
+                using Held = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<Held, std::unique_ptr<std::string>>) {
+                    copy.m_value.emplace<Held>(std::make_unique<std::string>(*v));
+                } else {
+                    copy.m_value.emplace<Held>(v);
+                }
+            },
+            m_value);
+        return copy;
     }
 
 private:

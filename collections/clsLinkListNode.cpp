@@ -72,7 +72,7 @@ ComPtr<_clsLinkListNode> clsLinkListNode::Copy() {
     copy->m_next = m_next;
     copy->m_prev = m_prev;
     copy->m_owner = clsLinkListLife::hold(m_owner);
-    copy->m_data = NodeValue(m_data.ToVariant());
+    copy->m_data = m_data.Clone();
     return copy;
 }
 

@@ -4,10 +4,14 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
-# forbid <folder> <pattern of included paths it must not name>
+# forbid <folder> <pattern of included paths it must not name> [<pattern of the included files it may name
+# all the same>]
 forbid() {
     local hits
     hits=$(grep -rnE --include='*.h' --include='*.cpp' "^\s*#\s*include\s+\"($2)/" "$1")
+    if [ -n "$hits" ] && [ -n "${3:-}" ]; then
+        hits=$(grep -vE "#\s*include\s+\"($3)\"" <<<"$hits")
+    fi
     if [ -n "$hits" ]; then
         echo "$1 includes what stands above it or beside it:"
         echo "$hits"
@@ -19,5 +23,5 @@ forbid collections 'server|widgets|tools|tests|bench'
 forbid widgets 'server|collections|tools|tests|bench'
 forbid server/core 'server/app|widgets|collections|tools|tests|bench'
 # The server compiles the localisation set-up in; nothing else of the control library.
-forbid server 'widgets/(display|dialogs|interfaces)|widgets/[^/"]+\.h|collections|tools|tests|bench'
+forbid server 'widgets|collections|tools|tests|bench' 'widgets/render/LocalisationFN\.h'
 exit $status

@@ -4,7 +4,7 @@
 // raised in twips. Host-side and header-only, so a host uses it without linking the library.
 #include "platform/com/ComObject.h"
 #include "platform/utility/Twips.h"
-#include "widgets/krWidgets3.h"
+#include "widgets/interfaces/_cWizardPage.h"
 
 #include <QPointer>
 #include <QWidget>

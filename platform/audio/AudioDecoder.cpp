@@ -113,7 +113,7 @@ void AudioDecoder::buildResampler() {
     }
     m_state->swr = ffmpeg::makeResampler(in, static_cast<AVSampleFormat>(f->format), f->sample_rate,
                                          m_outChannels, AV_SAMPLE_FMT_S16, m_outRate);
-    m_state->swrChannels = in.nb_channels;
+    m_state->swrChannels = f->ch_layout.nb_channels;
     m_state->swrFormat = f->format;
     m_state->swrRate = f->sample_rate;
     av_channel_layout_uninit(&in);

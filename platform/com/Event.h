@@ -121,10 +121,7 @@ private:
                     event->prune();
                 }
             } else if (--kept->raises == 0) {
-                // The last raise of the ended event: the handlers go once this scope lets go of the list.
-                for (const auto& slot : kept->list) {
-                    slot->kept.reset();
-                }
+                release(kept);
             }
         }
         RaiseScope(const RaiseScope&) = delete;
@@ -165,11 +162,7 @@ private:
                     event.prune();
                 }
             } else if (--slot.kept->raises == 0) {
-                // The handler ended the event, and this was its last raise: the list goes with the last hold.
-                const std::shared_ptr<Kept> kept = slot.kept;
-                for (const auto& held : kept->list) {
-                    held->kept.reset();
-                }
+                release(slot.kept);
             }
         }
         SoleRaise(const SoleRaise&) = delete;
@@ -178,6 +171,14 @@ private:
         const Event& event;
         Slot& slot;
     };
+
+    // The last raise of an ended event has returned: the handlers go, the list with the last hold of it.
+    static void release(const std::shared_ptr<Kept>& kept) {
+        const std::shared_ptr<Kept> held = kept;
+        for (const auto& slot : held->list) {
+            slot->kept.reset();
+        }
+    }
 
     void prune() const {
         m_pruneAfterRaise = false;

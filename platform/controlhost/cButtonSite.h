@@ -24,8 +24,6 @@ public:
     // The control gives up the mouse capture of the current press: while the button stays down the container
     // reports the pointer leaving the control and drops a release outside it.
     virtual void ReleaseCapture() = 0;
-    // The control's access keys or its default/cancel role changed.
-    virtual void AccessKeysChanged() {}
 
 protected:
     ~cButtonSite() = default;

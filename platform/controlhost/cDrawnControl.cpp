@@ -1,7 +1,6 @@
 #include "platform/controlhost/cDrawnControl.h"
 
 #include "platform/controlhost/cAmbientProperties.h"
-#include "platform/controlhost/cButtonSite.h"
 #include "platform/controlhost/cControlSite.h"
 #include "platform/controlhost/cStdPicture.h"
 #include "platform/utility/Twips.h"
@@ -63,13 +62,6 @@ void cDrawnControl::SetMouseIcon(const ComPtr<_StdPicture>& icon) {
 void cDrawnControl::SetOLEDropMode(int16_t mode) {
     m_oleDropMode = mode;
     surfaceChanged();
-}
-
-void cDrawnControl::SetAccessKeys(const std::string& keys) {
-    m_accessKeys = keys;
-    if (cButtonSite* buttons = m_site ? m_site->ButtonSite() : nullptr) {
-        buttons->AccessKeysChanged();
-    }
 }
 
 bool cDrawnControl::ButtonLike() const {

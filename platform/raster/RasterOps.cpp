@@ -116,16 +116,16 @@ private:
     }
 
     // Source offset k is read by the target offsets i from the first with (2i + 1) * m >= 2 * n * k (m
-    // source, n target columns), the sampling rule turned round.
+    // source, n target columns), the sampling rule turned round. Only the source offsets that the columns x0
+    // to x1 read are walked: a huge stretch may show a few of its columns.
     void planRuns(int32_t sourceWidth) {
         const int64_t m = ax.sourceLength;
         const int64_t n = ax.targetLength;
-        auto firstReading = [m, n](int64_t k) {
-            return k == 0 ? int64_t{0} : std::min(n, (2 * n * k - m + 2 * m - 1) / (2 * m));
-        };
+        auto firstReading = [m, n](int64_t k) { return std::min(n, (2 * n * k + m - 1) / (2 * m)); };
+        auto readBy = [m, n](int64_t i) { return (2 * i + 1) * m / (2 * n); };
         int32_t first = x1;
         int32_t last = x0;
-        for (int64_t k = 0; k < m; ++k) {
+        for (int64_t k = readBy(x0), kLast = readBy(x1 - 1); k <= kLast; ++k) {
             const int32_t column = ax.atOffset(static_cast<int32_t>(k));
             const auto from = static_cast<int32_t>(std::max<int64_t>(firstReading(k), x0));
             const auto to = static_cast<int32_t>(std::min<int64_t>(firstReading(k + 1), x1));

@@ -43,10 +43,6 @@ float twips(float pixels) {
     return pixels * static_cast<float>(kTwipsPerPixel);
 }
 
-int32_t borderWidthOf(hcBorderStyle style) {
-    return style == hcsThinBorder ? 1 : style == hcsThickBorder ? 2 : 0;
-}
-
 const int32_t kButtonShadow = static_cast<int32_t>(0x80000010);
 const int32_t kButtonHighlight = static_cast<int32_t>(0x80000014);
 
@@ -67,7 +63,6 @@ private:
 // Made with a new control's values (the container's font comes with InitProperties).
 uHoverButton::uHoverButton() : cControl("uHoverButton"), m_font(cStdFont::New()) {
     Properties().Init(*this, Walk::AllIntoMembers);
-    m_borderWidth = borderWidthOf(m_borderStyle);
     m_captionFont = m_font->Font();
 }
 
@@ -199,16 +194,19 @@ void uHoverButton::LetTextSpacing(int32_t value) {
     let(m_textSpacing, value, OnSet::Repaint);
 }
 
+int32_t uHoverButton::BorderWidth() const {
+    return m_borderStyle == hcsThinBorder ? 1 : m_borderStyle == hcsThickBorder ? 2 : 0;
+}
+
 void uHoverButton::LetBorderStyle(const hcBorderStyle& value) {
     if (value == m_borderStyle) {
         return;
     }
-    // Refused before it is stored: a refused value would leave the look and the border width apart.
+    // Refused before it is stored, so the look and the border width stay as they were.
     if (value < 0 || value > hcsFlatBorder) {
         throw ComError(kInvalidPropertyValue, "uHoverButton.BorderStyle", "Invalid property value");
     }
     m_borderStyle = value;
-    m_borderWidth = borderWidthOf(value);
     PropertyChanged("BorderStyle");
     Repaint();
 }
@@ -308,7 +306,6 @@ void uHoverButton::Refresh() {
 
 void uHoverButton::InitProperties() {
     Properties().Init(*this, Walk::AllIntoMembers);
-    m_borderWidth = borderWidthOf(m_borderStyle);
     // A new control starts with its container's font.
     m_font = cStdFont::New(Site() ? Site()->Ambient().Font : TextFont{});
     m_captionFont = m_font->Font();
@@ -319,7 +316,6 @@ void uHoverButton::ReadProperties(const cPropertyBag& bag) {
     // The one setter that refuses values starts from the default, where a refused stored value leaves it.
     m_borderStyle = hcsThinBorder;
     Properties().Read(*this, bag);
-    m_borderWidth = borderWidthOf(m_borderStyle);
     if (UserMode()) {
         // From now on the container's leave notifications count.
         m_hooked = true;
@@ -691,7 +687,7 @@ void uHoverButton::layout(int32_t W, int32_t H, Point& P, Point& T) {
         W -= margins.Left + margins.Right;
         H -= margins.Top + margins.Bottom;
     }
-    const int32_t inner = m_borderWidth + m_margin;
+    const int32_t inner = BorderWidth() + m_margin;
     int32_t TW = W - 2 * inner;
     int32_t PW = 0, PH = 0;
     if (picture) {

@@ -96,7 +96,8 @@ public:
 
     // Inside the library: what a test or a sibling may read of the interaction state.
     hcState CurrentState() const { return m_state; }
-    int32_t BorderWidth() const { return m_borderWidth; }
+    // Follows BorderStyle (a style its setter refuses is never stored): 1 thin, 2 thick, else 0.
+    int32_t BorderWidth() const;
     const std::string& WrappedCaption() const { return m_wrappedCaption; }
     bool Hooked() const { return m_hooked; }
     bool ThemeOpen() const { return m_themeOpen; }
@@ -193,7 +194,6 @@ private:
     bool m_inMouseEvent = false;
     bool m_leftDuringEvent = false;
     bool m_readingProperties = false;
-    int32_t m_borderWidth = 0;
     bool m_themeOpen = false;
     bool m_hooked = false;
     std::string m_wrappedCaption;

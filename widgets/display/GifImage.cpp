@@ -198,8 +198,9 @@ int32_t GifImage::ParseBlocks() {
                                             block.DescriptorPos);
         m_blocks.push_back(block);
         m_frames.push_back(pending);
-        m_info.Width = std::max(m_info.Width, pending.Left + pending.Width);
-        m_info.Height = std::max(m_info.Height, pending.Top + pending.Height);
+        // Within the limits, so within 32 bits.
+        m_info.Width = static_cast<int32_t>(overallWidth);
+        m_info.Height = static_cast<int32_t>(overallHeight);
         pending = tyGIFFrame();
     }
 }

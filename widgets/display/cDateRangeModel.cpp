@@ -401,7 +401,8 @@ void cDateRangeModel::SetChecked(Part box, bool checked) {
 void cDateRangeModel::dropDownChanged(Part box) {
     // The calendar opens at a label's place, which follows the container's width: a hidden window's control
     // hears of a new size only when shown.
-    const auto [width, height] = m_hooks.CurrentSize ? m_hooks.CurrentSize() : std::pair{m_width, m_height};
+    const auto current = m_hooks.CurrentSize ? m_hooks.CurrentSize() : std::nullopt;
+    const auto [width, height] = current.value_or(std::pair{m_width, m_height});
     if (width != m_width) {
         Layout(width, height);
     }

@@ -62,8 +62,8 @@ public:
         std::function<void()> Changed;
         std::function<void(const std::string&)> PropertyChanged;
         // The control's size (twips) as its container has it now, which a hidden window's control hears of
-        // only when shown; unset: the size of the last layout pass.
-        std::function<std::pair<int32_t, int32_t>()> CurrentSize;
+        // only when shown; unset or none: the size of the last layout pass.
+        std::function<std::optional<std::pair<int32_t, int32_t>>()> CurrentSize;
     };
     enum Event { evStartChanged = 1, evEndChanged = 2, evResize = 3 };
 

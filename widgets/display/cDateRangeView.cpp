@@ -110,8 +110,9 @@ void setCalendarFont(QCalendarWidget* calendar, const QFont& font) {
     }
 }
 
-// Every text a part can show in its own format: the widest decides its font.
-QStringList textsOf(Part part, const QString& current) {
+// Every text a part can show in its own format, besides what it shows now; the widest decides its font. A
+// typed date may be longer and scroll: a date box is fitted to what the control writes.
+QStringList formatTextsOf(Part part) {
     QStringList texts;
     switch (part) {
     case cDateRangeModel::lblStartDay:
@@ -126,8 +127,7 @@ QStringList textsOf(Part part, const QString& current) {
             const auto day = static_cast<int32_t>(dayZero().daysTo(QDate(2000, month, 28)));
             texts << QString::fromStdString(cDateRangeModel::FormatDay(day));
         }
-        // A typed text may be longer and scroll; the box is fitted to what the control writes.
-        return texts;
+        break;
     case cDateRangeModel::txtStartHour:
     case cDateRangeModel::txtEndHour:
         for (int hour = 0; hour < 24; ++hour) {
@@ -136,9 +136,6 @@ QStringList textsOf(Part part, const QString& current) {
         break;
     default:
         break;
-    }
-    if (!current.isEmpty()) {
-        texts << current;
     }
     return texts;
 }
@@ -228,18 +225,21 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     for (size_t i = 1; i < std::size(order); ++i) {
         QWidget::setTabOrder(m_widgets[order[i - 1]], m_widgets[order[i]]);
     }
+    for (int part = 0; part < cDateRangeModel::PartCount; ++part) {
+        m_formatTexts[part] = formatTextsOf(static_cast<Part>(part));
+    }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget* from, QWidget* to) { focusChanged(from, to); });
     fitCalendar();
     m_frame->show();
 }
 
-std::pair<int32_t, int32_t> cDateRangeView::HostSizeTwips() const {
+std::optional<std::pair<int32_t, int32_t>> cDateRangeView::HostSizeTwips() const {
     if (!m_host) {
-        return {m_model.Width(), m_model.Height()};
+        return std::nullopt;
     }
-    return {static_cast<int32_t>(m_host->width() * kTwipsPerPixel),
-            static_cast<int32_t>(m_host->height() * kTwipsPerPixel)};
+    return std::pair{static_cast<int32_t>(m_host->width() * kTwipsPerPixel),
+                     static_cast<int32_t>(m_host->height() * kTwipsPerPixel)};
 }
 
 // The calendar keeps its designed width, which covers the row's weekday label and date box but leaves its
@@ -260,14 +260,7 @@ void cDateRangeView::fitCalendar() {
 // One font for the rows' labels and boxes, the largest (up to the host's) in which every text they can show
 // fits; the push buttons take it too unless their width needs a smaller one.
 void cDateRangeView::fitTexts() {
-    struct Need {
-        QWidget* widget;
-        QStringList texts;
-        QSize room;
-    };
-    std::vector<Need> rows;
-    std::vector<Need> buttons;
-    QString fittedFor;
+    std::vector<Fitted> shown;
     for (int index = cDateRangeModel::lblStartDay; index < cDateRangeModel::PartCount; ++index) {
         const Part part = static_cast<Part>(index);
         QWidget* widget = m_widgets[part];
@@ -281,14 +274,29 @@ void cDateRangeView::fitTexts() {
         } else {
             continue;
         }
-        Need need{widget, textsOf(part, current), textRoom(widget)};
-        fittedFor += QString("%1x%2:").arg(need.room.width()).arg(need.room.height()) + need.texts.join('|');
-        (qobject_cast<QPushButton*>(widget) ? buttons : rows).push_back(std::move(need));
+        shown.push_back({part, textRoom(widget), current});
     }
-    if (fittedFor == m_fittedFor) {
+    // The format texts stay as they are: only rooms and current texts change a fit.
+    if (shown == m_fitted) {
         return;
     }
-    m_fittedFor = fittedFor;
+    m_fitted = std::move(shown);
+    struct Need {
+        QWidget* widget;
+        QStringList texts;
+        QSize room;
+    };
+    std::vector<Need> rows;
+    std::vector<Need> buttons;
+    for (const Fitted& fitted : m_fitted) {
+        QWidget* widget = m_widgets[fitted.part];
+        QStringList texts = m_formatTexts[fitted.part];
+        if (!fitted.current.isEmpty()) {
+            texts << fitted.current;
+        }
+        (qobject_cast<QPushButton*>(widget) ? buttons : rows)
+            .push_back({widget, std::move(texts), fitted.room});
+    }
     const QFont rowFont = shrunkUntil(m_partFont, [&](const QFont& font) {
         return std::all_of(rows.begin(), rows.end(),
                            [&](const Need& need) { return fits(font, need.texts, need.room); });

@@ -615,14 +615,14 @@ void uAnimatedGif::Hide() {
 void uAnimatedGif::drawCurrent() {
     RasterImage& surface = Surface();
     const int32_t back = Site() ? Site()->Ambient().BackColor : BackColour();
-    surface.Fill(GeneralUtility.TranslateColour(back));
+    surface.Fill(DrawnColour(back));
     if (loaded()) {
         m_compositor.DrawFrame(*m_gif, m_frame, surface, ScaleWidth(), ScaleHeight(), m_scaleX, m_scaleY,
                                m_offsetX, m_offsetY);
     }
     if (!UserMode()) {
         // The designer's outline: dotted, in the window-frame colour.
-        const int32_t frame = GeneralUtility.TranslateColour(static_cast<int32_t>(0x80000006));
+        const int32_t frame = DrawnColour(static_cast<int32_t>(0x80000006));
         for (int32_t x = 0; x < ScaleWidth(); x += 2) {
             surface.SetPixel(x, 0, frame);
             surface.SetPixel(x, ScaleHeight() - 1, frame);

@@ -34,7 +34,7 @@ uDateRange::uDateRange() : cControl("uDateRange") {
             }
         },
         [this](const std::string& name) { PropertyChanged(name); },
-        [this] { return m_view ? m_view->HostSizeTwips() : std::pair{m_model.Width(), m_model.Height()}; },
+        [this] { return m_view ? m_view->HostSizeTwips() : std::nullopt; },
     };
     SetBackColour(m_model.BackColour());
 }

@@ -196,7 +196,6 @@ void uStatus::Paint() {
 
 void uStatus::Show() {
     if (UserMode() && m_panel->Caption() == "Status") {
-        m_handed.reset();
         m_panel->LetCaption("");
     }
     m_panel->Show();

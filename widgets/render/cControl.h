@@ -5,12 +5,11 @@
 #include "platform/controlhost/cAmbientProperties.h"
 #include "platform/controlhost/cControlSite.h"
 #include "platform/controlhost/cDrawnControl.h"
+#include "platform/utility/AnsiText.h"
 #include "platform/utility/Twips.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "widgets/render/cPropertyTable.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
@@ -88,7 +87,8 @@ protected:
         }
     }
 
-    // Draws the control anew and shows it.
+    // Draws the control anew and shows it. Here it does nothing: a control whose lets repaint (OnSet::Repaint
+    // and the like) must override it.
     virtual void Repaint() {}
 
     // An OLE colour as it is drawn: system colours translated.
@@ -104,10 +104,8 @@ protected:
 
     // Pixels in the container's units: twips where its ambient scale units are "twip" (any case).
     double ContainerUnits(double pixels) const {
-        std::string units = Site() ? Site()->Ambient().ScaleUnits : std::string();
-        std::transform(units.begin(), units.end(), units.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return units == "twip" ? pixels * kTwipsPerPixel : pixels;
+        const bool twips = Site() && AnsiText::equalNoCase(Site()->Ambient().ScaleUnits, "twip");
+        return twips ? pixels * kTwipsPerPixel : pixels;
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,7 +39,7 @@ enum PropertyFlags : uint32_t {
 
 // Which rows a walk loads: the rows stored straight into their members first and then those loaded through
 // their setters (so that a setter sees the rest loaded); only one of the two; or every row straight into its
-// member, in table order (no setter, no notification, no repaint).
+// member, in table order (no setter, no notification, no repaint: a row with only a setter is refused).
 enum class Walk { All, Stored, Setters, AllIntoMembers };
 
 // Whether a refused value (a setter's ComError) ends a read, or leaves that property and the read goes on.
@@ -171,12 +172,20 @@ public:
             row.Name = m_name.empty() ? m_key : m_name;
             row.Flags = m_flags;
             row.ThroughSetter = m_throughSetter && m_setter;
-            // Into the member when asked (and there is one to store into) or when there is no setter.
-            auto load = [store = m_store, setter = m_setter](C& c, const T& value, bool intoMember) {
-                if ((intoMember && store) || !setter) {
+            if (!row.ThroughSetter && !m_store) {
+                throw std::logic_error("Property row \"" + m_key +
+                                       "\" has nothing to load it: give it Let or Store");
+            }
+            // Into the member when asked (a row loaded without its setter always is). A walk that promises no
+            // setter stops at a row that has only its setter.
+            auto load = [store = m_store, setter = m_setter, key = m_key](C& c, const T& value,
+                                                                          bool intoMember) {
+                if (!intoMember) {
+                    setter(c, value);
+                } else if (store) {
                     store(c, value);
                 } else {
-                    setter(c, value);
+                    throw std::logic_error("Property row \"" + key + "\" loads only through its setter");
                 }
             };
             auto get = m_get;

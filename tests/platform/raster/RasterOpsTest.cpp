@@ -1,8 +1,8 @@
+#include "platform/raster/RasterOps.h"
 #include "platform/raster/FakeTextEngine.h"
 #include "platform/raster/QtTextEngine.h"
 #include "platform/raster/RasterImage.h"
 #include "platform/raster/RasterMask.h"
-#include "platform/raster/RasterOps.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFontMetrics>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,41 @@ TEST(RasterStretch, FollowsTheOneSamplingRuleInBothDirectionsAndMirrors) {
     Raster::StretchCopy(tall, 0, 0, 1, 5, positionImage(1, 2), 0, 1, 1, -2);
     EXPECT_EQ(tall.Pixel(0, 0), at(0, 1));
     EXPECT_EQ(tall.Pixel(0, 2), at(0, 0));
+}
+
+// Stretches of two thousand million columns of which only a hundred show: the visible columns take their
+// source by the sampling rule (worked out here in 64 bits), including runs cut by the target's edge, and
+// columns whose source lies outside the source image stay as they were.
+TEST(RasterStretch, HugeStretchesDrawTheirVisibleColumnsByTheRule) {
+    struct Case {
+        const char* name;
+        int32_t dx, dw, sx, sw;
+    };
+    const Case cases[] = {
+        {"widened five times", -1'000'000'003, 2'000'000'000, -199'999'997, 400'000'000},
+        {"mirrored source", -1'000'000'003, 2'000'000'000, 200'000'015, -400'000'000},
+        {"mirrored target", 1'000'000'096, -2'000'000'000, -199'999'990, 400'000'000},
+        {"widened past the target's left edge", -1'999'999'950, 2'000'000'000, -399'999'995, 400'000'000},
+    };
+    const RasterImage source = positionImage(12, 1);
+    for (const Case& c : cases) {
+        RasterImage target(100, 1, 0x0F0F0F);
+        Raster::StretchCopy(target, c.dx, 0, c.dw, 1, source, c.sx, 0, c.sw, 1);
+        const int64_t n = std::abs(static_cast<int64_t>(c.dw));
+        const int64_t m = std::abs(static_cast<int64_t>(c.sw));
+        const int64_t targetStart = c.dw < 0 ? int64_t{c.dx} + c.dw + 1 : c.dx;
+        const int64_t sourceStart = c.sw < 0 ? int64_t{c.sx} + c.sw + 1 : c.sx;
+        std::vector<int32_t> expected;
+        for (int64_t x = 0; x < target.Width(); ++x) {
+            const int64_t i = x - targetStart;
+            const int64_t offset = (2 * i + 1) * m / (2 * n);
+            const int64_t column = sourceStart + (((c.dw < 0) != (c.sw < 0)) ? m - 1 - offset : offset);
+            expected.push_back(i < n && column >= 0 && column < source.Width() ? static_cast<int32_t>(column)
+                                                                               : -1);
+        }
+        EXPECT_EQ(sourceColumns(target, 0, 0x0F0F0F), expected) << c.name;
+        EXPECT_NE(expected, std::vector<int32_t>(100, -1)) << c.name << ": the case shows nothing";
+    }
 }
 
 TEST(RasterCopy, CopiesWithinOneImageEvenWhenOverlapping) {

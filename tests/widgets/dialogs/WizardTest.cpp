@@ -12,6 +12,7 @@
 #include "widgets/dialogs/cWizardPage.h"
 #include "widgets/dialogs/WizardPictures.h"
 #include "widgets/dialogs/uWizard.h"
+#include "widgets/interfaces/_uHoverButton.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -125,10 +125,10 @@ private:
         if (::recv(fd, request, sizeof request, 0) <= 0) {
             return;
         }
-        // The head, then one piece of the body after another.
+        // The head, then one chunk of the body after another.
         struct Body {
             std::string head;
-            std::string piece;
+            std::string chunk;
             int pauseMs;
         };
         const std::string block(64 * 1024, 'x');
@@ -141,8 +141,8 @@ private:
         if (!sendAll(fd, body.head)) {
             return;
         }
-        while (sendAll(fd, body.piece)) {
-            m_sent += static_cast<int64_t>(body.piece.size());
+        while (sendAll(fd, body.chunk)) {
+            m_sent += static_cast<int64_t>(body.chunk.size());
             std::this_thread::sleep_for(std::chrono::milliseconds(body.pauseMs));
         }
     }

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 using namespace krWidgets3;
@@ -220,6 +221,41 @@ TYPED_TEST(PropertyTableTest, AccessByNameReachesEveryValueASetterTakes) {
     PropertyValue none;
     EXPECT_FALSE(this->table().Get(*control, "NoSuchProperty", none));
     EXPECT_FALSE(this->table().Set(*control, "NoSuchProperty", int32_t{1}));
+}
+
+// A walk into members calls no setter: a row that loads only through its setter stops it, and a row with
+// nothing to load it is refused when the table is made.
+struct Probe {
+    int32_t value = 0;
+    int32_t lets = 0;
+    int32_t Value() const { return value; }
+    void LetValue(const int32_t& given) {
+        value = given;
+        ++lets;
+    }
+};
+
+TEST(PropertyTableRows, AWalkIntoMembersCallsNoSetter) {
+    using P = cPropertyTable<Probe>;
+    const P stored{
+        P::Access("Value", &Probe::Value, 5).Let(&Probe::LetValue).Store([](Probe& probe, int32_t v) {
+            probe.value = v;
+        })};
+    Probe probe;
+    stored.Init(probe, Walk::AllIntoMembers);
+    EXPECT_EQ(probe.value, 5);
+    EXPECT_EQ(probe.lets, 0);
+    stored.Init(probe);
+    EXPECT_EQ(probe.lets, 1);
+
+    const P setterOnly{P::Access("Value", &Probe::Value, 7).Let(&Probe::LetValue)};
+    Probe other;
+    EXPECT_THROW(setterOnly.Init(other, Walk::AllIntoMembers), std::logic_error);
+    EXPECT_EQ(other.lets, 0);
+    EXPECT_EQ(other.value, 0);
+
+    EXPECT_THROW((P{P::Access("Value", &Probe::Value, 7)}), std::logic_error);
+    EXPECT_THROW((P{P::Access("Value", &Probe::Value, 7).ByName(&Probe::LetValue)}), std::logic_error);
 }
 
 } // namespace

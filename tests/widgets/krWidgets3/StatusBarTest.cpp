@@ -320,6 +320,16 @@ TEST_F(StatusBarTest, ShownInUserModeTheLayoutCaptionGoes) {
     EXPECT_EQ(running->Surface(), Expected(300, 40, "", renderer->InnerColour(), 0xFFFFFF))
         << "panel covers the bar";
     EXPECT_EQ(m_log->Text(), "") << "neither showing nor sizing updates the messages";
+
+    // A message that reads as the layout caption goes as well when shown, and the next update brings it back.
+    tyStatusMessage message{1, "Status"};
+    (*running)->AddStatusMessage(message);
+    running->Control().Show();
+    EXPECT_EQ(running->Surface(),
+              Expected(300, 40, "", renderer->InnerColour(), renderer->InnerTextColour()));
+    (*running)->UpdateDisplay();
+    EXPECT_EQ(running->Surface(),
+              Expected(300, 40, "Status", renderer->InnerColour(), renderer->InnerTextColour()));
 }
 
 } // namespace
