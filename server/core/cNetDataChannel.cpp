@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -256,28 +257,26 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         }
         const int64_t length = status.st_size;
         m_sending = true;
+        std::optional<SocketSendWorker> sender;
+        // The idle check looks at the sending thread while it exists, never after.
         const struct SendingScope {
             bool& sending;
-            ~SendingScope() { sending = false; }
-        } sendingScope{m_sending};
+            const SocketSendWorker*& current;
+            ~SendingScope() {
+                sending = false;
+                current = nullptr;
+            }
+        } sendingScope{m_sending, m_sender};
         // The network is fed from a thread of its own; here the file is read a group of blocks at a time, and
         // each block is handed to the owner and reported, with its cancel check, before it is published.
         const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerWrite;
-        std::optional<SocketSendWorker> sender;
         SocketSendWorker& worker =
             sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
+        m_sender = &worker;
         pumpOnce();
         int64_t taken = 0;
-        int64_t progressSeen = 0;
         bool cancel = false;
         bool ended = false;
-        const auto noteProgress = [&] {
-            // Bytes that moved keep a transfer alive.
-            if (const int64_t sent = worker.Sent(); sent != progressSeen) {
-                progressSeen = sent;
-                m_socket->tmr.start(m_idleLimitMs);
-            }
-        };
         while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 && taken < length && !cancel &&
                !ended) {
             const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), length - taken));
@@ -285,7 +284,6 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
             char* at = worker.Room(room);
             if (room < wanted) {
                 worker.WaitForRoom(wanted);
-                noteProgress();
                 continue;
             }
             const size_t filled = readUpTo(file.get(), at, wanted);
@@ -307,11 +305,11 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 &&
                worker.Sent() < worker.Published()) {
             worker.WaitForAllSent();
-            noteProgress();
         }
         const int64_t sent = worker.Sent();
         const int error = worker.Error();
         // The worker's hold on the connection ends before the transfer is closed.
+        m_sender = nullptr;
         sender.reset();
         if (sent == length && !cancel && error == 0) {
             events().DataSent(strRef);
@@ -370,6 +368,17 @@ bool cNetDataChannel::Connect(const std::string& strIPAddress, int32_t iPort) {
 void cNetDataChannel::onIdle() {
     if (m_socket->State() == frmSocket::sckClosed) {
         return;
+    }
+    // A download's bytes go out from its sending thread, which the event loop does not see: the transfer is
+    // idle only once that thread has moved no byte for the whole limit.
+    if (m_sender) {
+        const auto quiet = std::chrono::steady_clock::now() - m_sender->LastProgress();
+        const auto limit = std::chrono::milliseconds(m_idleLimitMs);
+        if (quiet < limit) {
+            const auto rest = std::chrono::ceil<std::chrono::milliseconds>(limit - quiet);
+            m_socket->tmr.start(static_cast<int>(rest.count()));
+            return;
+        }
     }
     CloseTransfer(true);
     events().ConnectionFail("The transfer stalled");

@@ -9,6 +9,7 @@
 #include <vector>
 
 class frmSocket;
+class SocketSendWorker;
 
 // Reference types a data channel's owner gives.
 constexpr int32_t drtRefused = 0;
@@ -109,4 +110,6 @@ private:
     bool m_receiveCancelled = false;
     bool m_connected = false;
     bool m_sending = false;
+    // The sending thread of the download under way; nullptr between downloads.
+    const SocketSendWorker* m_sender = nullptr;
 };
