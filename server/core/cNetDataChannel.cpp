@@ -273,7 +273,6 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         SocketSendWorker& worker =
             sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
         m_sender = &worker;
-        pumpOnce();
         int64_t taken = 0;
         bool cancel = false;
         bool ended = false;
