@@ -269,7 +269,7 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         } sendingScope{m_sending, m_sender};
         // The network is fed from a thread of its own; here the file is read a group of blocks at a time, and
         // each block is handed to the owner and reported, with its cancel check, before it is published.
-        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerWrite;
+        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerRead;
         SocketSendWorker& worker =
             sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
         m_sender = &worker;

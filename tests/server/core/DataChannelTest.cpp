@@ -125,7 +125,7 @@ std::string fileOf(size_t size) {
     return text + "\r\n";
 }
 
-// Files that end inside a block and inside a group of blocks per network write: every byte arrives, and the
+// Files that end inside a block and inside a group of blocks read at once: every byte arrives, and the
 // events still come per 8000-byte block.
 TEST_F(DataChannel, DownloadsEveryByteOfOddSizes) {
     for (const size_t size : {size_t{7}, size_t{64001}, size_t{152007}}) {
