@@ -101,8 +101,8 @@ void SocketSendWorker::run() {
     const bool leadSent = sendAll(m_lead.data(), m_lead.size(), false);
     std::unique_lock lock(m_mutex);
     m_lead.clear();
-    // Pieces of a quarter of the ring: the owner refills the rest while the network takes one.
-    const size_t piece = std::max<size_t>(m_ring.size() / 4, 1);
+    // Sends of at most a quarter of the ring: the owner refills the rest while the network takes one chunk.
+    const size_t chunk = std::max<size_t>(m_ring.size() / 4, 1);
     bool ok = leadSent;
     while (ok) {
         m_workerIdle = true;
@@ -112,14 +112,14 @@ void SocketSendWorker::run() {
             break;
         }
         const size_t at = static_cast<size_t>(m_sent % static_cast<int64_t>(m_ring.size()));
-        const size_t size = std::min({static_cast<size_t>(m_published - m_sent), m_ring.size() - at, piece});
+        const size_t size = std::min({static_cast<size_t>(m_published - m_sent), m_ring.size() - at, chunk});
         lock.unlock();
         ok = sendAll(m_ring.data() + at, size, true);
         lock.lock();
         if (!ok) {
             break;
         }
-        // The owner is woken for a good stretch of room (not for every piece) or for the end.
+        // The owner is woken for a good stretch of room (not for every chunk) or for the end.
         const bool due = m_sent == m_published || (freeLocked() >= m_ownerWants &&
                                                    static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
         if (m_ownerWants > 0 && due && m_dispatcher) {

@@ -27,7 +27,7 @@ public:
     SocketSendWorker(const SocketSendWorker&) = delete;
     SocketSendWorker& operator=(const SocketSendWorker&) = delete;
 
-    // Free bytes at the ring's write end, in one piece; size 0 when the ring is full.
+    // Free bytes at the ring's write end, contiguous; size 0 when the ring is full.
     char* Room(size_t& size);
     void Publish(size_t size);
     // Published bytes the network has taken (the lead not counted), counted as each send returns.
