@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -20,25 +19,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Reads up to size bytes; fewer only at the end of the file or on an error.
-size_t readUpTo(int fd, char* to, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, to + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
 
 void pumpOnce() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
