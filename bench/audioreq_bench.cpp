@@ -18,9 +18,10 @@
 #include "server/core/cHUBServerSettings.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
                 announced = false;
                 return 0.0;
             }
-            std::atomic<bool> done = false;
+            // The server's thread waits in its event loop as the plain peer's waits in recv: neither spins.
+            QEventLoop serving;
             const auto from = Clock::now();
             std::thread fetcher([&] {
                 const int s = connectTo(static_cast<uint16_t>(f.settings->DataPort));
@@ -190,11 +192,9 @@ int main(int argc, char** argv) {
                 ::send(s, header.data(), header.size(), MSG_NOSIGNAL);
                 hubBytes = drain(s) - static_cast<int64_t>(header.size());
                 ::close(s);
-                done = true;
+                QMetaObject::invokeMethod(&serving, &QEventLoop::quit, Qt::QueuedConnection);
             });
-            while (!done) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            }
+            serving.exec();
             const double seconds = since(from);
             fetcher.join();
             return seconds;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+
 #include <unistd.h>
 
 // An open file descriptor, closed with its owner; -1 holds none.
@@ -18,3 +21,19 @@ public:
 private:
     int m_fd;
 };
+
+// Reads up to size bytes; fewer only at the end of the file or on an error.
+inline size_t readUpTo(int fd, char* to, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, to + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}

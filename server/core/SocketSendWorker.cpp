@@ -74,6 +74,11 @@ int64_t SocketSendWorker::Sent() const {
     return m_sent;
 }
 
+std::chrono::steady_clock::time_point SocketSendWorker::LastProgress() const {
+    const std::lock_guard lock(m_mutex);
+    return m_lastProgress;
+}
+
 int SocketSendWorker::Error() const {
     const std::lock_guard lock(m_mutex);
     return m_error;
@@ -93,11 +98,11 @@ void SocketSendWorker::WaitForRoom(size_t bytes) {
 }
 
 void SocketSendWorker::run() {
-    const bool leadSent = sendAll(m_lead.data(), m_lead.size());
+    const bool leadSent = sendAll(m_lead.data(), m_lead.size(), false);
     std::unique_lock lock(m_mutex);
     m_lead.clear();
-    // Pieces of a quarter of the ring: the owner refills the rest while the network takes one.
-    const size_t piece = std::max<size_t>(m_ring.size() / 4, 1);
+    // Sends of at most a quarter of the ring: the owner refills the rest while the network takes one chunk.
+    const size_t chunk = std::max<size_t>(m_ring.size() / 4, 1);
     bool ok = leadSent;
     while (ok) {
         m_workerIdle = true;
@@ -107,15 +112,14 @@ void SocketSendWorker::run() {
             break;
         }
         const size_t at = static_cast<size_t>(m_sent % static_cast<int64_t>(m_ring.size()));
-        const size_t size = std::min({static_cast<size_t>(m_published - m_sent), m_ring.size() - at, piece});
+        const size_t size = std::min({static_cast<size_t>(m_published - m_sent), m_ring.size() - at, chunk});
         lock.unlock();
-        ok = sendAll(m_ring.data() + at, size);
+        ok = sendAll(m_ring.data() + at, size, true);
         lock.lock();
         if (!ok) {
             break;
         }
-        m_sent += static_cast<int64_t>(size);
-        // The owner is woken for a good stretch of room (not for every piece) or for the end.
+        // The owner is woken for a good stretch of room (not for every chunk) or for the end.
         const bool due = m_sent == m_published || (freeLocked() >= m_ownerWants &&
                                                    static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
         if (m_ownerWants > 0 && due && m_dispatcher) {
@@ -127,12 +131,19 @@ void SocketSendWorker::run() {
     }
 }
 
-bool SocketSendWorker::sendAll(const char* data, size_t size) {
+bool SocketSendWorker::sendAll(const char* data, size_t size, bool counted) {
     while (size > 0) {
         const ssize_t n = ::send(m_socket.get(), data, size, MSG_NOSIGNAL);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
+            // Counted at once: a slow reader takes a large send bit by bit, and every bit shows the transfer
+            // alive and frees its room in the ring.
+            const std::lock_guard lock(m_mutex);
+            if (counted) {
+                m_sent += n;
+            }
+            m_lastProgress = std::chrono::steady_clock::now();
             continue;
         }
         const int error = n < 0 ? errno : EPIPE;

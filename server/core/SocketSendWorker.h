@@ -2,6 +2,7 @@
 
 #include "server/core/FileHandle.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -26,11 +27,13 @@ public:
     SocketSendWorker(const SocketSendWorker&) = delete;
     SocketSendWorker& operator=(const SocketSendWorker&) = delete;
 
-    // Free bytes at the ring's write end, in one piece; size 0 when the ring is full.
+    // Free bytes at the ring's write end, contiguous; size 0 when the ring is full.
     char* Room(size_t& size);
     void Publish(size_t size);
-    // Published bytes the network has taken (the lead not counted).
+    // Published bytes the network has taken (the lead not counted), counted as each send returns.
     int64_t Sent() const;
+    // When the network last took a byte (of the lead too); the worker's start before the first.
+    std::chrono::steady_clock::time_point LastProgress() const;
     int64_t Published() const { return m_published; }
     // The errno of a failed send, 0 while none failed.
     int Error() const;
@@ -44,7 +47,8 @@ public:
 
 private:
     void run();
-    bool sendAll(const char* data, size_t size);
+    // `counted`: the bytes are published ones, counted in Sent() as they go.
+    bool sendAll(const char* data, size_t size, bool counted);
     size_t freeLocked() const;
 
     std::vector<char> m_ring;
@@ -58,6 +62,7 @@ private:
     // Ring positions count every byte ever written or sent; the ring index is the position modulo its size.
     int64_t m_published = 0;
     int64_t m_sent = 0;
+    std::chrono::steady_clock::time_point m_lastProgress = std::chrono::steady_clock::now();
     int m_error = 0;
     bool m_stop = false;
     bool m_workerIdle = false;

@@ -176,12 +176,7 @@ void cHoldJournal::load() {
         }
         // The file may grow while it is read: never more than the bound.
         text.resize(static_cast<size_t>(kMaxBytes) + 1);
-        size_t got = 0;
-        for (ssize_t n;
-             got < text.size() && (n = ::read(file.get(), text.data() + got, text.size() - got)) > 0;) {
-            got += static_cast<size_t>(n);
-        }
-        text.resize(got);
+        text.resize(readUpTo(file.get(), text.data(), text.size()));
     }
     if (static_cast<int64_t>(text.size()) > kMaxBytes) {
         setAside("bigger than " + std::to_string(kMaxBytes) + " bytes", true);

@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -19,25 +19,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// Reads up to size bytes; fewer only at the end of the file or on an error.
-size_t readUpTo(int fd, char* to, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, to + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return done;
-}
 
 void pumpOnce() {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -256,28 +239,25 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         }
         const int64_t length = status.st_size;
         m_sending = true;
+        std::optional<SocketSendWorker> sender;
+        // The idle check looks at the sending thread while it exists, never after.
         const struct SendingScope {
             bool& sending;
-            ~SendingScope() { sending = false; }
-        } sendingScope{m_sending};
+            const SocketSendWorker*& current;
+            ~SendingScope() {
+                sending = false;
+                current = nullptr;
+            }
+        } sendingScope{m_sending, m_sender};
         // The network is fed from a thread of its own; here the file is read a group of blocks at a time, and
         // each block is handed to the owner and reported, with its cancel check, before it is published.
-        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerWrite;
-        std::optional<SocketSendWorker> sender;
+        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerRead;
         SocketSendWorker& worker =
             sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
-        pumpOnce();
+        m_sender = &worker;
         int64_t taken = 0;
-        int64_t progressSeen = 0;
         bool cancel = false;
         bool ended = false;
-        const auto noteProgress = [&] {
-            // Bytes that moved keep a transfer alive.
-            if (const int64_t sent = worker.Sent(); sent != progressSeen) {
-                progressSeen = sent;
-                m_socket->tmr.start(m_idleLimitMs);
-            }
-        };
         while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 && taken < length && !cancel &&
                !ended) {
             const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), length - taken));
@@ -285,7 +265,6 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
             char* at = worker.Room(room);
             if (room < wanted) {
                 worker.WaitForRoom(wanted);
-                noteProgress();
                 continue;
             }
             const size_t filled = readUpTo(file.get(), at, wanted);
@@ -307,11 +286,11 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
         while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 &&
                worker.Sent() < worker.Published()) {
             worker.WaitForAllSent();
-            noteProgress();
         }
         const int64_t sent = worker.Sent();
         const int error = worker.Error();
         // The worker's hold on the connection ends before the transfer is closed.
+        m_sender = nullptr;
         sender.reset();
         if (sent == length && !cancel && error == 0) {
             events().DataSent(strRef);
@@ -370,6 +349,17 @@ bool cNetDataChannel::Connect(const std::string& strIPAddress, int32_t iPort) {
 void cNetDataChannel::onIdle() {
     if (m_socket->State() == frmSocket::sckClosed) {
         return;
+    }
+    // A download's bytes go out from its sending thread, which the event loop does not see: the transfer is
+    // idle only once that thread has moved no byte for the whole limit.
+    if (m_sender) {
+        const auto quiet = std::chrono::steady_clock::now() - m_sender->LastProgress();
+        const auto limit = std::chrono::milliseconds(m_idleLimitMs);
+        if (quiet < limit) {
+            const auto rest = std::chrono::ceil<std::chrono::milliseconds>(limit - quiet);
+            m_socket->tmr.start(static_cast<int>(rest.count()));
+            return;
+        }
     }
     CloseTransfer(true);
     events().ConnectionFail("The transfer stalled");

@@ -9,6 +9,7 @@
 #include <vector>
 
 class frmSocket;
+class SocketSendWorker;
 
 // Reference types a data channel's owner gives.
 constexpr int32_t drtRefused = 0;
@@ -68,7 +69,7 @@ public:
     static constexpr int32_t kSendBlock = 8000;
     // Blocks read from the file in one go: the block stays the unit of the events and of the cancel check,
     // but a read per block costs more than the copy it makes.
-    static constexpr int32_t kBlocksPerWrite = 8;
+    static constexpr int32_t kBlocksPerRead = 8;
     // Blocks read ahead of the network at most: the ring the sending thread takes them from. 2 MB, so that the
     // network goes on for a while when the event loop's thread waits for a processor on a busy machine.
     static constexpr int32_t kSendRingBlocks = 256;
@@ -109,4 +110,6 @@ private:
     bool m_receiveCancelled = false;
     bool m_connected = false;
     bool m_sending = false;
+    // The sending thread of the download under way; nullptr between downloads.
+    const SocketSendWorker* m_sender = nullptr;
 };

@@ -415,7 +415,6 @@ void cNetServerCmdChannel::refuse(QTcpSocket* request) {
     m_refusals[index] = std::make_unique<frmSocket>();
     frmSocket& window = *m_refusals[index];
     if (window.accept(request)) {
-        window.SendComplete = false;
         tyDateTime last;
         DateTimeUtility.DateToDateTime(m_lastActive, last);
         SendData("+ConnectRefused Another user is already connected!  They were last active at " +

@@ -137,9 +137,6 @@ void frmSocket::wire() {
         const QString description = m_socket ? m_socket->errorString() : QString();
         deliver([&] { emit Error(description); });
     });
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-        SendComplete = m_socket && m_socket->bytesToWrite() == 0;
-    });
 }
 
 intptr_t frmSocket::Descriptor() const {
@@ -154,7 +151,6 @@ bool frmSocket::send(const char* data, size_t size) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
         return false;
     }
-    SendComplete = false;
     size_t written = 0;
     // Nothing of ours waits in the socket's buffer: hand the bytes to the network directly, and leave to the
     // socket only what the network does not take now, so a sender going block by block never waits for the
@@ -167,7 +163,6 @@ bool frmSocket::send(const char* data, size_t size) {
         }
     }
     if (written == size) {
-        SendComplete = true;
         return true;
     }
     const auto rest = static_cast<qint64>(size - written);

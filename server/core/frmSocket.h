@@ -32,8 +32,6 @@ public:
     ~frmSocket() override;
 
     QTimer tmr;
-    // False after a send until the bytes have been written to the network.
-    bool SendComplete = false;
 
     // Connection requests the kernel holds for a listening socket until they are taken (capped by the
     // system's somaxconn).

@@ -8,14 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -121,7 +125,7 @@ std::string fileOf(size_t size) {
     return text + "\r\n";
 }
 
-// Files that end inside a block and inside a group of blocks per network write: every byte arrives, and the
+// Files that end inside a block and inside a group of blocks read at once: every byte arrives, and the
 // events still come per 8000-byte block.
 TEST_F(DataChannel, DownloadsEveryByteOfOddSizes) {
     for (const size_t size : {size_t{7}, size_t{64001}, size_t{152007}}) {
@@ -176,23 +180,40 @@ TEST_F(DataChannel, ACancelInsideAGroupStopsAtItsBlock) {
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 6", "close"}));
 }
 
+// How a client takes a download: at most `readSize` bytes a read, a pause after each, and a receive buffer of
+// `receiveBuffer` bytes (0: the system's).
+struct Reader {
+    size_t readSize = 65536;
+    int pauseMs = 0;
+    int receiveBuffer = 0;
+};
+
 // Sends the request and takes everything until the server closes, from a thread of its own: a download larger
 // than the network holds finishes only while its client reads.
-std::string fetchInThread(uint16_t port, const std::string& request) {
+std::string fetchInThread(uint16_t port, const std::string& request, Reader how = {}) {
     std::string received;
     std::atomic<bool> done = false;
     std::thread reader([&] {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A server that never closes fails the test instead of holding it.
+        const timeval limit{20, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        if (how.receiveBuffer > 0) {
+            ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &how.receiveBuffer, sizeof how.receiveBuffer);
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
             ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-            char buffer[65536];
+            std::vector<char> buffer(how.readSize);
             ssize_t n;
-            while ((n = ::recv(s, buffer, sizeof buffer, 0)) > 0) {
-                received.append(buffer, static_cast<size_t>(n));
+            while ((n = ::recv(s, buffer.data(), buffer.size(), 0)) > 0) {
+                received.append(buffer.data(), static_cast<size_t>(n));
+                if (how.pauseMs > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(how.pauseMs));
+                }
             }
         }
         ::close(s);
@@ -315,6 +336,55 @@ TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
     EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
     EXPECT_EQ(owner.received, "");
     EXPECT_FALSE(std::ifstream(owner.receivePath).good());
+}
+
+// Gives the connections that the listener on `port` (one of this process's sockets) accepts a send buffer of
+// `bytes`: they inherit it, and the kernel then holds little of a download, so the reader paces the sending.
+// False when no such listener was found.
+bool capAcceptedSendBuffer(uint16_t port, int bytes) {
+    bool capped = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        sockaddr_storage address{};
+        socklen_t addressSize = sizeof address;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening == 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0) {
+            continue;
+        }
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        const uint16_t at = address.ss_family == AF_INET ? ntohs(v4->sin_port)
+                            : address.ss_family == AF_INET6 ? ntohs(v6->sin6_port)
+                                                            : 0;
+        if (at == port) {
+            capped = ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0 || capped;
+        }
+    }
+    return capped;
+}
+
+// A client that takes the download slowly but steadily through a small window keeps it alive, however long the
+// whole takes: only a transfer that moves no byte is a stall.
+TEST(DataChannelIdle, ASlowButSteadyDownloadIsNoStall) {
+    ensureQtApp();
+    TempRegistry registry;
+    TempFolder dir;
+    FailRecorder owner;
+    owner.file = dir.file("slow.wma");
+    const std::string content = fileOf(3'000'007);
+    std::ofstream(owner.file, std::ios::binary) << content;
+    cNetDataChannel channel;
+    channel.setEvents(&owner);
+    channel.setIdleLimit(300);
+    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(capAcceptedSendBuffer(port, 65536));
+    const std::string received = fetchInThread(port, std::string("GET3") + '\0', Reader{16384, 10, 65536});
+    EXPECT_TRUE(received == std::string("PUT3") + '\0' + content) << received.size();
+    EXPECT_EQ(owner.failures, std::vector<std::string>{});
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"send 3", "sent 3", "close"}));
 }
 
 // A client that asks for a download and then takes nothing: the sending stops at the idle limit, the transfer
