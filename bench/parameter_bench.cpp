@@ -1,6 +1,7 @@
 // Parameter text of a 100-item log section: writing it with AddParameter against plain appends of the same
 // bytes (the escaping done by a plain loop), and reading every item's title with GetParameterValue against a
-// plain find of each key in the same text (no unescaping).
+// plain find of each key in the same text (no unescaping). Checked once a run: both sides write the same text,
+// and both find every item's title.
 #include "bench/BenchRatio.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/krGeneral.h"
@@ -57,6 +58,7 @@ std::string plainSection() {
 } // namespace
 
 void parameterBench(int rounds) {
+    bench::check(logSection() == plainSection(), "AddParameter writes the text of the plain appends");
     bench::report("AddParameter, 100-item section", "plain appends, plain escaping",
                   bench::pair(
                       rounds,
@@ -71,6 +73,18 @@ void parameterBench(int rounds) {
                           }
                       }));
     const std::string params = logSection();
+    {
+        bool found = true;
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string item = GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
+            found = found && GetParameterValue(item, "title", "=", true, " ") == "Song \"number\" " + std::to_string(i);
+            const size_t at = params.find(" item" + std::to_string(i) + "=\"");
+            const size_t end = params.find('"', at + 8);
+            const size_t title = params.find("title%3D%22", at);
+            found = found && at != std::string::npos && title < end;
+        }
+        bench::check(found, "both read every item's title");
+    }
     bench::report("GetParameterValue, 100 titles", "plain find of each key",
                   bench::pair(
                       rounds,
@@ -97,5 +111,5 @@ int main(int argc, char** argv) {
     const int rounds = bench::roundsArgument(argc, argv, 21, 3);
     md5Bench(rounds);
     parameterBench(rounds);
-    return 0;
+    return bench::exitCode();
 }
