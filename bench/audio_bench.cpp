@@ -105,9 +105,10 @@ double duration(const fs::path& file) {
 
 // The file's loudest sample in dB of full scale, as ffmpeg's volumedetect measures it.
 double peakDb(const fs::path& file) {
-    return std::atof(firstLine("ffmpeg -v info -nostdin -i " + q(file) +
-                               " -af volumedetect -f null - 2>&1 | sed -n 's/.*max_volume: \\(.*\\) dB/\\1/p'")
-                         .c_str());
+    const std::string text = firstLine("ffmpeg -v info -nostdin -i " + q(file) +
+                                       " -af volumedetect -f null - 2>&1 | "
+                                       "sed -n 's/.*max_volume: \\(.*\\) dB/\\1/p'");
+    return std::atof(text.c_str());
 }
 
 bool near(double a, double b, double tolerance) {

@@ -111,7 +111,9 @@ void sendByKernel(int c, const std::string& file) {
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0) {
         off_t offset = 0;
-        while (offset < st.st_size && ::sendfile(c, fd, &offset, static_cast<size_t>(st.st_size - offset)) > 0) {
+        ssize_t sent = 1;
+        while (offset < st.st_size && sent > 0) {
+            sent = ::sendfile(c, fd, &offset, static_cast<size_t>(st.st_size - offset));
         }
     }
     if (fd >= 0) {
@@ -122,8 +124,8 @@ void sendByKernel(int c, const std::string& file) {
 
 // The same file sent by a plain program over loopback to the same reader; the seconds from the connection
 // to the last byte read.
-double copySeconds(Sender send, const std::string& file, int64_t& received, const std::string* expected = nullptr,
-                   bool* same = nullptr) {
+double copySeconds(Sender send, const std::string& file, int64_t& received,
+                   const std::string* expected = nullptr, bool* same = nullptr) {
     uint16_t port = 0;
     const int listener = bench::listenOnLoopback(port);
     const auto start = Clock::now();
@@ -303,11 +305,11 @@ int main(int argc, char** argv) {
     const auto hub = bench::summarise(paired.ours);
     const auto plain = bench::summarise(paired.peer);
     const auto kernel = bench::summarise(limit.peer);
-    std::printf("data port download %lld bytes: median %.3f s (%.0f MB/s); plain loopback copy %lld bytes: median "
-                "%.3f s (%.0f MB/s); sendfile copy %lld bytes: median %.3f s (%.0f MB/s)\n",
-                static_cast<long long>(hubBytes), hub.median, mb / hub.median, static_cast<long long>(plainBytes),
-                plain.median, mb / plain.median, static_cast<long long>(kernelBytes), kernel.median,
-                mb / kernel.median);
+    std::printf("data port download %lld bytes: median %.3f s (%.0f MB/s); plain loopback copy %lld bytes: "
+                "median %.3f s (%.0f MB/s); sendfile copy %lld bytes: median %.3f s (%.0f MB/s)\n",
+                static_cast<long long>(hubBytes), hub.median, mb / hub.median,
+                static_cast<long long>(plainBytes), plain.median, mb / plain.median,
+                static_cast<long long>(kernelBytes), kernel.median, mb / kernel.median);
     bench::report("data port download, 100 MB", "plain loopback copy", paired, "<= 1 (the copy's throughput)", 1.0,
                   "s");
     const auto throughput = [](const bench::Paired& p) {
@@ -322,7 +324,7 @@ int main(int argc, char** argv) {
                 t.median, t.max);
     bench::report("data port download, 100 MB", "limit: sendfile copy", limit, {}, 1.0, "s");
     const auto l = throughput(limit);
-    std::printf("throughput, data port / sendfile copy (the limit, no goal): min %.2f median %.2f max %.2f\n", l.min,
-                l.median, l.max);
+    std::printf("throughput, data port / sendfile copy (the limit, no goal): min %.2f median %.2f max %.2f\n",
+                l.min, l.median, l.max);
     return hubBytes == size && plainBytes == size && kernelBytes == size ? bench::exitCode() : 1;
 }

@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
             QCoreApplication::instance(), [&] { port = echo.listen(reply); }, Qt::BlockingQueuedConnection);
         {
             LineSocket peer(port);
-            const auto trips = [&](LineSocket& s, std::vector<double>& micros, std::vector<std::string>* lines) {
+            const auto trips = [&](LineSocket& s, std::vector<double>& micros,
+                                   std::vector<std::string>* lines) {
                 return bench::secondsOf([&] {
                     for (int i = 0; i < kRequests; ++i) {
                         const auto t0 = std::chrono::steady_clock::now();
@@ -158,9 +159,9 @@ int main(int argc, char** argv) {
         answered = reply.word == hourReply.word && reply.messageId == std::to_string(i);
     }
     bench::check(answered, "every request was answered with the hour's reply to its message id");
-    bench::check(peerLines.size() == kRequests &&
-                     std::all_of(peerLines.begin(), peerLines.end(), [&](const std::string& l) { return l == echoed; }),
-                 "the echo's lines are the server's reply");
+    const bool echoedAll = std::all_of(peerLines.begin(), peerLines.end(),
+                                       [&](const std::string& line) { return line == echoed; });
+    bench::check(peerLines.size() == kRequests && echoedAll, "the echo's lines are the server's reply");
     bench::report("HUBC_GETCURRENTHOUR x 1000", "minimal Qt line echo", paired);
     const auto perRequest = [](const char* side, std::vector<double> micros) {
         std::sort(micros.begin(), micros.end());

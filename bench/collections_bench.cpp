@@ -52,7 +52,8 @@ std::vector<int32_t> consumedBy(const std::function<void()>& work) {
 }
 
 // Both sides consume the same values in the same order, and at least one.
-void checkSame(const std::string& what, const std::function<void()>& ours, const std::function<void()>& peer) {
+void checkSame(const std::string& what, const std::function<void()>& ours,
+               const std::function<void()>& peer) {
     const std::vector<int32_t> a = consumedBy(ours);
     bench::check(!a.empty() && a == consumedBy(peer), what);
 }
@@ -110,7 +111,8 @@ void listBenches(int rounds) {
     const std::string peer = "std::list<Variant>";
     const std::string goal = "<= 2.5";
 
-    bench::check(valuesOf(*filledList()) == valuesOf(filledStdList()), "the lists built hold the same values");
+    bench::check(valuesOf(*filledList()) == valuesOf(filledStdList()),
+                 "the lists built hold the same values");
     report("clsLinkList add 30,000", peer + " push_back",
            pairTimed(
                rounds,

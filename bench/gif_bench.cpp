@@ -212,8 +212,8 @@ std::vector<uint8_t> photoLikeGif(int frames) {
                 const auto level = [&](double c, int steps) {
                     return std::clamp(static_cast<int>(c / 255.0 * (steps - 1) + d), 0, steps - 1);
                 };
-                line[static_cast<size_t>(x)] =
-                    static_cast<GifPixelType>(level(channel[0], 6) * 42 + level(channel[1], 7) * 6 + level(channel[2], 6));
+                line[static_cast<size_t>(x)] = static_cast<GifPixelType>(
+                    level(channel[0], 6) * 42 + level(channel[1], 7) * 6 + level(channel[2], 6));
             }
             EGifPutLine(gif, line.data(), kW);
         }
@@ -289,7 +289,8 @@ int main(int argc, char** argv) {
     if (bench::exitCode() != 0) {
         return 1;
     }
-    run(std::getenv("TAVONA_GIF_CORPUS") ? "the corpus" : "the fixtures (icon-sized)", inputs, rounds, "goal >= 3.0");
+    run(std::getenv("TAVONA_GIF_CORPUS") ? "the corpus" : "the fixtures (icon-sized)", inputs, rounds,
+        "goal >= 3.0");
     run("three 1920 x 1080 photo-like frames", large, rounds, "no goal");
     return 0;
 }

@@ -2,9 +2,9 @@
 // animated fixture and draws it at scale 1 and 2, against a plain Raster::StretchCopy of a picture of the
 // same canvas size to the same place, in the same run, interleaved (the order swapped every round), each
 // side timed the same way. Printed: the median time of a draw on each side and min, median and max of the
-// ratio (our time / StretchCopy's) over the rounds. Checked once a run for each scale, failing the program on a
-// mismatch: a frame drawn on a fresh target is the composed canvas at that scale, over the background where
-// the canvas is transparent; the copy fills the same place with the picture.
+// ratio (our time / StretchCopy's) over the rounds. Checked once a run for each scale, failing the program
+// on a mismatch: a frame drawn on a fresh target is the composed canvas at that scale, over the background
+// where the canvas is transparent; the copy fills the same place with the picture.
 // Usage: gifdraw_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/raster/RasterOps.h"
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
             // the canvas shows it, the copy the picture.
             constexpr int32_t kBackground = 0x808080;
             RasterImage fresh(w * scale, h * scale, kBackground);
-            compositor.DrawFrame(gif, gif.FrameCount(), fresh, w * scale, h * scale, static_cast<float>(scale),
-                                 static_cast<float>(scale), 0, 0);
+            const auto s = static_cast<float>(scale);
+            compositor.DrawFrame(gif, gif.FrameCount(), fresh, w * scale, h * scale, s, s, 0, 0);
             const RasterImage& canvas = compositor.Canvas();
             const bool drawn = compositor.HasCanvas() && everyPixel(fresh, [&](int32_t x, int32_t y) {
                                    const int32_t cx = x / scale;
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             Raster::StretchCopy(copied, 0, 0, w * scale, h * scale, picture, 0, 0, w, h);
             const bool filled = everyPixel(copied, [&](int32_t, int32_t) { return picture.Pixel(0, 0); });
             bench::check(drawn && filled, "scale " + std::to_string(scale) +
-                                              ": the frame drawn is the canvas, the copy fills the same place");
+                                              ": the frame drawn is the canvas, the copy fills the place");
             compositor.Setup(gif, false);
         }
         constexpr int kDraws = 2000;

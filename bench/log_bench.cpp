@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
     {
         // Both sides read the same items: the references of the reply's items are the SELECT's.
         const size_t at = pick(random);
-        const auto reply = ProtocolClient::parse(AnsiText::toUtf8(replyLine("1", channel.logSectionParams(pageParams(refs[at])))));
+        const std::string text = channel.logSectionParams(pageParams(refs[at]));
+        const auto reply = ProtocolClient::parse(AnsiText::toUtf8(replyLine("1", text)));
         std::vector<Date> ours;
         for (int i = 1; i <= kPage; ++i) {
             const auto item = gStationDatabase->ParseItem(reply.value("item" + std::to_string(i)));
@@ -237,8 +238,8 @@ int main(int argc, char** argv) {
     for (const size_t at : drawStarts()) {
         tripRequests.push_back(pageParams(refs[at]));
         std::string reply = "HUBS_NEWLOGSECTION ";
-        reply.resize(std::max(reply.size(), replyLine("2", channel.logSectionParams(tripRequests.back())).size()),
-                     'x');
+        const size_t size = replyLine("2", channel.logSectionParams(tripRequests.back())).size();
+        reply.resize(std::max(reply.size(), size), 'x');
         plainReplies.push_back(reply + "\r\n");
     }
     uint16_t plainPort = 0;
@@ -305,7 +306,8 @@ int main(int argc, char** argv) {
             }
             return s;
         });
-    bench::check(!oursLine.empty() && oursLine.size() == peerLine.size(), "the plain reply has the size of ours");
+    bench::check(!oursLine.empty() && oursLine.size() == peerLine.size(),
+                 "the plain reply has the size of ours");
     bench::report("HUBC_GETLOGSECTION round trip", "plain loopback reply, same size", trips);
     const bench::Summary ours = bench::summarise(trips.ours);
     std::printf("round trip of ours: min %.3f ms, median %.3f ms, max %.3f ms; reply %zu bytes\n", ours.min * 1e3,

@@ -1,7 +1,7 @@
 // Parameter text of a 100-item log section: writing it with AddParameter against plain appends of the same
 // bytes (the escaping done by a plain loop), and reading every item's title with GetParameterValue against a
-// plain find of each key in the same text (no unescaping). Checked once a run: both sides write the same text,
-// and both find every item's title.
+// plain find of each key in the same text (no unescaping). Checked once a run: both sides write the same
+// text, and both find every item's title.
 #include "bench/BenchRatio.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/krGeneral.h"
@@ -77,7 +77,8 @@ void parameterBench(int rounds) {
         bool found = true;
         for (int i = 1; i <= kItems; ++i) {
             const std::string item = GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
-            found = found && GetParameterValue(item, "title", "=", true, " ") == "Song \"number\" " + std::to_string(i);
+            const std::string title = GetParameterValue(item, "title", "=", true, " ");
+            found = found && title == "Song \"number\" " + std::to_string(i);
             const size_t at = params.find(" item" + std::to_string(i) + "=\"");
             const size_t end = params.find('"', at + 8);
             const size_t title = params.find("title%3D%22", at);

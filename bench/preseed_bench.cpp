@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
             const Snapshot directFiles = snapshot(direct.path());
             bench::check(!directFiles.empty() && sizesOf(afterFirst) == sizesOf(directFiles),
                          "the pre-seed wrote " + std::to_string(afterFirst.size()) +
-                             " files of the sizes the direct calls wrote (" + std::to_string(directFiles.size()) +
-                             ")");
+                             " files of the sizes the direct calls wrote (" +
+                             std::to_string(directFiles.size()) + ")");
             bench::check(afterSecond == afterFirst, "the second pass wrote no file");
         }
         std::printf("repetition %d (%s first): direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
@@ -204,7 +204,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the passes over the current items failed %d times\n", passFailures);
         return 1;
     }
-    bench::check(snapshot(f.settings->CacheFolder) == beforePasses, "the passes over the current items wrote no file");
+    bench::check(snapshot(f.settings->CacheFolder) == beforePasses,
+                 "the passes over the current items wrote no file");
     bench::report("pass over 50 items, 2,000,000 references", "the same in their own 50 references",
                   longAndShort, "<= 1.5");
     setMessageBoxPresenter(nullptr);

@@ -95,8 +95,10 @@ int main(int argc, char** argv) {
             QImage peer(200, 60, QImage::Format_RGB32);
             peer.fill(QColor::fromRgb(static_cast<QRgb>(kUntouched)));
             qtBox(peer, qtRect);
-            bench::check(covers(qtRect, [&](int x, int y) { return ours.Pixel(x, y); }) &&
-                             covers(qtRect, [&](int x, int y) { return static_cast<int32_t>(peer.pixel(x, y) & 0xFFFFFF); }),
+            const bool oursCovers = covers(qtRect, [&](int x, int y) { return ours.Pixel(x, y); });
+            const auto peerPixel = [&](int x, int y) { return static_cast<int32_t>(peer.pixel(x, y) & 0xFFFFFF); };
+            const bool peerCovers = covers(qtRect, peerPixel);
+            bench::check(oursCovers && peerCovers,
                          std::string(names[kind]) + " and the QPainter box cover the same rectangle");
         }
         bench::report(std::string(names[kind]) + " x 200", "QPainter fill + outline",
