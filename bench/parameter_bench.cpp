@@ -77,8 +77,8 @@ void parameterBench(int rounds) {
         bool found = true;
         for (int i = 1; i <= kItems; ++i) {
             const std::string item = GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
-            const std::string title = GetParameterValue(item, "title", "=", true, " ");
-            found = found && title == "Song \"number\" " + std::to_string(i);
+            const std::string value = GetParameterValue(item, "title", "=", true, " ");
+            found = found && value == "Song \"number\" " + std::to_string(i);
             const size_t at = params.find(" item" + std::to_string(i) + "=\"");
             const size_t end = params.find('"', at + 8);
             const size_t title = params.find("title%3D%22", at);
