@@ -55,6 +55,14 @@ std::string plainSection() {
     return params;
 }
 
+// Where item i's escaped title key starts in the section, and where the item's value ends (`end`).
+size_t plainTitle(const std::string& params, int i, size_t& end) {
+    const std::string key = " item" + std::to_string(i) + "=\"";
+    const size_t at = params.find(key);
+    end = params.find('"', at + key.size());
+    return params.find("title%3D%22", at);
+}
+
 } // namespace
 
 void parameterBench(int rounds) {
@@ -79,10 +87,9 @@ void parameterBench(int rounds) {
             const std::string item = GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
             const std::string value = GetParameterValue(item, "title", "=", true, " ");
             found = found && value == "Song \"number\" " + std::to_string(i);
-            const size_t at = params.find(" item" + std::to_string(i) + "=\"");
-            const size_t end = params.find('"', at + 8);
-            const size_t title = params.find("title%3D%22", at);
-            found = found && at != std::string::npos && title < end;
+            size_t end = 0;
+            const size_t title = plainTitle(params, i, end);
+            found = found && title != std::string::npos && title < end;
         }
         bench::check(found, "both read every item's title");
     }
@@ -98,10 +105,9 @@ void parameterBench(int rounds) {
                       },
                       [&] {
                           for (int i = 1; i <= kItems; ++i) {
-                              const size_t at = params.find(" item" + std::to_string(i) + "=\"");
-                              const size_t end = params.find('"', at + 8);
-                              const size_t title = params.find("title%3D%22", at);
-                              gSink = end - at + (title < end ? title : 0);
+                              size_t end = 0;
+                              const size_t title = plainTitle(params, i, end);
+                              gSink = end + (title < end ? title : 0);
                           }
                       }));
 }
