@@ -1,7 +1,7 @@
 // The renderer's boxes at a typical control size (a 200 x 60 panel; the tab box of a 120 x 30 tab) against Qt's
 // QPainter filling the same rectangle and drawing a two-pixel outline on an image of the same size; and a
 // factor change (which recolours every template sheet) against the same QPainter box, as a yardstick. Checked
-// once a run, failing the program on a mismatch: each side's box covers its rectangle (the middle and the
+// once a run, failing the program on a mismatch: each side's box covers its rectangle (its middle and the
 // middle of each edge drawn over), and the factor changes change the colours the renderer draws.
 // Usage: render_bench [rounds]
 #include "bench/BenchRatio.h"
@@ -39,13 +39,14 @@ void qtBox(QImage& image, const QRect& rect) {
 
 constexpr int32_t kUntouched = 0x010203;
 
-// The middle of the rectangle and the middle of each of its edges were drawn over.
+// The middle of the rectangle and the middle of each of its edges, two pixels in, were drawn over (a tab box
+// leaves its last column and row to the gap between tabs).
 template <typename F>
 bool covers(const QRect& r, F pixel) {
     const int cx = r.center().x();
     const int cy = r.center().y();
-    for (const QPoint p : {QPoint(cx, cy), QPoint(r.left(), cy), QPoint(r.right(), cy), QPoint(cx, r.top()),
-                           QPoint(cx, r.bottom())}) {
+    for (const QPoint p : {QPoint(cx, cy), QPoint(r.left() + 2, cy), QPoint(r.right() - 2, cy),
+                           QPoint(cx, r.top() + 2), QPoint(cx, r.bottom() - 2)}) {
         if (pixel(p.x(), p.y()) == kUntouched) {
             return false;
         }
