@@ -4,7 +4,8 @@
 // run as whole processes (this program runs our side in a child of its own, so both pay a process start),
 // alternating round by round; the ratio is ours / ffmpeg. Goal for the download with parts: at most 0.8.
 // Checked once a run on the last round's files, failing the program on a mismatch: both sides' files last as
-// long (the whole item within 0.1 s, the parts within 0.5 s) and both uploads peak at 75 % (within 1 dB).
+// long (the whole item within 0.1 s; the parts within 2 s, as ours cuts them at whole blocks of the format
+// where ffmpeg cuts at the time) and both uploads peak at 75 % (within 1 dB).
 // Usage: audio_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/audio/AudioFormat.h"
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
             std::printf("%s: ours %.2f s, ffmpeg %.2f s\n", name, a, b);
             return near(a, b, tolerance);
         };
-        bench::check(same("item.wma", 0.1) && same("item_intro.wma", 0.5) && same("item_extro.wma", 0.5) &&
+        bench::check(same("item.wma", 0.1) && same("item_intro.wma", 2) && same("item_extro.wma", 2) &&
                          same("whole.wma", 0.1),
                      "both sides' downloads last as long");
         const double oursPeak = peakDb(dir / "ours/upload.wma");
