@@ -2,7 +2,8 @@
 
 // Side-by-side timing for the benchmarks: ours and a named peer, each timed the same way, run alternately
 // (the order swapped every round so neither always runs on a warm cache), and the ratio ours / peer of each
-// round summarised. Nothing here fails on a time.
+// round summarised. Nothing here fails on a time; a program fails when the two sides did not do the same
+// work (check).
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +81,26 @@ inline Paired pairTimed(int rounds, const std::function<double()>& ours, const s
 inline Paired pair(int rounds, const std::function<void()>& ours, const std::function<void()>& peer) {
     return pairTimed(
         rounds, [&] { return secondsOf(ours); }, [&] { return secondsOf(peer); });
+}
+
+inline int& mismatches() {
+    static int count = 0;
+    return count;
+}
+
+// One comparison of the work both sides did, printed; a mismatch makes exitCode() fail the program.
+inline bool check(bool same, const std::string& what) {
+    std::printf("check %s: %s\n", same ? "ok" : "MISMATCH", what.c_str());
+    std::fflush(stdout);
+    if (!same) {
+        ++mismatches();
+    }
+    return same;
+}
+
+// The program's exit status: 1 after a mismatch, else 0.
+inline int exitCode() {
+    return mismatches() == 0 ? 0 : 1;
 }
 
 // One line: what was measured, against what, the medians of both sides and min/median/max of the ratio.

@@ -3,6 +3,9 @@
 // the whole item alone) and the upload conversion (WAV to the default upload format, normalised). Both sides
 // run as whole processes (this program runs our side in a child of its own, so both pay a process start),
 // alternating round by round; the ratio is ours / ffmpeg. Goal for the download with parts: at most 0.8.
+// Checked once a run on the last round's files, failing the program on a mismatch: both sides' files last as
+// long (the whole item within 0.1 s; the parts within 2 s, as ours cuts them at whole blocks of the format
+// where ffmpeg cuts at the time) and both uploads peak at 75 % (within 1 dB).
 // Usage: audio_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/audio/AudioFormat.h"
@@ -79,6 +82,38 @@ std::string q(const fs::path& p) {
     quoted += p.string();
     quoted += '\'';
     return quoted;
+}
+
+// The first line a shell command prints.
+std::string firstLine(const std::string& command) {
+    std::string text;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[128] = {};
+        if (fgets(line, sizeof line, p)) {
+            text = line;
+        }
+        pclose(p);
+    }
+    return text;
+}
+
+// Seconds of audio in the file, as ffprobe reads it; -1 when it cannot.
+double duration(const fs::path& file) {
+    const std::string text =
+        firstLine("ffprobe -v error -show_entries format=duration -of csv=p=0 " + q(file) + " 2>/dev/null");
+    return text.empty() ? -1 : std::atof(text.c_str());
+}
+
+// The file's loudest sample in dB of full scale, as ffmpeg's volumedetect measures it.
+double peakDb(const fs::path& file) {
+    const std::string text = firstLine("ffmpeg -v info -nostdin -i " + q(file) +
+                                       " -af volumedetect -f null - 2>&1 | "
+                                       "sed -n 's/.*max_volume: \\(.*\\) dB/\\1/p'");
+    return std::atof(text.c_str());
+}
+
+bool near(double a, double b, double tolerance) {
+    return a >= 0 && b >= 0 && std::abs(a - b) <= tolerance;
 }
 
 } // namespace
@@ -205,9 +240,28 @@ int main(int argc, char** argv) {
                           return seconds(start);
                       }),
                   "", 1.0, "s");
+    if (ok) {
+        const auto same = [&](const char* name, double tolerance) {
+            const double a = duration(dir / "ours" / name);
+            const double b = duration(dir / "ffmpeg" / name);
+            std::printf("%s: ours %.2f s, ffmpeg %.2f s\n", name, a, b);
+            return near(a, b, tolerance);
+        };
+        bench::check(same("item.wma", 0.1) && same("item_intro.wma", 2) && same("item_extro.wma", 2) &&
+                         same("whole.wma", 0.1),
+                     "both sides' downloads last as long");
+        const double oursPeak = peakDb(dir / "ours/upload.wma");
+        const double ffmpegPeak = peakDb(dir / "ffmpeg/upload.wma");
+        std::printf("upload peak: ours %.2f dB, ffmpeg %.2f dB (75 %% is %.2f dB)\n", oursPeak, ffmpegPeak,
+                    20 * std::log10(0.75));
+        bench::check(same("upload.wma", 0.1) && std::abs(oursPeak - 20 * std::log10(0.75)) <= 1 &&
+                         std::abs(ffmpegPeak - 20 * std::log10(0.75)) <= 1,
+                     "both uploads last as long and peak at 75 %");
+    }
     fs::remove_all(dir);
     if (!ok) {
         std::fprintf(stderr, "a run failed\n");
+        return 1;
     }
-    return ok ? 0 : 1;
+    return bench::exitCode();
 }

@@ -4,7 +4,9 @@
 // 2. a 100 MB cache file fetched from the data port, against a plain loopback TCP copy of the same bytes (64 KiB
 //    reads, one blocking send each) in the same run, the two alternating round by round; the ratio is of
 //    times, data port / plain copy (goal: at most 1, that is at least the copy's throughput, also while the
-//    machine is loaded).
+//    machine is loaded). Beside them, as the limit of a sender on this machine (no goal): the same file sent
+//    by sendfile. All three are read by the same reader; once a run each side's bytes are compared with the
+//    file, and a mismatch fails the program.
 // Usage: audioreq_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "bench/Loopback.h"
@@ -24,14 +26,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,42 +62,76 @@ int connectTo(uint16_t port) {
     return s;
 }
 
-// Reads until the peer closes; the byte count.
-int64_t drain(int s) {
+// Reads until the peer closes; the byte count. With `expected`, what came is compared with it: `same` is set
+// when it is those bytes, no more and no fewer.
+int64_t drain(int s, const std::string* expected = nullptr, bool* same = nullptr) {
     std::vector<char> buffer(1 << 20);
     int64_t total = 0;
+    bool equal = true;
     ssize_t n;
     while ((n = ::recv(s, buffer.data(), buffer.size(), 0)) > 0) {
+        if (expected) {
+            const auto at = static_cast<size_t>(total);
+            equal = equal && at + static_cast<size_t>(n) <= expected->size() &&
+                    std::memcmp(buffer.data(), expected->data() + at, static_cast<size_t>(n)) == 0;
+        }
         total += n;
+    }
+    if (same) {
+        *same = equal && expected && static_cast<size_t>(total) == expected->size();
     }
     return total;
 }
 
-// The same file sent by a plain program: read in large blocks and written to a blocking socket.
-double plainCopySeconds(const std::string& file, int64_t& received) {
+// Sends the file on a connected socket and closes it.
+using Sender = void (*)(int socket, const std::string& file);
+
+// Read in 64 KiB blocks and written to a blocking socket.
+void sendBlocks(int c, const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        const char* p = block.data();
+        auto left = static_cast<size_t>(in.gcount());
+        while (left > 0) {
+            const ssize_t n = ::send(c, p, left, MSG_NOSIGNAL);
+            if (n <= 0) {
+                break;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    ::close(c);
+}
+
+// The kernel copies the file to the socket, no byte passes through the program.
+void sendByKernel(int c, const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0) {
+        off_t offset = 0;
+        ssize_t sent = 1;
+        while (offset < st.st_size && sent > 0) {
+            sent = ::sendfile(c, fd, &offset, static_cast<size_t>(st.st_size - offset));
+        }
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::close(c);
+}
+
+// The same file sent by a plain program over loopback to the same reader; the seconds from the connection
+// to the last byte read.
+double copySeconds(Sender send, const std::string& file, int64_t& received,
+                   const std::string* expected = nullptr, bool* same = nullptr) {
     uint16_t port = 0;
     const int listener = bench::listenOnLoopback(port);
     const auto start = Clock::now();
-    std::thread sender([&] {
-        const int c = ::accept(listener, nullptr, nullptr);
-        std::ifstream in(file, std::ios::binary);
-        std::vector<char> block(1 << 16);
-        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-            const char* p = block.data();
-            auto left = static_cast<size_t>(in.gcount());
-            while (left > 0) {
-                const ssize_t n = ::send(c, p, left, MSG_NOSIGNAL);
-                if (n <= 0) {
-                    break;
-                }
-                p += n;
-                left -= static_cast<size_t>(n);
-            }
-        }
-        ::close(c);
-    });
+    std::thread sender([&] { send(::accept(listener, nullptr, nullptr), file); });
     const int s = connectTo(port);
-    received = drain(s);
+    received = drain(s, expected, same);
     const double seconds = since(start);
     sender.join();
     ::close(s);
@@ -172,34 +213,90 @@ int main(int argc, char** argv) {
     FileUtility.SetFileTimes(cache, times, ok);
     const int64_t size = static_cast<int64_t>(FileUtility.FileLength(cache));
 
-    int64_t plainBytes = 0;
+    // The data port's answer: its header, then the file.
+    std::string file;
+    {
+        std::ifstream in(cache, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string header = "PUT700" + std::string(1, '\0');
+    const std::string portBytes = header + file;
+
     int64_t hubBytes = 0;
     bool announced = true;
-    const auto paired = bench::pairTimed(
-        rounds, [&] {
-            client.send("HUBC_GETAUDIO", request, "2");
-            const auto again = client.readReply(60000);
-            if (!again || again->value("filelength") != std::to_string(size)) {
-                announced = false;
-                return 0.0;
+    // One download from the data port; the seconds from the connection to the last byte read.
+    const auto download = [&](const std::string* expected, bool* same) {
+        client.send("HUBC_GETAUDIO", request, "2");
+        const auto again = client.readReply(60000);
+        if (!again || again->value("filelength") != std::to_string(size)) {
+            announced = false;
+            return 0.0;
+        }
+        // The server's thread waits in its event loop as the plain peer's waits in recv: neither spins.
+        QEventLoop serving;
+        const auto from = Clock::now();
+        std::thread fetcher([&] {
+            const int s = connectTo(static_cast<uint16_t>(f.settings->DataPort));
+            const std::string get = "GET700" + std::string(1, '\0');
+            ::send(s, get.data(), get.size(), MSG_NOSIGNAL);
+            hubBytes = drain(s, expected, same) - static_cast<int64_t>(header.size());
+            ::close(s);
+            QMetaObject::invokeMethod(&serving, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        serving.exec();
+        const double seconds = since(from);
+        fetcher.join();
+        return seconds;
+    };
+
+    // Once a run, before the timing: every side delivers the file's bytes.
+    {
+        bool same = false;
+        download(&portBytes, &same);
+        if (!announced) {
+            std::fprintf(stderr, "the cache file was not announced\n");
+            return 1;
+        }
+        bench::check(same, "the data port's download is the file");
+        int64_t received = 0;
+        copySeconds(sendBlocks, cache, received, &file, &same);
+        bench::check(same, "the plain copy is the file");
+        copySeconds(sendByKernel, cache, received, &file, &same);
+        bench::check(same, "the sendfile copy is the file");
+        if (bench::exitCode() != 0) {
+            return 1;
+        }
+    }
+
+    // The three alternate round by round, the order turned each round.
+    int64_t plainBytes = 0;
+    int64_t kernelBytes = 0;
+    bench::Paired paired;
+    bench::Paired limit;
+    for (int round = 0; round < rounds; ++round) {
+        double hub = 0;
+        double plain = 0;
+        double kernel = 0;
+        for (int k = 0; k < 3; ++k) {
+            switch ((round + k) % 3) {
+            case 0:
+                hub = download(nullptr, nullptr);
+                break;
+            case 1:
+                plain = copySeconds(sendBlocks, cache, plainBytes);
+                break;
+            default:
+                kernel = copySeconds(sendByKernel, cache, kernelBytes);
+                break;
             }
-            // The server's thread waits in its event loop as the plain peer's waits in recv: neither spins.
-            QEventLoop serving;
-            const auto from = Clock::now();
-            std::thread fetcher([&] {
-                const int s = connectTo(static_cast<uint16_t>(f.settings->DataPort));
-                const std::string header = "GET700" + std::string(1, '\0');
-                ::send(s, header.data(), header.size(), MSG_NOSIGNAL);
-                hubBytes = drain(s) - static_cast<int64_t>(header.size());
-                ::close(s);
-                QMetaObject::invokeMethod(&serving, &QEventLoop::quit, Qt::QueuedConnection);
-            });
-            serving.exec();
-            const double seconds = since(from);
-            fetcher.join();
-            return seconds;
-        },
-        [&] { return plainCopySeconds(cache, plainBytes); });
+        }
+        paired.ours.push_back(hub);
+        paired.peer.push_back(plain);
+        paired.ratio.push_back(plain > 0 ? hub / plain : 0);
+        limit.ours.push_back(hub);
+        limit.peer.push_back(kernel);
+        limit.ratio.push_back(kernel > 0 ? hub / kernel : 0);
+    }
     if (!announced) {
         std::fprintf(stderr, "the cache file was not announced\n");
         return 1;
@@ -207,18 +304,27 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(size) / 1e6;
     const auto hub = bench::summarise(paired.ours);
     const auto plain = bench::summarise(paired.peer);
-    std::printf("data port download %lld bytes: median %.3f s (%.0f MB/s); plain loopback copy %lld bytes: median "
-                "%.3f s (%.0f MB/s)\n",
-                static_cast<long long>(hubBytes), hub.median, mb / hub.median, static_cast<long long>(plainBytes),
-                plain.median, mb / plain.median);
+    const auto kernel = bench::summarise(limit.peer);
+    std::printf("data port download %lld bytes: median %.3f s (%.0f MB/s); plain loopback copy %lld bytes: "
+                "median %.3f s (%.0f MB/s); sendfile copy %lld bytes: median %.3f s (%.0f MB/s)\n",
+                static_cast<long long>(hubBytes), hub.median, mb / hub.median,
+                static_cast<long long>(plainBytes), plain.median, mb / plain.median,
+                static_cast<long long>(kernelBytes), kernel.median, mb / kernel.median);
     bench::report("data port download, 100 MB", "plain loopback copy", paired, "<= 1 (the copy's throughput)", 1.0,
                   "s");
-    std::vector<double> throughput;
-    for (const double r : paired.ratio) {
-        throughput.push_back(r > 0 ? 1 / r : 0);
-    }
-    const auto t = bench::summarise(throughput);
+    const auto throughput = [](const bench::Paired& p) {
+        std::vector<double> values;
+        for (const double r : p.ratio) {
+            values.push_back(r > 0 ? 1 / r : 0);
+        }
+        return bench::summarise(values);
+    };
+    const auto t = throughput(paired);
     std::printf("throughput, data port / plain copy: min %.2f median %.2f max %.2f (goal >= 1.00)\n", t.min,
                 t.median, t.max);
-    return hubBytes == size && plainBytes == size ? 0 : 1;
+    bench::report("data port download, 100 MB", "limit: sendfile copy", limit, {}, 1.0, "s");
+    const auto l = throughput(limit);
+    std::printf("throughput, data port / sendfile copy (the limit, no goal): min %.2f median %.2f max %.2f\n",
+                l.min, l.median, l.max);
+    return hubBytes == size && plainBytes == size && kernelBytes == size ? bench::exitCode() : 1;
 }

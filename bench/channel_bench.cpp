@@ -1,7 +1,9 @@
 // Round trips of HUBC_GETCURRENTHOUR on loopback: a client thread sends each request after the previous
 // reply, while the server runs on the main thread's event loop as in the program. Its peer: a minimal Qt line
 // echo on the same event loop (a QTcpServer whose socket answers each line it reads with a line of the same
-// size as the server's reply); the two alternate in rounds of 1000 requests.
+// size as the server's reply); the two alternate in rounds of 1000 requests. Checked once a run: every
+// request of ours was answered with the hour's reply to its message id, and the echo's lines are that reply;
+// a mismatch fails the program.
 // Usage: channel_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/utility/cGeneralUtility.h"
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
     oursMicros.reserve(static_cast<size_t>(rounds) * kRequests);
     peerMicros.reserve(static_cast<size_t>(rounds) * kRequests);
 
+    std::vector<std::string> oursLines;
+    std::vector<std::string> peerLines;
+    std::string echoed;
     std::thread client([&] {
         LineSocket socket(fixture.port);
         socket.readLine();
@@ -120,26 +125,43 @@ int main(int argc, char** argv) {
             QCoreApplication::instance(), [&] { port = echo.listen(reply); }, Qt::BlockingQueuedConnection);
         {
             LineSocket peer(port);
-            const auto trips = [&](LineSocket& s, std::vector<double>& micros) {
+            const auto trips = [&](LineSocket& s, std::vector<double>& micros,
+                                   std::vector<std::string>* lines) {
                 return bench::secondsOf([&] {
                     for (int i = 0; i < kRequests; ++i) {
                         const auto t0 = std::chrono::steady_clock::now();
                         s.send("HUBC_GETCURRENTHOUR msgid=\"" + std::to_string(i) + "\"");
-                        s.readLine();
+                        std::string line = s.readLine();
+                        if (lines) {
+                            lines->push_back(std::move(line));
+                        }
                         micros.push_back(
                             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
                                 .count());
                     }
                 });
             };
+            // The first round of each side keeps its lines for the check.
             paired = bench::pairTimed(
-                rounds, [&] { return trips(socket, oursMicros); }, [&] { return trips(peer, peerMicros); });
+                rounds, [&] { return trips(socket, oursMicros, oursLines.empty() ? &oursLines : nullptr); },
+                [&] { return trips(peer, peerMicros, peerLines.empty() ? &peerLines : nullptr); });
+            echoed = reply.substr(0, reply.size() - 2);
         }
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     });
     QCoreApplication::exec();
     client.join();
 
+    const auto hourReply = ProtocolClient::parse(echoed);
+    bool answered = oursLines.size() == kRequests && hourReply.word.rfind("HUBS_", 0) == 0;
+    for (size_t i = 0; answered && i < oursLines.size(); ++i) {
+        const auto reply = ProtocolClient::parse(oursLines[i]);
+        answered = reply.word == hourReply.word && reply.messageId == std::to_string(i);
+    }
+    bench::check(answered, "every request was answered with the hour's reply to its message id");
+    const bool echoedAll = std::all_of(peerLines.begin(), peerLines.end(),
+                                       [&](const std::string& line) { return line == echoed; });
+    bench::check(peerLines.size() == kRequests && echoedAll, "the echo's lines are the server's reply");
     bench::report("HUBC_GETCURRENTHOUR x 1000", "minimal Qt line echo", paired);
     const auto perRequest = [](const char* side, std::vector<double> micros) {
         std::sort(micros.begin(), micros.end());
@@ -148,5 +170,5 @@ int main(int argc, char** argv) {
     };
     perRequest("ours", oursMicros);
     perRequest("peer", peerMicros);
-    return 0;
+    return bench::exitCode();
 }

@@ -1,7 +1,9 @@
 // Releasing 1,000 item holds when the client's connection is dropped (all marks in one transaction), against
 // releasing them one transaction each as the per-item release does (read the item, clear its mark, save
 // it, describe it for the event). Both on the same station database in the same run, interleaved, each
-// timed by the wall clock around the release alone; min, median and max of the ratio printed.
+// timed by the wall clock around the release alone; min, median and max of the ratio printed. Checked once a
+// run for each side, failing the program on a mismatch: the release leaves every item's flags as they were
+// before its hold.
 #include "bench/BenchRatio.h"
 #include "platform/playout/LogItem.h"
 #include "platform/playout/PlayoutGlobals.h"
@@ -22,6 +24,14 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<int32_t> flagsOf(const std::vector<Date>& refs) {
+    std::vector<int32_t> flags;
+    for (const Date ref : refs) {
+        flags.push_back(gStationDatabase->GetItem(ref, false)->Flags);
+    }
+    return flags;
 }
 
 size_t heldCount(const std::vector<Date>& refs) {
@@ -70,6 +80,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const std::vector<int32_t> before = flagsOf(refs);
+    bool oursChecked = false;
+    bool eachChecked = false;
     std::vector<double> ours;
     std::vector<double> each;
     std::vector<double> ratios;
@@ -110,6 +123,15 @@ int main(int argc, char** argv) {
             if (heldCount(refs) != 0) {
                 std::fprintf(stderr, "holds left\n");
                 return 1;
+            }
+            bool& checked = oursNow ? oursChecked : eachChecked;
+            if (!checked) {
+                checked = true;
+                if (!bench::check(flagsOf(refs) == before,
+                                  oursNow ? "the release in one transaction leaves the flags as they were"
+                                          : "the release one each leaves the flags as they were")) {
+                    return 1;
+                }
             }
         }
         ours.push_back(oursMs);

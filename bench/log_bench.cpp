@@ -1,14 +1,17 @@
 // Pages of 100 log items on a served station with a week of log, side by side with their peers in one run:
-// 1. the page's reads and reply text in process (the station database's look-ups in one read transaction and
-//    the escaped reply, as the server builds them) against one SQLite "SELECT ... LIMIT 100" of the same rows
-//    on a connection of its own (goal: at most 5 times);
+// 1. the page's reply text in process, made by the server's own code for the request (the station
+//    database's look-ups in one read transaction and the escaped reply) against one SQLite
+//    "SELECT ... LIMIT 100" of the same rows on a connection of its own (goal: at most 5 times);
 // 2. the "HUBC_GETLOGSECTION" round trip over a real socket against a plain loopback server that answers the
 //    same request line with a reply line of the same size.
+// Checked once a run, and failing the program on a mismatch: the page's items are the SELECT's rows; the
+// reply over the socket is the text made in process; the plain reply has the size of ours.
 // Usage: log_bench [rounds]
 #include "platform/playout/LogItem.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/core/cNetServerCmdChannel.h"
 #include "server/core/krGeneral.h"
 #include "tests/support/ChannelFixture.h"
 
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -73,7 +77,8 @@ public:
         while (std::chrono::steady_clock::now() < end) {
             const size_t eol = m_buffer.find("\r\n");
             if (eol != std::string::npos) {
-                const std::string line = AnsiText::toUtf8(m_buffer.substr(0, eol));
+                m_lastLine = m_buffer.substr(0, eol);
+                const std::string line = AnsiText::toUtf8(m_lastLine);
                 m_buffer.erase(0, eol + 2);
                 return ProtocolClient::parse(line);
             }
@@ -89,9 +94,13 @@ public:
         return std::nullopt;
     }
 
+    // The bytes of the last line read, as they came.
+    const std::string& lastLine() const { return m_lastLine; }
+
 private:
     int m_fd = -1;
     std::string m_buffer;
+    std::string m_lastLine;
 };
 
 } // namespace
@@ -138,12 +147,12 @@ int main(int argc, char** argv) {
 
     std::mt19937 random(42);
     // Pages that are full: the start leaves 100 items to the end of the log. One start a round, drawn before
-    // the timing: in a round both sides read the same page.
+    // the timing: in a round both sides read the same page, which begins one item before the start.
     std::uniform_int_distribution<size_t> pick(1, refs.size() - kPage - 1);
     const auto drawStarts = [&] {
-        std::vector<Date> starts;
+        std::vector<size_t> starts;
         for (int i = 0; i < rounds; ++i) {
-            starts.push_back(refs[pick(random)]);
+            starts.push_back(pick(random));
         }
         return starts;
     };
@@ -153,86 +162,101 @@ int main(int argc, char** argv) {
         params = GeneralUtility.AddParameter(params, "startref", GeneralUtility.DateToText(start), "=", true, " ");
         return GeneralUtility.AddParameter(params, "op", "", "=", true, " ");
     };
+    const auto replyLine = [](const std::string& msgid, const std::string& params) {
+        return AnsiText::fromUtf8("HUBS_NEWLOGSECTION messageid=\"" + msgid + "\" params=\"" + params + "\"");
+    };
 
     // 1. In process.
     PlayoutDatabase peerDb(f.station.station().databasePath, false);
     const std::string columns =
         "Reference, ItemType, Flags, Status, StartSeconds, Length, Title, Artist, HDRef, Mode, Contact";
-    size_t replyBytes = 0;
-    const std::vector<Date> pageStarts = drawStarts();
+    const auto select = [&](Date first, const std::function<void(PlayoutStatement&)>& row) {
+        auto stmt = peerDb.prepare("SELECT " + columns +
+                                   " FROM LogItems WHERE Reference >= ?1 ORDER BY Reference LIMIT 100");
+        stmt.bind(1, first);
+        while (stmt.step()) {
+            row(stmt);
+        }
+    };
+    const cNetServerCmdChannel& channel = *f.channel;
+    {
+        // Both sides read the same items: the references of the reply's items are the SELECT's.
+        const size_t at = pick(random);
+        const std::string text = channel.logSectionParams(pageParams(refs[at]));
+        const auto reply = ProtocolClient::parse(AnsiText::toUtf8(replyLine("1", text)));
+        std::vector<Date> ours;
+        for (int i = 1; i <= kPage; ++i) {
+            const auto item = gStationDatabase->ParseItem(reply.value("item" + std::to_string(i)));
+            ours.push_back(item ? item->Reference : -1);
+        }
+        std::vector<Date> peer;
+        select(refs[at - 1], [&](PlayoutStatement& stmt) { peer.push_back(stmt.real(0)); });
+        if (!bench::check(reply.value("count") == std::to_string(kPage) && ours == peer,
+                          "the page's items are the rows of the SELECT")) {
+            return 1;
+        }
+    }
+    std::vector<std::string> pageRequests;
+    std::vector<Date> pageFirsts;
+    for (const size_t at : drawStarts()) {
+        pageRequests.push_back(pageParams(refs[at]));
+        pageFirsts.push_back(refs[at - 1]);
+    }
     size_t oursRound = 0;
     size_t peerRound = 0;
     auto inProcess = bench::pairTimed(
         rounds,
         [&] {
-            const Date start = pageStarts[oursRound++];
+            const std::string& request = pageRequests[oursRound++];
             return bench::secondsOf([&] {
-                auto& db = *gStationDatabase;
-                std::vector<std::shared_ptr<LogItem>> items;
-                std::shared_ptr<LogItem> hour;
-                {
-                    const StationDatabase::ReadScope read(db);
-                    if (auto x = db.FirstItem(start, true)) {
-                        if (auto p = db.PrevItem(x->Reference, true)) {
-                            x = p;
-                        }
-                        items = db.ItemsFrom(x->Reference, kPage);
-                        hour = db.HourItem(start);
-                    }
+                const std::string line = replyLine("1", channel.logSectionParams(request)) + "\r\n";
+                if (line.size() == 42) {
+                    std::printf(" ");
                 }
-                std::string params = "count%3D%22" + std::to_string(items.size()) + "%22";
-                if (hour) {
-                    params += "%20hourstartitem%3D%22";
-                    cGeneralUtility::appendEscaped(params, hour->Serialise(false), true);
-                    params += "%22";
-                }
-                for (size_t i = 0; i < items.size(); ++i) {
-                    params += "%20item" + std::to_string(i + 1) + "%3D%22";
-                    cGeneralUtility::appendEscaped(params, items[i]->Serialise(true), true);
-                    params += "%22";
-                }
-                const std::string line = AnsiText::fromUtf8("HUBS_NEWLOGSECTION messageid=\"1\" params=\"" +
-                                                            params + "\"") + "\r\n";
-                replyBytes = line.size();
             });
         },
         [&] {
-            const Date start = pageStarts[peerRound++];
+            const Date first = pageFirsts[peerRound++];
             return bench::secondsOf([&] {
-                auto stmt = peerDb.prepare("SELECT " + columns +
-                                           " FROM LogItems WHERE Reference >= ?1 ORDER BY Reference LIMIT 100");
-                stmt.bind(1, start);
                 int64_t sum = 0;
-                while (stmt.step()) {
+                select(first, [&](PlayoutStatement& stmt) {
                     sum += stmt.integer(1) + stmt.integer(2) + stmt.integer(3) + stmt.integer(9);
                     sum += static_cast<int64_t>(stmt.real(0) + stmt.real(4) + stmt.real(5));
                     sum += static_cast<int64_t>(stmt.text(6).size() + stmt.text(7).size() + stmt.text(8).size() +
                                                 stmt.text(10).size());
-                }
+                });
                 if (sum == 42) {
                     std::printf(" ");
                 }
             });
         });
-    bench::report("page of 100: reads + reply text", "one SELECT ... LIMIT 100", inProcess, "<= 5");
+    bench::report("page of 100: the server's reply text", "one SELECT ... LIMIT 100", inProcess, "<= 5");
 
     // 2. Round trips: ours over the tight client, the peer a plain thread answering each line with a reply
-    // line of the size of ours.
+    // line of the size of ours for the same page (the sizes made before the timing).
+    std::vector<std::string> tripRequests;
+    std::vector<std::string> plainReplies;
+    for (const size_t at : drawStarts()) {
+        tripRequests.push_back(pageParams(refs[at]));
+        std::string reply = "HUBS_NEWLOGSECTION ";
+        const size_t size = replyLine("2", channel.logSectionParams(tripRequests.back())).size();
+        reply.resize(std::max(reply.size(), size), 'x');
+        plainReplies.push_back(reply + "\r\n");
+    }
     uint16_t plainPort = 0;
     const int listener = bench::listenOnLoopback(plainPort);
     std::thread echo([&] {
         const int c = ::accept(listener, nullptr, nullptr);
-        std::string reply = "HUBS_NEWLOGSECTION ";
-        reply.resize(std::max(reply.size(), replyBytes > 2 ? replyBytes - 2 : 0), 'x');
-        reply += "\r\n";
         std::string buffer;
         char buf[65536];
         ssize_t n;
+        size_t answered = 0;
         while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) {
             buffer.append(buf, static_cast<size_t>(n));
             size_t eol;
-            while ((eol = buffer.find("\r\n")) != std::string::npos) {
+            while ((eol = buffer.find("\r\n")) != std::string::npos && answered < plainReplies.size()) {
                 buffer.erase(0, eol + 2);
+                const std::string& reply = plainReplies[answered++];
                 const char* p = reply.data();
                 size_t left = reply.size();
                 while (left > 0) {
@@ -249,37 +273,46 @@ int main(int argc, char** argv) {
     });
     TightClient plain(plainPort);
     int failed = 0;
-    const std::vector<Date> tripStarts = drawStarts();
+    std::string oursLine;
+    std::string peerLine;
     oursRound = 0;
     peerRound = 0;
     auto trips = bench::pairTimed(
         rounds,
         [&] {
-            const std::string params = pageParams(tripStarts[oursRound++]);
+            const std::string& params = tripRequests[oursRound++];
             const auto t0 = std::chrono::steady_clock::now();
             client.send("HUBC_GETLOGSECTION", params, "2");
             const auto reply = client.readReply(10);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (!reply || reply->value("count") != std::to_string(kPage)) {
                 ++failed;
+            } else if (oursLine.empty()) {
+                oursLine = client.lastLine();
+                const std::string expected = replyLine("2", channel.logSectionParams(params));
+                bench::check(oursLine == expected, "the reply over the socket is the text made in process");
             }
             return s;
         },
         [&] {
-            const std::string params = pageParams(tripStarts[peerRound++]);
+            const std::string& params = tripRequests[peerRound++];
             const auto t0 = std::chrono::steady_clock::now();
             plain.send("HUBC_GETLOGSECTION", params, "2");
             const auto reply = plain.readReply(10);
             const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             if (!reply) {
                 ++failed;
+            } else if (peerLine.empty()) {
+                peerLine = plain.lastLine();
             }
             return s;
         });
+    bench::check(!oursLine.empty() && oursLine.size() == peerLine.size(),
+                 "the plain reply has the size of ours");
     bench::report("HUBC_GETLOGSECTION round trip", "plain loopback reply, same size", trips);
     const bench::Summary ours = bench::summarise(trips.ours);
     std::printf("round trip of ours: min %.3f ms, median %.3f ms, max %.3f ms; reply %zu bytes\n", ours.min * 1e3,
-                ours.median * 1e3, ours.max * 1e3, replyBytes);
+                ours.median * 1e3, ours.max * 1e3, oursLine.size() + 2);
     ::shutdown(listener, SHUT_RDWR);
     ::close(listener);
     plain.close();
@@ -288,5 +321,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%d round trips failed\n", failed);
         return 1;
     }
-    return 0;
+    return bench::exitCode();
 }

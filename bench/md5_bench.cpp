@@ -1,5 +1,6 @@
 // MD5 of a 1 MiB buffer: ours (MD5Hex) against OpenSSL's one-shot MD5 and hex of the same bytes.
-// MD5() is deprecated in OpenSSL 3 but is the fair one-shot baseline to measure against.
+// MD5() is deprecated in OpenSSL 3 but is the fair one-shot baseline to measure against. Checked once a run:
+// both give the same hex text.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "bench/BenchRatio.h"
@@ -32,8 +33,22 @@ std::string buffer() {
 
 } // namespace
 
+// OpenSSL's digest of the bytes in lower-case hex.
+std::string opensslHex(const std::string& data) {
+    static const char digits[] = "0123456789abcdef";
+    unsigned char md[MD5_DIGEST_LENGTH];
+    MD5(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
+    std::string hex(2 * MD5_DIGEST_LENGTH, '0');
+    for (int b = 0; b < MD5_DIGEST_LENGTH; ++b) {
+        hex[2 * b] = digits[md[b] >> 4];
+        hex[2 * b + 1] = digits[md[b] & 15];
+    }
+    return hex;
+}
+
 void md5Bench(int rounds) {
     const std::string data = buffer();
+    bench::check(MD5Hex(data) == opensslHex(data), "MD5Hex is OpenSSL's digest in hex");
     bench::report("MD5Hex of 1 MiB x 20", "OpenSSL MD5 + hex",
                   bench::pair(
                       rounds,
@@ -43,16 +58,8 @@ void md5Bench(int rounds) {
                           }
                       },
                       [&] {
-                          static const char digits[] = "0123456789abcdef";
                           for (int i = 0; i < kRepeats; ++i) {
-                              unsigned char md[MD5_DIGEST_LENGTH];
-                              MD5(reinterpret_cast<const unsigned char*>(data.data()), data.size(), md);
-                              std::string hex(2 * MD5_DIGEST_LENGTH, '0');
-                              for (int b = 0; b < MD5_DIGEST_LENGTH; ++b) {
-                                  hex[2 * b] = digits[md[b] >> 4];
-                                  hex[2 * b + 1] = digits[md[b] & 15];
-                              }
-                              gSink = hex[0];
+                              gSink = opensslHex(data)[0];
                           }
                       }),
                   ">= 0.95 of OpenSSL's speed: ratio <= 1.05");

@@ -1,6 +1,7 @@
 // Parameter text of a 100-item log section: writing it with AddParameter against plain appends of the same
 // bytes (the escaping done by a plain loop), and reading every item's title with GetParameterValue against a
-// plain find of each key in the same text (no unescaping).
+// plain find of each key in the same text (no unescaping). Checked once a run: both sides write the same
+// text, and both find every item's title.
 #include "bench/BenchRatio.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/krGeneral.h"
@@ -54,9 +55,18 @@ std::string plainSection() {
     return params;
 }
 
+// Where item i's escaped title key starts in the section, and where the item's value ends (`end`).
+size_t plainTitle(const std::string& params, int i, size_t& end) {
+    const std::string key = " item" + std::to_string(i) + "=\"";
+    const size_t at = params.find(key);
+    end = params.find('"', at + key.size());
+    return params.find("title%3D%22", at);
+}
+
 } // namespace
 
 void parameterBench(int rounds) {
+    bench::check(logSection() == plainSection(), "AddParameter writes the text of the plain appends");
     bench::report("AddParameter, 100-item section", "plain appends, plain escaping",
                   bench::pair(
                       rounds,
@@ -71,6 +81,18 @@ void parameterBench(int rounds) {
                           }
                       }));
     const std::string params = logSection();
+    {
+        bool found = true;
+        for (int i = 1; i <= kItems; ++i) {
+            const std::string item = GetParameterValue(params, "item" + std::to_string(i), "=", true, " ");
+            const std::string value = GetParameterValue(item, "title", "=", true, " ");
+            found = found && value == "Song \"number\" " + std::to_string(i);
+            size_t end = 0;
+            const size_t title = plainTitle(params, i, end);
+            found = found && title != std::string::npos && title < end;
+        }
+        bench::check(found, "both read every item's title");
+    }
     bench::report("GetParameterValue, 100 titles", "plain find of each key",
                   bench::pair(
                       rounds,
@@ -83,10 +105,9 @@ void parameterBench(int rounds) {
                       },
                       [&] {
                           for (int i = 1; i <= kItems; ++i) {
-                              const size_t at = params.find(" item" + std::to_string(i) + "=\"");
-                              const size_t end = params.find('"', at + 8);
-                              const size_t title = params.find("title%3D%22", at);
-                              gSink = end - at + (title < end ? title : 0);
+                              size_t end = 0;
+                              const size_t title = plainTitle(params, i, end);
+                              gSink = end + (title < end ? title : 0);
                           }
                       }));
 }
@@ -97,5 +118,5 @@ int main(int argc, char** argv) {
     const int rounds = bench::roundsArgument(argc, argv, 21, 3);
     md5Bench(rounds);
     parameterBench(rounds);
-    return 0;
+    return bench::exitCode();
 }

@@ -5,7 +5,9 @@
 // 3. a pass over those current items at the start of a 2,000,000-reference range against the same pass over
 //    their own 50 references (goal: at most 1.5 times).
 // Both sides run interleaved in one process, the order swapped every repetition, timed the same way; the
-// medians of both sides and min, median and max of each ratio printed.
+// medians of both sides and min, median and max of each ratio printed. Checked once a run, failing the
+// program on a mismatch: the pre-seed writes as many files of the same sizes as the direct calls; the second
+// pass and the passes of the third part write none.
 // Usage: preseed_bench [repetitions] (the third part runs twice as many)
 #include "bench/BenchRatio.h"
 #include "platform/audio/AudioFormat.h"
@@ -24,11 +26,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -37,6 +41,27 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+// The folder's files: name, size and time of the last write, by name.
+using Snapshot = std::vector<std::tuple<std::string, uintmax_t, std::filesystem::file_time_type>>;
+
+Snapshot snapshot(const std::string& folder) {
+    Snapshot files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.emplace_back(entry.path().filename().string(), entry.file_size(), entry.last_write_time());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uintmax_t> sizesOf(const Snapshot& files) {
+    std::vector<uintmax_t> sizes;
+    for (const auto& file : files) {
+        sizes.push_back(std::get<1>(file));
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
 }
 
 struct Silent : MessageBoxPresenter {
@@ -102,6 +127,8 @@ int main(int argc, char** argv) {
         double firstSeconds = 0;
         double secondSeconds = 0;
         int32_t failures = 0;
+        Snapshot afterFirst;
+        Snapshot afterSecond;
         const auto runSeed = [&] {
             for (const auto& entry : std::filesystem::directory_iterator(f.settings->CacheFolder)) {
                 std::filesystem::remove(entry.path());
@@ -110,10 +137,16 @@ int main(int argc, char** argv) {
             walk.Run(std::to_string(first), std::to_string(last), false);
             firstSeconds = since(start);
             failures += walk.Failures();
+            if (r == 0) {
+                afterFirst = snapshot(f.settings->CacheFolder);
+            }
             start = Clock::now();
             walk.Run(std::to_string(first), std::to_string(last), false);
             secondSeconds = since(start);
             failures += walk.Failures();
+            if (r == 0) {
+                afterSecond = snapshot(f.settings->CacheFolder);
+            }
         };
         // Which side goes first alternates, so that neither always runs on a warm cache.
         double directSeconds = 0;
@@ -132,6 +165,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the pre-seed failed for %d items\n", failures);
             return 1;
         }
+        if (r == 0) {
+            const Snapshot directFiles = snapshot(direct.path());
+            bench::check(!directFiles.empty() && sizesOf(afterFirst) == sizesOf(directFiles),
+                         "the pre-seed wrote " + std::to_string(afterFirst.size()) +
+                             " files of the sizes the direct calls wrote (" +
+                             std::to_string(directFiles.size()) + ")");
+            bench::check(afterSecond == afterFirst, "the second pass wrote no file");
+        }
         std::printf("repetition %d (%s first): direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
                     r % 2 == 0 ? "direct" : "pre-seed", directSeconds, firstSeconds, secondSeconds);
         seedAndDirect.ours.push_back(firstSeconds);
@@ -148,6 +189,7 @@ int main(int argc, char** argv) {
     // million: the empty references after them must cost next to nothing (the walk asks the store for the
     // next item instead of visiting every number).
     gPlayoutAudio->Clipdeck()->CartCount(2000000);
+    const Snapshot beforePasses = snapshot(f.settings->CacheFolder);
     int32_t passFailures = 0;
     const auto pass = [&](const std::string& to) {
         const auto start = Clock::now();
@@ -162,8 +204,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the passes over the current items failed %d times\n", passFailures);
         return 1;
     }
+    bench::check(snapshot(f.settings->CacheFolder) == beforePasses,
+                 "the passes over the current items wrote no file");
     bench::report("pass over 50 items, 2,000,000 references", "the same in their own 50 references",
                   longAndShort, "<= 1.5");
     setMessageBoxPresenter(nullptr);
-    return 0;
+    return bench::exitCode();
 }

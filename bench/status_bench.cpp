@@ -1,7 +1,9 @@
 // Interim progress messages on a 400 x 30 status bar (created by ProgID, real text through Qt) against
 // QPainter drawing the same texts into a QImage of the same size: 10,000 messages a side, in the same run,
 // interleaved (the order swapped every round); prints the medians of both sides and min, median and max of
-// the ratio bar / QPainter. Never fails on a time.
+// the ratio bar / QPainter. Beside them, as the limit of a drawing of these texts (no goal): one QPainter
+// drawing each text from a QStaticText made before the timing. Never fails on a time; fails when the bar did
+// not draw the messages' texts, each once and in order (checked once a run).
 // Usage: status_bench [rounds]
 
 #include "bench/BenchRatio.h"
@@ -15,10 +17,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace krWidgets3;
@@ -28,6 +32,20 @@ namespace {
 constexpr int kMessages = 10000;
 constexpr int kWidth = 400;
 constexpr int kHeight = 30;
+
+// Qt's text, keeping what it was asked to draw while recording.
+class RecordingTextEngine : public QtTextEngine {
+public:
+    void Draw(RasterImage& target, int32_t x, int32_t y, const TextFont& font, int32_t colour,
+              const std::string& text, bool prefix, const tyRECT* clip) override {
+        if (Recording) {
+            Drawn.push_back(text);
+        }
+        QtTextEngine::Draw(target, x, y, font, colour, text, prefix, clip);
+    }
+    bool Recording = false;
+    std::vector<std::string> Drawn;
+};
 
 } // namespace
 
@@ -51,7 +69,7 @@ int main(int argc, char** argv) {
                         "% done");
     }
 
-    QtTextEngine text;
+    RecordingTextEngine text;
     cHeadlessSite site(nullptr, &text);
     const auto bar = CreateObject<_uStatus>(StatusProgId);
     cDrawnControl& control = bar.query<IDrawnControl>()->DrawnControl();
@@ -80,11 +98,50 @@ int main(int argc, char** argv) {
         }
     };
 
+    // The limit: each text laid out once before the timing, then only drawn.
+    std::unordered_map<std::string, QStaticText> staticTexts;
+    for (const std::string& t : texts) {
+        if (!staticTexts.count(t)) {
+            QStaticText prepared(QString::fromStdString(t));
+            prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+            prepared.prepare(QTransform(), font);
+            staticTexts.emplace(t, std::move(prepared));
+        }
+    }
+    std::vector<const QStaticText*> prepared;
+    for (const std::string& t : texts) {
+        prepared.push_back(&staticTexts.at(t));
+    }
+    auto runStatic = [&] {
+        for (const QStaticText* t : prepared) {
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), QColor(0x70, 0x76, 0x92));
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            const QSizeF size = t->size();
+            painter.drawStaticText(QPointF((kWidth - size.width()) / 2, (kHeight - size.height()) / 2), *t);
+        }
+    };
+
+    // The bar drew every message's text, once and in that order.
+    text.Recording = true;
     runBar();
+    text.Recording = false;
+    const bool drawn = text.Drawn == texts;
+    if (!drawn) {
+        std::fprintf(stderr, "the bar drew %zu texts for %zu messages\n", text.Drawn.size(), texts.size());
+    }
+    if (!bench::check(drawn, "the bar drew the texts of the messages")) {
+        return 1;
+    }
     runPainter();
+    runStatic();
     const bench::Paired paired = bench::pair(rounds, runBar, runPainter);
     bench::report("an interim message on a 400 x 30 status bar", "QPainter drawing it into a QImage", paired,
                   {}, 1e6 / kMessages, "us");
+    const bench::Paired limit = bench::pair(rounds, runBar, runStatic);
+    bench::report("an interim message on a 400 x 30 status bar", "limit: QPainter, cached QStaticText", limit,
+                  {}, 1e6 / kMessages, "us");
     control.SetSite(nullptr);
-    return 0;
+    return bench::exitCode();
 }

@@ -94,6 +94,10 @@ public:
     void setHoldJournal(const std::string& path);
     const cHoldJournal& holdJournal() const { return *m_journal; }
 
+    // The params of the reply to HUBC_GETLOGSECTION with these request params, escaped as the line carries
+    // them, from the station database open now.
+    std::string logSectionParams(const std::string& strParam) const;
+
     // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
     static std::string maskPasswords(const std::string& text);
 

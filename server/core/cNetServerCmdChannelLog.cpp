@@ -105,6 +105,10 @@ bool cNetServerCmdChannel::flagParam(const std::string& strParam, const char* na
 }
 
 void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
+    sendEscapedParams("HUBS_NEWLOGSECTION", logSectionParams(strParam), strMsgID);
+}
+
+std::string cNetServerCmdChannel::logSectionParams(const std::string& strParam) const {
     LogItemList list;
     std::shared_ptr<LogItem> hour;
     const std::string numItems = param(strParam, "numitems");
@@ -165,7 +169,7 @@ void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const st
             add(key, item->Serialise(true));
         }
     }
-    sendEscapedParams("HUBS_NEWLOGSECTION", params, strMsgID);
+    return params;
 }
 
 void cNetServerCmdChannel::onSendLogEntry(const std::string& strParam, const std::string& strMsgID) {
