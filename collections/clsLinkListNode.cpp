@@ -5,8 +5,41 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace krCollections {
+
+namespace {
+
+// The nodes that ended while this thread was already ending others, waiting their turn.
+struct EndingNodes {
+    bool running = false;
+    std::vector<clsLinkListNode*> waiting;
+};
+thread_local EndingNodes t_ending;
+
+} // namespace
+
+void clsLinkListNode::endLinked(clsLinkListNode* node) {
+    EndingNodes& ending = t_ending;
+    if (ending.running) {
+        ending.waiting.push_back(node);
+        return;
+    }
+    ending.running = true;
+    for (;;) {
+        // Links first: a neighbour they free joins the waiting ones instead of ending inside this call.
+        node->m_prev.reset();
+        node->m_next.reset();
+        delete node;
+        if (ending.waiting.empty()) {
+            break;
+        }
+        node = ending.waiting.back();
+        ending.waiting.pop_back();
+    }
+    ending.running = false;
+}
 
 // Values are swapped out before the old ones go: the end of an old value may run host code that releases
 // this node.
