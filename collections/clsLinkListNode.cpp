@@ -11,19 +11,23 @@ namespace krCollections {
 
 namespace {
 
-// The nodes that ended while this thread was already ending others, waiting their turn.
+// The nodes that ended while this thread was already ending others, waiting their turn. Plain values, so
+// that reaching them costs no guard: the list of waiting nodes is made only for a chain and goes with it.
 struct EndingNodes {
-    bool running = false;
-    std::vector<clsLinkListNode*> waiting;
+    bool running;
+    std::vector<clsLinkListNode*>* waiting;
 };
-thread_local EndingNodes t_ending;
+thread_local EndingNodes t_ending{false, nullptr};
 
 } // namespace
 
 void clsLinkListNode::endLinked(clsLinkListNode* node) {
     EndingNodes& ending = t_ending;
     if (ending.running) {
-        ending.waiting.push_back(node);
+        if (!ending.waiting) {
+            ending.waiting = new std::vector<clsLinkListNode*>();
+        }
+        ending.waiting->push_back(node);
         return;
     }
     ending.running = true;
@@ -32,12 +36,13 @@ void clsLinkListNode::endLinked(clsLinkListNode* node) {
         node->m_prev.reset();
         node->m_next.reset();
         delete node;
-        if (ending.waiting.empty()) {
+        if (!ending.waiting || ending.waiting->empty()) {
             break;
         }
-        node = ending.waiting.back();
-        ending.waiting.pop_back();
+        node = ending.waiting->back();
+        ending.waiting->pop_back();
     }
+    delete std::exchange(ending.waiting, nullptr);
     ending.running = false;
 }
 
