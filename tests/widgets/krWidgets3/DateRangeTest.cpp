@@ -206,6 +206,14 @@ TEST_F(DateRangeWindowTest, TheCalendarOpensUnderARowAndClosesOnEscOrLeaving) {
     EXPECT_EQ(Host->height(), 1065 / 15);
 }
 
+// Resized to no height, the picker keeps its width and takes its frame's height back.
+TEST_F(DateRangeWindowTest, AtZeroHeightItKeepsItsWidth) {
+    Host->resize(300, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Host->size(), QSize(300, 1095 / 15));
+    EXPECT_EQ(Part<QLineEdit>("txtEndMinutes")->geometry().right(), 300 - 120 / 15 - 1);
+}
+
 TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox) {
     QTest::mouseClick(Part<QPushButton>("chkEndDate"), Qt::LeftButton);
     auto* view = Calendar()->findChild<QTableView*>();
