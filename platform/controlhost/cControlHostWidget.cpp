@@ -319,6 +319,11 @@ void cControlHostWidget::SurfaceChanged() {
             clearFocus();
         }
     }
+    // The pointer left while the control was disabled: enabled again, it hears of that leave (a hover
+    // button drops its hot look).
+    if (enabled && std::exchange(m_leftWhileDisabled, false)) {
+        deliver([this] { m_control->MouseLeave(); });
+    }
 }
 
 cExtender* cControlHostWidget::Extender() {
@@ -498,11 +503,14 @@ void cControlHostWidget::leaveEvent(QEvent*) {
     }
     if (m_control->Enabled()) {
         deliver([this] { m_control->MouseLeave(); });
+    } else {
+        m_leftWhileDisabled = true;
     }
 }
 
 void cControlHostWidget::enterEvent(QEnterEvent*) {
     m_leaveReported = false;
+    m_leftWhileDisabled = false;
 }
 
 bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {

@@ -110,4 +110,6 @@ private:
     bool m_doubleClicked = false;
     // The control heard GotFocus and has yet to hear LostFocus.
     bool m_focusReported = false;
+    // The pointer left a disabled control, which hears of it once enabled.
+    bool m_leftWhileDisabled = false;
 };

@@ -852,7 +852,7 @@ TEST_F(HoverButtonTest, InAWindowDraggingOffLeavesWithoutUpOrClickAndKeysClick) 
 }
 
 // A disabled button takes no focus, by Tab or by a click, draws no focus rectangle and hears no leave; once
-// enabled it takes all of them again.
+// enabled it hears the leave it missed and takes all of them again.
 TEST_F(HoverButtonTest, InAWindowADisabledButtonIsSkippedByTabAndRaisesNoMouseEvents) {
     ensureQtApp(true);
     QWidget form;
@@ -877,6 +877,7 @@ TEST_F(HoverButtonTest, InAWindowADisabledButtonIsSkippedByTabAndRaisesNoMouseEv
     for (const bool enabled : {false, true}) {
         const char* how = enabled ? "enabled" : "disabled";
         button->LetEnabled(enabled);
+        EXPECT_EQ(log.Text(), enabled ? "Leave" : "") << "the leave that came while it was disabled";
         log.Clear();
         before->setFocus();
         QApplication::processEvents();
