@@ -54,6 +54,9 @@ public:
             m_value);
     }
 
+    // Whether ending the value may release an object.
+    bool HoldsObject() const { return std::holds_alternative<ComPtr<IUnknown>>(m_value); }
+
     // A copy of the same kind and value; a string is copied once.
     NodeValue Clone() const {
         NodeValue copy;

@@ -5,8 +5,46 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace krCollections {
+
+namespace {
+
+// The nodes that ended while this thread was already ending others, waiting their turn. Plain values, so
+// that reaching them costs no guard: the list of waiting nodes is made only for a chain and goes with it.
+struct EndingNodes {
+    bool running;
+    std::vector<clsLinkListNode*>* waiting;
+};
+thread_local EndingNodes t_ending{false, nullptr};
+
+} // namespace
+
+void clsLinkListNode::endLinked(clsLinkListNode* node) {
+    EndingNodes& ending = t_ending;
+    if (ending.running) {
+        if (!ending.waiting) {
+            ending.waiting = new std::vector<clsLinkListNode*>();
+        }
+        ending.waiting->push_back(node);
+        return;
+    }
+    ending.running = true;
+    for (;;) {
+        // Links first: a neighbour they free joins the waiting ones instead of ending inside this call.
+        node->m_prev.reset();
+        node->m_next.reset();
+        delete node;
+        if (!ending.waiting || ending.waiting->empty()) {
+            break;
+        }
+        node = ending.waiting->back();
+        ending.waiting->pop_back();
+    }
+    delete std::exchange(ending.waiting, nullptr);
+    ending.running = false;
+}
 
 // Values are swapped out before the old ones go: the end of an old value may run host code that releases
 // this node.

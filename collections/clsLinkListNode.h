@@ -51,7 +51,11 @@ public:
     uint32_t Release() override {
         const uint32_t left = --m_uses;
         if (left == 0) {
-            delete this;
+            if (m_next || m_prev || m_data.HoldsObject()) {
+                endLinked(this);
+            } else {
+                delete this;
+            }
         }
         return left;
     }
@@ -89,6 +93,10 @@ public:
 
 private:
     ~clsLinkListNode() { clsLinkListLife::drop(m_owner); }
+
+    // Ends a node that holds links or an object. A removed node keeps its neighbours, so the nodes it frees
+    // may hold a chain of any length: they end one after another on this thread, never one inside the other.
+    static void endLinked(clsLinkListNode* node);
 
     // The owner list, kept alive for the caller's work; throws when the node may not work on it.
     ComPtr<clsLinkList> linkedOwner(const char* source) const;

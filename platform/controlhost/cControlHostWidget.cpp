@@ -24,6 +24,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <utility>
+
 namespace {
 
 int16_t buttonOf(Qt::MouseButton button) {
@@ -139,7 +141,12 @@ public:
                               twipsToPixels(height));
         sync();
     }
-    void SetFocus() override { m_widget->setFocus(); }
+    // A control that takes no focus (a disabled one) is not given it.
+    void SetFocus() override {
+        if (m_widget->focusPolicy() != Qt::NoFocus) {
+            m_widget->setFocus();
+        }
+    }
 
 private:
     QWidget* m_widget;
@@ -215,7 +222,6 @@ void cControlHostWidget::attach() {
     qApp->installEventFilter(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
     m_extender->Name = m_control->TypeName();
     m_control->SetSite(this);
     SurfaceChanged();
@@ -304,6 +310,20 @@ void cControlHostWidget::SurfaceChanged() {
         setCursor(cursorOf(pointer));
     }
     setAcceptDrops(m_control->OLEDropMode() == vbOLEDropManual);
+    // A disabled control takes no focus, by Tab or click, and gives up the focus it has.
+    const bool enabled = m_control->Enabled();
+    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    if (!enabled && hasFocus()) {
+        focusNextChild();
+        if (hasFocus()) {
+            clearFocus();
+        }
+    }
+    // The pointer left while the control was disabled: enabled again, it hears of that leave (a hover
+    // button drops its hot look).
+    if (enabled && std::exchange(m_leftWhileDisabled, false)) {
+        deliver([this] { m_control->MouseLeave(); });
+    }
 }
 
 cExtender* cControlHostWidget::Extender() {
@@ -481,11 +501,16 @@ void cControlHostWidget::leaveEvent(QEvent*) {
         m_leaveReported = false;
         return;
     }
-    deliver([this] { m_control->MouseLeave(); });
+    if (m_control->Enabled()) {
+        deliver([this] { m_control->MouseLeave(); });
+    } else {
+        m_leftWhileDisabled = true;
+    }
 }
 
 void cControlHostWidget::enterEvent(QEnterEvent*) {
     m_leaveReported = false;
+    m_leftWhileDisabled = false;
 }
 
 bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -541,10 +566,18 @@ void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void cControlHostWidget::focusInEvent(QFocusEvent*) {
+    if (!m_control->Enabled()) {
+        return;
+    }
+    m_focusReported = true;
     deliver([this] { m_control->GotFocus(); });
 }
 
+// A control disabled while it has the focus still hears that it lost it.
 void cControlHostWidget::focusOutEvent(QFocusEvent*) {
+    if (!std::exchange(m_focusReported, false)) {
+        return;
+    }
     deliver([this] { m_control->LostFocus(); });
 }
 

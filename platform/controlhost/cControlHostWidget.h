@@ -17,8 +17,8 @@ class cDrawnControl;
 class cPropertyBag;
 
 // Hosts one drawn control in a real window: hands it its size, paint, mouse, key, focus and drop
-// notifications, shows its surface and honours its enabled state, pointer, icon and drop mode. The
-// extender's positions are twips (15 to the pixel).
+// notifications, shows its surface and honours its enabled state (no focus, no mouse or key notifications),
+// pointer, icon and drop mode. The extender's positions are twips (15 to the pixel).
 class cControlHostWidget : public QWidget, public cControlSite, public cButtonSite {
     Q_OBJECT
 public:
@@ -108,4 +108,8 @@ private:
     bool m_leaveReported = false;
     // A left double click whose release is still to come: that release is no click of its own.
     bool m_doubleClicked = false;
+    // The control heard GotFocus and has yet to hear LostFocus.
+    bool m_focusReported = false;
+    // The pointer left a disabled control, which hears of it once enabled.
+    bool m_leftWhileDisabled = false;
 };

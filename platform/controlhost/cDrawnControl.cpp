@@ -19,9 +19,13 @@ void cDrawnControl::SetSite(cControlSite* site) {
 }
 
 void cDrawnControl::SetSize(int32_t width, int32_t height) {
-    if (width == m_surface.Width() && height == m_surface.Height()) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == m_width && height == m_height) {
         return;
     }
+    m_width = width;
+    m_height = height;
     m_surface.Resize(width, height, GeneralUtility.TranslateColour(m_backColour));
     Resize();
 }

@@ -49,8 +49,9 @@ public:
 
     RasterImage& Surface() { return m_surface; }
     const RasterImage& Surface() const { return m_surface; }
-    int32_t ScaleWidth() const { return m_surface.Width(); }
-    int32_t ScaleHeight() const { return m_surface.Height(); }
+    // The size the container gave, also where one side is 0 and the surface holds no pixels.
+    int32_t ScaleWidth() const { return m_width; }
+    int32_t ScaleHeight() const { return m_height; }
     // Sets the surface's size in pixels and, when it changed, runs Resize. New pixels get the back colour.
     void SetSize(int32_t width, int32_t height);
     // The control sizes itself on its container, in twips: the container resizes it and runs the nested
@@ -127,6 +128,10 @@ private:
     std::string m_typeName;
     cControlSite* m_site = nullptr;
     RasterImage m_surface;
+    // Kept apart from the surface, which has no pixels and so no width where its height is 0: a control
+    // sized W x 0 must still see its width to take the right minimum-size rule.
+    int32_t m_width = 0;
+    int32_t m_height = 0;
     bool m_enabled = true;
     int32_t m_backColour = static_cast<int32_t>(0x8000000F);
     int16_t m_mousePointer = vbDefault;

@@ -193,6 +193,44 @@ TEST_F(LinkListTest, ALongListEndsWithoutDeepRecursion) {
     list.reset();
 }
 
+// A removed node keeps its links, so releasing the first of many removed nodes frees the whole chain behind
+// it, however long; so does a chain of nodes held as each other's values.
+TEST_F(LinkListTest, AMillionRemovedNodesEndWithoutDeepRecursion) {
+    constexpr int32_t count = 1000000;
+    for (const bool fromStart : {true, false}) {
+        auto list = NewList();
+        auto ended = std::make_shared<bool>(false);
+        for (int32_t i = 0; i < count; ++i) {
+            // The farthest node of the chain holds the probe.
+            const bool farthest = fromStart ? i == count - 2 : i == 1;
+            list->Add(farthest ? Variant(MakeObject<Probe>(i, ended)) : Variant(i));
+        }
+        NodePtr kept = fromStart ? list->StartNode() : list->EndNode();
+        for (int32_t left = count; left > 1; --left) {
+            (fromStart ? list->StartNode() : list->EndNode())->Remove();
+        }
+        EXPECT_EQ(ValueOf(list->StartNode()), fromStart ? count - 1 : 0);
+        EXPECT_FALSE(*ended) << "the kept node holds the chain";
+        kept.reset();
+        EXPECT_TRUE(*ended) << "the whole chain ended";
+        EXPECT_EQ(Values(list), (std::vector<int32_t>{fromStart ? count - 1 : 0}));
+    }
+
+    auto ended = std::make_shared<bool>(false);
+    const auto list = NewList();
+    list->Add(Variant(MakeObject<Probe>(0, ended)));
+    NodePtr held = list->StartNode();
+    held->Remove();
+    for (int32_t i = 1; i < count; ++i) {
+        list->Add(Variant(ComPtr<IUnknown>(held)));
+        held = list->StartNode();
+        held->Remove();
+    }
+    EXPECT_FALSE(*ended);
+    held.reset();
+    EXPECT_TRUE(*ended) << "the chain of values ended";
+}
+
 // Walking events.
 
 struct WalkRecord {

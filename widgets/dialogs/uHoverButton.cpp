@@ -80,9 +80,9 @@ const cPropertyTable<uHoverButton>& uHoverButton::Properties() {
             P::Field("Caption", &C::m_caption, "uHoverButton").Let(&C::LetCaption),
             P::Field("BorderStyle", &C::m_borderStyle, hcsThinBorder).Let(&C::LetBorderStyle),
             P::Field("Popup", &C::m_borderPopup, true).Let(&C::LetBorderPopup).Named("BorderPopup"),
-            P::Field("ShowBorders", &C::m_showBorders, true),
+            P::Field("ShowBorders", &C::m_showBorders, true).ByName(&C::LetShowBorders),
             // A new button shows no focus rectangle; False differs from the bag's default and is written.
-            P::Field("ShowFocusRect", &C::m_showFocusRect, true).New(false),
+            P::Field("ShowFocusRect", &C::m_showFocusRect, true).New(false).ByName(&C::LetShowFocusRect),
             P::Field("HighlightText", &C::m_highlightText, false).Let(&C::LetHighlightText),
             P::Field("AlignPicH", &C::m_alignPictureH, hcaLeft)
                 .Let(&C::LetAlignPictureH)
@@ -95,8 +95,8 @@ const cPropertyTable<uHoverButton>& uHoverButton::Properties() {
             P::Field("Orientation", &C::m_orientation, hcoHorizontal).Let(&C::LetOrientation),
             P::Field("Margin", &C::m_margin, 5).Let(&C::LetMargin),
             P::Field("TextSpacing", &C::m_textSpacing, 3).Let(&C::LetTextSpacing),
-            P::Field("UseMaskColour", &C::m_useMaskColour, false),
-            P::Field("MaskColour", &C::m_maskColour, 0),
+            P::Field("UseMaskColour", &C::m_useMaskColour, false).ByName(&C::LetUseMaskColour),
+            P::Field("MaskColour", &C::m_maskColour, 0).ByName(&C::LetMaskColour),
             P::Field("Picture", &C::m_picture, nullptr),
             P::Field("HovPicture", &C::m_hovPicture, nullptr),
             P::Field("DownPicture", &C::m_downPicture, nullptr),

@@ -281,6 +281,13 @@ void cDateRangeModel::LetEnabled(bool value) {
     for (Part box : {txtStartDate, txtStartHour, txtEndDate, txtEndHour}) {
         m_parts[box].BackColour = value ? kWindowBackground : kButtonFace;
     }
+    if (!value) {
+        // The focus leaves a disabled picker, and with it goes an open drop-down, as the focus rule closes it
+        // (also where the window had no focus to lose).
+        FocusMoved(None);
+        SetChecked(chkStartDate, false);
+        SetChecked(chkEndDate, false);
+    }
     changed();
 }
 

@@ -45,22 +45,26 @@ const cPropertyTable<uAnimatedGif>& uAnimatedGif::Properties() {
     using P = cPropertyTable<C>;
     static const P table{
         P::Field("GIF", &C::m_bytes, PropertyBytes{}).With(pfAlwaysWritten | pfKeepWhenAbsent).NoNew(),
-        P::Field("Delay", &C::m_minFrameDelay, 50).With(pfKeepWhenAbsent),
-        P::Field("Stretch", &C::m_stretch, gfsScaleAlways),
-        P::Field("Loops", &C::m_loops, 0).With(pfKeepWhenAbsent | pfReadApart),
+        P::Field("Delay", &C::m_minFrameDelay, 50)
+            .With(pfKeepWhenAbsent)
+            .ByName(&C::LetMinFrameDelay)
+            .Named("MinFrameDelay"),
+        P::Field("Stretch", &C::m_stretch, gfsScaleAlways).ByName(&C::LetStretch),
+        P::Field("Loops", &C::m_loops, 0).With(pfKeepWhenAbsent | pfReadApart).ByName(&C::LetLoops),
         // -1 is an old designer's "not set".
-        P::Field("DelayLoad", &C::m_delayAnimation, gfdDelayStartup).Store([](C& gif, int32_t mode) {
-            gif.m_delayAnimation = mode == -1 ? gfdDelayStartup : mode;
-        }),
-        P::Field("Mirror", &C::m_mirrored, 0),
+        P::Field("DelayLoad", &C::m_delayAnimation, gfdDelayStartup)
+            .Store([](C& gif, int32_t mode) { gif.m_delayAnimation = mode == -1 ? gfdDelayStartup : mode; })
+            .ByName(&C::LetDelayAnimation)
+            .Named("DelayAnimation"),
+        P::Field("Mirror", &C::m_mirrored, 0).ByName(&C::LetMirrored).Named("Mirrored"),
         P::Access("MouseIcon", &C::MouseIcon, nullptr).Store(&cDrawnControl::SetMouseIcon).NoNew(),
         P::Access("MousePointer", &C::MousePointer, 0).Let(&C::LetMousePointer).NoNew(),
         P::Access("Enabled", &C::Enabled, true)
             .Store(&cDrawnControl::SetEnabled)
             .ByName(&C::LetEnabled)
             .NoNew(),
-        P::Field("OffsetX", &C::m_offsetX, 0),
-        P::Field("OffsetY", &C::m_offsetY, 0),
+        P::Field("OffsetX", &C::m_offsetX, 0).ByName(&C::LetOffsetX),
+        P::Field("OffsetY", &C::m_offsetY, 0).ByName(&C::LetOffsetY),
     };
     return table;
 }

@@ -89,15 +89,22 @@ const cPropertyTable<uClockStrip>& uClockStrip::Properties() {
         }),
         P::Access("ClockDisplayMode", &uClockStrip::ClockDisplayMode, cdmNormal)
             .Let(&uClockStrip::LetClockDisplayMode),
-        P::Field("DisplayLogo", &uClockStrip::m_displayLogo, true),
-        P::Field("CaptionTextColour", &uClockStrip::m_captionTextColour, kDefaultTextColour),
-        P::Field("SubTitleTextColour", &uClockStrip::m_subTitleTextColour, kDefaultTextColour),
-        P::Field("TimeTextColour", &uClockStrip::m_timeTextColour, kDefaultTextColour),
-        P::Field("ClockDisplayCaption", &uClockStrip::m_subTitle, cdsNo),
-        P::Field("Caption", &uClockStrip::m_caption, ""),
+        P::Field("DisplayLogo", &uClockStrip::m_displayLogo, true).ByName(&uClockStrip::LetDisplayLogo),
+        P::Field("CaptionTextColour", &uClockStrip::m_captionTextColour, kDefaultTextColour)
+            .ByName(&uClockStrip::LetCaptionTextColour),
+        P::Field("SubTitleTextColour", &uClockStrip::m_subTitleTextColour, kDefaultTextColour)
+            .ByName(&uClockStrip::LetSubTitleTextColour),
+        P::Field("TimeTextColour", &uClockStrip::m_timeTextColour, kDefaultTextColour)
+            .ByName(&uClockStrip::LetTimeTextColour),
+        P::Field("ClockDisplayCaption", &uClockStrip::m_subTitle, cdsNo)
+            .ByName(&uClockStrip::LetClockDisplayCaption),
+        P::Field("Caption", &uClockStrip::m_caption, "").ByName(&uClockStrip::LetCaption),
         P::Field("DropHeight", &uClockStrip::m_dropHeight, 25),
-        P::Field("DropWidth", &uClockStrip::m_dropWidth, 200),
-        P::Field("DisplayTopEdge", &uClockStrip::m_displayTopEdge, true),
+        // Kept in pixels; by name in twips, as the interface has it.
+        P::Field("DropWidth", &uClockStrip::m_dropWidth, 200)
+            .ByName(&uClockStrip::DropWidth, &uClockStrip::LetDropWidth),
+        P::Field("DisplayTopEdge", &uClockStrip::m_displayTopEdge, true)
+            .ByName(&uClockStrip::LetDisplayTopEdge),
     };
     return table;
 }

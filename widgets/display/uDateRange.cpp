@@ -138,6 +138,25 @@ void uDateRange::WriteProperties(cPropertyBag& bag) {
     m_model.WriteProperties(bag);
 }
 
+bool uDateRange::GetPropertyByName(const std::string& name, PropertyValue& value) {
+    return cDateRangeModel::Properties().Get(m_model, name, value);
+}
+
+// The model's setters leave the surface alone: it takes their enabled state and back colour as the control's
+// own lets give them.
+bool uDateRange::SetPropertyByName(const std::string& name, const PropertyValue& value) {
+    const auto keep = KeepAlive();
+    if (!cDateRangeModel::Properties().Set(m_model, name, value)) {
+        return false;
+    }
+    SetEnabled(m_model.Enabled());
+    if (cDrawnControl::BackColour() != m_model.BackColour()) {
+        SetBackColour(m_model.BackColour());
+        Refresh();
+    }
+    return true;
+}
+
 void uDateRange::Resize() {
     const auto keep = KeepAlive();
     m_model.Layout(static_cast<int32_t>(ScaleWidth() * kTwipsPerPixel),

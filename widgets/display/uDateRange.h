@@ -45,6 +45,9 @@ public:
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
     void WriteProperties(cPropertyBag& bag) override;
+    // By name through the model's table, as the control's own properties.
+    bool GetPropertyByName(const std::string& name, PropertyValue& value) override;
+    bool SetPropertyByName(const std::string& name, const PropertyValue& value) override;
     void Resize() override;
 
 protected:

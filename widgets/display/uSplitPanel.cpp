@@ -44,14 +44,19 @@ uSplitPanel::uSplitPanel() : cRenderedControl("uSplitPanel") {
 const cPropertyTable<uSplitPanel>& uSplitPanel::Properties() {
     using P = cPropertyTable<uSplitPanel>;
     static const P table{
-        P::Field("MinLeftWidth", &uSplitPanel::m_minLeftWidth, 60),
-        P::Field("MinRightWidth", &uSplitPanel::m_minRightWidth, 60),
-        P::Field("SeparatorWidth", &uSplitPanel::m_separatorWidth, 8),
+        // Kept in pixels; by name in twips, as the interface has them.
+        P::Field("MinLeftWidth", &uSplitPanel::m_minLeftWidth, 60)
+            .ByName(&uSplitPanel::MinLeftWidth, &uSplitPanel::LetMinLeftWidth),
+        P::Field("MinRightWidth", &uSplitPanel::m_minRightWidth, 60)
+            .ByName(&uSplitPanel::MinRightWidth, &uSplitPanel::LetMinRightWidth),
+        P::Field("SeparatorWidth", &uSplitPanel::m_separatorWidth, 8)
+            .ByName(&uSplitPanel::SeparatorWidth, &uSplitPanel::LetSeparatorWidth),
         P::Field("VerticalSepMoveable", &uSplitPanel::m_moveable, true)
             .Let(&uSplitPanel::LetVerticalSepMoveable),
         P::Field("SeparatorPosition", &uSplitPanel::m_separatorPosition, 120)
             .Store(
-                [](uSplitPanel& split, int32_t pixels) { split.m_separatorPosition = std::max(pixels, 4); }),
+                [](uSplitPanel& split, int32_t pixels) { split.m_separatorPosition = std::max(pixels, 4); })
+            .ByName(&uSplitPanel::SeparatorPosition, &uSplitPanel::LetSeparatorPosition),
     };
     return table;
 }

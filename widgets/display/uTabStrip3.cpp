@@ -65,13 +65,19 @@ const cPropertyTable<uTabStrip3>& uTabStrip3::Properties() {
         P::Font("Font", &uTabStrip3::m_font).New([](const uTabStrip3& strip) {
             return Arial(strip.m_font->Font(), 12, true);
         }),
-        P::Field("TextColour", &uTabStrip3::m_textColour, kDefaultTextColour),
-        P::Access("Tabs", &uTabStrip3::Tabs, int16_t{3}).Store(&uTabStrip3::storeTabs),
+        P::Field("TextColour", &uTabStrip3::m_textColour, kDefaultTextColour)
+            .ByName(&uTabStrip3::LetTextColour),
+        P::Access("Tabs", &uTabStrip3::Tabs, int16_t{3})
+            .Store(&uTabStrip3::storeTabs)
+            .ByName(&uTabStrip3::LetTabs),
         P::Texts("Caption", &uTabStrip3::m_captions, [](const uTabStrip3& strip) { return strip.m_tabs; }),
-        P::Field("SelectedTab", &uTabStrip3::m_selectedTab, 1),
-        P::Field("TabSize", &uTabStrip3::m_tabSize, 0),
-        P::Field("TabOrientation", &uTabStrip3::m_orientation, tsoRight).New(tsoLeft),
-        P::Field("DisplayOppositeEdge", &uTabStrip3::m_displayOppositeEdge, true),
+        P::Field("SelectedTab", &uTabStrip3::m_selectedTab, 1).ByName(&uTabStrip3::LetSelectedTab),
+        P::Field("TabSize", &uTabStrip3::m_tabSize, 0).ByName(&uTabStrip3::LetTabSize),
+        P::Field("TabOrientation", &uTabStrip3::m_orientation, tsoRight)
+            .New(tsoLeft)
+            .ByName(&uTabStrip3::LetTabOrientation),
+        P::Field("DisplayOppositeEdge", &uTabStrip3::m_displayOppositeEdge, true)
+            .ByName(&uTabStrip3::LetDisplayOppositeEdge),
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "platform/controlhost/cPropertyBag.h"
 #include "platform/controlhost/cStdFont.h"
 #include "platform/controlhost/cStdPicture.h"
+#include "platform/utility/AnsiText.h"
 #include "widgets/render/LocalisationFN.h"
 
 #include <algorithm>
@@ -70,6 +71,9 @@ template <> struct Of<int16_t> {
         return static_cast<int16_t>(
             std::clamp<Bag>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
     }
+    static bool Fits(Bag value) {
+        return value >= std::numeric_limits<int16_t>::min() && value <= std::numeric_limits<int16_t>::max();
+    }
 };
 // Bytes are kept as 32 bits; only the low byte of a stored value counts.
 template <> struct Of<uint8_t> {
@@ -77,6 +81,7 @@ template <> struct Of<uint8_t> {
     static constexpr bool ByName = true;
     static Bag To(uint8_t value) { return value; }
     static uint8_t From(Bag value) { return static_cast<uint8_t>(value & 0xFF); }
+    static bool Fits(Bag value) { return value >= 0 && value <= 0xFF; }
 };
 template <typename E> struct Of<E, std::enable_if_t<std::is_enum_v<E>>> {
     using Bag = int32_t;
@@ -92,6 +97,16 @@ template <> struct Of<ComPtr<_StdPicture>> {
     static ComPtr<_StdPicture> From(const Bag& value) { return cStdPicture::Load(value); }
 };
 
+// Whether a value set by name fits the property's type; one that does not is refused as an overflow, as the
+// host language refuses it, where the bag's reading narrows it.
+template <typename F, typename V> bool FitsByName(const V& value) {
+    if constexpr (requires { F::Fits(value); }) {
+        return F::Fits(value);
+    } else {
+        return true;
+    }
+}
+
 } // namespace PropertyForm
 
 // A control's persisted properties, one row each, in the order they are written (the counterpart of Qt's
@@ -101,6 +116,15 @@ template <> struct Of<ComPtr<_StdPicture>> {
 // Properties(), which may reach its private members.
 template <typename C> class cPropertyTable {
 public:
+    // The source an error of access by name names: the control's type and the property.
+    static std::string sourceOf(const C& control, const std::string& name) {
+        if constexpr (requires { control.TypeName(); }) {
+            return control.TypeName() + "." + name;
+        } else {
+            return name;
+        }
+    }
+
     struct Row {
         std::string Key;
         std::string Name;
@@ -115,7 +139,8 @@ public:
         std::function<void(C&, bool intoMember)> Init;
         // Access by name; empty where it does not reach (objects; no setter).
         std::function<PropertyValue(C&)> Get;
-        std::function<bool(C&, const PropertyValue&)> Set;
+        // False for a value of another kind; the setter's own error (or an overflow) reaches the caller.
+        std::function<bool(C&, const PropertyValue&, const std::string& name)> Set;
         // The keys the row stands for in the control as it is (one, or one per index).
         std::function<std::vector<std::string>(const C&)> Keys;
     };
@@ -139,6 +164,14 @@ public:
         // Only setting by name goes through the setter; loading stores into the member.
         template <typename F> Value ByName(F setter) && {
             m_setter = bind(setter);
+            return std::move(*this);
+        }
+        // Access by name goes through the interface's getter and setter, whose value differs from the one
+        // kept (another unit): loading and writing keep to the member.
+        template <typename G, typename F> Value ByName(G getter, F setter) && {
+            using N = std::decay_t<std::invoke_result_t<G, C&>>;
+            m_nameGet = nameGet<N>([getter](C& c) { return N(std::invoke(getter, c)); });
+            m_nameSet = nameSet<N>([setter](C& c, const N& value) { std::invoke(setter, c, value); });
             return std::move(*this);
         }
         // Loading stores through this function instead of into a member.
@@ -211,24 +244,13 @@ public:
                 auto newValue = m_new ? m_new : m_default;
                 row.Init = [=](C& c, bool intoMember) { load(c, newValue(c), intoMember || !throughSetter); };
             }
-            if constexpr (Form::ByName) {
-                row.Get = [get](C& c) { return PropertyValue(Form::To(get(c))); };
+            if (m_nameGet) {
+                row.Get = m_nameGet;
+                row.Set = m_nameSet;
+            } else if constexpr (Form::ByName) {
+                row.Get = nameGet<T>(get);
                 if (m_setter) {
-                    row.Set = [setter = m_setter](C& c, const PropertyValue& given) {
-                        using Bag = typename Form::Bag;
-                        if (const Bag* value = std::get_if<Bag>(&given)) {
-                            setter(c, Form::From(*value));
-                            return true;
-                        }
-                        // A Boolean property also takes a number: anything but 0 is True.
-                        if constexpr (std::is_same_v<Bag, bool>) {
-                            if (const int32_t* number = std::get_if<int32_t>(&given)) {
-                                setter(c, *number != 0);
-                                return true;
-                            }
-                        }
-                        return false;
-                    };
+                    row.Set = nameSet<T>(m_setter);
                 }
             }
             row.Keys = [key](const C&) { return std::vector<std::string>{key}; };
@@ -238,6 +260,34 @@ public:
     private:
         template <typename F> static std::function<void(C&, const T&)> bind(F f) {
             return [f](C& c, const T& value) { std::invoke(f, c, value); };
+        }
+
+        template <typename N> static std::function<PropertyValue(C&)> nameGet(std::function<N(C&)> get) {
+            return [get](C& c) { return PropertyValue(PropertyForm::Of<N>::To(get(c))); };
+        }
+        // False for a value of another kind; a value beyond the property's type is refused with its error.
+        template <typename N>
+        static std::function<bool(C&, const PropertyValue&, const std::string&)>
+        nameSet(std::function<void(C&, const N&)> setter) {
+            return [setter](C& c, const PropertyValue& given, const std::string& name) {
+                using NameForm = PropertyForm::Of<N>;
+                using Bag = typename NameForm::Bag;
+                if (const Bag* value = std::get_if<Bag>(&given)) {
+                    if (!PropertyForm::FitsByName<NameForm>(*value)) {
+                        throw ComError::Standard(ceOverflow, sourceOf(c, name));
+                    }
+                    setter(c, NameForm::From(*value));
+                    return true;
+                }
+                // A Boolean property also takes a number: anything but 0 is True.
+                if constexpr (std::is_same_v<Bag, bool>) {
+                    if (const int32_t* number = std::get_if<int32_t>(&given)) {
+                        setter(c, *number != 0);
+                        return true;
+                    }
+                }
+                return false;
+            };
         }
 
         std::string m_key;
@@ -250,6 +300,8 @@ public:
         std::function<T(const C&)> m_default;
         std::function<T(const C&)> m_new;
         bool m_noNew = false;
+        std::function<PropertyValue(C&)> m_nameGet;
+        std::function<bool(C&, const PropertyValue&, const std::string&)> m_nameSet;
     };
 
     // A row of a font object member, kept as TextFont. By default a stored font becomes a new object and a
@@ -417,7 +469,7 @@ public:
 
     bool Set(C& control, const std::string& name, const PropertyValue& value) const {
         const Row* row = named(name);
-        return row && row->Set && row->Set(control, value);
+        return row && row->Set && row->Set(control, value, row->Name);
     }
 
 private:
@@ -469,9 +521,11 @@ private:
         }
     }
 
+    // As the host language matches names: without regard to letter case.
     const Row* named(const std::string& name) const {
-        const auto found =
-            std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) { return row.Name == name; });
+        const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& row) {
+            return AnsiText::equalNoCase(row.Name, name);
+        });
         return found == m_rows.end() ? nullptr : &*found;
     }
 

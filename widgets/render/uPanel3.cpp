@@ -59,26 +59,31 @@ uPanel3::uPanel3() : cRenderedControl("uPanel3"), m_font(cStdFont::New()) {
 const cPropertyTable<uPanel3>& uPanel3::Properties() {
     using P = cPropertyTable<uPanel3>;
     static const P table{
-        P::Field("UseMaskColour", &uPanel3::m_useMaskColour, false),
-        P::Field("MaskColour", &uPanel3::m_maskColour, 0),
+        P::Field("UseMaskColour", &uPanel3::m_useMaskColour, false).ByName(&uPanel3::LetUseMaskColour),
+        P::Field("MaskColour", &uPanel3::m_maskColour, 0).ByName(&uPanel3::LetMaskColour),
         P::Font("Font", &uPanel3::m_font)
             .New([](const uPanel3& panel) { return Arial(panel.m_font->Font(), 12, true); })
             .With(pfFreshFont | pfLocaleCharset),
         P::Field("Picture", &uPanel3::m_picture, nullptr),
-        // As stored: no line-break change.
-        P::Field("Caption", &uPanel3::m_caption, ""),
-        P::Field("TextColour", &uPanel3::m_textColour, kTextColour),
-        P::Field("InnerTextColour", &uPanel3::m_innerTextColour, kInnerTextColour),
+        // Loaded as stored: no line-break change.
+        P::Field("Caption", &uPanel3::m_caption, "").ByName(&uPanel3::LetCaption),
+        P::Field("TextColour", &uPanel3::m_textColour, kTextColour).ByName(&uPanel3::LetTextColour),
+        P::Field("InnerTextColour", &uPanel3::m_innerTextColour, kInnerTextColour)
+            .ByName(&uPanel3::LetInnerTextColour),
         P::Field("PressedInnerColour", &uPanel3::m_pressedInnerColour,
-                 [](const uPanel3& panel) { return panel.Renderer()->InnerColour(); }),
+                 [](const uPanel3& panel) { return panel.Renderer()->InnerColour(); })
+            .ByName(&uPanel3::LetPressedInnerColour),
         P::Field("UnPressedInnerColour", &uPanel3::m_unPressedInnerColour,
-                 [](const uPanel3& panel) { return panel.Renderer()->MainColour(); }),
-        P::Field("BoxType", &uPanel3::m_boxType, grbtNormal),
+                 [](const uPanel3& panel) { return panel.Renderer()->MainColour(); })
+            .ByName(&uPanel3::LetUnPressedInnerColour),
+        P::Field("BoxType", &uPanel3::m_boxType, grbtNormal).ByName(&uPanel3::LetBoxType),
         // Read and set by name as the siblings of an option group do.
         P::Field("Style", &uPanel3::m_style, p3sPanel).ByName(&uPanel3::LetStyle),
         P::Field("Value", &uPanel3::m_value, 0).ByName(&uPanel3::LetValue),
-        P::Field("DisplayPressedBevel", &uPanel3::m_displayPressedBevel, true),
-        P::Field("DisplayUnPressedBevel", &uPanel3::m_displayUnPressedBevel, true),
+        P::Field("DisplayPressedBevel", &uPanel3::m_displayPressedBevel, true)
+            .ByName(&uPanel3::LetDisplayPressedBevel),
+        P::Field("DisplayUnPressedBevel", &uPanel3::m_displayUnPressedBevel, true)
+            .ByName(&uPanel3::LetDisplayUnPressedBevel),
         P::Access("OleDropMode", &uPanel3::OLEDropMode, vbOLEDropManual).Let(&uPanel3::LetOLEDropMode),
         P::Access("Enabled", &uPanel3::Enabled, true).Let(&uPanel3::LetEnabled).NoNew(),
     };

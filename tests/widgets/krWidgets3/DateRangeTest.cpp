@@ -206,6 +206,43 @@ TEST_F(DateRangeWindowTest, TheCalendarOpensUnderARowAndClosesOnEscOrLeaving) {
     EXPECT_EQ(Host->height(), 1065 / 15);
 }
 
+// Resized to no height, the picker keeps its width and takes its frame's height back.
+TEST_F(DateRangeWindowTest, AtZeroHeightItKeepsItsWidth) {
+    Host->resize(300, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Host->size(), QSize(300, 1095 / 15));
+    EXPECT_EQ(Part<QLineEdit>("txtEndMinutes")->geometry().right(), 300 - 120 / 15 - 1);
+}
+
+// Disabled while its calendar is open, the picker closes it and lets the focus go; enabled again it opens,
+// takes Esc and closes as before. A click on the disabled picker focuses nothing of it.
+TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
+    QTest::mouseClick(Part<QPushButton>("chkStartDate"), Qt::LeftButton);
+    ASSERT_TRUE(Calendar()->isVisible());
+    ASSERT_TRUE(Calendar()->isAncestorOf(QApplication::focusWidget()));
+
+    Picker->LetEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(Calendar()->isVisible());
+    EXPECT_FALSE(Part<QPushButton>("chkStartDate")->isChecked());
+    EXPECT_EQ(Host->height(), 1065 / 15);
+    EXPECT_FALSE(Host->isAncestorOf(QApplication::focusWidget()));
+
+    Other->setFocus();
+    QApplication::processEvents();
+    RealClick(Part<QLineEdit>("txtStartDate"), QPoint(5, 5));
+    RealClick(Host, QPoint(Host->width() - 3, 3));
+    EXPECT_EQ(QApplication::focusWidget(), Other) << "the disabled picker takes no focus";
+
+    Picker->LetEnabled(true);
+    QTest::mouseClick(Part<QPushButton>("chkEndDate"), Qt::LeftButton);
+    ASSERT_TRUE(Calendar()->isVisible());
+    ASSERT_TRUE(Calendar()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Calendar()->isVisible());
+    EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+}
+
 TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox) {
     QTest::mouseClick(Part<QPushButton>("chkEndDate"), Qt::LeftButton);
     auto* view = Calendar()->findChild<QTableView*>();

@@ -8,6 +8,7 @@
 #include "platform/raster/FakeTextEngine.h"
 #include "platform/raster/RasterOps.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -848,6 +849,52 @@ TEST_F(HoverButtonTest, InAWindowDraggingOffLeavesWithoutUpOrClickAndKeysClick) 
     host->Extender()->Cancel = true;
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(log.Text(), "Click");
+}
+
+// A disabled button takes no focus, by Tab or by a click, draws no focus rectangle and hears no leave; once
+// enabled it hears the leave it missed and takes all of them again.
+TEST_F(HoverButtonTest, InAWindowADisabledButtonIsSkippedByTabAndRaisesNoMouseEvents) {
+    ensureQtApp(true);
+    QWidget form;
+    auto* before = new QLineEdit(&form);
+    before->setGeometry(0, 50, 100, 20);
+    auto* host = new cControlHostWidget(newButton().query<IUnknown>(), &form);
+    host->ReadProperties({});
+    host->setGeometry(10, 10, 100, 30);
+    auto* after = new QLineEdit(&form);
+    after->setGeometry(100, 50, 100, 20);
+    QWidget::setTabOrder(before, host);
+    QWidget::setTabOrder(host, after);
+    form.resize(220, 80);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    const auto button = host->Object().query<_uHoverButton>();
+    button->LetShowBorders(true);
+    EventLog log;
+    logButton(*button, log);
+
+    for (const bool enabled : {false, true}) {
+        const char* how = enabled ? "enabled" : "disabled";
+        button->LetEnabled(enabled);
+        EXPECT_EQ(log.Text(), enabled ? "Leave" : "") << "the leave that came while it was disabled";
+        log.Clear();
+        before->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), enabled ? static_cast<QWidget*>(host) : after) << how;
+        const bool focusRect = QColor(ScreenPixels(host).pixel(2, 2)) != QColor(0xF0, 0xF0, 0xF0);
+        EXPECT_EQ(focusRect, enabled) << how;
+
+        before->setFocus();
+        QApplication::processEvents();
+        RealClick(host, QPoint(50, 15));
+        QTest::mouseMove(form.windowHandle(), QPoint(150, 60));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), enabled ? static_cast<QWidget*>(host) : before) << how;
+        EXPECT_EQ(log.Text(), enabled ? "Move0 Down1 Up1 Click Leave" : "") << how;
+    }
 }
 
 TEST_F(HoverButtonTest, InAWindowAPushButtonIsButtonLikeAndTheParentShowsThrough) {

@@ -2,6 +2,8 @@
 // differs from the bag's defaults, every stored value reads back and writes again unchanged, and access by
 // name reaches every value a setter takes.
 #include "platform/controlhost/cHeadlessSite.h"
+#include "platform/utility/AnsiText.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/GifBytes.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempRegistry.h"
@@ -10,6 +12,7 @@
 #include "widgets/display/cDateRangeModel.h"
 #include "widgets/display/uAnimatedGif.h"
 #include "widgets/display/uClockStrip.h"
+#include "widgets/display/uDateRange.h"
 #include "widgets/display/uSplitPanel.h"
 #include "widgets/display/uStatus.h"
 #include "widgets/display/uTabStrip3.h"
@@ -197,6 +200,14 @@ TYPED_TEST(PropertyTableTest, EveryStoredValueReadsBackAndWritesAgain) {
     }
 }
 
+// Values by name that the interface keeps where the bag's sample would not survive it: twips of whole pixels
+// (the split panel's within its width, the clock strip's drop width), a selected tab among the new strip's
+// three.
+const std::map<std::string, PropertyValue> byNameSamples = {
+    {"SelectedTab", int32_t{2}},      {"MinLeftWidth", int32_t{1050}},      {"MinRightWidth", int32_t{1050}},
+    {"SeparatorWidth", int32_t{270}}, {"SeparatorPosition", int32_t{1950}}, {"DropWidth", int32_t{1500}},
+};
+
 // Each on a new control: one property may decide what a set of another does (a push-button panel's Value).
 TYPED_TEST(PropertyTableTest, AccessByNameReachesEveryValueASetterTakes) {
     for (const auto& row : this->table().Rows()) {
@@ -205,7 +216,13 @@ TYPED_TEST(PropertyTableTest, AccessByNameReachesEveryValueASetterTakes) {
         }
         Subject<TypeParam> control;
         (*control).InitProperties();
-        const PropertyValue sample = sampleOf(row.Key, row.Default(*control));
+        if constexpr (std::is_base_of_v<cDrawnControl, TypeParam>) {
+            // Room for the split panel's separator.
+            (*control).SetSize(400, 300);
+        }
+        const auto other = byNameSamples.find(row.Name);
+        const PropertyValue sample =
+            other != byNameSamples.end() ? other->second : sampleOf(row.Key, row.Default(*control));
         ASSERT_TRUE(this->table().Set(*control, row.Name, sample)) << row.Name;
         PropertyValue read;
         ASSERT_TRUE(this->table().Get(*control, row.Name, read)) << row.Name;
@@ -221,6 +238,61 @@ TYPED_TEST(PropertyTableTest, AccessByNameReachesEveryValueASetterTakes) {
     PropertyValue none;
     EXPECT_FALSE(this->table().Get(*control, "NoSuchProperty", none));
     EXPECT_FALSE(this->table().Set(*control, "NoSuchProperty", int32_t{1}));
+}
+
+// Set by name as a host sets it: the name in any letter case; a value beyond the property's type refused with
+// the overflow error and the property unchanged; a row a setter takes is reached (the panel's caption, the
+// picker's properties through their control).
+struct ByNameCase {
+    std::string name;
+    PropertyValue value;
+    bool overflows;
+    PropertyValue after;
+};
+
+template <typename C> void expectSetByName(std::initializer_list<ByNameCase> cases) {
+    ensureQtApp(true);
+    for (const ByNameCase& c : cases) {
+        Subject<C> subject;
+        cDrawnControl& control = *subject;
+        control.InitProperties();
+        bool set = false;
+        const auto error = ErrorOf([&] { set = control.SetPropertyByName(c.name, c.value); });
+        if (c.overflows) {
+            ASSERT_TRUE(error) << control.TypeName() << " " << c.name;
+            EXPECT_EQ(error->Number(), ceOverflow) << c.name;
+            EXPECT_TRUE(AnsiText::equalNoCase(error->Source(), control.TypeName() + "." + c.name)) << c.name;
+        } else {
+            EXPECT_FALSE(error) << c.name;
+            EXPECT_TRUE(set) << c.name;
+        }
+        PropertyValue read;
+        ASSERT_TRUE(control.GetPropertyByName(c.name, read)) << c.name;
+        EXPECT_TRUE(read == c.after) << control.TypeName() << " " << c.name;
+    }
+}
+
+TEST(SetByName, RefusesValuesBeyondTheTypeAndMatchesNamesInAnyCase) {
+    TempRegistry registry;
+    expectSetByName<uHoverButton>({
+        {"AlphaTransparency", int32_t{300}, true, int32_t{255}},
+        {"ALPHATRANSPARENCY", int32_t{-1}, true, int32_t{255}},
+        {"alphaTransparency", int32_t{100}, false, int32_t{100}},
+        {"BorderFillTransparency", int32_t{256}, true, int32_t{128}},
+        {"showborders", false, false, false},
+    });
+    expectSetByName<uTabStrip3>({
+        {"SelectedTab", int32_t{70000}, true, int32_t{1}},
+        {"tabs", int32_t{5}, false, int32_t{5}},
+    });
+    expectSetByName<uPanel3>({
+        {"Caption", std::string("Ready"), false, std::string("Ready")},
+        {"caption", std::string("Set"), false, std::string("Set")},
+    });
+    expectSetByName<uDateRange>({
+        {"caption", std::string("Range"), false, std::string("Range")},
+        {"Enabled", false, false, false},
+    });
 }
 
 // A walk into members calls no setter: a row that loads only through its setter stops it, and a row with

@@ -3,6 +3,7 @@
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QTest>
 #include <QWidget>
@@ -205,6 +206,42 @@ TEST_F(TabStripTest, MinimumSizeInARealWindowShownAndHidden) {
         resizeTo(1200, 500);
         EXPECT_EQ(host->height(), 67) << (shown ? "shown" : "hidden");
         EXPECT_EQ(resizes, 1) << (shown ? "shown" : "hidden");
+    }
+}
+
+// A surface of no height still has its width: the strip keeps it and takes its minimum height, whether a
+// shown strip is resized to nothing or a new strip asks for its width while its window is hidden.
+TEST_F(TabStripTest, AStripAtZeroHeightKeepsItsWidthAndTakesTheMinimumHeight) {
+    ensureQtApp(true);
+    for (const bool shown : {true, false}) {
+        QWidget form;
+        form.resize(200, 400);
+        auto* host = new cControlHostWidget(NewStrip().query<IUnknown>(), &form);
+        const auto strip = host->Object().query<_uTabStrip3>();
+        int resizes = 0;
+        auto counted = strip->Events().Resize.Connect([&] { ++resizes; });
+        if (shown) {
+            host->InitProperties();
+            host->setGeometry(0, 0, 90, 361);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            resizes = 0;
+            host->resize(90, 0);
+        } else {
+            host->resize(200, 400);
+            host->InitProperties();
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        }
+        QApplication::processEvents();
+        const char* how = shown ? "shown" : "hidden";
+        EXPECT_EQ(host->size(), QSize(90, 67)) << how;
+        EXPECT_EQ(host->Control().ScaleWidth(), 90) << how;
+        EXPECT_EQ(host->Control().ScaleHeight(), 67) << how;
+        EXPECT_GE(resizes, 1) << how;
+        // The strip shows itself whole at that size.
+        EXPECT_EQ(ScreenPixels(host), host->Control().Surface().ToQImage().convertToFormat(QImage::Format_RGB32))
+            << how;
     }
 }
 
