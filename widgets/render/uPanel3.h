@@ -68,6 +68,10 @@ public:
     void LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> innerText, int32_t text,
                               const std::string& caption);
 
+    // Inside the library: the caption drawn on one line (its line breaks shown as blanks), ended with "..."
+    // where it is wider than the wrap width, as the status bar shows its messages.
+    void SetOneLineCaption(bool value);
+
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
     void Resize() override;
@@ -118,6 +122,7 @@ private:
     int32_t m_unPressedColourSource = 0;
     // The surface's font.
     ComPtr<_StdFont> m_font;
+    bool m_oneLineCaption = false;
     __uPanel3 m_events;
 };
 
