@@ -199,16 +199,6 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     }
 }
 
-void uPanel3::SetFont(const ComPtr<_StdFont>& font) {
-    if (!font) {
-        return;
-    }
-    m_font = font;
-    m_font->SetCharset(LocalisationFN::state().LocaleCharset);
-    UpdateDisplay();
-    PropertyChanged("Font");
-}
-
 namespace {
 
 std::string withCrLf(const std::string& caption) {

@@ -25,7 +25,7 @@ public:
 
     void UpdateDisplay() override;
     ComPtr<_StdFont> Font() override { return m_font; }
-    void SetFont(const ComPtr<_StdFont>& font) override;
+    void SetFont(const ComPtr<_StdFont>& font) override { SetFontOf(m_font, font); }
     std::string Caption() override { return m_caption; }
     void LetCaption(const std::string& caption) override;
     int32_t TextColour() override { return m_textColour; }
