@@ -37,6 +37,10 @@ public:
     virtual void Draw(RasterImage& target, int32_t x, int32_t y, const TextFont& font, int32_t colour,
                       const std::string& text, bool prefix = false, const tyRECT* clip = nullptr) = 0;
 
+    // The line as it fits in width: whole, or as many whole characters as fit followed by "..." (blanks
+    // before the dots dropped); "..." alone when not one character fits.
+    std::string Elided(const TextFont& font, const std::string& text, int32_t width);
+
     // The text without its prefix marks; underlined := index (in characters) of the marked character, or -1.
     static std::u32string StripPrefix(const std::u32string& text, int32_t& underlined);
 };

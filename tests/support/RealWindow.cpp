@@ -1,10 +1,13 @@
 #include "tests/support/RealWindow.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,4 +38,52 @@ QImage ScreenPixels(QWidget* widget) {
         ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+QRect InkBox(const QImage& image, int threshold) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < threshold) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+bool EndsInThreeDots(const QImage& image, int threshold) {
+    const QRect box = InkBox(image, threshold);
+    if (box.isEmpty()) {
+        return false;
+    }
+    // The top ink row of a column within the box, or none.
+    auto columnTop = [&](int x) {
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) < threshold) {
+                return y;
+            }
+        }
+        return box.bottom() + 1;
+    };
+    const int dotHeight = std::max(2, box.height() / 4);
+    int x = box.right();
+    for (int run = 0; run < 4; ++run) {
+        while (x >= box.left() && columnTop(x) > box.bottom()) {
+            --x;
+        }
+        if (x < box.left()) {
+            return false;
+        }
+        const int right = x;
+        int top = box.bottom() + 1;
+        for (; x >= box.left() && columnTop(x) <= box.bottom(); --x) {
+            top = std::min(top, columnTop(x));
+        }
+        const bool dot = top > box.bottom() - dotHeight && right - x <= std::max(2, box.height() / 3);
+        if (dot != (run < 3)) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -17,3 +18,10 @@ void RealDoubleClick(QWidget* widget, QPoint at);
 // through QScreen::grabWindow, never a paint made for the reading (QWidget::grab would paint on demand and
 // so hide a repaint nobody asked for).
 QImage ScreenPixels(QWidget* widget);
+
+// Text read from pixels: ink is what is darker than the threshold (grey level). The box of all ink, empty
+// when there is none.
+QRect InkBox(const QImage& image, int threshold = 100);
+// Whether the ink's right end is three dots on its bottom rows after a letter: a line of text without
+// descenders cut short with "...".
+bool EndsInThreeDots(const QImage& image, int threshold = 100);

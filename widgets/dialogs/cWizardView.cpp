@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -84,8 +85,25 @@ protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
+// A label of one line that ends a text too long for it with "..." rather than cutting it off; its text stays
+// whole.
+class cElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+template <typename Label = QLabel>
 QLabel* label(QWidget* parent, const char* name, const QFont* font, bool wrap) {
-    auto* result = new QLabel(parent);
+    auto* result = new Label(parent);
     result->setObjectName(name);
     result->setTextFormat(Qt::PlainText);
     result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -176,8 +194,8 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     m_picHeadline = headline;
     m_picHeadline->setObjectName("picHeadline");
     const QFont bold = tahoma(8.25, true);
-    m_lblCurrentHeadline = label(m_picHeadline, "lblCurrentHeadline", &bold, false);
-    m_lblCurrentSubHeadline = label(m_picHeadline, "lblCurrentSubHeadline", nullptr, false);
+    m_lblCurrentHeadline = label<cElidedLabel>(m_picHeadline, "lblCurrentHeadline", &bold, false);
+    m_lblCurrentSubHeadline = label<cElidedLabel>(m_picHeadline, "lblCurrentSubHeadline", nullptr, false);
     m_imgPageIcon = new cImage(m_picHeadline, "imgPageIcon");
 
     m_picNav = new cBand(host, kButtonFace, {{0, 0x808080}, {15, 0xFFFFFF}});

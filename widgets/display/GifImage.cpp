@@ -185,13 +185,15 @@ int32_t GifImage::ParseBlocks() {
         }
         ReadByte();
         SkipSubBlocks();
-        // The overall size is bounded as each frame is read, before anything is sized to it.
+        if (!GifLimits::Allows(GifSizes{.Frames = FrameCount() + int64_t{1}})) {
+            return 0;
+        }
+        // The overall size is bounded as each frame is read, before anything is sized to it. A frame that
+        // passes it is a damaged descriptor: the frames before it are kept as those of a file cut short.
         const int64_t overallWidth = std::max<int64_t>(m_info.Width, int64_t{pending.Left} + pending.Width);
         const int64_t overallHeight = std::max<int64_t>(m_info.Height, int64_t{pending.Top} + pending.Height);
-        if (!GifLimits::Allows(GifSizes{.Frames = FrameCount() + int64_t{1},
-                                        .OverallWidth = overallWidth,
-                                        .OverallHeight = overallHeight})) {
-            return 0;
+        if (!GifLimits::Allows(GifSizes{.OverallWidth = overallWidth, .OverallHeight = overallHeight})) {
+            return FrameCount();
         }
         // Image data cut short runs to the end of the data.
         block.Length = static_cast<int32_t>(std::min<int64_t>(m_pos, static_cast<int64_t>(m_bytes.size())) -

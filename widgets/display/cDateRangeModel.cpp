@@ -437,6 +437,24 @@ void cDateRangeModel::SetCalendarSize(int32_t widthTwips, int32_t heightTwips) {
     m_parts[monthPicker].Height = heightTwips;
 }
 
+void cDateRangeModel::SetCaptionBottom(int32_t twips) {
+    // The design places the start row 3 pixels below a caption in the design font.
+    constexpr int32_t kRowTop = 270;
+    constexpr int32_t kCaptionGap = 45;
+    const int32_t shift = std::max(0, twips + kCaptionGap - kRowTop);
+    const int32_t delta = shift - m_rowShift;
+    if (delta == 0) {
+        return;
+    }
+    m_rowShift = shift;
+    for (int part = fraRange + 1; part < PartCount; ++part) {
+        m_parts[part].Top += delta;
+    }
+    m_parts[fraRange].Height += delta;
+    changed();
+    Layout(m_width, m_height);
+}
+
 void cDateRangeModel::CalendarClicked(int32_t day) {
     const Row row = m_side;
     const Part dateBox = row == StartRow ? txtStartDate : txtEndDate;

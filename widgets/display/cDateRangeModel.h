@@ -125,6 +125,11 @@ public:
     void Layout(int32_t widthTwips, int32_t heightTwips);
     // The calendar's own size (twips), which the view measures in its font; the drop-down reads it.
     void SetCalendarSize(int32_t widthTwips, int32_t heightTwips);
+    // Where the frame's caption ends below the frame's top (twips), as the view measures it in the frame font.
+    // The rows keep their design places under a caption of the design font's height and move down, the frame
+    // growing with them, under a taller one.
+    void SetCaptionBottom(int32_t twips);
+    int32_t RowShift() const { return m_rowShift; }
 
     // Handlers of the parts, as a view (or a test) calls them.
     void TextEdited(Part part, const std::string& text);
@@ -175,6 +180,7 @@ private:
     int32_t m_calMax = 0;
     int32_t m_calShown = 0;
     uint32_t m_selections = 0;
+    int32_t m_rowShift = 0;
     bool m_enabled = true;
     int32_t m_backColour = static_cast<int32_t>(0x8000000F);
     int32_t m_foreColour = static_cast<int32_t>(0x80000012);

@@ -110,6 +110,21 @@ void setCalendarFont(QCalendarWidget* calendar, const QFont& font) {
     }
 }
 
+// Where the frame's caption ends below the frame's top, in pixels, as its style places it in the frame font.
+int captionBottom(QGroupBox* frame) {
+    if (frame->title().isEmpty()) {
+        return 0;
+    }
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.lineWidth = 1;
+    option.textAlignment = frame->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame).bottom() +
+           1;
+}
+
 // Every text a part can show in its own format, besides what it shows now; the widest decides its font. A
 // typed date may be longer and scroll: a date box is fitted to what the control writes.
 QStringList formatTextsOf(Part part) {
@@ -427,6 +442,7 @@ void cDateRangeView::Sync() {
         qfont.setStrikeOut(f.Strikethrough);
         m_frame->setFont(qfont);
     }
+    const auto caption = static_cast<int32_t>(captionBottom(m_frame) * kTwipsPerPixel);
     auto* calendar = static_cast<QCalendarWidget*>(m_widgets[cDateRangeModel::monthPicker]);
     {
         const QSignalBlocker block(calendar);
@@ -451,6 +467,8 @@ void cDateRangeView::Sync() {
         }
     }
     m_syncing = false;
+    // Rows moved under a taller caption come back through a further sync.
+    m_model.SetCaptionBottom(caption);
 }
 
 bool cDateRangeView::eventFilter(QObject* watched, QEvent* event) {

@@ -43,6 +43,8 @@ uStatus::uStatus() : cRenderedControl("uStatus"), m_messages(1) {
     m_panel = MakeObject<uPanel3>();
     m_panelSite = std::make_unique<cPartSite>(*this, *m_panel);
     m_panel->ReadProperties(panelLayout());
+    // A bar is one line high: a long message shows its start and "...", not wrapped lines cut at both ends.
+    m_panel->SetOneLineCaption(true);
     m_panelClick = m_panel->Events().Click.Connect([this] { panelClicked(); });
 }
 

@@ -240,16 +240,6 @@ void uTabStrip3::drawCaptions(RasterImage& target, int64_t extent) {
     }
 }
 
-void uTabStrip3::SetFont(const ComPtr<_StdFont>& font) {
-    if (!font) {
-        return;
-    }
-    m_font = font;
-    m_font->SetCharset(LocalisationFN::state().LocaleCharset);
-    UpdateDisplay();
-    PropertyChanged("Font");
-}
-
 void uTabStrip3::LetTextColour(int32_t colour) {
     m_textColour = colour;
     m_textColourFollows = m_textColour == Renderer()->TextColour();

@@ -17,7 +17,7 @@ public:
 
     void UpdateDisplay() override;
     ComPtr<_StdFont> Font() override { return m_font; }
-    void SetFont(const ComPtr<_StdFont>& font) override;
+    void SetFont(const ComPtr<_StdFont>& font) override { SetFontOf(m_font, font); }
     int32_t TextColour() override { return m_textColour; }
     void LetTextColour(int32_t colour) override;
     int16_t Tabs() override { return m_tabs; }

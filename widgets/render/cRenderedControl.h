@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/controlhost/ControlEvent.h"
+#include "platform/controlhost/cStdFont.h"
 #include "widgets/render/LocalisationFN.h"
 #include "widgets/render/cControl.h"
 #include "widgets/render/cGraphicsRenderer.h"
@@ -48,6 +49,18 @@ public:
     }
 
 protected:
+    // A control's Font set by the host: the object itself is kept (nothing is ignored) and takes the thread's
+    // character set; then the control repaints and tells the container.
+    void SetFontOf(ComPtr<_StdFont>& field, const ComPtr<_StdFont>& font) {
+        if (!font) {
+            return;
+        }
+        field = font;
+        field->SetCharset(LocalisationFN::state().LocaleCharset);
+        this->UpdateDisplay();
+        this->PropertyChanged("Font");
+    }
+
     // The renderer's colours or templates changed.
     virtual void FactorsChanged() { this->UpdateDisplay(); }
     // Another renderer was set: by default it is taken as a change of factors.

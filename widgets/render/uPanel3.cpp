@@ -151,6 +151,11 @@ void uPanel3::drawPicture(RasterImage& target, int32_t W, int32_t H) {
     }
 }
 
+void uPanel3::SetOneLineCaption(bool value) {
+    m_oneLineCaption = value;
+    UpdateDisplay();
+}
+
 void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     if (!Site()) {
         return;
@@ -172,7 +177,9 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
     };
     const auto limit = static_cast<float>(W - kWrapMargin);
     std::string text = m_caption;
-    if (m_caption.find(' ') != std::string::npos && static_cast<float>(widthOf(m_caption)) > limit) {
+    if (m_oneLineCaption) {
+        text = engine.Elided(font, replaceAll(m_caption, "\r\n", " "), W - kWrapMargin);
+    } else if (m_caption.find(' ') != std::string::npos && static_cast<float>(widthOf(m_caption)) > limit) {
         const std::vector<std::string> words = split(m_caption, " ");
         text = words[0];
         for (size_t i = 1; i < words.size(); ++i) {
@@ -195,16 +202,6 @@ void uPanel3::drawCaption(RasterImage& target, int32_t W, int32_t H) {
                     static_cast<int32_t>(std::nearbyint(top)), font, DrawnColour(colour), lines[i]);
         top += sizes[i].Height;
     }
-}
-
-void uPanel3::SetFont(const ComPtr<_StdFont>& font) {
-    if (!font) {
-        return;
-    }
-    m_font = font;
-    m_font->SetCharset(LocalisationFN::state().LocaleCharset);
-    UpdateDisplay();
-    PropertyChanged("Font");
 }
 
 namespace {

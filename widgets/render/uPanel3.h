@@ -25,7 +25,7 @@ public:
 
     void UpdateDisplay() override;
     ComPtr<_StdFont> Font() override { return m_font; }
-    void SetFont(const ComPtr<_StdFont>& font) override;
+    void SetFont(const ComPtr<_StdFont>& font) override { SetFontOf(m_font, font); }
     std::string Caption() override { return m_caption; }
     void LetCaption(const std::string& caption) override;
     int32_t TextColour() override { return m_textColour; }
@@ -67,6 +67,10 @@ public:
     // colour and the caption, in that order, with one repaint at the end instead of one each.
     void LetColoursAndCaption(int32_t pressedInner, std::optional<int32_t> innerText, int32_t text,
                               const std::string& caption);
+
+    // Inside the library: the caption drawn on one line (its line breaks shown as blanks), ended with "..."
+    // where it is wider than the wrap width, as the status bar shows its messages.
+    void SetOneLineCaption(bool value);
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
@@ -118,6 +122,7 @@ private:
     int32_t m_unPressedColourSource = 0;
     // The surface's font.
     ComPtr<_StdFont> m_font;
+    bool m_oneLineCaption = false;
     __uPanel3 m_events;
 };
 

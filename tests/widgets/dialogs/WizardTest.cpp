@@ -692,6 +692,28 @@ TEST_F(WizardWindowTest, PartsFollowTheWidthAndPicturesKeepTheirAspect) {
     }
 }
 
+// A headline too long for its band ends in "..." on the screen, from its first letter; the label keeps it whole.
+TEST_F(WizardWindowTest, ALongHeadlineEndsInDots) {
+    const std::string headline = "THE STATION ITS HUBS AND EVERY LINK THEY HAVE TO THE SERVER AT THE HEAD OFFICE";
+    Page->LetHeadline(headline);
+    Wizard->StartWizard();
+    Click("cmdNext");
+    auto* label = Part<QLabel>("lblCurrentHeadline");
+    ASSERT_TRUE(label && label->isVisible());
+    EXPECT_EQ(label->text().toStdString(), headline);
+    const QImage shown = ScreenPixels(label);
+    const QRect ink = InkBox(shown);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_LE(ink.left(), 2) << "from its first letter";
+    EXPECT_GE(ink.right(), shown.width() - 12) << "over the label's width";
+    EXPECT_TRUE(EndsInThreeDots(shown));
+    // A headline that fits shows whole.
+    Page->LetHeadline("SHORT");
+    Click("cmdBack");
+    Click("cmdNext");
+    EXPECT_FALSE(EndsInThreeDots(ScreenPixels(label)));
+}
+
 // A wizard without a host page to size to keeps the size of its built-in pages: 7155 x 5025 twips.
 class WizardStartTest : public WizardWindowTest, public ::testing::WithParamInterface<const char*> {};
 

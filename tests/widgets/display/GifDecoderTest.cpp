@@ -236,14 +236,11 @@ TEST(GifDecoder, RefusesGifsWithoutPixelsOrBeyondTheLimits) {
 
 // The overall size (largest Left + Width by largest Top + Height) is what the display may size itself to:
 // the reader refuses it beyond 64 Mi pixels, canvas or not, before anything is made.
-TEST(GifDecoder, RefusesAnOverallSizeBeyondItsLimitWhileReading) {
+TEST(GifDecoder, RefusesAFirstFrameBeyondTheOverallSizeLimit) {
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
         {"one frame beyond it", GifBytes::Header().Tiny(0, 0, 65535, 65535).Trailer().Data()},
         {"a 1 x 1 frame far out", GifBytes::Header().Tiny(12000, 12000, 1, 1).Trailer().Data()},
         {"one past the limit", GifBytes::Header().Tiny(8192, 8191, 1, 1).Trailer().Data()},
-        {"a later frame far out", GifBytes::Header().Tiny().Tiny(65000, 65000, 1, 1).Trailer().Data()},
-        {"frames that only replace each other",
-         GifBytes::Header().Control(2).Tiny().Control(2).Tiny(65000, 65000, 1, 1).Trailer().Data()},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -251,12 +248,54 @@ TEST(GifDecoder, RefusesAnOverallSizeBeyondItsLimitWhileReading) {
         gif.SetBytes(bytes);
         EXPECT_EQ(gif.ParseGIF(), 0);
         EXPECT_EQ(gif.Info().Width, 0);
+        EXPECT_EQ(gif.Info().Height, 0);
     }
     // 8192 x 8192 is exactly 64 Mi pixels.
     const Decoded atLimit =
         decodeAll(GifBytes::Header().Control(2).Tiny().Control(2).Tiny(8191, 8191, 1, 1).Trailer().Data());
     EXPECT_EQ(atLimit.frames, 2);
     EXPECT_TRUE(atLimit.decoded);
+    EXPECT_EQ(atLimit.gif.Info().Width, 8192);
+}
+
+// A damaged descriptor late in the file ends the frames there, as the end of the data would: the good frames
+// before it load with the overall size they give, and nothing after it is read.
+TEST(GifDecoder, AFarFrameAfterGoodOnesEndsTheFramesThere) {
+    const auto a = pattern(4, 3, 1), b = pattern(6, 2, 2), c = pattern(5, 5, 3);
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> cases = {
+        {"far frame last", GifBytes::Header("GIF89a", 1, 1, 8)
+                               .Pixels(0, 0, 4, 3, a)
+                               .Control(1, 5)
+                               .Pixels(2, 1, 6, 2, b)
+                               .Control(1, 5)
+                               .Pixels(1, 1, 5, 5, c)
+                               .Control(1, 5)
+                               .Tiny(65000, 65000, 1, 1)
+                               .Trailer()
+                               .Data()},
+        {"good frames after the far one", GifBytes::Header("GIF89a", 1, 1, 8)
+                                              .Pixels(0, 0, 4, 3, a)
+                                              .Control(1, 5)
+                                              .Pixels(2, 1, 6, 2, b)
+                                              .Control(1, 5)
+                                              .Pixels(1, 1, 5, 5, c)
+                                              .Tiny(0, 0, 65535, 65535)
+                                              .Pixels(0, 0, 4, 3, a)
+                                              .Trailer()
+                                              .Data()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const Decoded d = decodeAll(bytes);
+        ASSERT_EQ(d.frames, 3);
+        EXPECT_TRUE(d.decoded);
+        EXPECT_EQ(d.gif.Info().Width, 8);
+        EXPECT_EQ(d.gif.Info().Height, 6);
+        EXPECT_EQ(FrameCell(d.gif, 1), a);
+        EXPECT_EQ(FrameCell(d.gif, 2), b);
+        EXPECT_EQ(FrameCell(d.gif, 3), c);
+        EXPECT_EQ(d.gif.Frame(3).Disposal, 1);
+    }
 }
 
 } // namespace

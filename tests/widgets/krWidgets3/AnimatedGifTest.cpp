@@ -214,7 +214,7 @@ TEST_F(AnimatedGifTest, FailedLoadClearsAndLeavesNoTimer) {
 }
 
 // One 1 x 1 frame at (12000, 12000) in 43 bytes: sizing the control to its overall size would take gigabytes.
-TEST_F(AnimatedGifTest, AFarFrameOffsetFailsTheLoadBeforeTheControlSizesItself) {
+TEST_F(AnimatedGifTest, AFarFrameOffsetFailsTheLoadBeforeTheControlSizesItselfUnlessFramesCameBefore) {
     const auto far = GifBytes::Header().Tiny(12000, 12000, 1, 1).Trailer().Data();
     auto gif = host();
     (*gif)->LetStretch(gfsActualSize);
@@ -233,6 +233,17 @@ TEST_F(AnimatedGifTest, AFarFrameOffsetFailsTheLoadBeforeTheControlSizesItself) 
     read->Control().ReadProperties(form);
     EXPECT_EQ((*read)->FrameCount(), 0);
     EXPECT_LE(read->Surface().Width(), 30);
+    // The same far frame after good ones ends the frames there; the control sizes itself to the good ones.
+    const auto late = GifBytes::FourColours(2, 1)
+                          .Control(1, 10).Pixels(0, 0, 2, 1, {1, 1})
+                          .Control(1, 20).Pixels(0, 0, 2, 1, {2, 2})
+                          .Control(1, 30).Tiny(12000, 12000, 1, 1)
+                          .Trailer()
+                          .Data();
+    ASSERT_TRUE((*gif)->LoadAnimatedGIF(write(late, "late.gif")));
+    EXPECT_EQ((*gif)->FrameCount(), 2);
+    EXPECT_EQ((*gif)->ActualWidth(), 30) << "2 pixels";
+    EXPECT_EQ((*gif)->ActualHeight(), 15) << "1 pixel";
 }
 
 TEST_F(AnimatedGifTest, HandlerErrorsInTicksStayInside) {

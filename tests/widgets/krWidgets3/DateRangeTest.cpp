@@ -393,6 +393,68 @@ TEST_F(DateRangeWindowTest, EveryTextFitsItsBoxInTheShippedFonts) {
     }
 }
 
+// A frame font taller than the design's moves the rows down under the caption, which shows whole as a bare
+// frame of that font shows it; the rows keep their places relative to each other and the picker grows.
+TEST_F(DateRangeWindowTest, ALargeFrameFontKeepsTheRowsUnderTheCaption) {
+    const char* rows[] = {"chkStartDate", "lblStartDay", "txtStartDate", "txtStartHour", "txtStartMinutes",
+                          "chkEndDate",   "lblEndDay",   "txtEndDate",   "txtEndHour",   "txtEndMinutes"};
+    EXPECT_EQ(Part<QPushButton>("chkStartDate")->y(), 270 / 15) << "the design font keeps the design places";
+    const int designHeight = Host->height();
+    TextFont large;
+    large.Name = "Arial";
+    large.Size = 14;
+    Picker->SetFrameFont(cStdFont::New(large));
+    QApplication::processEvents();
+    auto* frame = Part<QGroupBox>("fraRange");
+
+    QWidget window;
+    auto* bare = new QGroupBox(frame->title(), &window);
+    bare->setFont(frame->font());
+    bare->setGeometry(0, 0, frame->width(), frame->height());
+    window.resize(frame->size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const QImage expected = ScreenPixels(bare);
+    const QImage shown = ScreenPixels(frame);
+    auto ink = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 100; };
+    QRect caption;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (ink(expected, x, y)) {
+                caption |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    ASSERT_GT(caption.height(), 12) << "a 14-point caption";
+    int differing = 0;
+    for (int y = caption.top(); y <= caption.bottom(); ++y) {
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            // Edges of letters may blend into the two frames' backgrounds a little differently.
+            const int want = qGray(expected.pixel(x, y));
+            const int got = qGray(shown.pixel(x, y));
+            differing += (want < 80 && got >= 128) || (got < 80 && want >= 128) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "the caption shows whole, with nothing over it";
+    const int shift = Part<QPushButton>("chkStartDate")->y() - 270 / 15;
+    EXPECT_GT(shift, 0);
+    for (const char* name : rows) {
+        QWidget* part = Part<QWidget>(name);
+        EXPECT_GT(part->y(), caption.bottom()) << name;
+        const int designTop = (std::string(name).find("End") != std::string::npos ? 630 : 270) / 15;
+        EXPECT_EQ(part->y(), designTop + shift) << name;
+    }
+    EXPECT_EQ(Host->height(), designHeight + shift);
+    EXPECT_EQ(frame->height(), Host->height());
+
+    // Opened, the calendar lies under its row and the picker grows to hold it.
+    QTest::mouseClick(Part<QPushButton>("chkEndDate"), Qt::LeftButton);
+    ASSERT_TRUE(Calendar()->isVisible());
+    EXPECT_EQ(Calendar()->pos(), Part<QLabel>("lblEndDay")->pos());
+    EXPECT_LE(Calendar()->geometry().bottom(), Host->height() - 1);
+}
+
 // Opened by the host before the window shows, the calendar follows the width the host gave.
 TEST_F(DateRangeWindowTest, TheCalendarOpenedBeforeShowFitsTheShownControl) {
     Build(QApplication::font(), 330);

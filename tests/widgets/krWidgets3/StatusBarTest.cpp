@@ -1,7 +1,13 @@
 #include "tests/widgets/krWidgets3/WidgetsTest.h"
 
+#include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
 #include "platform/controlhost/cStdFont.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
+
+#include <QTest>
+#include <QWidget>
 
 using namespace krWidgets3;
 
@@ -330,6 +336,37 @@ TEST_F(StatusBarTest, ShownInUserModeTheLayoutCaptionGoes) {
     (*running)->UpdateDisplay();
     EXPECT_EQ(running->Surface(),
               Expected(300, 40, "Status", renderer->InnerColour(), renderer->InnerTextColour()));
+}
+
+// A message far wider than a 30-pixel bar, in a real window: one line, whole in height, from its first letter
+// to "..." at its end (the text has no descenders, so the three dots sit on the ink's bottom row).
+TEST_F(StatusBarTest, ALongMessageShowsOnOneLineEndedWithDots) {
+    ensureQtApp(true);
+    QWidget form;
+    auto* host = new cControlHostWidget(CreateObject<IUnknown>(StatusProgId), &form);
+    host->setGeometry(10, 10, 300, 30);
+    host->InitProperties();
+    const auto bar = host->Object().query<_uStatus>();
+    tyStatusMessage message{1, "ALL SIX HUBS ON THE NORTH LINK HAVE LOST THEIR CONNECTION TO THE SERVER", false,
+                            false, cmtCaution};
+    ASSERT_TRUE(bar->AddStatusMessage(message));
+    form.resize(320, 50);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    const QImage image = ScreenPixels(host);
+    ASSERT_EQ(image.size(), QSize(300, 30));
+    // Black text on the caution yellow, inside the bevel.
+    constexpr int kBevel = 3;
+    const QImage inside = image.copy(kBevel, kBevel, 300 - 2 * kBevel, 30 - 2 * kBevel);
+    const QRect ink = InkBox(inside);
+    ASSERT_FALSE(ink.isEmpty()) << "the message shows";
+    EXPECT_GT(ink.top(), 0) << "nothing cut at the top";
+    EXPECT_LT(ink.bottom(), inside.height() - 1) << "nothing cut at the bottom";
+    EXPECT_LE(ink.height(), 16) << "one line of 12-point capitals";
+    EXPECT_LE(ink.left(), 8) << "from its first letter";
+    EXPECT_GE(ink.right(), inside.width() - 12) << "over the bar's width";
+    EXPECT_TRUE(EndsInThreeDots(inside));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
+#include "platform/controlhost/cStdFont.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 
@@ -144,6 +145,34 @@ TEST_F(TabStripTest, SettersLimitAndReportTheirChanges) {
     strip->LetTextColour(kRed);
     EXPECT_EQ(strip.Site.ChangedProperties,
               (std::vector<std::string>{"SelectedTab", "TabCaption", "TextColour"}));
+}
+
+// The panel and the tab strip share one Font rule: the caller's object kept, its character set made the
+// thread's, a repaint and then "Font" notified; no font changes nothing.
+template <typename I> void expectTheFontRule(Hosted<I>& hosted) {
+    const auto before = hosted->Font();
+    const int16_t localeCharset = before->Charset();
+    const auto font = cStdFont::New();
+    font->SetCharset(static_cast<int16_t>(localeCharset + 1));
+    hosted.Site.ChangedProperties.clear();
+    const int refreshes = hosted.Site.RefreshCount;
+    hosted->SetFont(font);
+    EXPECT_EQ(hosted->Font().get(), font.get());
+    EXPECT_EQ(font->Charset(), localeCharset);
+    EXPECT_GT(hosted.Site.RefreshCount, refreshes);
+    EXPECT_EQ(hosted.Site.ChangedProperties, std::vector<std::string>{"Font"});
+    hosted.Site.ChangedProperties.clear();
+    const int afterSet = hosted.Site.RefreshCount;
+    hosted->SetFont(nullptr);
+    EXPECT_EQ(hosted->Font().get(), font.get());
+    EXPECT_EQ(hosted.Site.RefreshCount, afterSet);
+    EXPECT_TRUE(hosted.Site.ChangedProperties.empty());
+}
+
+TEST_F(TabStripTest, PanelAndStripShareTheFontRule) {
+    Hosted<_uTabStrip3> strip(NewStrip(), 90, 361);
+    expectTheFontRule(strip);
+    expectTheFontRule(*HostPanel(40, 20));
 }
 
 TEST_F(TabStripTest, TextColourFollowsTheRendererUntilTheHostSetsAnother) {
