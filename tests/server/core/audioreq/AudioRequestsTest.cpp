@@ -595,9 +595,21 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
                                audiotest::quote(mp3)));
     ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a wmav2 -b:a 64k " +
                                audiotest::quote(wma)));
+    const std::string vorbis = f.station.root() + "/part.ogg";
+    const std::string opus = f.station.root() + "/part.opus";
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libopus -f ogg " +
+                               audiotest::quote(opus)));
     const std::string wavBytes = readFileBytes(wav);
     const std::string mp3Bytes = readFileBytes(mp3);
     const std::string wmaBytes = readFileBytes(wma);
+    const std::string vorbisBytes = readFileBytes(vorbis);
+    // Another stream (another serial number) whose first page is left out.
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const std::string other = readFileBytes(vorbis);
+    const std::string opusBytes = readFileBytes(opus);
     // The header of a file that declares no samples at all.
     std::string empty = wavBytes.substr(0, 44);
     empty.replace(40, 4, std::string(4, '\0'));
@@ -612,6 +624,9 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
         {"a WAV without samples", empty, false},
         {"a truncated MP3", mp3Bytes.substr(0, mp3Bytes.size() * 2 / 3), false},
         {"a truncated WMA", wmaBytes.substr(0, wmaBytes.size() * 2 / 3), false},
+        {"a chained Ogg whose codec changes", vorbisBytes + opusBytes + vorbisBytes, false},
+        {"a chained Ogg whose second part lacks its first page",
+         vorbisBytes + other.substr(other.find("OggS", 4)), false},
         {"a whole WAV", wavBytes, true},
         {"a whole MP3", mp3Bytes, true},
         {"a whole WMA", wmaBytes, true},
