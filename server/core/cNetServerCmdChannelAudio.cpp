@@ -561,6 +561,12 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
     tmrKeepAlive().setInterval(1000);
     tmrKeepAlive().start();
     const bool cached = CacheHDItem(item->Reference, nullptr);
+    // A client that left (or was dropped) while the audio was prepared gets nothing announced.
+    if (m_inRequest && m_requestGeneration != m_generation) {
+        tmrKeepAlive().stop();
+        DebugLog("The client left while its audio was prepared");
+        return;
+    }
 
     if (part == 1 && item->Intro + 20 > item->Length) {
         part = -1;
