@@ -264,7 +264,11 @@ private:
     // The cache files of an item: base + ext, base + "_intro" + ext, base + "_extro" + ext.
     std::string cacheBase(const std::string& audioFile) const;
     std::string cacheExtension() const;
-    bool cacheIsCurrent(const std::string& audioFile) const;
+    bool cacheIsCurrent(const HDItem& item) const;
+    // The intro and extro points the parts were cut at live beside them, in base + this extension.
+    static constexpr const char* kCutPointsExtension = ".points";
+    static std::string cutPointsText(const HDItem& item);
+    void recordCutPoints(const HDItem& item) const;
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;

@@ -266,6 +266,32 @@ TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
     EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
 }
 
+// Points changed without new audio: the audio's time stays, but the parts were cut at the old points.
+TEST_F(AudioRequests, APartFollowsItsPointsWhenTheyChangeWithoutNewAudio) {
+    const std::string audio = makeItem("520", 70, 45, 60);
+    ASSERT_EQ(getAudio("520", "1")->word, "HUBS_AUDIOREADY");
+    const auto oldIntro = get("520");
+    ASSERT_TRUE(oldIntro.connected);
+    const auto introLength = [&] { return audiotest::probe(cacheFile(audio, "_intro")).duration; };
+    EXPECT_NEAR(introLength(), 65.0, 1.0);
+
+    const std::string serialised = ProtocolClient::quotedParams(
+        {{"reference", "520"}, {"title", "Test 520"}, {"length", "70"}, {"intro", "10"}, {"extro", "60"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "520"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    const auto reply = getAudio("520", "1");
+    ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
+    const auto newIntro = get("520");
+    ASSERT_TRUE(newIntro.connected);
+    EXPECT_NEAR(introLength(), 30.0, 1.0);
+    EXPECT_EQ(reply->value("filelength"), std::to_string(fs::file_size(cacheFile(audio, "_intro"))));
+    EXPECT_LT(newIntro.received.size(), oldIntro.received.size());
+}
+
 TEST_F(AudioRequests, WithoutPreparingNothingIsCompressedOrAnnounced) {
     const std::string audio = makeItem("503", 5, 1, 4);
     for (const std::string prepare : {"", "yes", "01", "1.0"}) {
@@ -414,7 +440,9 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
               GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(when)));
     // The cache holds the new audio in the download format with the same time; the received file is gone.
     const std::string title = FileUtility.FileTitleOf(audio);
-    const std::vector<std::string> cached = {title + ".wma", title + "_extro.wma", title + "_intro.wma"};
+    // The parts and the points they were cut at.
+    const std::vector<std::string> cached = {title + ".points", title + ".wma", title + "_extro.wma",
+                                             title + "_intro.wma"};
     EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
     EXPECT_EQ(audiotest::probe(cacheFile(audio)).codec, "wmav2");
     EXPECT_EQ(cacheFolderNames(), cached);
@@ -573,7 +601,8 @@ TEST_F(AudioRequests, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
         EXPECT_FALSE(fs::exists(l)) << l;
     }
     const std::string title = FileUtility.FileTitleOf(audio);
-    std::vector<std::string> kept = {"Link.wav", title + ".wma", title + "_extro.wma", title + "_intro.wma"};
+    std::vector<std::string> kept = {"Link.wav", title + ".points", title + ".wma", title + "_extro.wma",
+                                     title + "_intro.wma"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(cacheFolderNames(), kept);
     EXPECT_TRUE(fs::exists(audio));
@@ -871,7 +900,7 @@ TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
             EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << name << part;
         }
         // No half-written output is left beside the cache files.
-        EXPECT_EQ(cacheFolderNames().size(), 3u) << name;
+        EXPECT_EQ(cacheFolderNames().size(), 4u) << name << ": three parts and their points";
         const auto got = get("513");
         EXPECT_TRUE(got.received == header("513") + readFileBytes(cacheFile(audio, "_intro"))) << name;
     }
