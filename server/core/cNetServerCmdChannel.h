@@ -298,6 +298,8 @@ private:
     };
     Announcement m_announced;
     bool m_uploadUnderway = false;
+    // The reference of the download under way on the data port; empty otherwise.
+    std::string m_download;
     bool m_uploadDelivered = false;
     QTimer m_transferWindow;
     int m_transferWindowMs = kTransferWindowMs;

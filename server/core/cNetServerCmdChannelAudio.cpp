@@ -215,6 +215,7 @@ void cNetServerCmdChannel::stopDataPort() {
     m_transferWindow.stop();
     m_announced = {};
     m_uploadUnderway = false;
+    m_download.clear();
     if (clsDataChannel) {
         clsDataChannel->stop();
     }
@@ -233,11 +234,13 @@ bool cNetServerCmdChannel::DataChannelEvents::AllowTransfer(const std::string& s
     o.m_transferWindow.stop();
     o.m_uploadUnderway = !bSend;
     o.m_uploadDelivered = false;
+    o.m_download = bSend ? strRef : std::string();
     return true;
 }
 
 void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
     auto& o = m_owner;
+    o.m_download.clear();
     if (o.m_uploadUnderway && !o.m_uploadDelivered) {
         o.events().ClipdeckOperation(2, false, "Failed to save uploaded audio. The upload did not complete.");
     }
@@ -254,7 +257,13 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& 
         o.events().ClipdeckOperation(
             2, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
     }
+    // A download that breaks off is the operator's to know as an upload's is.
+    if (!o.m_download.empty()) {
+        DebugLog("The download of " + o.m_download + " did not complete: " + strReason, dbmNormal);
+        o.events().ClipdeckOperation(1, false, "Attempt to download cart " + o.m_download + " failed.  " + strReason);
+    }
     o.m_uploadUnderway = false;
+    o.m_download.clear();
     if (!o.m_announced.open && o.clsDataChannel) {
         o.clsDataChannel->stopListening();
     }

@@ -19,6 +19,7 @@
 #include "tests/server/core/audioreq/DataPortClient.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 #include "tools/demo/DemoStation.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,31 @@ TEST_F(AudioRequests, APartFollowsItsPointsWhenTheyChangeWithoutNewAudio) {
     EXPECT_NEAR(introLength(), 30.0, 1.0);
     EXPECT_EQ(reply->value("filelength"), std::to_string(fs::file_size(cacheFile(audio, "_intro"))));
     EXPECT_LT(newIntro.received.size(), oldIntro.received.size());
+}
+
+// A download nobody takes: the operator hears of it as of a failed upload.
+TEST_F(AudioRequests, AStalledDownloadLeavesATraceLineAndAHistoryRow) {
+    const std::string audio = makeItem("521", 5, 1, 4);
+    f.channel->setTransferIdleLimit(200);
+    ASSERT_EQ(getAudio("521", "-1")->word, "HUBS_AUDIOREADY");
+    // More than the network and the sender's read-ahead hold together.
+    {
+        std::ofstream(cacheFile(audio), std::ios::binary | std::ios::trunc) << std::string(24 << 20, 'z');
+    }
+    const std::string trace = traceOf([&] {
+        ProtocolClient idle;
+        ASSERT_TRUE(idle.connect(static_cast<uint16_t>(f.settings->DataPort)));
+        idle.sendRaw("GET521" + std::string(1, '\0'));
+        ProtocolClient::pumpUntil(
+            [&] {
+                return std::any_of(f.events.seen.begin(), f.events.seen.end(),
+                                   [](const std::string& e) { return e.rfind("ClipdeckOperation 1 0", 0) == 0; });
+            },
+            20000);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to download cart 521 failed.  The transfer stalled");
+    EXPECT_NE(trace.find("The download of 521 did not complete: The transfer stalled"), std::string::npos);
 }
 
 TEST_F(AudioRequests, WithoutPreparingNothingIsCompressedOrAnnounced) {
