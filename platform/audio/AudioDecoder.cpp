@@ -192,6 +192,11 @@ bool AudioDecoder::decodeMore() {
             continue;
         }
         rc = av_read_frame(s.input.get(), s.packet.get());
+        // Only the true end of the input ends the audio: a part the reader cannot take (a chained Ogg stream
+        // whose codec changes, or that lacks its first page) would otherwise cut the audio short unnoticed.
+        if (rc < 0 && rc != AVERROR_EOF) {
+            throw AudioError(aeReadFailed, "Cannot read " + m_path + ": " + ffmpeg::errorText(rc));
+        }
         if (rc < 0) {
             s.inputDone = true;
             avcodec_send_packet(s.codec.get(), nullptr);

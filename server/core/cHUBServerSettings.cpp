@@ -133,12 +133,13 @@ std::string cacheExtension(const AudioFormat* format) {
 // Names the audio cache makes: whole items and their parts (<title>.<ext>, <title>_intro.<ext>,
 // <title>_extro.<ext>), the part files they are written under, and the uploads' temporary files.
 bool isCacheFileName(const std::string& name, const std::string& ext) {
-    const auto isAudio = [&](const std::string& n) {
-        return n.size() > ext.size() + 1 &&
-               n.compare(n.size() - ext.size() - 1, std::string::npos, "." + ext) == 0;
+    const auto endsWith = [](const std::string& n, const std::string& end) {
+        return n.size() > end.size() && n.compare(n.size() - end.size(), std::string::npos, end) == 0;
     };
+    // The parts and, beside them, the points they were cut at.
+    const auto isOurs = [&](const std::string& n) { return endsWith(n, "." + ext) || endsWith(n, ".points"); };
     std::string final;
-    return isAudio(name) || (isTempSiblingName(name, &final) && isAudio(final)) ||
+    return isOurs(name) || (isTempSiblingName(name, &final) && isOurs(final)) ||
            IsTempFileName(name, "TMP");
 }
 

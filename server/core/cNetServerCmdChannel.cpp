@@ -158,6 +158,7 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
 
 cNetServerCmdChannel::~cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Terminate");
+    joinPasswordCheck();
     if (m_connection && m_connection->State() != frmSocket::sckClosed) {
         m_connection->close();
         dropConnectionState();
@@ -223,6 +224,7 @@ void cNetServerCmdChannel::dropConnectionState() {
     m_receiveBuffer.clear();
     m_connected = false;
     m_loggedIn = false;
+    m_failedLogins = 0;
     m_loginGrace.stop();
     // The data port serves only the client that is connected.
     stopDataPort();
@@ -367,6 +369,11 @@ void cNetServerCmdChannel::onConnectionRequest() {
     while (QTcpSocket* request = m_listen->nextPending()) {
         RoutineTrace trace(std::string(kClass) + "clsListen_ConnectionRequest");
         DebugLog("requestID=" + std::to_string(request->socketDescriptor()));
+        // A client that closed and connects again at once may come before the event loop saw its close.
+        if (m_connection->State() != frmSocket::sckClosed && m_connection->PeerClosed()) {
+            DebugLog("The connected client has closed already");
+            onClose();
+        }
         if (m_connection->State() == frmSocket::sckClosed) {
             if (!m_connection->accept(request)) {
                 continue;
@@ -386,6 +393,7 @@ void cNetServerCmdChannel::onConnectionRequest() {
             }
             m_connected = true;
             m_loggedIn = false;
+            m_failedLogins = 0;
             m_loginGrace.start(m_loginGraceMs);
             DebugLog("RaiseEvent Connected");
             events().Connected();
@@ -508,36 +516,74 @@ void cNetServerCmdChannel::onDataArrival() {
         trace.exit("Already in sub");
         return;
     }
-    m_inDataArrival = true;
-    size_t eol;
-    // The buffer holds only the present connection's text (it is emptied whenever a connection ends), so a
-    // line that arrived for a new client while an old client's request ran is handled here too.
-    while ((eol = m_receiveBuffer.find("\r\n")) != std::string::npos) {
-        std::string line = m_receiveBuffer.substr(0, eol);
-        m_receiveBuffer.erase(0, eol + 2);
-        const std::string word = line.substr(0, line.find(' '));
-        std::string text = line;
-        std::string name = "msgid";
-        const std::string msgid = ExtractParameterValue(text, name, "=", true, " ");
-        text = line;
-        name = "params";
-        const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
-        m_requestGeneration = m_generation;
-        m_inRequest = true;
-        try {
-            ProcessCommand(word, params, msgid);
-        } catch (const std::exception& e) {
-            DebugLog(std::string("Request failed: ") + e.what());
-        } catch (...) {
-            DebugLog("Request failed");
-        }
-        m_inRequest = false;
-        // Bytes that came while the request let the event loop run raise no arrival of their own.
-        if (!takeArrivedText()) {
-            break;
-        }
+    scheduleLines();
+}
+
+void cNetServerCmdChannel::scheduleLines() {
+    if (m_linesScheduled || m_receiveBuffer.find("\r\n") == std::string::npos) {
+        return;
     }
+    m_linesScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_linesScheduled = false;
+            guardedCall("cNetServerCmdChannel::HandleLine", [this] { handleOneLine(); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool cNetServerCmdChannel::loginCheckHolds() const {
+    if (!m_passwordCheck) {
+        return false;
+    }
+    if (m_passwordCheck->generation == m_generation) {
+        return true;
+    }
+    const std::string word = m_receiveBuffer.substr(0, m_receiveBuffer.find_first_of(" \r"));
+    return word == "HUBC_LOGIN";
+}
+
+void cNetServerCmdChannel::handleOneLine() {
+    // A running request (one that lets the event loop run) or a password check picks the lines up when done.
+    if (m_inDataArrival || loginCheckHolds() || !m_connected) {
+        return;
+    }
+    // A client that has closed asks nothing more: its close is taken before its remaining lines.
+    if (m_connection->PeerClosed()) {
+        onClose();
+        return;
+    }
+    const size_t eol = m_receiveBuffer.find("\r\n");
+    if (eol == std::string::npos) {
+        return;
+    }
+    RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
+    m_inDataArrival = true;
+    // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
+    const std::string line = m_receiveBuffer.substr(0, eol);
+    m_receiveBuffer.erase(0, eol + 2);
+    const std::string word = line.substr(0, line.find(' '));
+    std::string text = line;
+    std::string name = "msgid";
+    const std::string msgid = ExtractParameterValue(text, name, "=", true, " ");
+    text = line;
+    name = "params";
+    const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
+    m_requestGeneration = m_generation;
+    m_inRequest = true;
+    try {
+        ProcessCommand(word, params, msgid);
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Request failed: ") + e.what());
+    } catch (...) {
+        DebugLog("Request failed");
+    }
+    m_inRequest = false;
     m_inDataArrival = false;
+    if (takeArrivedText()) {
+        scheduleLines();
+    }
 }
 
 bool cNetServerCmdChannel::takeArrivedText() {
@@ -719,19 +765,87 @@ void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strM
 void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::string& strMsgID) {
     const std::string username = param(strParam, "username");
     const std::string password = param(strParam, "password", false);
-    int32_t reason = 0;
     std::shared_ptr<DirectoryContact> contact;
     if (!Settings->AllowBlankPasswordLogins && password == MD5Hex("")) {
-        reason = 16384;
+        decideLogin(username, 16384, strMsgID);
     } else if (!(contact = ContactsDirectory->FindContact(username))) {
-        reason = 1024;
-    } else if (!contact->CheckPassword(password)) {
-        reason = 1024;
-    } else if (!contact->Rights() || !contact->Rights()->LoginAllowed) {
-        reason = 8;
+        decideLogin(username, 1024, strMsgID);
     } else {
-        reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
+        startPasswordCheck(username, password, std::move(contact), strMsgID);
     }
+}
+
+void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const std::string& password,
+                                              std::shared_ptr<DirectoryContact> contact,
+                                              const std::string& strMsgID) {
+    joinPasswordCheck();
+    auto check = std::make_unique<PasswordCheck>();
+    check->generation = m_generation;
+    check->username = username;
+    check->password = password;
+    check->msgid = strMsgID;
+    check->contact = std::move(contact);
+    PasswordCheck& job = *check;
+    m_passwordCheck = std::move(check);
+    // The thread touches only its job (the contact is a copy of the directory's row) until it is joined.
+    m_passwordChecker = std::thread([this, &job] {
+        try {
+            job.matched = job.contact->CheckPassword(job.password);
+        } catch (...) {
+            job.matched = false;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] { guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); }); },
+            Qt::QueuedConnection);
+    });
+}
+
+void cNetServerCmdChannel::joinPasswordCheck() {
+    if (m_passwordChecker.joinable()) {
+        m_passwordChecker.join();
+    }
+}
+
+void cNetServerCmdChannel::finishPasswordCheck() {
+    joinPasswordCheck();
+    const std::unique_ptr<PasswordCheck> check = std::move(m_passwordCheck);
+    if (!check) {
+        return;
+    }
+    if (check->generation != m_generation) {
+        DebugLog("The client left before its login was decided");
+        scheduleLines();
+        return;
+    }
+    // Decided as a request of its client: the lines behind it wait, and its reply goes to it alone.
+    m_inDataArrival = true;
+    m_inRequest = true;
+    m_requestGeneration = check->generation;
+    try {
+        int32_t reason = 0;
+        const auto& contact = check->contact;
+        if (!check->matched) {
+            reason = 1024;
+        } else if (!contact->Rights() || !contact->Rights()->LoginAllowed) {
+            reason = 8;
+        } else {
+            reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
+        }
+        decideLogin(check->username, reason, check->msgid);
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Request failed: ") + e.what());
+    } catch (...) {
+        DebugLog("Request failed");
+    }
+    m_inRequest = false;
+    m_inDataArrival = false;
+    if (takeArrivedText()) {
+        scheduleLines();
+    }
+}
+
+void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
     // next one.
@@ -744,6 +858,12 @@ void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::strin
         }
         SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
                  strMsgID, 0);
+        if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
+            const std::string why = std::to_string(m_failedLogins) + " failed logins";
+            DebugLog("Dropping the client: " + why, dbmNormal);
+            CloseSocket(true);
+            events().ConnectionFail(why);
+        }
         return;
     }
     m_loggedIn = true;

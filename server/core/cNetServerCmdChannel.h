@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class cCopyAudioFileNCT;
+class DirectoryContact;
 class cHoldJournal;
 class cHUBServerSettings;
 class HDItem;
@@ -88,6 +90,8 @@ public:
     // never logs in cannot keep the one slot.
     static constexpr int kLoginGraceMs = 60000;
     void setLoginGraceTime(int ms) { m_loginGraceMs = ms; }
+    // Failed logins a connection may make; the last of them drops it, as a login service does.
+    static constexpr int kMaxFailedLogins = 3;
 
     // Where the channel records the held marks it sets (cHoldJournal::defaultPath() unless set); read again
     // from there. Marks recorded by an earlier run are cleared when the channel listens.
@@ -104,6 +108,18 @@ public:
 private:
     void onConnectionRequest();
     void onDataArrival();
+    // Lines are handled one per pass of the event loop, so that a close, the timers and the operator's window
+    // are seen between them.
+    void scheduleLines();
+    void handleOneLine();
+    // A password check under way holds the lines of its own client (their order) and any further login.
+    bool loginCheckHolds() const;
+    void startPasswordCheck(const std::string& username, const std::string& password,
+                            std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
+    void finishPasswordCheck();
+    void joinPasswordCheck();
+    // Raises the attempt, replies, and drops a connection whose failures reached the limit.
+    void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
     // Appends what the socket holds to the receive buffer; false when that dropped the client.
     bool takeArrivedText();
     static std::string tracedText(const std::string& text);
@@ -188,6 +204,19 @@ private:
     bool m_loggedIn = false;
     std::string m_receiveBuffer;
     bool m_inDataArrival = false;
+    bool m_linesScheduled = false;
+    int m_failedLogins = 0;
+    // The salted slow hash takes about a second: it runs on a thread of its own, one check at a time.
+    struct PasswordCheck {
+        uint64_t generation = 0;
+        std::string username;
+        std::string password;
+        std::string msgid;
+        std::shared_ptr<DirectoryContact> contact;
+        bool matched = false;
+    };
+    std::unique_ptr<PasswordCheck> m_passwordCheck;
+    std::thread m_passwordChecker;
     // Counts accepted and ended connections: a reply is delivered only to the connection its request came on.
     uint64_t m_generation = 0;
     uint64_t m_requestGeneration = 0;
@@ -239,7 +268,11 @@ private:
     // The cache files of an item: base + ext, base + "_intro" + ext, base + "_extro" + ext.
     std::string cacheBase(const std::string& audioFile) const;
     std::string cacheExtension() const;
-    bool cacheIsCurrent(const std::string& audioFile) const;
+    bool cacheIsCurrent(const HDItem& item) const;
+    // The intro and extro points the parts were cut at live beside them, in base + this extension.
+    static constexpr const char* kCutPointsExtension = ".points";
+    static std::string cutPointsText(const HDItem& item);
+    void recordCutPoints(const HDItem& item) const;
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
@@ -269,6 +302,8 @@ private:
     };
     Announcement m_announced;
     bool m_uploadUnderway = false;
+    // The reference of the download under way on the data port; empty otherwise.
+    std::string m_download;
     bool m_uploadDelivered = false;
     QTimer m_transferWindow;
     int m_transferWindowMs = kTransferWindowMs;

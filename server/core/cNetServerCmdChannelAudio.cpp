@@ -3,6 +3,7 @@
 #include "server/core/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
+#include "platform/audio/TempSibling.h"
 #include "platform/playout/AudioSettings.h"
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
@@ -27,6 +28,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -212,6 +215,7 @@ void cNetServerCmdChannel::stopDataPort() {
     m_transferWindow.stop();
     m_announced = {};
     m_uploadUnderway = false;
+    m_download.clear();
     if (clsDataChannel) {
         clsDataChannel->stop();
     }
@@ -230,11 +234,13 @@ bool cNetServerCmdChannel::DataChannelEvents::AllowTransfer(const std::string& s
     o.m_transferWindow.stop();
     o.m_uploadUnderway = !bSend;
     o.m_uploadDelivered = false;
+    o.m_download = bSend ? strRef : std::string();
     return true;
 }
 
 void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
     auto& o = m_owner;
+    o.m_download.clear();
     if (o.m_uploadUnderway && !o.m_uploadDelivered) {
         o.events().ClipdeckOperation(2, false, "Failed to save uploaded audio. The upload did not complete.");
     }
@@ -251,7 +257,13 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& 
         o.events().ClipdeckOperation(
             2, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
     }
+    // A download that breaks off is the operator's to know as an upload's is.
+    if (!o.m_download.empty()) {
+        DebugLog("The download of " + o.m_download + " did not complete: " + strReason, dbmNormal);
+        o.events().ClipdeckOperation(1, false, "Attempt to download cart " + o.m_download + " failed.  " + strReason);
+    }
     o.m_uploadUnderway = false;
+    o.m_download.clear();
     if (!o.m_announced.open && o.clsDataChannel) {
         o.clsDataChannel->stopListening();
     }
@@ -398,7 +410,16 @@ std::string cNetServerCmdChannel::cacheExtension() const {
     return "." + (ext.empty() ? std::string("wma") : ext);
 }
 
-bool cNetServerCmdChannel::cacheIsCurrent(const std::string& audioFile) const {
+// The points an item's parts were cut at, as the file beside them holds them.
+std::string cNetServerCmdChannel::cutPointsText(const HDItem& item) {
+    char text[64];
+    std::snprintf(text, sizeof text, "intro=%.9g extro=%.9g\n", static_cast<double>(item.Intro),
+                  static_cast<double>(item.Extro));
+    return text;
+}
+
+bool cNetServerCmdChannel::cacheIsCurrent(const HDItem& item) const {
+    const std::string& audioFile = item.AudioFileName;
     const FileTime source = writeTimeOf(audioFile);
     if (source == 0) {
         return false;
@@ -411,7 +432,33 @@ bool cNetServerCmdChannel::cacheIsCurrent(const std::string& audioFile) const {
             return false;
         }
     }
-    return true;
+    // The parts are cut at the item's points: points changed since make them stale too.
+    std::ifstream in(base + kCutPointsExtension, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return in && text.str() == cutPointsText(item);
+}
+
+void cNetServerCmdChannel::recordCutPoints(const HDItem& item) const {
+    const std::string path = cacheBase(item.AudioFileName) + kCutPointsExtension;
+    const std::string temp = makeTempSibling(path);
+    if (temp.empty()) {
+        return;
+    }
+    bool written = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << cutPointsText(item);
+        written = static_cast<bool>(out.flush());
+    }
+    std::error_code ec;
+    if (written) {
+        adoptReplacedMode(temp, path);
+        std::filesystem::rename(temp, path, ec);
+    }
+    if (!written || ec) {
+        removeFile(temp);
+    }
 }
 
 void cNetServerCmdChannel::deleteCacheFiles(const std::string& audioFile) const {
@@ -423,6 +470,7 @@ void cNetServerCmdChannel::deleteCacheFiles(const std::string& audioFile) const 
     for (const char* part : {"", "_intro", "_extro"}) {
         removeFile(base + part + ext);
     }
+    removeFile(base + kCutPointsExtension);
 }
 
 std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef, RoutineTrace& trace) const {
@@ -454,7 +502,7 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
         return false;
     }
     const std::string source = item->AudioFileName;
-    if (cacheIsCurrent(source)) {
+    if (cacheIsCurrent(*item)) {
         DebugLog("The cache is current");
         return true;
     }
@@ -487,13 +535,14 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
     compressor->setEvents(previous);
     m_compressions.pop_back();
     if (job.takenOver) {
-        ok = cacheIsCurrent(source);
+        ok = cacheIsCurrent(*item);
         DebugLog(std::string("Another call made the cache: ") + (ok ? "current" : "not current"));
     } else if (ok) {
         bool set = false;
         for (const char* part : {"", "_intro", "_extro"}) {
             FileUtility.SetFileTimes(base + part + ext, times, set);
         }
+        recordCutPoints(*item);
     }
     DebugLog(std::string("Compression ") + (ok ? "succeeded" : "failed"));
     return ok;
@@ -513,6 +562,7 @@ bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {
             result = false;
         }
     }
+    removeFile(base + kCutPointsExtension);
     DebugLog(std::string("Deleted the cache files: ") + (result ? "all" : "not all"));
     return result;
 }
@@ -561,6 +611,12 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
     tmrKeepAlive().setInterval(1000);
     tmrKeepAlive().start();
     const bool cached = CacheHDItem(item->Reference, nullptr);
+    // A client that left (or was dropped) while the audio was prepared gets nothing announced.
+    if (m_inRequest && m_requestGeneration != m_generation) {
+        tmrKeepAlive().stop();
+        DebugLog("The client left while its audio was prepared");
+        return;
+    }
 
     if (part == 1 && item->Intro + 20 > item->Length) {
         part = -1;

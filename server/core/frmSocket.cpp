@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -141,6 +142,15 @@ void frmSocket::wire() {
 
 intptr_t frmSocket::Descriptor() const {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? m_socket->socketDescriptor() : -1;
+}
+
+bool frmSocket::PeerClosed() const {
+    const intptr_t fd = Descriptor();
+    if (fd < 0) {
+        return m_socket != nullptr;
+    }
+    pollfd p{static_cast<int>(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 bool frmSocket::send(const std::string& bytes) {

@@ -50,6 +50,9 @@ public:
     void setReadBufferLimit(int64_t bytes);
     // The connected socket's descriptor, -1 without one; for a writer that goes around the event loop.
     intptr_t Descriptor() const;
+    // True when the peer of a connected socket has closed its end (or the connection failed), whether or not
+    // the event loop has seen it yet.
+    bool PeerClosed() const;
     bool send(const std::string& bytes);
     bool send(const char* data, size_t size);
     std::string readAll();

@@ -87,6 +87,30 @@ TEST_F(ChannelFrame, ClientCloseEndsTheConnection) {
     EXPECT_EQ(greeting->rfind("+Connected", 0), 0u);
 }
 
+// The close and the new connection request wait together: the close is seen first, whatever order the
+// event loop takes them in.
+TEST_F(ChannelFrame, AClientThatReconnectsAtOnceIsGreeted) {
+    for (int i = 0; i < 20; ++i) {
+        ProtocolClient first;
+        ASSERT_TRUE(first.connect(m_port));
+        ASSERT_TRUE(first.readLine()) << i;
+        first.close();
+        ProtocolClient again;
+        ASSERT_TRUE(again.connect(m_port));
+        const auto greeting = again.readLine();
+        ASSERT_TRUE(greeting) << i;
+        EXPECT_EQ(greeting->rfind("+Connected", 0), 0u) << i << ": " << *greeting;
+        again.close();
+        ProtocolClient::pumpUntil([&] { return !m_channel->Connected(); }, 5000);
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back("Connected");
+        expected.push_back("ConnectionClose");
+    }
+    EXPECT_EQ(m_events.seen, expected);
+}
+
 TEST_F(ChannelFrame, ListenDropsTheClientWithoutCloseEvent) {
     EXPECT_FALSE(m_channel->listen(0));
     EXPECT_EQ(m_channel->ConnectStatus(), "Listening");

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QTimer>
 #include <QLocale>
 
 #include <algorithm>
@@ -78,7 +79,10 @@ TEST_F(GeneralRequests, ASquatterIsDroppedAfterTheLoginGraceTime) {
         ASSERT_TRUE(f.connect(squatter));
         for (int i = 0; i < 20 && squatter.isOpen() && !squatter.waitClosed(50); ++i) {
             squatter.send("HUBC_CONNECT", "", std::to_string(i));
-            squatter.send("HUBC_LOGIN", ProtocolClient::quotedParams({{"username", "x"}, {"password", "y"}}));
+            // Fewer failed logins than drop a connection.
+            if (i < cNetServerCmdChannel::kMaxFailedLogins - 1) {
+                squatter.send("HUBC_LOGIN", ProtocolClient::quotedParams({{"username", "x"}, {"password", "y"}}));
+            }
             squatter.sendRaw("\r\n");
         }
         EXPECT_TRUE(squatter.waitClosed(2000));
@@ -121,6 +125,9 @@ TEST_F(GeneralRequests, LoginOutcomes) {
         {f.station.loginName(), "", "1024"},
     };
     for (const auto& c : cases) {
+        // A connection is dropped at its third failure: each case comes on a connection of its own.
+        client.close();
+        ASSERT_TRUE(f.connect(client));
         const auto reply = login(c.user, c.digest);
         ASSERT_TRUE(reply) << c.user;
         EXPECT_EQ(reply->word, "HUBS_LOGINFAIL");
@@ -139,7 +146,10 @@ TEST_F(GeneralRequests, LoginOutcomes) {
     EXPECT_EQ(reply->value("loginname"), f.station.loginName());
     EXPECT_FALSE(reply->value("guid").empty());
     EXPECT_EQ(reply->value("linkformat"), f.settings->LinkFormat()->Serialise());
-    const std::vector<std::string> attempts(f.events.seen.begin() + 1, f.events.seen.end());
+    std::vector<std::string> attempts;
+    std::copy_if(f.events.seen.begin(), f.events.seen.end(), std::back_inserter(attempts),
+                 [](const std::string& e) { return e.rfind("UserLoginAttempt ", 0) == 0; });
+    ASSERT_EQ(attempts.size(), 6u);
     EXPECT_EQ(attempts.front(), "UserLoginAttempt " + f.station.loginName() + " 1024");
     EXPECT_EQ(attempts.back(), "UserLoginAttempt " + f.station.loginName() + " 0");
 
@@ -150,6 +160,97 @@ TEST_F(GeneralRequests, LoginOutcomes) {
     ASSERT_TRUE(ask("HUBC_CONNECT"));
     client.send("HUBC_GETCURRENTHOUR", "", "10");
     EXPECT_FALSE(client.readLine(300));
+}
+
+// A login service's answer to password guessing: each connection has three tries, and the slow password check
+// never stops the server from serving everything else.
+TEST_F(GeneralRequests, AConnectionIsDroppedAtItsThirdFailedLogin) {
+    f.settings->AllowBlankPasswordLogins = false;
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string digest;
+        const char* reason;
+    } cases[] = {
+        {"wrong password", f.station.loginName(), MD5Hex("wrong"), "1024"},
+        {"unknown user", "nobody", f.passwordDigest(), "1024"},
+        {"blank password", f.station.loginName(), MD5Hex(""), "16384"},
+    };
+    for (const auto& c : cases) {
+        ProtocolClient guesser;
+        ASSERT_TRUE(f.connect(guesser)) << c.name;
+        f.events.seen.clear();
+        // One try every 100 ms, never waiting for an answer.
+        std::vector<std::string> replies;
+        for (int i = 0; i < 30 && guesser.isOpen() && !guesser.waitClosed(100); ++i) {
+            guesser.send("HUBC_LOGIN", ProtocolClient::quotedParams({{"username", c.user}, {"password", c.digest}}),
+                         std::to_string(i));
+        }
+        ASSERT_TRUE(guesser.waitClosed(10000)) << c.name << ": still connected";
+        EXPECT_FALSE(f.channel->Connected()) << c.name;
+        const std::string attempt = "UserLoginAttempt " + c.user + " " + c.reason;
+        EXPECT_EQ(f.events.seen, (std::vector<std::string>{attempt, attempt, attempt,
+                                                           "ConnectionFail 3 failed logins"}))
+            << c.name;
+    }
+}
+
+TEST_F(GeneralRequests, WrongLoginsOfAClientThatLeftHoldNeitherTheSlotNorTheServer) {
+    // The hash as slow as a station's.
+    auto user = f.objects.directory->FindContact(f.station.loginName());
+    user->SetPassword(f.passwordDigest(), DirectoryContact::kDefaultPasswordIterations);
+    ProtocolClient flood;
+    ASSERT_TRUE(f.connect(flood));
+    std::string lines;
+    for (int i = 0; i < 100; ++i) {
+        const std::string params = ProtocolClient::quotedParams(
+            {{"username", f.station.loginName()}, {"password", MD5Hex("guess" + std::to_string(i))}});
+        lines += GeneralUtility.AddParameter("HUBC_LOGIN", "params", params, "=", true, " ") + "\r\n";
+    }
+    ASSERT_TRUE(flood.sendRaw(lines));
+    flood.close();
+
+    // The next client is greeted at once and logs in once the one check under way has ended.
+    ASSERT_TRUE(f.connect(client));
+    const auto reply = login(f.station.loginName(), f.passwordDigest());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_LOGGEDIN");
+    // The lines after the first were never handled: at most the one under way was decided.
+    const auto failures = std::count(f.events.seen.begin(), f.events.seen.end(),
+                                     "UserLoginAttempt " + f.station.loginName() + " 1024");
+    EXPECT_LE(failures, 1);
+}
+
+TEST_F(GeneralRequests, TheServerServesOthersWhileAPasswordIsCheckedAndTheClientsLinesKeepTheirOrder) {
+    // A check of a few seconds: long enough that the other client is answered while it runs.
+    auto user = f.objects.directory->FindContact(f.station.loginName());
+    user->SetPassword(f.passwordDigest(), 8 * DirectoryContact::kDefaultPasswordIterations);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    ASSERT_TRUE(f.connect(client));
+    client.send(
+        "HUBC_LOGIN",
+        ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
+        "1");
+    // Gated on the login: answered only when handled after it.
+    client.send("HUBC_GETCURRENTHOUR", "", "2");
+    client.send("HUBC_CONNECT", "", "3");
+    ProtocolClient::pumpUntil([&] { return ticks > 0; }, 100);
+    ProtocolClient other;
+    ASSERT_TRUE(other.connect(f.port));
+    const auto refusal = other.readLine(10000);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind("+ConnectRefused", 0), 0u) << *refusal;
+    EXPECT_FALSE(client.readLine(0)) << "the check ended before the other client was answered";
+    const int ticksDuringCheck = ticks;
+    for (const char* expected : {"HUBS_LOGGEDIN", "HUBS_CURRENTHOUR", "HUBS_CONNECTED"}) {
+        const auto reply = client.readReply(30000);
+        ASSERT_TRUE(reply) << expected;
+        EXPECT_EQ(reply->word, expected);
+    }
+    EXPECT_GT(ticksDuringCheck, 1) << "the operator's timers stood still during the check";
 }
 
 TEST_F(GeneralRequests, DatabaseListAndSelection) {

@@ -244,7 +244,7 @@ TEST_F(ServerSettings, MissingFormatTextsLeaveTheFormatsAsTheyWere) {
 TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
     TempFolder cache;
     TempFolder outside;
-    const std::vector<std::string> ours = {"Song.wma", "Song_intro.wma", "Song_extro.wma",
+    const std::vector<std::string> ours = {"Song.wma", "Song_intro.wma", "Song_extro.wma", "Song.points",
                                            "Song.wma.Ab12Cd.part", "Song_intro.wma.x9Y8z7.part"};
     // Beside them: store audio, other programs' files, part files of names the cache never writes.
     const std::vector<std::string> foreign = {"Link.wav",         "Song.mp3",     "Jingle.WMA", "notes.txt",

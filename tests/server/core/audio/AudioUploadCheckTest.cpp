@@ -1,5 +1,6 @@
 // Whether an uploaded file is whole: real files written by the ffmpeg command, cut at many offsets.
 #include "server/core/AudioUploadCheck.h"
+#include "platform/audio/AudioFile.h"
 #include "tests/platform/audio/AudioTestTools.h"
 #include "tests/support/TempFolder.h"
 
@@ -147,6 +148,39 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
         }
         EXPECT_TRUE(complete(f.bytes)) << f.name;
     }
+}
+
+// Chained Ogg streams the reader cannot go on into: the audio would end with the first part. A chain of one
+// codec is read whole.
+TEST_F(AudioUploadCheck, AChainedOggThatCannotBeReadToItsEndIsRefused) {
+    writeToneWav(m_dir.file("three.wav"), {44100, 1, 3.0, 50.0});
+    writeToneWav(m_dir.file("two.wav"), {48000, 1, 2.0, 50.0});
+    const std::string vorbis = readFileBytes(encode("a.ogg", "three.wav", "-c:a libvorbis"));
+    const std::string second = readFileBytes(encode("c.ogg", "three.wav", "-c:a libvorbis"));
+    const std::string opus = readFileBytes(encode("b.opus", "two.wav", "-c:a libopus -f ogg"));
+    // The first page of a stream is its own: the next page begins with the next capture pattern.
+    const std::string headless = second.substr(second.find("OggS", 4));
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Vorbis, Opus, Vorbis", vorbis + opus + vorbis},
+        {"a second part without its first page", vorbis + headless + vorbis},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(complete(c.bytes, &why)) << c.name;
+        EXPECT_NE(why.find("Cannot read"), std::string::npos) << c.name << ": " << why;
+    }
+    std::string why;
+    ASSERT_TRUE(complete(vorbis + second + vorbis, &why)) << why;
+    AudioFile file;
+    file.Open(m_dir.file("upload.bin"), 0, afmRead);
+    int64_t frames = 0;
+    for (auto block = file.ReadSamples(65536); !block.empty(); block = file.ReadSamples(65536)) {
+        frames += static_cast<int64_t>(block.size());
+    }
+    EXPECT_NEAR(static_cast<double>(frames) / 44100, 9.0, 0.05);
 }
 
 TEST_F(AudioUploadCheck, AnOggPageThatFailsItsChecksumIsRefused) {

@@ -19,6 +19,7 @@
 #include "tests/server/core/audioreq/DataPortClient.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
 #include "tools/demo/DemoStation.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,57 @@ TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
     EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
 }
 
+// Points changed without new audio: the audio's time stays, but the parts were cut at the old points.
+TEST_F(AudioRequests, APartFollowsItsPointsWhenTheyChangeWithoutNewAudio) {
+    const std::string audio = makeItem("520", 70, 45, 60);
+    ASSERT_EQ(getAudio("520", "1")->word, "HUBS_AUDIOREADY");
+    const auto oldIntro = get("520");
+    ASSERT_TRUE(oldIntro.connected);
+    const auto introLength = [&] { return audiotest::probe(cacheFile(audio, "_intro")).duration; };
+    EXPECT_NEAR(introLength(), 65.0, 1.0);
+
+    const std::string serialised = ProtocolClient::quotedParams(
+        {{"reference", "520"}, {"title", "Test 520"}, {"length", "70"}, {"intro", "10"}, {"extro", "60"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "520"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    const auto reply = getAudio("520", "1");
+    ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
+    const auto newIntro = get("520");
+    ASSERT_TRUE(newIntro.connected);
+    EXPECT_NEAR(introLength(), 30.0, 1.0);
+    EXPECT_EQ(reply->value("filelength"), std::to_string(fs::file_size(cacheFile(audio, "_intro"))));
+    EXPECT_LT(newIntro.received.size(), oldIntro.received.size());
+}
+
+// A download nobody takes: the operator hears of it as of a failed upload.
+TEST_F(AudioRequests, AStalledDownloadLeavesATraceLineAndAHistoryRow) {
+    const std::string audio = makeItem("521", 5, 1, 4);
+    f.channel->setTransferIdleLimit(200);
+    ASSERT_EQ(getAudio("521", "-1")->word, "HUBS_AUDIOREADY");
+    // More than the network and the sender's read-ahead hold together.
+    {
+        std::ofstream(cacheFile(audio), std::ios::binary | std::ios::trunc) << std::string(24 << 20, 'z');
+    }
+    const std::string trace = traceOf([&] {
+        ProtocolClient idle;
+        ASSERT_TRUE(idle.connect(static_cast<uint16_t>(f.settings->DataPort)));
+        idle.sendRaw("GET521" + std::string(1, '\0'));
+        ProtocolClient::pumpUntil(
+            [&] {
+                return std::any_of(f.events.seen.begin(), f.events.seen.end(),
+                                   [](const std::string& e) { return e.rfind("ClipdeckOperation 1 0", 0) == 0; });
+            },
+            20000);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to download cart 521 failed.  The transfer stalled");
+    EXPECT_NE(trace.find("The download of 521 did not complete: The transfer stalled"), std::string::npos);
+}
+
 TEST_F(AudioRequests, WithoutPreparingNothingIsCompressedOrAnnounced) {
     const std::string audio = makeItem("503", 5, 1, 4);
     for (const std::string prepare : {"", "yes", "01", "1.0"}) {
@@ -414,7 +466,9 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
               GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(when)));
     // The cache holds the new audio in the download format with the same time; the received file is gone.
     const std::string title = FileUtility.FileTitleOf(audio);
-    const std::vector<std::string> cached = {title + ".wma", title + "_extro.wma", title + "_intro.wma"};
+    // The parts and the points they were cut at.
+    const std::vector<std::string> cached = {title + ".points", title + ".wma", title + "_extro.wma",
+                                             title + "_intro.wma"};
     EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
     EXPECT_EQ(audiotest::probe(cacheFile(audio)).codec, "wmav2");
     EXPECT_EQ(cacheFolderNames(), cached);
@@ -573,7 +627,8 @@ TEST_F(AudioRequests, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
         EXPECT_FALSE(fs::exists(l)) << l;
     }
     const std::string title = FileUtility.FileTitleOf(audio);
-    std::vector<std::string> kept = {"Link.wav", title + ".wma", title + "_extro.wma", title + "_intro.wma"};
+    std::vector<std::string> kept = {"Link.wav", title + ".points", title + ".wma", title + "_extro.wma",
+                                     title + "_intro.wma"};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(cacheFolderNames(), kept);
     EXPECT_TRUE(fs::exists(audio));
@@ -595,9 +650,21 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
                                audiotest::quote(mp3)));
     ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a wmav2 -b:a 64k " +
                                audiotest::quote(wma)));
+    const std::string vorbis = f.station.root() + "/part.ogg";
+    const std::string opus = f.station.root() + "/part.opus";
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libopus -f ogg " +
+                               audiotest::quote(opus)));
     const std::string wavBytes = readFileBytes(wav);
     const std::string mp3Bytes = readFileBytes(mp3);
     const std::string wmaBytes = readFileBytes(wma);
+    const std::string vorbisBytes = readFileBytes(vorbis);
+    // Another stream (another serial number) whose first page is left out.
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const std::string other = readFileBytes(vorbis);
+    const std::string opusBytes = readFileBytes(opus);
     // The header of a file that declares no samples at all.
     std::string empty = wavBytes.substr(0, 44);
     empty.replace(40, 4, std::string(4, '\0'));
@@ -612,6 +679,9 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
         {"a WAV without samples", empty, false},
         {"a truncated MP3", mp3Bytes.substr(0, mp3Bytes.size() * 2 / 3), false},
         {"a truncated WMA", wmaBytes.substr(0, wmaBytes.size() * 2 / 3), false},
+        {"a chained Ogg whose codec changes", vorbisBytes + opusBytes + vorbisBytes, false},
+        {"a chained Ogg whose second part lacks its first page",
+         vorbisBytes + other.substr(other.find("OggS", 4)), false},
         {"a whole WAV", wavBytes, true},
         {"a whole MP3", mp3Bytes, true},
         {"a whole WMA", wmaBytes, true},
@@ -856,7 +926,7 @@ TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
             EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << name << part;
         }
         // No half-written output is left beside the cache files.
-        EXPECT_EQ(cacheFolderNames().size(), 3u) << name;
+        EXPECT_EQ(cacheFolderNames().size(), 4u) << name << ": three parts and their points";
         const auto got = get("513");
         EXPECT_TRUE(got.received == header("513") + readFileBytes(cacheFile(audio, "_intro"))) << name;
     }
