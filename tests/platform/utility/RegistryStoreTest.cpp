@@ -426,7 +426,7 @@ TEST_F(RegistryStoreTest, OpenFailureNamesThePathAndTheReasonAndChangesNothing) 
         std::string reason;
     };
     std::vector<Case> cases = {
-        {m_dir / "file" / "registry", m_dir / "file", "Not a directory"},
+        {m_dir / "file" / "registry", m_dir / "file" / "registry", "Not a directory"},
         {m_dir / "corrupt", m_dir / "corrupt" / "machine.db", "file is not a database"},
         {m_dir / "hive-is-folder", m_dir / "hive-is-folder" / "machine.db", "Is a directory"},
         {m_dir / "newer", m_dir / "newer" / "machine.db", "it was written by a newer program (schema 7)"},

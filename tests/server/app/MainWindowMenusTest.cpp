@@ -237,7 +237,7 @@ TEST_F(MenuServer, StationSettingsOpenASecondDatabaseOnlyWhenTheFileIsThere) {
 // A file of the station folder that is no database is named with the reason, as the listing names it, and is
 // neither opened for its settings nor changed.
 TEST_F(MenuServer, StationSettingsOnAFileThatIsNoDatabaseSayWhy) {
-    const std::string folder = gTavonaLibrary->Settings()->DataFolder();
+    const std::string folder = FileUtility.FolderOf(app.station.station().databasePath);
     struct Case {
         const char* file;
         std::string bytes;
