@@ -24,8 +24,8 @@ public:
     // True when another process of the same program (same executable name and user) runs on the same
     // configuration store (docs/linux.md).
     bool PreviousInstance();
-    // Writes what a later start is to be told of this instance (its profile) beside its lock; nothing when this
-    // process does not hold the lock.
+    // Writes what a later start is to be told of this instance (its profile) beside its lock; nothing when
+    // this process does not hold the lock.
     void DescribeInstance(const std::string& text);
     // What the instance that holds the lock wrote with DescribeInstance; "" when none, or nothing written.
     std::string PreviousInstanceDescription();

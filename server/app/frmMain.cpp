@@ -385,9 +385,9 @@ bool frmMain::Form_Load() {
 // A second start on the same configuration store ends; the operator learns which instance stands in its way.
 void frmMain::tellPreviousInstance() {
     const std::string which = GeneralUtility.PreviousInstanceDescription();
-    const std::string text = ProductName + " already runs on the configuration store " + RegistryStore::folder() +
-                             (which.empty() ? std::string(" (its profile is not chosen yet)") : " (" + which + ")") +
-                             ", so this start ends.";
+    const std::string whose = which.empty() ? std::string("its profile is not chosen yet") : which;
+    const std::string text = ProductName + " already runs on the configuration store " +
+                             RegistryStore::folder() + " (" + whose + "), so this start ends.";
     DebugLog(text, dbmNormal, krNoIndent);
     // Headless, the message box itself goes to standard error.
     if (hasMessageBoxPresenter()) {
@@ -741,8 +741,8 @@ void frmMain::ResetConnection(bool bAsk) {
         }
     }
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
-        AddToHistory("Unable to listen for connections on port " + std::to_string(ServerSettings->ListenPort) +
-                     ": " + clsCmdchannel->ListenError());
+        AddToHistory("Unable to listen for connections on port " +
+                     std::to_string(ServerSettings->ListenPort) + ": " + clsCmdchannel->ListenError());
     }
     // Listening again drops the client without a close event from the channel: the window ends it here.
     if (m_connectionOpen && !clsCmdchannel->Connected()) {
@@ -926,7 +926,7 @@ void frmMain::mnuStationDBSettings_Click() {
     if (!FileUtility.FileExists(path)) {
         return;
     }
-    // A file that cannot be read is never opened for writing: the operator learns why, as the listing tells it.
+    // An unreadable file is never opened for writing; the operator learns why, in the listing's words.
     cDatabaseID probe;
     probe.LoadFromFile(path);
     std::string why = probe.ReadError();
@@ -940,15 +940,21 @@ void frmMain::mnuStationDBSettings_Click() {
             database.ShowSettingsDialog(result);
             break;
         }
-        case StationDatabase::kInUse: why = "another program has it open"; break;
-        case StationDatabase::kFileNotFound: why = "the file is empty or missing"; break;
-        default: why = "it is not a station database"; break;
+        case StationDatabase::kInUse:
+            why = "another program has it open";
+            break;
+        case StationDatabase::kFileNotFound:
+            why = "the file is empty or missing";
+            break;
+        default:
+            why = "it is not a station database";
+            break;
         }
     }
     database.Close();
     if (!why.empty()) {
-        MsgBox("Unable to read the database " + name + ": " + why, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly,
-               App().Title);
+        MsgBox("Unable to read the database " + name + ": " + why,
+               MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
     }
 }
 
@@ -962,7 +968,8 @@ void frmMain::nameUnreadableDatabases() {
     cDatabaseIDs ids;
     ids.LoadFromFolder(settings->DatabaseLocation());
     for (const auto& unreadable : ids.Unreadable()) {
-        DatabaseOpenFail(FileUtility.FileNameOf(unreadable.file), "Unable to read the database: " + unreadable.reason);
+        DatabaseOpenFail(FileUtility.FileNameOf(unreadable.file),
+                         "Unable to read the database: " + unreadable.reason);
     }
 }
 

@@ -45,15 +45,20 @@ void deliver(F&& handle) {
     handle();
 }
 
-// Qt keeps only its own kind of the failure; the kinds that come from one system error are told in the system's
-// words, as every other program on the machine tells them.
+// Qt keeps only its own kind of the failure; the kinds that come from one system error are told in the
+// system's words, as every other program on the machine tells them.
 std::string listenErrorText(const QTcpServer& server) {
     switch (server.serverError()) {
-    case QAbstractSocket::AddressInUseError: return std::strerror(EADDRINUSE);
-    case QAbstractSocket::SocketAccessError: return std::strerror(EACCES);
-    case QAbstractSocket::SocketAddressNotAvailableError: return std::strerror(EADDRNOTAVAIL);
-    case QAbstractSocket::SocketResourceError: return std::strerror(EMFILE);
-    default: return server.errorString().toStdString();
+    case QAbstractSocket::AddressInUseError:
+        return std::strerror(EADDRINUSE);
+    case QAbstractSocket::SocketAccessError:
+        return std::strerror(EACCES);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return std::strerror(EADDRNOTAVAIL);
+    case QAbstractSocket::SocketResourceError:
+        return std::strerror(EMFILE);
+    default:
+        return server.errorString().toStdString();
     }
 }
 

@@ -171,15 +171,15 @@ TEST(HeadlessServerStart, HistoryRowsTellATakenPortAndADamagedStationDatabase) {
     AppStation app;
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::Any, app.port));
-    const std::string broken =
-        FileUtility.FolderOf(app.station.station().databasePath) + "/Broken" + ".mdb";
+    const std::string broken = FileUtility.FolderOf(app.station.station().databasePath) + "/Broken" + ".mdb";
     writeFileBytes(broken, std::string(4096, 'b'));
 
     HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
     EXPECT_TRUE(server.said("Unable to listen for connections on port " + std::to_string(app.port) +
                             ": Address already in use"))
         << server.text();
-    EXPECT_TRUE(server.said("Open Database (Broken.mdb) Failed: Unable to read the database: ")) << server.text();
+    EXPECT_TRUE(server.said("Open Database (Broken.mdb) Failed: Unable to read the database: "))
+        << server.text();
     EXPECT_TRUE(server.running()) << "the server keeps running, as it does with a display";
     EXPECT_EQ(server.stop(), 0);
     EXPECT_EQ(readFileBytes(broken), std::string(4096, 'b'));

@@ -426,8 +426,8 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
     }
 }
 
-// With a display, a second start on the same store says in a message box, and on standard error, which profile
-// already runs there; it ends once the box is answered.
+// With a display, a second start on the same store says in a message box, and on standard error, which
+// profile already runs there; it ends once the box is answered.
 TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
     for (const char* tool : {"Xvfb", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
