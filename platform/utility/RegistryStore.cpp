@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
@@ -203,6 +204,14 @@ std::string homeFolder() {
     return {};
 }
 
+// What stopped the calling thread's last attempt to open a hive.
+thread_local RegistryStore::Failure t_failure;
+
+bool failed(const std::string& path, const std::string& reason) {
+    t_failure = {path, reason};
+    return false;
+}
+
 bool makeFolders(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/') {
@@ -210,24 +219,49 @@ bool makeFolders(const std::string& path) {
         }
         const std::string part = path.substr(0, pos);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
+            return failed(part, std::strerror(errno));
         }
     }
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) != 0) {
+        return failed(path, std::strerror(errno));
+    }
+    return S_ISDIR(info.st_mode) || failed(path, std::strerror(ENOTDIR));
 }
 
-bool createSchema(sqlite3* db) {
+// The system's reason when SQLite had one; a file it could open only for reading names why it cannot write.
+std::string reasonOf(sqlite3* db, const std::string& file) {
+    if (!db) {
+        return std::strerror(ENOMEM);
+    }
+    if (const int code = sqlite3_system_errno(db); code != 0) {
+        return std::strerror(code);
+    }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        const std::string folder = file.substr(0, file.find_last_of('/') + 1);
+        if (access(file.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0) {
+            return std::strerror(errno);
+        }
+        return std::strerror(EROFS);
+    }
+    return sqlite3_errmsg(db);
+}
+
+bool createSchema(sqlite3* db, const std::string& file) {
     Transaction tx(db);
     if (!tx.open()) {
-        return false;
+        return failed(file, reasonOf(db, file));
     }
     const auto found = singleText(db, "PRAGMA user_version");
     if (found == std::to_string(kSchemaVersion)) {
         return true;
     }
+    // Written by a newer program, or unreadable; better untouched than misread.
+    if (found.empty()) {
+        return failed(file, reasonOf(db, file));
+    }
     if (found != "0") {
-        return false; // written by a newer program, or unreadable; better untouched than misread
+        return failed(file, "it was written by a newer program (schema " + found + ")");
     }
     // Keys hold their folded full path for lookups and their last segment as first spelled.
     const bool created =
@@ -239,7 +273,7 @@ bool createSchema(sqlite3* db) {
         exec(db, "INSERT INTO keys(id, parent, path, name) VALUES(0, 0, x'', x'')") &&
         exec(db, "PRAGMA user_version = 1");
     static_assert(kSchemaVersion == 1 && kRootKeyId == 0, "keep the schema text in step");
-    return created && tx.commit();
+    return (created && tx.commit()) || failed(file, reasonOf(db, file));
 }
 
 // Switching a new file to WAL fails at once, without the busy handler, while another connection holds a
@@ -267,13 +301,15 @@ DbPtr openHive(const std::string& file) {
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbPtr db(raw, DbCloser{getpid()});
     if (rc != SQLITE_OK || !db) {
+        failed(file, reasonOf(db.get(), file));
         return nullptr;
     }
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (!enableWal(db.get())) {
+        failed(file, reasonOf(db.get(), file));
         return nullptr;
     }
-    if (!createSchema(db.get())) {
+    if (!createSchema(db.get(), file)) {
         return nullptr;
     }
     return db;
@@ -288,6 +324,7 @@ thread_local std::array<CachedHive, 2> t_hives;
 sqlite3* connection(RegistryStore::Hive hive) {
     const std::string folder = RegistryStore::folder();
     if (folder.empty()) {
+        failed("", "there is no home folder");
         return nullptr;
     }
     const std::string file =
@@ -498,6 +535,19 @@ std::string RegistryStore::folder() {
         return home.empty() ? std::string() : home + "/.local/share/tavona/registry";
     } catch (...) {
         return {};
+    }
+}
+
+std::optional<RegistryStore::Failure> RegistryStore::openFailure() {
+    try {
+        for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+            if (!connection(hive)) {
+                return t_failure;
+            }
+        }
+        return std::nullopt;
+    } catch (...) {
+        return Failure{folder(), std::strerror(ENOMEM)};
     }
 }
 

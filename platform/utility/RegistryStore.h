@@ -32,4 +32,12 @@ public:
     static std::string folder();
     // Closes the calling thread's connections; the next call opens the files again.
     static void reset();
+
+    // Why the store cannot be used: the file or folder that failed and the system's reason.
+    struct Failure {
+        std::string path;
+        std::string reason;
+    };
+    // Opens both hives (creating them when they are missing); nullopt when both can be used.
+    static std::optional<Failure> openFailure();
 };

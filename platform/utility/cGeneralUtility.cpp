@@ -1,6 +1,7 @@
 #include "platform/utility/cGeneralUtility.h"
 
 #include "platform/utility/AnsiText.h"
+#include "platform/utility/RegistryStore.h"
 #include "platform/utility/cApplication.h"
 
 #include <array>
@@ -20,28 +21,71 @@
 std::string cGeneralUtility::LogPath;
 thread_local cGeneralUtility GeneralUtility;
 
-bool cGeneralUtility::PreviousInstance() {
-    // The lock is held by the open descriptor for the life of the process; the kernel drops it on exit, so a
-    // crashed instance never blocks the next one.
-    static int lockFd = -1;
-    static bool previous = false;
-    if (lockFd >= 0 || previous) {
-        return previous;
-    }
+namespace {
+
+// The lock is held by the open descriptor for the life of the process; the kernel drops it on exit, so a
+// crashed instance never blocks the next one.
+int g_lockFd = -1;
+bool g_previous = false;
+
+// One lock per configuration store: instances on other data folders run beside each other. The store's path
+// is folded to a fixed-length name (64-bit FNV-1a) so that any path makes a valid file name.
+std::filesystem::path lockFile() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::filesystem::path folder = (runtime && *runtime) ? runtime : std::filesystem::temp_directory_path();
-    const std::string name = (App ? App->EXEName : ::App().EXEName);
-    const auto path = folder / (name + "-" + std::to_string(getuid()) + ".lock");
-    lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd < 0) {
+    std::error_code ec;
+    std::string store = std::filesystem::weakly_canonical(RegistryStore::folder(), ec).string();
+    if (ec) {
+        store = RegistryStore::folder();
+    }
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : store) {
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string name = (GeneralUtility.App ? GeneralUtility.App->EXEName : ::App().EXEName);
+    return folder / (name + "-" + std::to_string(getuid()) + "-" + hex + ".lock");
+}
+
+} // namespace
+
+bool cGeneralUtility::PreviousInstance() {
+    if (g_lockFd >= 0 || g_previous) {
+        return g_previous;
+    }
+    const auto path = lockFile();
+    g_lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (g_lockFd < 0) {
         return false;
     }
-    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lockFd);
-        lockFd = -1;
-        previous = (errno == EWOULDBLOCK);
+    if (::flock(g_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(g_lockFd);
+        g_lockFd = -1;
+        g_previous = (errno == EWOULDBLOCK);
+    } else {
+        // What an earlier instance wrote is no longer true.
+        (void)!::ftruncate(g_lockFd, 0);
     }
-    return previous;
+    return g_previous;
+}
+
+void cGeneralUtility::DescribeInstance(const std::string& text) {
+    if (g_lockFd < 0) {
+        return;
+    }
+    if (::ftruncate(g_lockFd, 0) == 0) {
+        (void)!::pwrite(g_lockFd, text.data(), text.size(), 0);
+    }
+}
+
+std::string cGeneralUtility::PreviousInstanceDescription() {
+    if (!g_previous) {
+        return {};
+    }
+    std::ifstream in(lockFile(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.size() > 1000 ? std::string() : text;
 }
 
 // ---- parameter text

@@ -21,8 +21,14 @@ public:
     // Upper-cased command line followed by one blank.
     std::string StartupOptions;
 
-    // True when another process of the same program (same executable name and user) runs.
+    // True when another process of the same program (same executable name and user) runs on the same
+    // configuration store (docs/linux.md).
     bool PreviousInstance();
+    // Writes what a later start is to be told of this instance (its profile) beside its lock; nothing when
+    // this process does not hold the lock.
+    void DescribeInstance(const std::string& text);
+    // What the instance that holds the lock wrote with DescribeInstance; "" when none, or nothing written.
+    std::string PreviousInstanceDescription();
 
     // Parameter text. With quote set the value is written between double quotes and escaped so that it holds
     // no double quote, CR, LF, blank or "=" (see docs/protocol.md); Unquote and ProcessValue undo it and drop

@@ -11,6 +11,7 @@
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/MessageBoxes.h"
+#include "platform/utility/RegistryStore.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
@@ -115,6 +116,20 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     const std::string commandLine = App().Command;
     GeneralUtility.StartupOptions = AnsiText::upper(commandLine) + " ";
     DebugLog("Read StartupOptions " + GeneralUtility.StartupOptions, dbmNormal, krNoIndent);
+
+    // A store that cannot be opened reads as empty: the program would take it for a computer without
+    // profiles and offer to make one. It says what stops it and leaves the store as it is.
+    if (const auto failure = RegistryStore::openFailure()) {
+        const std::string where = failure->path.empty() ? RegistryStore::folder() : failure->path;
+        DebugLog("Configuration store " + where + " cannot be opened: " + failure->reason, dbmNormal,
+                 krNoIndent);
+        MsgBox(ProductName + " cannot open its configuration store (the profiles and their settings):\n\n" +
+                   where + ": " + failure->reason +
+                   "\n\nNothing was changed. Make the store's folder readable and writable for this user, "
+                   "or start with TAVONA_DATA_DIR naming another data folder.",
+               MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
+        return exitWith("Configuration store cannot be opened so finished");
+    }
 
     RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, strRegKey, "InstallationPath", App().Path);
     DebugLog("Written InstallationPath " + App().Path, dbmNormal, krNoIndent);

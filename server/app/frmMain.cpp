@@ -11,6 +11,7 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/DialogOwner.h"
 #include "platform/utility/MessageBoxes.h"
+#include "platform/utility/RegistryStore.h"
 #include "platform/utility/Twips.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cControlUtility.h"
@@ -27,6 +28,8 @@
 #include "server/app/frmPrintPreview.h"
 #include "server/app/frmSplash.h"
 #include "server/core/cAudioCompress.h"
+#include "server/core/cDatabaseID.h"
+#include "server/core/cDatabaseIDs.h"
 #include "server/core/cHUBServerSettings.h"
 #include "server/core/krGeneral.h"
 
@@ -50,6 +53,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <iostream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -376,6 +382,20 @@ bool frmMain::Form_Load() {
     return up;
 }
 
+// A second start on the same configuration store ends; the operator learns which instance stands in its way.
+void frmMain::tellPreviousInstance() {
+    const std::string which = GeneralUtility.PreviousInstanceDescription();
+    const std::string whose = which.empty() ? std::string("its profile is not chosen yet") : which;
+    const std::string text = ProductName + " already runs on the configuration store " +
+                             RegistryStore::folder() + " (" + whose + "), so this start ends.";
+    DebugLog(text, dbmNormal, krNoIndent);
+    // Headless, the message box itself goes to standard error.
+    if (hasMessageBoxPresenter()) {
+        std::cerr << App().Title << ": " << text << std::endl;
+    }
+    MsgBox(text, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
+}
+
 // Ends a start-up that cannot go on: the splash goes, then the main window with everything it made.
 bool frmMain::endStartUp(const char* line) {
     if (line) {
@@ -395,6 +415,7 @@ bool frmMain::startUp() {
     // 2. One instance only.
     if (AnsiText::upper(App().Command).find("/NOPREVCHECK") == std::string::npos &&
         GeneralUtility.PreviousInstance()) {
+        tellPreviousInstance();
         m_exitCode = ecPreviousInstance;
         Form_Unload();
         return false;
@@ -425,7 +446,8 @@ bool frmMain::startUp() {
         return gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
     });
 
-    // 5. The per-profile key and the caption.
+    // 5. The per-profile key and the caption; a later start on the same store learns the profile.
+    GeneralUtility.DescribeInstance("profile '" + gProfileName + "', process " + std::to_string(::getpid()));
     SettingsKey = ProgramRootKey + "\\Profiles\\" + gProfileName;
     setWindowTitle(windowTitle() + QString::fromStdString(" - " + gProfileName));
 
@@ -478,6 +500,7 @@ bool frmMain::startUp() {
 
     // 13. Listen.
     ResetConnection(true);
+    nameUnreadableDatabases();
 
     // 14. The status button only while tracing.
     m_cmdCmdStatus->setVisible(cGeneralUtility::DebugLevel != 0);
@@ -689,6 +712,10 @@ void frmMain::AddToHistory(const std::string& rawText) {
         delete m_lvwHistory->takeTopLevelItem(0);
     }
 
+    if (EchoHistory) {
+        std::cerr << generalDate(now) << "  " << text << std::endl;
+    }
+
     DebugLog("Call AppendToLogFile", dbmDefault, krNoIndent);
     if (ServerSettings) {
         const std::string file =
@@ -715,7 +742,7 @@ void frmMain::ResetConnection(bool bAsk) {
     }
     if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
         AddToHistory("Unable to listen for connections on port " +
-                     std::to_string(ServerSettings->ListenPort));
+                     std::to_string(ServerSettings->ListenPort) + ": " + clsCmdchannel->ListenError());
     }
     // Listening again drops the client without a close event from the channel: the window ends it here.
     if (m_connectionOpen && !clsCmdchannel->Connected()) {
@@ -899,14 +926,51 @@ void frmMain::mnuStationDBSettings_Click() {
     if (!FileUtility.FileExists(path)) {
         return;
     }
+    // An unreadable file is never opened for writing; the operator learns why, in the listing's words.
+    cDatabaseID probe;
+    probe.LoadFromFile(path);
+    std::string why = probe.ReadError();
     // A second object: the server's own station database stays open on its log.
     StationDatabase database;
     database.Library(gTavonaLibrary);
-    if (database.Open(path, "") == 0) {
-        int32_t result = 0;
-        database.ShowSettingsDialog(result);
+    if (why.empty()) {
+        switch (database.Open(path, "")) {
+        case 0: {
+            int32_t result = 0;
+            database.ShowSettingsDialog(result);
+            break;
+        }
+        case StationDatabase::kInUse:
+            why = "another program has it open";
+            break;
+        case StationDatabase::kFileNotFound:
+            why = "the file is empty or missing";
+            break;
+        default:
+            why = "it is not a station database";
+            break;
+        }
     }
     database.Close();
+    if (!why.empty()) {
+        MsgBox("Unable to read the database " + name + ": " + why,
+               MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
+    }
+}
+
+// The station databases that the listing will leave out as unreadable are named at start-up already, in the
+// listing's words, so a damaged file is known before the first client asks.
+void frmMain::nameUnreadableDatabases() {
+    const auto settings = gTavonaLibrary ? gTavonaLibrary->Settings() : nullptr;
+    if (!settings) {
+        return;
+    }
+    cDatabaseIDs ids;
+    ids.LoadFromFolder(settings->DatabaseLocation());
+    for (const auto& unreadable : ids.Unreadable()) {
+        DatabaseOpenFail(FileUtility.FileNameOf(unreadable.file),
+                         "Unable to read the database: " + unreadable.reason);
+    }
 }
 
 void frmMain::mnuDirectorySettings_Click() {

@@ -44,6 +44,8 @@ public:
     void Form_Unload();
     bool isUnloaded() const { return m_unloaded; }
     int exitCode() const { return m_exitCode; }
+    // Without a display nobody sees the history list: every row then also goes to standard error.
+    bool EchoHistory = false;
     // A request to end (a signal): the orderly unload. During start-up every dialog that is or comes open is
     // closed as cancelled and the start-up ends at its next step.
     void requestUnload();
@@ -128,6 +130,8 @@ protected:
 
 private:
     bool startUp();
+    void tellPreviousInstance();
+    void nameUnreadableDatabases();
     bool endStartUp(const char* line);
     void cancelStartUpDialog();
     void SetSysTray(const std::string& strTooltip);

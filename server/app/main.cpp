@@ -14,6 +14,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <iostream>
 
 int main(int argc, char** argv) {
     // Without a display the same program runs headless, on Qt's offscreen platform.
@@ -44,13 +45,16 @@ int main(int argc, char** argv) {
         registerSetupWizard();
 #endif
     } else {
-        // Headless, a message box is a trace line and answers with its default button.
+        // Headless, a message box is a trace line and a line on standard error, and answers with its default
+        // button.
         setHeadlessMessageSink([](const std::string& prompt, int32_t) {
             DebugLog("Message box (no display): " + prompt, dbmNormal, krNoIndent);
+            std::cerr << App().Title << ": " << prompt << std::endl;
         });
     }
 
     frmMain window;
+    window.EchoHistory = !QtMessageBoxPresenter::displayAvailable();
     window.Ended = [](int code) { QCoreApplication::exit(code); };
     UnixSignals unixSignals([&window](int) { window.requestUnload(); });
     if (!window.Form_Load()) {

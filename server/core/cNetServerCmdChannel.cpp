@@ -202,6 +202,7 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
     RoutineTrace trace(std::string(kClass) + "Listen");
     DebugLog("iPort = " + std::to_string(iPort));
     if (iPort <= 0) {
+        m_listenError = "no port is set";
         trace.exit("iPort <= 0");
         return false;
     }
@@ -211,9 +212,11 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
     }
     m_listen->close();
     if (!m_listen->listen(iPort)) {
+        m_listenError = m_listen->ListenError();
         trace.exit("Opening the listen port");
         return false;
     }
+    m_listenError.clear();
     m_connected = false;
     clearStaleHolds();
     return true;

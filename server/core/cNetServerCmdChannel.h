@@ -59,6 +59,8 @@ public:
     int32_t RemotePort() const;
     std::string ConnectStatus() const;
     bool listen(int32_t iPort);
+    // Why the last listen failed ("Address already in use"); "" after one that worked.
+    const std::string& ListenError() const { return m_listenError; }
     int32_t LocalPort() const;
     std::string ZipString(const std::string& str) const { return str; }
     std::string UnZipString(const std::string& str) const { return str; }
@@ -219,6 +221,7 @@ private:
     std::thread m_passwordChecker;
     // Counts accepted and ended connections: a reply is delivered only to the connection its request came on.
     uint64_t m_generation = 0;
+    std::string m_listenError;
     uint64_t m_requestGeneration = 0;
     bool m_inRequest = false;
     // Runs while a connection has not logged in.

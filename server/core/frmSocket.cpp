@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -42,6 +44,23 @@ void deliver(F&& handle) {
         }
     } depth;
     handle();
+}
+
+// Qt keeps only its own kind of the failure; the kinds that come from one system error are told in the
+// system's words, as every other program on the machine tells them.
+std::string listenErrorText(const QTcpServer& server) {
+    switch (server.serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        return std::strerror(EADDRINUSE);
+    case QAbstractSocket::SocketAccessError:
+        return std::strerror(EACCES);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return std::strerror(EADDRNOTAVAIL);
+    case QAbstractSocket::SocketResourceError:
+        return std::strerror(EMFILE);
+    default:
+        return server.errorString().toStdString();
+    }
 }
 
 } // namespace
@@ -83,9 +102,11 @@ bool frmSocket::listen(int32_t port) {
     m_server->setListenBacklogSize(kListenBacklog);
     connect(m_server.get(), &QTcpServer::newConnection, this, &frmSocket::ConnectionRequest);
     if (!m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+        m_listenError = listenErrorText(*m_server);
         m_server.reset();
         return false;
     }
+    m_listenError.clear();
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
 
     int32_t State() const;
     bool listen(int32_t port);
+    // Why the last listen failed, in the system's words ("Address already in use"); "" after one that worked.
+    const std::string& ListenError() const { return m_listenError; }
     // Takes the oldest waiting connection of a listening socket; nullptr when none waits.
     QTcpSocket* nextPending();
     // Carries the given connection from now on.
@@ -79,4 +81,5 @@ private:
     QTcpSocket* m_socket = nullptr; // owned through Qt parentage
     bool m_errored = false;
     int64_t m_readLimit = 0;
+    std::string m_listenError;
 };

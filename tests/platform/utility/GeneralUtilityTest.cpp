@@ -92,6 +92,7 @@ TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {
     const pid_t holder = ::fork();
     if (holder == 0) {
         const bool first = !GeneralUtility.PreviousInstance();
+        GeneralUtility.DescribeInstance("profile 'Studio'");
         char c = first ? 'y' : 'n';
         (void)!::write(ready[1], &c, 1);
         (void)!::read(release[0], &c, 1);
@@ -100,7 +101,18 @@ TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {
     char c = 0;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'y');
+    // The lock is one per configuration store: another store's instance runs beside the first.
+    TempFolder otherStore;
+    const pid_t beside = ::fork();
+    if (beside == 0) {
+        ::setenv("TAVONA_REGISTRY_DIR", otherStore.path().c_str(), 1);
+        ::_exit(GeneralUtility.PreviousInstance() ? 1 : 0);
+    }
+    ::waitpid(beside, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an instance on another store blocked this one";
     EXPECT_TRUE(GeneralUtility.PreviousInstance());
+    EXPECT_EQ(GeneralUtility.PreviousInstanceDescription(), "profile 'Studio'");
     (void)!::write(release[1], &c, 1);
     ::waitpid(holder, &status, 0);
     for (int fd : {ready[0], ready[1], release[0], release[1]}) {

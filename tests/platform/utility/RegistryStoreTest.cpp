@@ -2,6 +2,7 @@
 #include "platform/utility/cRegistryUtility.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <csignal>
@@ -397,6 +398,70 @@ TEST_F(RegistryStoreTest, UnusableStorageGivesDefaultsAndFalse) {
 
     EXPECT_FALSE(RegistryUtility.WriteDWORD(static_cast<RegistryHive>(0), "K", "v", 1));
     EXPECT_EQ(RegistryUtility.ReadDWORD(static_cast<RegistryHive>(0), "K", "v", 4), 4);
+}
+
+// What stops the store is named with the file or folder and the system's reason, and nothing is written.
+TEST_F(RegistryStoreTest, OpenFailureNamesThePathAndTheReasonAndChangesNothing) {
+    RegistryStore::reset();
+    EXPECT_FALSE(RegistryStore::openFailure()) << "a fresh store opens";
+
+    std::ofstream(m_dir / "file") << "not a folder";
+    fs::create_directories(m_dir / "corrupt");
+    std::ofstream(m_dir / "corrupt" / "machine.db") << std::string(8192, 'x');
+    fs::create_directories(m_dir / "hive-is-folder" / "machine.db");
+    {
+        // A store written by a newer program is not read as empty.
+        EnvVar newer("TAVONA_REGISTRY_DIR", (m_dir / "newer").c_str());
+        RegistryStore::reset();
+        ASSERT_TRUE(RegistryUtility.WriteDWORD(HKLM, "K", "v", 1));
+        RegistryStore::reset();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((m_dir / "newer" / "machine.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    struct Case {
+        fs::path folder;
+        fs::path failing;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {m_dir / "file" / "registry", m_dir / "file" / "registry", "Not a directory"},
+        {m_dir / "corrupt", m_dir / "corrupt" / "machine.db", "file is not a database"},
+        {m_dir / "hive-is-folder", m_dir / "hive-is-folder" / "machine.db", "Is a directory"},
+        {m_dir / "newer", m_dir / "newer" / "machine.db", "it was written by a newer program (schema 7)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        m_env->set(c.folder.c_str());
+        RegistryStore::reset();
+        const auto failure = RegistryStore::openFailure();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->path, c.failing.string());
+        EXPECT_EQ(failure->reason, c.reason);
+    }
+    EXPECT_EQ(fs::file_size(m_dir / "corrupt" / "machine.db"), 8192u);
+    EXPECT_FALSE(fs::exists(m_dir / "corrupt" / "user.db")) << "the first hive failed; nothing more was made";
+}
+
+// A store this user may only read is no store to run on: the system's word for it is given.
+TEST_F(RegistryStoreTest, OpenFailureOfAReadOnlyStoreIsPermissionDenied) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser may write anywhere";
+    }
+    ASSERT_TRUE(RegistryUtility.WriteDWORD(HKLM, "K", "v", 1));
+    ASSERT_TRUE(RegistryUtility.WriteDWORD(HKCU, "K", "v", 1));
+    RegistryStore::reset();
+    for (const auto& entry : fs::directory_iterator(m_dir)) {
+        fs::permissions(entry.path(), fs::perms::owner_read, fs::perm_options::replace);
+    }
+    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const auto failure = RegistryStore::openFailure();
+    RegistryStore::reset();
+    fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::replace);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->path, (m_dir / "machine.db").string());
+    EXPECT_EQ(failure->reason, "Permission denied");
 }
 
 TEST_F(RegistryStoreTest, ProcessesSeeEachOthersCommitsAtOnce) {

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -231,6 +232,42 @@ TEST_F(MenuServer, StationSettingsOpenASecondDatabaseOnlyWhenTheFileIsThere) {
     trigger("mnuStationDBSettings");
     EXPECT_EQ(dialogs->calls, std::vector<std::string>{"choose database"});
     EXPECT_TRUE(app.boxes->prompts.empty());
+}
+
+// A file of the station folder that is no database is named with the reason, as the listing names it, and is
+// neither opened for its settings nor changed.
+TEST_F(MenuServer, StationSettingsOnAFileThatIsNoDatabaseSayWhy) {
+    const std::string folder = FileUtility.FolderOf(app.station.station().databasePath);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* reason; // "" for any reason the system gives
+    };
+    const std::vector<Case> cases = {
+        {"Notes.mdb", std::string(4096, 'n'), ""},
+        {"Empty.mdb", "", "the file is empty or missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder + "/" + c.file;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        dialogs->calls.clear();
+        app.boxes->prompts.clear();
+        dialogs->database = c.file;
+        trigger("mnuStationDBSettings");
+        EXPECT_EQ(dialogs->calls, std::vector<std::string>{"choose database"});
+        ASSERT_EQ(app.boxes->prompts.size(), 1u);
+        const std::string said = app.boxes->prompts[0];
+        const std::string start = std::string("Unable to read the database ") + c.file + ": ";
+        EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+        if (*c.reason) {
+            EXPECT_EQ(said, start + c.reason);
+        } else {
+            EXPECT_GT(said.size(), start.size()) << "no reason given";
+        }
+        EXPECT_EQ(readFileBytes(path), c.bytes);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(MenuServer, DirectoryAndProgramSettingsShowTheirDialogs) {

@@ -331,8 +331,8 @@ TEST_F(RunningServer, BusyPortIsReportedInTheHistory) {
     window.ServerSettings->ListenPort = other.serverPort();
     window.ResetConnection(false);
     const auto rows = historyRows(window);
-    EXPECT_EQ(rows[rows.size() - 2],
-              "Unable to listen for connections on port " + std::to_string(other.serverPort()));
+    EXPECT_EQ(rows[rows.size() - 2], "Unable to listen for connections on port " +
+                                         std::to_string(other.serverPort()) + ": Address already in use");
 }
 
 TEST_F(RunningServer, UnloadReleasesEverythingOnce) {

@@ -426,6 +426,43 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
     }
 }
 
+// With a display, a second start on the same store says in a message box, and on standard error, which
+// profile already runs there; it ends once the box is answered.
+TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " is needed";
+        }
+    }
+    auto first = start({"/Profile=Demo"});
+    ASSERT_TRUE(first->waitForStarted());
+    ProtocolClient client;
+    ASSERT_TRUE(connectWithin(client, 15000)) << "the server did not listen";
+
+    XvfbDisplay display(1280, 1024);
+    ASSERT_FALSE(display.name().empty()) << "no X server";
+    QProcessEnvironment env = m_env;
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", QString::fromStdString(display.name()));
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(second.waitForStarted());
+    EXPECT_FALSE(second.waitForFinished(1500)) << "ended without waiting for its message to be read";
+    EXPECT_TRUE(Keyboard(display.name()).operate("TavonaHub3", {{"key", "Return"}})) << "no message box";
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 3);
+    const std::string said = second.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("already runs on the configuration store"), std::string::npos) << said;
+    EXPECT_NE(said.find("(profile 'Demo', process " + std::to_string(first->processId()) + ")"),
+              std::string::npos)
+        << said;
+
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(15000));
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {
     auto server = start({"/Profile=Nobody"});
     ASSERT_TRUE(server->waitForFinished(15000));
