@@ -23,6 +23,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -31,6 +32,7 @@ constexpr int32_t kDirectoryOptions = 7;
 
 std::function<int32_t()> g_screenHeight;
 std::function<bool()> g_stopRequested;
+std::vector<std::string> g_startUpHistory;
 
 bool stopRequested() {
     return g_stopRequested && g_stopRequested();
@@ -67,6 +69,10 @@ void saveProfile(TavonaSettings& settings, const std::string& name) {
 }
 
 } // namespace
+
+std::vector<std::string> TakeStartUpHistory() {
+    return std::exchange(g_startUpHistory, {});
+}
 
 void setScreenHeightSource(std::function<int32_t()> source) {
     g_screenHeight = std::move(source);
@@ -109,6 +115,7 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     };
     const auto level = [] { return static_cast<int32_t>(cGeneralUtility::DebugLevel); };
 
+    g_startUpHistory.clear();
     DebugLog("Started InitialiseTavona", dbmNormal, krIndent);
     InitialiseDebugLevel();
 
@@ -295,6 +302,10 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
             }
             if (clipdeck->Location(1).empty()) {
                 return exitWith("No primary Audio location so finished");
+            }
+            for (const auto& folder : clipdeck->RemadeLocations()) {
+                g_startUpHistory.push_back("Audio store location " + folder +
+                                           " was missing: a new, empty one was made there");
             }
             DebugLog("Saving Profile", dbmNormal, krNoIndent);
             clipdeck->SaveProfile(name);
