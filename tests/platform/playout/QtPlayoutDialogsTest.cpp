@@ -174,6 +174,9 @@ TEST_F(QtPlayoutDialogsTest, OkWithoutAPrimaryLocationSaysSoAndStaysOpen) {
 TEST_F(QtPlayoutDialogsTest, RemoveTakesTheSelectedRow) {
     TempFolder root;
     const std::string a = root.file("a"), b = root.file("b"), c = root.file("c");
+    for (const auto& folder : {a, b, c}) {
+        std::filesystem::create_directory(folder);
+    }
     const struct {
         int selected;
         std::string kept;

@@ -54,7 +54,8 @@ std::string clashes(const std::string& scope, const Letters& letters) {
     std::string found;
     for (const auto& [letter, texts] : letters) {
         if (texts.size() > 1) {
-            found += scope + ": '" + QString(letter).toStdString() + "' " + texts.join(" / ").toStdString() + "\n";
+            found +=
+                scope + ": '" + QString(letter).toStdString() + "' " + texts.join(" / ").toStdString() + "\n";
         }
     }
     return found;
@@ -63,7 +64,8 @@ std::string clashes(const std::string& scope, const Letters& letters) {
 // The clashes of one window as the operator meets it now: its shown widgets that take a letter (buttons,
 // labels with a buddy, group boxes, tabs) and its menu bar share the Alt letters; each menu has its own.
 std::string windowClashes(QWidget* window) {
-    const std::string name = window->windowTitle().toStdString() + " (" + window->objectName().toStdString() + ")";
+    const std::string name =
+        window->windowTitle().toStdString() + " (" + window->objectName().toStdString() + ")";
     Letters letters;
     std::string found;
     const auto add = [&letters](const QString& text) {
@@ -128,6 +130,27 @@ TEST(Mnemonics, NoWindowGivesOneLetterTwoItems) {
     struct Restore {
         ~Restore() { PlayoutDialogs::install(nullptr); }
     } restore;
+
+    // The wizard, page by page as the operator walks it.
+    {
+        frmSetupWizard wizard;
+        ASSERT_TRUE(wizard.LoadWizard());
+        wizard.show();
+        wizard.findChild<QLineEdit*>("txtStationName")->setText("Radio Fresh");
+        wizard.findChild<QLineEdit*>("txtComputerName")->setText("Studio 1");
+        wizard.findChild<QRadioButton*>("optOnAirExclusive")->setChecked(true);
+        // The welcome page and the four pages up to the summary (Next there would finish).
+        for (int page = 0; page <= 4; ++page) {
+            SCOPED_TRACE("wizard page " + std::to_string(page));
+            QApplication::processEvents();
+            EXPECT_EQ(windowClashes(&wizard), "");
+            if (page < 4) {
+                wizard.Wizard()->nextButton()->click();
+            }
+        }
+        EXPECT_EQ(wizard.Wizard()->CurrentPage()->PageNumber(), frmSetupWizard::kPageSummary);
+        wizard.hide();
+    }
 
     const auto shown = [](QWidget& window) {
         window.show();
@@ -196,24 +219,6 @@ TEST(Mnemonics, NoWindowGivesOneLetterTwoItems) {
         SCOPED_TRACE(w.name);
         EXPECT_EQ(w.clashes(), "");
     }
-
-    // The wizard, page by page as the operator walks it.
-    frmSetupWizard wizard;
-    ASSERT_TRUE(wizard.LoadWizard());
-    wizard.show();
-    wizard.findChild<QLineEdit*>("txtStationName")->setText("Radio Fresh");
-    wizard.findChild<QLineEdit*>("txtComputerName")->setText("Studio 1");
-    wizard.findChild<QRadioButton*>("optOnAirExclusive")->setChecked(true);
-    // The welcome page and the four pages up to the summary (Next there would finish).
-    for (int page = 0; page <= 4; ++page) {
-        SCOPED_TRACE("wizard page " + std::to_string(page));
-        QApplication::processEvents();
-        EXPECT_EQ(windowClashes(&wizard), "");
-        if (page < 4) {
-            wizard.Wizard()->nextButton()->click();
-        }
-    }
-    wizard.hide();
 }
 
 } // namespace

@@ -121,6 +121,8 @@ TEST_F(Viewer, CaptionFloatingRefreshAndClose) {
 
 // Tab reaches every command of the window, and Space on a tool button does what a click does.
 TEST_F(Viewer, EveryCommandIsReachedByTab) {
+    // Print is on only with a printer.
+    frmPrintPreview::setPrinterCheck([] { return true; });
     const std::string path = write("UPDATES.RTF", kRtf);
     show(path);
     viewer.activateWindow();
