@@ -6,6 +6,7 @@
 #include "platform/utility/LinuxFolders.h"
 #include "platform/utility/RegistryStore.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -72,6 +73,8 @@ void ClipdeckInterface::CheckSettings(int32_t& result) {
 }
 
 bool ClipdeckInterface::LocationsDialog() {
+    const std::vector<std::string> missing = missingLocations();
+    m_remade.clear();
     ClipdeckInterface edited;
     edited.m_profileName = m_profileName;
     edited.m_locations = m_locations;
@@ -80,7 +83,25 @@ bool ClipdeckInterface::LocationsDialog() {
         return false;
     }
     setLocations(edited.m_locations);
+    std::error_code ec;
+    for (const auto& folder : missing) {
+        if (std::find(m_locations.begin(), m_locations.end(), folder) != m_locations.end() &&
+            std::filesystem::is_directory(folder, ec)) {
+            m_remade.push_back(folder);
+        }
+    }
     return true;
+}
+
+std::vector<std::string> ClipdeckInterface::missingLocations() const {
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (const auto& folder : m_locations) {
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+            missing.push_back(folder);
+        }
+    }
+    return missing;
 }
 
 std::string ClipdeckInterface::Location(int32_t index) const {

@@ -27,6 +27,11 @@ public:
     void CheckSettings(int32_t& result);
     // True when the user confirmed the locations dialog (the locations are then changed).
     bool LocationsDialog();
+    // The locations that were missing when the last confirmed locations dialog opened and that it made anew,
+    // empty: a store was expected there.
+    const std::vector<std::string>& RemadeLocations() const { return m_remade; }
+    // The non-empty locations that are not folders.
+    std::vector<std::string> missingLocations() const;
 
     // Index from 1; "" outside 1..LocationCount.
     std::string Location(int32_t index) const;
@@ -57,4 +62,5 @@ private:
     int32_t m_cartCount = kDefaultCartCount;
     std::unique_ptr<PlayoutDatabase> m_index;
     std::string m_indexFolder;
+    std::vector<std::string> m_remade;
 };

@@ -38,7 +38,11 @@ QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
     m_list->setHeaderLabels({"Reference", "Title", "Artist"});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    m_list->header()->setStretchLastSection(true);
+    // The title is what the operator reads: it takes the room the reference and the artist leave.
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ChooseOnDoubleClick) {
             emit referenceChosen();

@@ -26,6 +26,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 QString qs(const std::string& text) {
@@ -147,7 +150,7 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
     form->addRow(QObject::tr("&On-Air mode:"), onAir);
 
     auto* database = new QLineEdit(qs(settings.DatabaseName), &dialog);
-    form->addRow(QObject::tr("Station &database:"), database);
+    form->addRow(QObject::tr("Station data&base:"), database);
     auto* segue = new QCheckBox(QObject::tr("Warn before playing from the segue editor"), &dialog);
     segue->setChecked(settings.SegueEditorWarning);
     auto* quit = new QCheckBox(QObject::tr("Quitting needs a login"), &dialog);
@@ -194,13 +197,40 @@ public:
         return all;
     }
 
+    // The locations that were missing when the dialog opened: a store was expected there.
+    std::vector<std::string> missing;
+
     void accept() override {
         // The first row is the primary location, which the store cannot do without.
-        if (list->count() == 0 || str(list->item(0)->text()).empty()) {
+        if (list->count() == 0) {
             QMessageBox::warning(this, windowTitle(),
                                  QObject::tr("The primary audio location is missing.\n"
-                                             "Type the folder of the audio store in the first row, or add "
-                                             "one with Add."));
+                                             "Add the folder of the audio store with Add."));
+            return;
+        }
+        if (str(list->item(0)->text()).empty()) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QObject::tr("The primary audio location is missing.\n"
+                                             "Type the folder of the audio store in the first row."));
+            return;
+        }
+        // Making a folder where the store was expected gives an empty store: the audio kept there is gone
+        // from the server's view, so that is the operator's call.
+        QStringList remade;
+        std::error_code ec;
+        for (const auto& folder : folders()) {
+            if (std::find(missing.begin(), missing.end(), folder) != missing.end() &&
+                !std::filesystem::is_directory(folder, ec) && !remade.contains(qs(folder))) {
+                remade << qs(folder);
+            }
+        }
+        if (!remade.isEmpty() &&
+            QMessageBox::question(this, windowTitle(),
+                                  QObject::tr("There is no audio store in:\n%1\n\n"
+                                              "Make a new, empty audio store there? The server then has none "
+                                              "of the audio that was kept there.")
+                                      .arg(remade.join("\n")),
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
             return;
         }
         const std::string failed = ClipdeckInterface::createFolders(folders());
@@ -221,6 +251,22 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
     LocationsDialog dialog(DialogOwner());
     dialog.setWindowTitle(QObject::tr("Clipdeck Locations"));
     auto* layout = new QVBoxLayout(&dialog);
+    dialog.missing = clipdeck.missingLocations();
+    if (!dialog.missing.empty()) {
+        QStringList lines;
+        for (const auto& folder : dialog.missing) {
+            lines << (folder == clipdeck.Location(1)
+                          ? QObject::tr("The primary audio location \"%1\" is missing.")
+                          : QObject::tr("The audio location \"%1\" is missing."))
+                         .arg(qs(folder));
+        }
+        lines << QObject::tr("Choose the folder where the audio store is now, or press OK to make a new, "
+                             "empty store there.");
+        auto* note = new QLabel(lines.join("\n"), &dialog);
+        note->setObjectName("lblMissing");
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
     auto* list = new QListWidget(&dialog);
     dialog.list = list;
     for (int32_t i = 1; i <= clipdeck.LocationCount(); ++i) {
@@ -230,13 +276,16 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
     layout->addWidget(list);
     auto* rowButtons = new QHBoxLayout;
     auto* add = new QPushButton(QObject::tr("&Add..."), &dialog);
-    auto* remove = new QPushButton(QObject::tr("&Remove"), &dialog);
+    auto* remove = new QPushButton(QObject::tr("Re&move"), &dialog);
     rowButtons->addWidget(add);
     rowButtons->addWidget(remove);
     layout->addLayout(rowButtons);
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
-        const std::string folder =
-            DialogUtility.BrowseForFolder(&dialog, "Select the Clipdeck Location folder", "");
+        // The picker starts at the selected row's folder, else the primary one.
+        const QList<QListWidgetItem*> selected = list->selectedItems();
+        const QListWidgetItem* near = !selected.isEmpty() ? selected.front() : list->item(0);
+        const std::string folder = DialogUtility.BrowseForFolder(&dialog, "Select the Clipdeck Location folder",
+                                                                 near ? str(near->text()) : "");
         if (!folder.empty()) {
             auto* row = new QListWidgetItem(qs(folder), list);
             row->setFlags(row->flags() | Qt::ItemIsEditable);

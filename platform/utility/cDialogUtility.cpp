@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 thread_local cDialogUtility DialogUtility;
@@ -24,6 +26,24 @@ QString qtFilterOf(const std::string& filter) {
     return out.join(";;");
 }
 
+// A dialog opens where the value it changes is, else at the nearest folder above that still exists, else in
+// the home folder; never in the working folder, which means nothing to the operator.
+std::string startFolderFor(const std::string& folder) {
+    std::error_code ec;
+    if (!folder.empty() && folder.front() == '/') {
+        for (std::filesystem::path p(folder); !p.empty(); p = p.parent_path()) {
+            if (std::filesystem::is_directory(p, ec)) {
+                return p.string();
+            }
+            if (p == p.parent_path()) {
+                break;
+            }
+        }
+    }
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
 } // namespace
 
 void cDialogUtility::setHandler(Handler handler) {
@@ -31,7 +51,12 @@ void cDialogUtility::setHandler(Handler handler) {
     g_handler = std::move(handler);
 }
 
-std::string cDialogUtility::run(QWidget* owner, const Request& request) {
+std::string cDialogUtility::run(QWidget* owner, const Request& given) {
+    Request request = given;
+    request.startFolder = startFolderFor(request.startFolder);
+    if (!request.initialFile.empty() && request.initialFile.front() != '/') {
+        request.initialFile = request.startFolder + "/" + request.initialFile;
+    }
     Handler handler;
     {
         std::lock_guard lock(g_mutex);

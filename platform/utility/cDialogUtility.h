@@ -7,7 +7,8 @@
 class QWidget;
 
 // Folder, open and save dialogs. Tests and headless runs install a handler that answers in place of the
-// Qt dialogs.
+// Qt dialogs; it sees the request as the dialog would: the start folder an existing absolute folder and a
+// bare initial file name placed in it.
 class cDialogUtility {
 public:
     enum class Kind { Folder, Open, Save };

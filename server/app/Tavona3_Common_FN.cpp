@@ -24,6 +24,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,7 @@ constexpr int32_t kDirectoryOptions = 7;
 
 std::function<int32_t()> g_screenHeight;
 std::function<bool()> g_stopRequested;
+std::vector<std::string> g_startUpHistory;
 
 bool stopRequested() {
     return g_stopRequested && g_stopRequested();
@@ -68,6 +70,10 @@ void saveProfile(TavonaSettings& settings, const std::string& name) {
 }
 
 } // namespace
+
+std::vector<std::string> TakeStartUpHistory() {
+    return std::exchange(g_startUpHistory, {});
+}
 
 void setScreenHeightSource(std::function<int32_t()> source) {
     g_screenHeight = std::move(source);
@@ -110,6 +116,7 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     };
     const auto level = [] { return static_cast<int32_t>(cGeneralUtility::DebugLevel); };
 
+    g_startUpHistory.clear();
     DebugLog("Started InitialiseTavona", dbmNormal, krIndent);
     InitialiseDebugLevel();
 
@@ -310,6 +317,10 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
             }
             if (clipdeck->Location(1).empty()) {
                 return exitWith("No primary Audio location so finished");
+            }
+            for (const auto& folder : clipdeck->RemadeLocations()) {
+                g_startUpHistory.push_back("Audio store location " + folder +
+                                           " was missing: a new, empty one was made there");
             }
             DebugLog("Saving Profile", dbmNormal, krNoIndent);
             clipdeck->SaveProfile(name);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The program's registry root, under HKEY_LOCAL_MACHINE (and HKEY_CURRENT_USER for the per-user values).
 inline const std::string ProgramRootKey = "Software\\Korrin\\Tavona v3\\Tools\\Voice Hubs\\Voice Hub";
@@ -20,6 +21,9 @@ using StatusLabel = std::function<void(const std::string& caption)>;
 // when every one of them exists; false means the caller must end the program (what was created stays for
 // TerminateTavona). bInteractive false makes every step that would need a dialog fail instead.
 bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const std::string& strRegKey);
+// The history rows that InitialiseTavona left for the main window, whose list is not ready while it runs;
+// taking them empties the queue.
+std::vector<std::string> TakeStartUpHistory();
 // Closes and releases whatever of the program-wide objects exists, in the reverse order of their creation.
 void TerminateTavona();
 

@@ -99,12 +99,17 @@ void frmAudioBrowser::layoutChanged(int32_t layout) {
     default:
         return;
     }
+    // A shown window changes size about its centre, so it stays where the operator looks.
+    const QPoint centre = geometry().center();
     applyLimits();
     const int32_t w =
         GeneralUtility.Limit(static_cast<int32_t>(width() * kTwipsPerPixel), m_minWidth, m_maxWidth);
     const int32_t h =
         GeneralUtility.Limit(static_cast<int32_t>(height() * kTwipsPerPixel), m_minHeight, m_maxHeight);
     resize(px(w), px(h));
+    if (isVisible()) {
+        move(pos() + centre - geometry().center());
+    }
 }
 
 void frmAudioBrowser::applyLimits() {

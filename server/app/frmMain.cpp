@@ -479,6 +479,9 @@ bool frmMain::startUp() {
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
+    for (const auto& row : TakeStartUpHistory()) {
+        AddToHistory(row);
+    }
 
     // 9 to 12. The command channel and the station database.
     m_splash->SetIconInfo(1, "localon", "Local Settings");
@@ -798,6 +801,11 @@ void frmMain::connectionEnded() {
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
     m_tmrIdleTimeout->stop();
+    if (m_portChangePending) {
+        m_portChangePending = false;
+        // Not from inside the channel's own event: the channel listens again once it has returned.
+        QTimer::singleShot(0, this, [this] { ResetConnection(false); });
+    }
 }
 
 void frmMain::UserLoginAttempt(const std::string& strUsername, int32_t eReason) {
@@ -908,6 +916,9 @@ void frmMain::mnuClipdeckFileLocations_Click() {
     if (clipdeck->LocationsDialog() && ServerSettings) {
         ServerSettings->ClearCache();
     }
+    for (const auto& folder : clipdeck->RemadeLocations()) {
+        AddToHistory("Audio store location " + folder + " was missing: a new, empty one was made there");
+    }
     clipdeck->SaveProfile(gProfileName);
     int32_t result = 0;
     gPlayoutAudio->Initialise(result);
@@ -988,9 +999,28 @@ void frmMain::mnuTavonaSettings_Click() {
 }
 
 void frmMain::mnuProgramSettings_Click() {
-    if (ServerSettings) {
-        ServerSettings->DisplaySettings(false);
+    if (!ServerSettings) {
+        return;
     }
+    const int32_t before = ServerSettings->ListenPort;
+    ServerSettings->DisplaySettings(false);
+    const int32_t port = ServerSettings->ListenPort;
+    if (port == before || !clsCmdchannel) {
+        return;
+    }
+    // A new command port is listened on at once, unless that would drop the client: then at its end.
+    if (!clsCmdchannel->Connected()) {
+        AddToHistory("Command port changed to " + std::to_string(port));
+        ResetConnection(false);
+        return;
+    }
+    m_portChangePending = true;
+    AddToHistory("Command port changed to " + std::to_string(port) +
+                 ": the server listens on it when the connected user's session ends");
+    MsgBox("The server goes on listening on port " + std::to_string(before) +
+               " while the connected user's session lasts, and on port " + std::to_string(port) +
+               " as soon as it ends.",
+           MsgBoxStyle::vbInformation, App().Title);
 }
 
 void frmMain::mnuHelpContents_Click() {

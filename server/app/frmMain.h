@@ -192,6 +192,8 @@ private:
 
     // A client's command connection was accepted and has not ended yet.
     bool m_connectionOpen = false;
+    // A command port changed while a client was connected: listened on when that connection ends.
+    bool m_portChangePending = false;
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
     bool m_loading = false;

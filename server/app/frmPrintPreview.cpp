@@ -106,6 +106,9 @@ frmPrintPreview::frmPrintPreview(QWidget* owner) : QDialog(owner) {
         action->setObjectName(key);
         action->setToolTip(tip);
         connect(action, &QAction::triggered, this, [this, key] { toolButtons_ButtonClick(key); });
+        // A tool bar's buttons take no focus by default; here they are the window's commands, so Tab
+        // reaches them and Space presses them.
+        m_toolButtons->widgetForAction(action)->setFocusPolicy(Qt::TabFocus);
         return action;
     };
     addButton("savesep", "save", style()->standardIcon(QStyle::SP_DialogSaveButton), "Save this information");

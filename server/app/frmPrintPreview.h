@@ -34,6 +34,7 @@ public:
     // For tests.
     QTextBrowser* rtfFile() const { return m_rtfFile; }
     QAction* toolButton(const std::string& key) const;
+    QToolBar* toolButtons() const { return m_toolButtons; }
     const std::string& filePath() const { return m_filePath; }
 
     void done(int result) override;

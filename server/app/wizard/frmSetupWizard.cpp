@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -51,7 +52,7 @@ const RoleInfo kRoles[] = {
     {1, "optOnAirExclusive", "&On-Air Studio - always 'On-Air'",
      "This is the only Studio that is live 'On-Air' - other studios are used for production/show prep.",
      "lblOnAirExclusiveSummary"},
-    {2, "optOnAirShared", "O&n-Air Studio - not always 'On-Air'",
+    {2, "optOnAirShared", "On-Air &Studio - not always 'On-Air'",
      "This studio is used 'On-Air', but others are also used regularly.", "lblRipCDSummary"},
     {3, "optProduction", "&Production Use - never 'On-Air'",
      "This computer is never used 'On-Air', but is used to prepare shows or for production purposes.",
@@ -202,8 +203,15 @@ void frmSetupWizard::buildPages() {
     };
     addRow(0, "&Data Location:", txtDataLocation, cmdDataLocation);
     addRow(1, "&Korrin Directory Location:", txtKRDirectoryLocation, cmdKRDirectoryLocation);
-    addRow(2, "&Clipdeck Location:", txtClipdeckLocation, cmdClipdeckLocation);
+    addRow(2, "C&lipdeck Location:", txtClipdeckLocation, cmdClipdeckLocation);
     locations->addWidget(cmdAdvancedClipdeckLocation, 5, 2);
+    // Tab follows the rows as they are read: each folder's box, then its buttons.
+    QWidget* const rowOrder[] = {txtDataLocation,        cmdDataLocation,     txtKRDirectoryLocation,
+                                 cmdKRDirectoryLocation, txtClipdeckLocation, cmdClipdeckLocation,
+                                 cmdAdvancedClipdeckLocation};
+    for (size_t i = 1; i < std::size(rowOrder); ++i) {
+        QWidget::setTabOrder(rowOrder[i - 1], rowOrder[i]);
+    }
     locations->setRowStretch(6, 1);
     locations->setColumnStretch(0, 1);
     connect(cmdDataLocation, &QPushButton::clicked, this,

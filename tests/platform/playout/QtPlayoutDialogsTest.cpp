@@ -144,9 +144,12 @@ TEST_F(QtPlayoutDialogsTest, OkWithoutAPrimaryLocationSaysSoAndStaysOpen) {
     const struct {
         const char* name;
         std::function<void(QListWidget*)> edit;
+        const char* advice;
     } cases[] = {
-        {"primary row emptied", [](QListWidget* list) { list->item(0)->setText("  "); }},
-        {"every row removed", [](QListWidget* list) { list->clear(); }},
+        {"primary row emptied", [](QListWidget* list) { list->item(0)->setText("  "); },
+         "Type the folder of the audio store in the first row."},
+        {"every row removed", [](QListWidget* list) { list->clear(); },
+         "Add the folder of the audio store with Add."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +164,7 @@ TEST_F(QtPlayoutDialogsTest, OkWithoutAPrimaryLocationSaysSoAndStaysOpen) {
             false);
         EXPECT_FALSE(dialogs.editClipdeckLocations(clipdeck));
         EXPECT_TRUE(stillOpen);
-        EXPECT_EQ(warning.rfind("The primary audio location is missing.", 0), 0u) << warning;
+        EXPECT_EQ(warning, std::string("The primary audio location is missing.\n") + c.advice);
         EXPECT_EQ(clipdeck.LocationList(), root.file("a") + "|" + root.file("b"));
     }
 }
@@ -171,6 +174,9 @@ TEST_F(QtPlayoutDialogsTest, OkWithoutAPrimaryLocationSaysSoAndStaysOpen) {
 TEST_F(QtPlayoutDialogsTest, RemoveTakesTheSelectedRow) {
     TempFolder root;
     const std::string a = root.file("a"), b = root.file("b"), c = root.file("c");
+    for (const auto& folder : {a, b, c}) {
+        std::filesystem::create_directory(folder);
+    }
     const struct {
         int selected;
         std::string kept;
@@ -183,7 +189,7 @@ TEST_F(QtPlayoutDialogsTest, RemoveTakesTheSelectedRow) {
         answerNextDialog(
             [&](QDialog& d) {
                 auto* list = d.findChild<QListWidget*>();
-                QPushButton* remove = childWithText<QPushButton>(d, "&Remove");
+                QPushButton* remove = childWithText<QPushButton>(d, "Re&move");
                 ASSERT_NE(remove, nullptr);
                 offWithoutSelection = !remove->isEnabled();
                 // The operator clicks the row, then Remove.
@@ -274,3 +280,64 @@ TEST_F(QtPlayoutDialogsTest, ChoosingADatabaseStartsAtThePreferredOne) {
 }
 
 } // namespace
+
+// A location that is gone when the dialog opens is named; making it anew (an empty store where one was
+// expected) waits for the operator's Yes, and the store remembers what it remade.
+TEST_F(QtPlayoutDialogsTest, MissingLocationsAreNamedAndRemadeOnlyOnYes) {
+    TempFolder root;
+    const std::string primary = root.file("store"), second = root.file("more"), typed = root.file("typed");
+    std::filesystem::create_directory(second);
+    PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
+    struct Restore {
+        ~Restore() { PlayoutDialogs::install(nullptr); }
+    } restore;
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        ClipdeckInterface clipdeck;
+        clipdeck.setLocations({primary, second, root.file("gone too")});
+        std::string note, question;
+        bool stillOpen = false;
+        WhenModal<QDialog>([&](QDialog& d) {
+            note = d.findChild<QLabel*>("lblMissing")->text().toStdString();
+            auto* list = d.findChild<QListWidget*>();
+            // The operator drops the third location and types a new fourth one: that one is made unasked.
+            delete list->takeItem(2);
+            list->addItem(QString::fromStdString(typed));
+            WhenModal<QMessageBox>([&](QMessageBox& box) {
+                question = box.text().toStdString();
+                QTest::keyClick(&box, yes ? Qt::Key_Y : Qt::Key_N);
+            });
+            QTest::keyClick(&d, Qt::Key_Return);
+            stillOpen = d.isVisible();
+            if (stillOpen) {
+                QTest::keyClick(&d, Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(clipdeck.LocationsDialog(), yes);
+        EXPECT_EQ(note, "The primary audio location \"" + primary + "\" is missing.\nThe audio location \"" +
+                            root.file("gone too") +
+                            "\" is missing.\nChoose the folder where the audio store is now, or press OK to "
+                            "make a new, empty store there.");
+        EXPECT_NE(question.find(primary), std::string::npos) << question;
+        EXPECT_EQ(question.find(typed), std::string::npos) << "only where a store was expected: " << question;
+        EXPECT_EQ(stillOpen, !yes);
+        EXPECT_EQ(std::filesystem::is_directory(primary), yes);
+        EXPECT_EQ(clipdeck.RemadeLocations(), yes ? std::vector<std::string>{primary} : std::vector<std::string>{});
+    }
+}
+
+// A store whose folders are all there opens without a note and asks nothing.
+TEST_F(QtPlayoutDialogsTest, PresentLocationsAskNothing) {
+    TempFolder root;
+    ClipdeckInterface clipdeck;
+    clipdeck.setLocations({root.path()});
+    PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
+    struct Restore {
+        ~Restore() { PlayoutDialogs::install(nullptr); }
+    } restore;
+    bool noted = true;
+    answerNextDialog([&](QDialog& d) { noted = d.findChild<QLabel*>("lblMissing") != nullptr; }, true);
+    EXPECT_TRUE(clipdeck.LocationsDialog());
+    EXPECT_FALSE(noted);
+    EXPECT_TRUE(clipdeck.RemadeLocations().empty());
+}

@@ -18,10 +18,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -316,6 +318,31 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
     EXPECT_EQ(width1, 730);
     EXPECT_EQ(height1, 600);
     EXPECT_EQ(height2, 471);
+}
+
+// The title gets the room the reference and the artist leave, so a long title shows whole while the artist
+// fits; switching layouts changes the shown picker's size about its centre.
+TEST_F(CacheSeed, PickerShowsTitlesWholeAndResizesAboutItsCentre) {
+    frmAudioBrowser picker;
+    picker.ctlBrowser()->Initialise();
+    auto* list = picker.findChild<QTreeWidget*>("lstItems");
+    auto* row = new QTreeWidgetItem(list, {"1001", "Late Train Northbound", "Amy"});
+    picker.show();
+    picker.move(300, 200);
+    QApplication::processEvents();
+    // The text and the cell's margins on both sides.
+    EXPECT_GE(list->header()->sectionSize(1), list->fontMetrics().horizontalAdvance(row->text(1)) + 12)
+        << "the title shows whole";
+    EXPECT_LT(list->header()->sectionSize(2), list->header()->sectionSize(1));
+
+    for (const char* layout : {"cmdLayout1", "cmdLayout3", "cmdLayout2"}) {
+        SCOPED_TRACE(layout);
+        const QPoint centre = picker.geometry().center();
+        QTest::mouseClick(picker.findChild<QPushButton*>(layout), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_LE((picker.geometry().center() - centre).manhattanLength(), 2);
+    }
+    picker.Unload();
 }
 
 TEST_F(CacheSeed, PickerCaptionFollowsTheDescription) {

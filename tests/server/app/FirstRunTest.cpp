@@ -1,6 +1,7 @@
 #include "tests/server/app/AppTestSupport.h"
 
 #include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/QtPlayoutDialogs.h"
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/SetupWizardSeam.h"
@@ -10,14 +11,22 @@
 #include "server/app/wizard/frmSetupWizard.h"
 #include "server/core/cHUBServerSettings.h"
 #include "server/core/frmHUBServerSettings.h"
+#include "tests/support/QtTestApp.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -85,6 +94,60 @@ TEST(FirstRun, FreshProfileThroughTheWizardStartsNextTimeWithoutAnyDialog) {
     EXPECT_EQ(AppStation::livingObjects(), "LDAPS");
     EXPECT_TRUE(app.boxes->prompts.empty()) << app.boxes->prompts.front();
     second.Form_Unload();
+}
+
+// The primary audio store is gone at start: the locations dialog names it, and OK makes a new, empty store
+// there only when the operator answers Yes; that leaves a history row. No keeps the dialog open and Cancel
+// ends the start with nothing made.
+TEST(FirstRun, MissingAudioStoreIsNamedAndRemadeOnlyOnYes) {
+    AppStation app;
+    ClipdeckInterface store;
+    store.LoadProfile(app.station.profile());
+    const std::string primary = store.Location(1);
+    ASSERT_FALSE(primary.empty());
+    PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
+    struct Restore {
+        ~Restore() { PlayoutDialogs::install(nullptr); }
+    } restore;
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No, then Cancel");
+        std::filesystem::remove_all(primary);
+        std::string note, question;
+        bool openAfterNo = false;
+        WhenModal<QDialog>([&](QDialog& dialog) {
+            if (auto* label = dialog.findChild<QLabel*>("lblMissing")) {
+                note = label->text().toStdString();
+            }
+            WhenModal<QMessageBox>([&](QMessageBox& box) {
+                question = box.text().toStdString();
+                QTest::keyClick(&box, yes ? Qt::Key_Y : Qt::Key_N);
+            });
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            openAfterNo = dialog.isVisible();
+            if (!yes) {
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            }
+        });
+        frmMain window;
+        EXPECT_EQ(window.Form_Load(), yes);
+        EXPECT_NE(note.find("The primary audio location \"" + primary + "\" is missing."), std::string::npos)
+            << note;
+        EXPECT_NE(question.find(primary), std::string::npos) << question;
+        EXPECT_EQ(std::filesystem::is_directory(primary), yes);
+        if (!yes) {
+            EXPECT_TRUE(openAfterNo);
+            continue;
+        }
+        std::vector<std::string> rows;
+        for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
+            rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
+        }
+        EXPECT_NE(std::find(rows.begin(), rows.end(),
+                            "Audio store location " + primary + " was missing: a new, empty one was made there"),
+                  rows.end());
+        window.Form_Unload();
+    }
 }
 
 } // namespace

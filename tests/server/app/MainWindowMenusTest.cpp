@@ -284,6 +284,49 @@ TEST_F(MenuServer, DirectoryAndProgramSettingsShowTheirDialogs) {
     EXPECT_EQ(shown, std::vector<bool>{false});
 }
 
+// A command port changed in Program Settings is listened on at once when nobody is connected; with a client
+// connected the operator is told, the client stays, and the new port is listened on when the client leaves.
+TEST_F(MenuServer, ChangedCommandPortAppliesNowOrWhenTheClientLeaves) {
+    uint16_t next = 0;
+    cHUBServerSettings::setDialog([&next](cHUBServerSettings& settings, bool) {
+        settings.ListenPort = next;
+        return true;
+    });
+    struct Restore {
+        ~Restore() { cHUBServerSettings::setDialog(nullptr); }
+    } restore;
+    const auto listening = [](uint16_t port) {
+        ProtocolClient probe;
+        const bool answered = probe.connect(port, 2000) && probe.readLine(2000).has_value();
+        probe.close();
+        return answered;
+    };
+
+    next = freeTcpPort();
+    trigger("mnuProgramSettings");
+    EXPECT_TRUE(app.boxes->prompts.empty()) << app.boxes->prompts.front();
+    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000)) << "listens on it at once";
+    EXPECT_FALSE(listening(app.port));
+
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, 10000));
+    ProtocolClient client;
+    ASSERT_TRUE(client.connect(next));
+    ASSERT_TRUE(client.readLine());
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return window.clsCmdchannel->Connected(); }, 10000));
+    const uint16_t during = next;
+    next = freeTcpPort();
+    trigger("mnuProgramSettings");
+    ASSERT_EQ(app.boxes->prompts.size(), 1u);
+    EXPECT_NE(app.boxes->prompts[0].find("on port " + std::to_string(next) + " as soon as it ends"),
+              std::string::npos)
+        << app.boxes->prompts[0];
+    ProtocolClient::pump(100);
+    EXPECT_TRUE(window.clsCmdchannel->Connected()) << "the client stays";
+    EXPECT_EQ(window.clsCmdchannel->LocalPort(), during);
+    client.close();
+    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000)) << "listens on it at the end";
+}
+
 TEST_F(MenuServer, WebAndHelpEntriesGoToTheDesktop) {
     UrlRecorder recorder({"http", "https", "mailto", "file"});
     for (const char* name : {"mnuForum", "mnuKorrinSupportWebsite", "mnuKorrinWebsite"}) {

@@ -11,17 +11,23 @@
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -113,6 +119,46 @@ TEST_F(Viewer, CaptionFloatingRefreshAndClose) {
     EXPECT_FALSE(viewer.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
+// Tab reaches every command of the window, and Space on a tool button does what a click does.
+TEST_F(Viewer, EveryCommandIsReachedByTab) {
+    // Print is on only with a printer.
+    frmPrintPreview::setPrinterCheck([] { return true; });
+    const std::string path = write("UPDATES.RTF", kRtf);
+    show(path);
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer, 10000));
+    viewer.rtfFile()->setFocus();
+    std::map<std::string, QWidget*> reached;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        for (const char* key : {"save", "refresh", "print"}) {
+            if (focus == viewer.toolButtons()->widgetForAction(viewer.toolButton(key))) {
+                reached[key] = focus;
+            }
+        }
+        if (focus == viewer.findChild<QPushButton*>("cmdOK")) {
+            reached["OK"] = focus;
+        }
+    }
+    EXPECT_EQ(reached.size(), 4u);
+
+    write("UPDATES.RTF", "{\\rtf1 changed}");
+    ASSERT_TRUE(reached["refresh"]);
+    reached["refresh"]->setFocus();
+    QTest::keyClick(reached["refresh"], Qt::Key_Space);
+    EXPECT_EQ(viewer.rtfFile()->toPlainText().toStdString(), "changed");
+    std::vector<cDialogUtility::Request> requests;
+    cDialogUtility::setHandler([&](const cDialogUtility::Request& r) {
+        requests.push_back(r);
+        return std::string();
+    });
+    ASSERT_TRUE(reached["save"]);
+    reached["save"]->setFocus();
+    QTest::keyClick(reached["save"], Qt::Key_Space);
+    EXPECT_EQ(requests.size(), 1u);
+}
+
 TEST_F(Viewer, SavesRichTextOnlyToRtfNames) {
     show(write("UPDATES.RTF", kRtf));
     std::vector<cDialogUtility::Request> requests;
@@ -138,7 +184,10 @@ TEST_F(Viewer, SavesRichTextOnlyToRtfNames) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].kind, cDialogUtility::Kind::Save);
     EXPECT_EQ(requests[0].title, "Select File to Save to");
-    EXPECT_EQ(requests[0].initialFile, "UPDATES.RTF");
+    // The file's own name, offered in the home folder rather than the working folder.
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(requests[0].startFolder, home && *home ? home : "/");
+    EXPECT_EQ(requests[0].initialFile, requests[0].startFolder + "/UPDATES.RTF");
     static const char kFilter[] =
         "Rich Text Files (*.rtf)\0*.rtf\0Text files (*.txt)\0*.txt\0All Files\0*.*\0";
     EXPECT_EQ(requests[0].filter, std::string(kFilter, sizeof kFilter - 1));

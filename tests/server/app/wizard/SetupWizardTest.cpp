@@ -604,6 +604,28 @@ TEST_F(SetupWizardTest, OneSizeOnEveryPageAndSidePicturesOnTheOwnPages) {
     EXPECT_TRUE(lit(wizard->Wizard()->findChild<QStackedWidget*>()->currentWidget()));
 }
 
+// The folders page tabs row by row: each folder's box, then its Browse button, then the next row.
+TEST_F(SetupWizardTest, FoldersPageTabsRowByRow) {
+    open();
+    wizard->show();
+    setText("txtStationName", "Radio One");
+    setText("txtComputerName", "Studio 1");
+    wizard->Wizard()->nextButton()->click();
+    wizard->Wizard()->nextButton()->click();
+    ASSERT_EQ(page(), frmSetupWizard::kPageDataLocations);
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get(), 10000));
+    child("txtDataLocation")->setFocus();
+    std::vector<std::string> order;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"cmdDataLocation", "txtKRDirectoryLocation", "cmdKRDirectoryLocation",
+                                               "txtClipdeckLocation", "cmdClipdeckLocation",
+                                               "cmdAdvancedClipdeckLocation"}));
+}
+
 TEST_F(SetupWizardTest, StationNameKeyFilter) {
     struct Case {
         int32_t key;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -154,6 +155,32 @@ TEST_F(FilePathBrowse, FileBrowsersOfferEveryFileFromThePathsFolder) {
         EXPECT_EQ(requests[0].defaultExtension, "log");
         EXPECT_EQ(requests[0].initialFile, current);
         EXPECT_EQ(control->FilePath(), answer);
+    }
+}
+
+// The folder picker opens at the path, or the nearest folder above it that exists, or the home folder; never
+// in the working folder.
+TEST_F(FilePathBrowse, FolderBrowserStartsAtThePathOrHome) {
+    TempFolder folder;
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = homeVariable && *homeVariable ? homeVariable : "/";
+    const struct {
+        std::string path;
+        std::string start;
+    } cases[] = {
+        {folder.path(), folder.path()},
+        {folder.path() + "/gone/deeper", folder.path()},
+        {"", home},
+        {"relative/cache", home},
+    };
+    control->BrowserType(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        requests.clear();
+        control->FilePath(c.path);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].startFolder, c.start);
     }
 }
 
