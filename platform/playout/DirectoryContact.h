@@ -24,6 +24,7 @@ public:
     // True when digest is the login digest of the contact's password; constant-time comparison. A contact
     // without a password never matches.
     bool CheckPassword(const std::string& digest) const;
+    bool HasPassword() const { return !m_hash.empty(); }
     // Stores a new salted hash of the digest. Fewer iterations are for test fixtures only.
     void SetPassword(const std::string& digest, int32_t iterations = kDefaultPasswordIterations);
     // Writes the rights object's values to the directory.

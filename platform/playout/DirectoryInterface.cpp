@@ -170,3 +170,30 @@ std::shared_ptr<DirectoryContact> DirectoryInterface::AddContact(const std::stri
     contact->reload();
     return contact;
 }
+
+std::vector<std::shared_ptr<DirectoryContact>> DirectoryInterface::Contacts() {
+    std::vector<std::shared_ptr<DirectoryContact>> contacts;
+    if (!m_db) {
+        return contacts;
+    }
+    auto stmt = m_db->prepare("SELECT Guid FROM Contacts ORDER BY LoginName COLLATE NOCASE");
+    while (stmt.step()) {
+        auto contact = std::make_shared<DirectoryContact>(m_db, stmt.text(0));
+        if (contact->reload()) {
+            contacts.push_back(std::move(contact));
+        }
+    }
+    return contacts;
+}
+
+bool DirectoryInterface::RemoveContact(const std::string& loginName) {
+    const auto contact = FindContact(loginName);
+    if (!contact) {
+        return false;
+    }
+    m_db->prepare("DELETE FROM Contacts WHERE Guid = ?1").bind(1, contact->Guid()).run();
+    if (m_current && m_current->Guid() == contact->Guid()) {
+        m_current.reset();
+    }
+    return true;
+}

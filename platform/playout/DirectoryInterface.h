@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ContactRights;
 class DirectoryContact;
@@ -52,6 +53,11 @@ public:
     // A new contact with the rights given; nothing when the login name is taken or no directory is open.
     std::shared_ptr<DirectoryContact> AddContact(const std::string& loginName, const std::string& vcard,
                                                  const ContactRights& rights);
+    // Every contact, by login name without regard to case; empty when no directory is open.
+    std::vector<std::shared_ptr<DirectoryContact>> Contacts();
+    // False when there is no such contact or no directory is open. The current contact, when removed, is
+    // logged out.
+    bool RemoveContact(const std::string& loginName);
 
 private:
     bool open(const std::string& folder, bool create);

@@ -630,10 +630,23 @@ bool StationDatabase::SaveSetting(const std::string& item, const std::string& va
         return false;
     }
     PlayoutDatabase::Transaction tx(*m_db);
+    writeSetting(item, value, false);
+    tx.commit();
+    return true;
+}
+
+void StationDatabase::writeSetting(const std::string& item, const std::string& value, bool keep) {
     // Laid out as the station-database functions read it: "Item" by its index "Main".
     m_db->exec(
         "CREATE TABLE IF NOT EXISTS \"Settings\" (\"Item\" VARCHAR(250) NOT NULL, \"Value\" VARCHAR(255));"
         "CREATE UNIQUE INDEX IF NOT EXISTS \"Settings_Main\" ON \"Settings\" (\"Item\")");
+    if (keep) {
+        auto there = m_db->prepare("SELECT 1 FROM \"Settings\" WHERE \"Item\" = ?1");
+        there.bind(1, item);
+        if (there.step()) {
+            return;
+        }
+    }
     m_db->prepare("UPDATE \"Settings\" SET \"Value\" = ?2 WHERE \"Item\" = ?1")
         .bind(1, item)
         .bind(2, value)
@@ -644,6 +657,39 @@ bool StationDatabase::SaveSetting(const std::string& item, const std::string& va
             .bind(2, value)
             .run();
     }
-    tx.commit();
+}
+
+bool StationDatabase::completeStation(const std::string& path) {
+    std::string description;
+    try {
+        PlayoutDatabase probe(path, false);
+        if (!probe.hasTable("Description")) {
+            return false;
+        }
+        auto row =
+            probe.prepare("SELECT \"Description\", \"Type\", \"Version\" FROM \"Description\" LIMIT 1");
+        if (!row.step() || row.isNull(1) || row.integer(1) != kStationType || !row.isNull(2)) {
+            return false;
+        }
+        description = row.text(0);
+    } catch (const PlayoutError&) {
+        return false;
+    }
+    StationDatabase station;
+    if (station.Open(path, "") != 0) {
+        return false;
+    }
+    try {
+        PlayoutDatabase::Transaction tx(*station.m_db);
+        station.writeSetting("StationName", description, true);
+        // The setup wizard is the administrator's configuration of a new station.
+        station.writeSetting("BeenSet", "1", true);
+        station.m_db->prepare("UPDATE \"Description\" SET \"Version\" = ?1 WHERE \"Version\" IS NULL")
+            .bind(1, kStationVersion)
+            .run();
+        tx.commit();
+    } catch (const PlayoutError&) {
+        return false;
+    }
     return true;
 }

@@ -31,6 +31,10 @@ public:
     static constexpr int32_t kConnectNotSupported = 3151;
     // The file is being compacted (or otherwise held exclusively).
     static constexpr int32_t kInUse = 3045;
+    // The description row's "Type" of a station database.
+    static constexpr int32_t kStationType = 14;
+    // The description row's "Version" of a station database this system has completed.
+    static constexpr double kStationVersion = 3.0;
 
     StationDatabase();
     ~StationDatabase();
@@ -129,6 +133,12 @@ public:
     // The start of hour h (0..24) of a day, exactly as the log keys its hour markers.
     static Date hourReference(int64_t day, int32_t hour);
 
+    // Takes on a station database that the station-database functions prepared and this system has not
+    // completed yet (a description row of type kStationType without a version): its log tables, the settings
+    // "StationName" (the description) and "BeenSet" = 1 unless they are there, and kStationVersion, in one
+    // transaction. True when it did; any other file is left exactly as it was.
+    static bool completeStation(const std::string& path);
+
 private:
     struct Hour {
         Date start;
@@ -140,6 +150,8 @@ private:
     void retime(Date hourStart);
     std::optional<Date> placeBefore(Date reference, Date exclude);
     std::optional<Date> placeAfter(Date reference);
+    // Within the caller's transaction; keep leaves a row that is there as it is.
+    void writeSetting(const std::string& item, const std::string& value, bool keep);
 
     struct FileLock {
         explicit FileLock(int fd) : fd(fd) {}

@@ -26,8 +26,10 @@ public:
     std::shared_ptr<TavonaSettings> Settings() const { return m_settings; }
     std::shared_ptr<TavonaSettings> LibrarySettings() const { return m_settings; }
 
-    // result: 1 not usable, 2 fine, 3 discovered (a data folder was found and set) and to be saved.
+    // result: 1 not usable, 2 fine, 3 discovered (a data folder was found and set) and to be saved. With a
+    // usable data folder, its station databases not completed yet are completed (StationDatabase).
     void CheckSettings(bool flag1, bool flag2, int32_t& result);
+    // Confirmed settings complete the station databases of their data folder as CheckSettings does.
     void ShowSettingsDialog(bool& confirmed);
 
     void Directory(std::shared_ptr<DirectoryInterface> directory) { m_directory = std::move(directory); }
@@ -41,6 +43,8 @@ public:
     bool CanEdit(const std::string& reference, bool flag) const;
 
 private:
+    void completeStations() const;
+
     std::shared_ptr<TavonaSettings> m_settings;
     std::shared_ptr<DirectoryInterface> m_directory;
 };

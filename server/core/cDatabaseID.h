@@ -17,6 +17,9 @@ public:
     const std::string& FilePath() const { return m_filePath; }
     // Why the last LoadFromFile could not read its file; "" when it was read (accepted or not).
     const std::string& ReadError() const { return m_readError; }
+    // Why the last LoadFromFile did not accept its file, as the operator reads it: unreadable, not a station
+    // database, or too old a version; "" when it was accepted.
+    const std::string& LeftOutReason() const { return m_leftOut; }
 
     tyDateTime LastAccess() const { return m_lastAccess; }
     void LastAccess(const tyDateTime& value) { m_lastAccess = value; }
@@ -28,4 +31,5 @@ private:
     tyDateTime m_lastAccess;
     std::string m_filePath;
     std::string m_readError;
+    std::string m_leftOut;
 };

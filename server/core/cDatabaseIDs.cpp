@@ -54,12 +54,12 @@ void cDatabaseIDs::LoadFromFolder(const std::string& strFolder) {
         entry->LoadFromFile(strFolder + "/" + name);
         if (!entry->id.empty()) {
             Add(entry);
-        } else if (!entry->ReadError().empty()) {
+        } else if (!entry->LeftOutReason().empty()) {
             const std::string file = strFolder + "/" + name;
-            const bool known = std::any_of(m_unreadable.begin(), m_unreadable.end(),
-                                           [&](const UnreadableFile& u) { return u.file == file; });
+            const bool known = std::any_of(m_leftOut.begin(), m_leftOut.end(),
+                                           [&](const LeftOutFile& u) { return u.file == file; });
             if (!known) {
-                m_unreadable.push_back({file, entry->ReadError()});
+                m_leftOut.push_back({file, entry->LeftOutReason()});
             }
         }
         name = FileUtility.FindNext(handle);

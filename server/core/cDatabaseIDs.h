@@ -24,17 +24,18 @@ public:
     // Adds every accepted station database of the folder, in the order of the folder listing; entries already
     // present stay. A missing folder adds nothing.
     void LoadFromFolder(const std::string& strFolder);
-    // The database files that the loads could not read, each with the reason, once per file.
-    struct UnreadableFile {
+    // The database files that the loads left out, each with the reason (cDatabaseID::LeftOutReason), once
+    // per file.
+    struct LeftOutFile {
         std::string file;
         std::string reason;
     };
-    const std::vector<UnreadableFile>& Unreadable() const { return m_unreadable; }
+    const std::vector<LeftOutFile>& LeftOut() const { return m_leftOut; }
 
 private:
     // Position of the entry, or -1.
     std::ptrdiff_t find(const Key& key) const;
 
     std::vector<std::shared_ptr<cDatabaseID>> m_items;
-    std::vector<UnreadableFile> m_unreadable;
+    std::vector<LeftOutFile> m_leftOut;
 };

@@ -912,10 +912,9 @@ void cNetServerCmdChannel::onGetDbList(const std::string&, const std::string& st
             list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
         }
         count = ids.Count();
-        // A database left out of the list because it could not be read is named to the operator.
-        for (const auto& unreadable : ids.Unreadable()) {
-            events().DatabaseOpenFail(FileUtility.FileNameOf(unreadable.file),
-                                      "Unable to read the database: " + unreadable.reason);
+        // A database file left out of the list is named to the operator, with the reason.
+        for (const auto& leftOut : ids.LeftOut()) {
+            events().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
         }
     }
     list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");

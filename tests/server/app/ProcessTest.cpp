@@ -1,5 +1,7 @@
 #include "tests/server/app/AppTestSupport.h"
 
+#include "platform/playout/LogItem.h"
+#include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/Tavona3_Common_FN.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -340,6 +343,30 @@ private:
     std::string m_display;
 };
 
+// The first start's windows answered by keyboard: the first profile "Studio", the setup wizard (station
+// "Radio Fresh", folders as proposed, the exclusive on-air role) and the server's ports.
+void answerTheFirstStart(const Keyboard& keyboard, uint16_t port, uint16_t dataPort) {
+    ASSERT_TRUE(
+        keyboard.operate("Tavona Profiles", {{"key", "ctrl+a"}, {"type", "Studio"}, {"key", "Return"}}));
+    // Welcome; the station and computer names; the folders as proposed; a role; the summary; Finish.
+    ASSERT_TRUE(keyboard.operate("Tavona v3 Setup Wizard", {{"key", "Return"},
+                                                            {"type", "Radio Fresh"},
+                                                            {"key", "Tab", "Tab"},
+                                                            {"type", "Studio 1"},
+                                                            {"key", "Return"},
+                                                            {"key", "Return"},
+                                                            {"key", "alt+o"},
+                                                            {"key", "Return"},
+                                                            {"key", "Return"},
+                                                            {"key", "Return"}}));
+    // The server's settings: the ports typed over the proposed ones, then OK.
+    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"},
+                                              {"type", QString::number(port)},
+                                              {"key", "Tab"},
+                                              {"type", QString::number(dataPort)},
+                                              {"key", "Return"}}));
+}
+
 // A fresh install without the demo station: an empty data folder and configuration store. Through its own
 // windows alone (the first profile named, the setup wizard answered, the ports set in the settings) the
 // program reaches a listening server; declining to name a profile ends it with a message, not silently.
@@ -385,25 +412,10 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
 
         const uint16_t port = freeDialogPort();
         const uint16_t dataPort = freeDialogPort(port);
-        ASSERT_TRUE(
-            keyboard.operate("Tavona Profiles", {{"key", "ctrl+a"}, {"type", "Studio"}, {"key", "Return"}}));
-        // Welcome; the station and computer names; the folders as proposed; a role; the summary; Finish.
-        ASSERT_TRUE(keyboard.operate("Tavona v3 Setup Wizard", {{"key", "Return"},
-                                                                {"type", "Radio Fresh"},
-                                                                {"key", "Tab", "Tab"},
-                                                                {"type", "Studio 1"},
-                                                                {"key", "Return"},
-                                                                {"key", "Return"},
-                                                                {"key", "alt+o"},
-                                                                {"key", "Return"},
-                                                                {"key", "Return"},
-                                                                {"key", "Return"}}));
-        // The server's settings: the ports typed over the proposed ones, then OK.
-        ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"},
-                                                  {"type", QString::number(port)},
-                                                  {"key", "Tab"},
-                                                  {"type", QString::number(dataPort)},
-                                                  {"key", "Return"}}));
+        answerTheFirstStart(keyboard, port, dataPort);
+        if (HasFatalFailure()) {
+            return;
+        }
         ProtocolClient client;
         bool listening = false;
         for (int waited = 0; waited < 20000 && !listening && server.state() == QProcess::Running;
@@ -461,6 +473,107 @@ TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
     first->terminate();
     ASSERT_TRUE(first->waitForFinished(15000));
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// A station of one's own, the way the README shows it: the first start's windows, a user made with
+// tavona-users beside the running server, then a client logs in, finds the wizard's station in the list,
+// selects it and reads and adds to its log, which starts empty.
+TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " is needed";
+        }
+    }
+    TempFolder data, runtime;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    XvfbDisplay display(1280, 1024);
+    ASSERT_FALSE(display.name().empty()) << "no X server";
+    const Keyboard keyboard(display.name());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("TAVONA_REGISTRY_DIR");
+    env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
+    env.insert("DISPLAY", QString::fromStdString(display.name()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/DEBUG"});
+    ASSERT_TRUE(server.waitForStarted());
+    const std::string traceFile =
+        data.path() + "/logs/TavonaHub3." + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+    const uint16_t port = freeDialogPort();
+    answerTheFirstStart(keyboard, port, freeDialogPort(port));
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // The operator's user, the password typed into the command's input as a script would give it.
+    QProcess users;
+    users.setProcessEnvironment(env);
+    users.start(QString(TAVONA_BIN_DIR) + "/tavona-users", {"add", "presenter"});
+    ASSERT_TRUE(users.waitForStarted());
+    users.write("On Air 7\n");
+    users.closeWriteChannel();
+    ASSERT_TRUE(users.waitForFinished(30000));
+    ASSERT_EQ(users.exitCode(), 0) << users.readAllStandardError().toStdString();
+
+    ProtocolClient client;
+    bool listening = false;
+    for (int waited = 0; waited < 20000 && !listening && server.state() == QProcess::Running; waited += 200) {
+        listening = client.connect(port, 200);
+        if (!listening) {
+            QThread::msleep(200);
+        }
+    }
+    ASSERT_TRUE(listening) << readFileBytes(traceFile);
+    ASSERT_TRUE(client.readLine());
+    const auto ask = [&client](const std::string& word, const std::string& params = "") {
+        static int id = 0;
+        EXPECT_TRUE(client.send(word, params, std::to_string(++id)));
+        const auto reply = client.readReply(10000);
+        return reply ? *reply : ProtocolClient::Reply{};
+    };
+    std::string login = GeneralUtility.AddParameter("", "username", "presenter", "=", true);
+    login = GeneralUtility.AddParameter(login, "password", MD5Hex("On Air 7"), "=", true);
+    ASSERT_EQ(ask("HUBC_LOGIN", login).word, "HUBS_LOGGEDIN");
+
+    const auto list = ask("HUBC_GETDBLIST");
+    ASSERT_EQ(list.word, "HUBS_DBLIST");
+    ASSERT_EQ(list.value("count"), "1") << list.params;
+    EXPECT_EQ(ProtocolClient::valueIn(list.value("database1"), "id"), "Tavona3");
+    EXPECT_EQ(ProtocolClient::valueIn(list.value("database1"), "name"), "Radio Fresh");
+    const auto selected = ask("HUBC_SELECTDB", ProtocolClient::quotedParams({{"DBID", "Tavona3"}}));
+    ASSERT_EQ(selected.word, "HUBS_DBSELECTED") << selected.value("reason");
+    EXPECT_EQ(ask("HUBC_ISLOGEMPTY").value("value"), "1");
+
+    // An hour of its own, then an item in it; the log gives back both.
+    const Date hour = std::floor(DateTimeUtility.Now()) + 10.0 / 24.0;
+    LogItem marker;
+    marker.Reference = hour;
+    marker.ItemType = litHourMarker;
+    LogItem link;
+    link.Reference = hour + 1.0 / 86400.0;
+    link.ItemType = litVoiceLink;
+    link.Title(1, "Morning link");
+    for (const LogItem* item : {&marker, &link}) {
+        EXPECT_EQ(
+            ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", item->Serialise(true)}})).word,
+            "HUBS_LOGENTRYOK");
+    }
+    const auto section =
+        ask("HUBC_GETLOGSECTION",
+            ProtocolClient::quotedParams(
+                {{"numitems", "10"}, {"startref", GeneralUtility.DateToText(hour)}, {"op", ""}}));
+    ASSERT_EQ(section.word, "HUBS_NEWLOGSECTION");
+    EXPECT_EQ(section.value("count"), "2") << section.params;
+    EXPECT_EQ(ProtocolClient::valueIn(section.value("item2"), "title"), "Morning link") << section.params;
+    EXPECT_EQ(ask("HUBC_ISLOGEMPTY").value("value"), "0");
+
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(15000));
+    EXPECT_EQ(server.exitCode(), 0);
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {

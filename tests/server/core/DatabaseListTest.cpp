@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 namespace {
 
@@ -56,6 +58,40 @@ TEST_F(DatabaseList, ListsExactlyTheStationDatabasesOfAnAcceptedVersion) {
     EXPECT_EQ(list.Count(), 2) << "a second load adds no duplicates";
     list.LoadFromFolder(m_folder.file("missing"));
     EXPECT_EQ(list.Count(), 2);
+}
+
+// Every database file of the folder that the list leaves out is named once, with the reason an operator can
+// act on.
+TEST_F(DatabaseList, NamesEveryLeftOutFileWithItsReason) {
+    station::make(m_folder.file("Accepted.mdb"), 14, 3.0);
+    station::make(m_folder.file("Older.mdb"), 14, 2.6);
+    station::make(m_folder.file("Other.mdb"), 3, 2.7);
+    station::make(m_folder.file("Unversioned.mdb"), 14, std::nullopt);
+    station::writeForeign(m_folder.file("Foreign.mdb"));
+    std::ofstream(m_folder.file("Empty.mdb")).flush();
+    SqliteDatabase::create(m_folder.file("Plain.mdb"))->execute("CREATE TABLE Notes (Text TEXT)");
+    const std::map<std::string, std::string> expected = {
+        {"Older.mdb", "Too old a version: 2.6, 2.605 or later is needed"},
+        {"Other.mdb", "Not a station database: its type is 3, not 14"},
+        {"Unversioned.mdb", "Too old a version: the database has none, 2.605 or later is needed"},
+        {"Empty.mdb", "Unable to read the database: the file is empty or missing"},
+        {"Plain.mdb", "Not a station database: it has no description"},
+    };
+
+    cDatabaseIDs list;
+    list.LoadFromFolder(m_folder.path());
+    list.LoadFromFolder(m_folder.path());
+    ASSERT_EQ(list.Count(), 1);
+    std::map<std::string, std::string> seen;
+    for (const auto& leftOut : list.LeftOut()) {
+        EXPECT_TRUE(seen.emplace(fs::path(leftOut.file).filename().string(), leftOut.reason).second)
+            << leftOut.file << " twice";
+    }
+    const std::string foreign = seen["Foreign.mdb"];
+    EXPECT_EQ(foreign.rfind("Unable to read the database: ", 0), 0u) << foreign;
+    EXPECT_GT(foreign.size(), std::string("Unable to read the database: ").size());
+    seen.erase("Foreign.mdb");
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(DatabaseList, LoadFromFileLeavesTheObjectAloneForAnyOtherFile) {
