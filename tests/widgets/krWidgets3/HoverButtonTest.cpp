@@ -7,6 +7,7 @@
 #include "platform/controlhost/cVisualStyle.h"
 #include "platform/raster/FakeTextEngine.h"
 #include "platform/raster/RasterOps.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QCheckBox>
@@ -807,7 +808,7 @@ TEST_F(HoverButtonTest, InAWindowDraggingOffLeavesWithoutUpOrClickAndKeysClick) 
     host->setGeometry(10, 10, 100, 30);
     form.resize(200, 100);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const auto button = host->Object().query<_uHoverButton>();
     EventLog log;
     logButton(*button, log);
@@ -864,7 +865,7 @@ TEST_F(HoverButtonTest, InAWindowAPushButtonIsButtonLikeAndTheParentShowsThrough
     host->setGeometry(10, 10, 100, 30);
     form.resize(200, 100);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     form.activateWindow();
     push->setFocus();
     QApplication::processEvents();
