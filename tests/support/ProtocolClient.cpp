@@ -188,6 +188,14 @@ bool ProtocolClient::waitClosed(int timeoutMs) {
     return m_eof;
 }
 
+bool ProtocolClient::handled(int timeoutMs) {
+    if (!send("HUBC_GETCURRENTHOUR", "", "handled")) {
+        return false;
+    }
+    const auto reply = readReply(timeoutMs);
+    return reply && reply->word == "HUBS_CURRENTHOUR" && reply->messageId == "handled";
+}
+
 std::string ProtocolClient::quotedParams(std::initializer_list<std::pair<const char*, std::string>> items) {
     std::string text;
     for (const auto& [key, value] : items) {
@@ -219,8 +227,7 @@ ProtocolClient::Reply ProtocolClient::parse(const std::string& line) {
     return reply;
 }
 
-std::optional<ProtocolClient::Reply> ProtocolClient::readReply(int timeoutMs,
-                                                               std::vector<Reply>* keepAlives) {
+ProtocolClient::MaybeReply ProtocolClient::readReply(int timeoutMs, std::vector<Reply>* keepAlives) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         const auto line = readLine(remainingMs(end));

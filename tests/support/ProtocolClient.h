@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Patience.h"
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,7 +20,7 @@ public:
     ProtocolClient(const ProtocolClient&) = delete;
     ProtocolClient& operator=(const ProtocolClient&) = delete;
 
-    bool connect(uint16_t port, int timeoutMs = 5000);
+    bool connect(uint16_t port, int timeoutMs = kPatienceMs);
     void close();
     bool isOpen() const { return m_fd >= 0; }
 
@@ -31,9 +33,9 @@ public:
     bool send(const std::string& word, const std::string& params = "", const std::string& msgid = "");
 
     // The next line without its CR LF, converted to UTF-8; nothing when none arrives in time.
-    std::optional<std::string> readLine(int timeoutMs = 5000);
+    std::optional<std::string> readLine(int timeoutMs = kPatienceMs);
     // True when the server closed the connection within the time (after any lines still unread).
-    bool waitClosed(int timeoutMs = 5000);
+    bool waitClosed(int timeoutMs = kPatienceMs);
 
     struct Reply {
         std::string word;
@@ -42,9 +44,28 @@ public:
         // The value of an item of params, decoded.
         std::string value(const std::string& name) const;
     };
+    // A reply that may not have come. When it did not, -> reads an empty reply, so the checks on it fail and
+    // the rest of the test runs, where an empty std::optional would end the program.
+    class MaybeReply : public std::optional<Reply> {
+    public:
+        using std::optional<Reply>::optional;
+        MaybeReply(std::optional<Reply> reply) : std::optional<Reply>(std::move(reply)) {}
+        const Reply* operator->() const { return has_value() ? &**this : &none(); }
+
+    private:
+        static const Reply& none() {
+            static const Reply empty;
+            return empty;
+        }
+    };
     static Reply parse(const std::string& line);
     // Reads lines until one whose word is not "HUBS_KEEPALIVE"; keep-alive lines are collected.
-    std::optional<Reply> readReply(int timeoutMs = 5000, std::vector<Reply>* keepAlives = nullptr);
+    MaybeReply readReply(int timeoutMs = kPatienceMs, std::vector<Reply>* keepAlives = nullptr);
+
+    // Waits until the server handled every request sent before, for those without a reply: one connection's
+    // requests are answered in order, so the reply of a later one comes after them. True when that reply is
+    // the next one (no other came first); needs a logged-in connection.
+    bool handled(int timeoutMs = kPatienceMs);
 
     // A parameter list of quoted items, as requests carry them.
     static std::string quotedParams(std::initializer_list<std::pair<const char*, std::string>> items);

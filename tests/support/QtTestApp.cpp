@@ -1,7 +1,10 @@
 #include "tests/support/QtTestApp.h"
 
+#include "tests/support/Patience.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -28,20 +31,21 @@ void ensureQtApp(bool withGui) {
 
 namespace {
 
-// Polls every 5 ms for the window that find gives, for about ten seconds; runs the action on it once, or
-// adds the failure when it never comes.
+// Polls every 5 ms for the window that find gives; runs the action on it once, or adds the failure when it
+// does not come within the patience of a wait for what must come.
 void whenFound(std::function<QWidget*()> find, std::function<void(QWidget*)> action, std::string missing) {
     auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
+    auto waited = std::make_shared<QElapsedTimer>();
+    waited->start();
     QObject::connect(timer, &QTimer::timeout,
-                     [timer, tries, find = std::move(find), action = std::move(action), missing] {
+                     [timer, waited, find = std::move(find), action = std::move(action), missing] {
                          if (QWidget* window = find()) {
                              timer->stop();
                              timer->deleteLater();
                              action(window);
                              return;
                          }
-                         if (++*tries > 2000) {
+                         if (waited->hasExpired(kPatienceMs)) {
                              timer->stop();
                              timer->deleteLater();
                              ADD_FAILURE() << missing;

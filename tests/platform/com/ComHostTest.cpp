@@ -132,7 +132,7 @@ TEST_F(ComHostTest, LibraryUnloadsOnlyWhenNoObjectOfItLives) {
 }
 
 TEST_F(ComHostTest, ThreadsCreateAndUseTheirOwnObjectsAtTheSameTime) {
-    std::vector<std::thread> threads;
+    std::vector<std::jthread> threads;
     std::atomic<int> echoed{0};
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&echoed, t] {

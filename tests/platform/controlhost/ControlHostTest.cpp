@@ -10,6 +10,7 @@
 #include "platform/controlhost/cStdPicture.h"
 #include "tests/support/ErrorOf.h"
 
+#include "tests/support/Patience.h"
 #include "tests/support/RealWindow.h"
 
 #include <QApplication>
@@ -273,7 +274,7 @@ TEST_F(HostWidget, ShowsTheSurfaceAndPassesMouseClicksAndSizes) {
     sibling->setGeometry(60, 20, 40, 30);
     parent.resize(120, 80);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, kPatienceMs));
     EXPECT_EQ(control.ScaleWidth(), 40);
     EXPECT_EQ(control.ScaleHeight(), 30);
     EXPECT_EQ(host->grab().toImage().pixelColor(5, 5), QColor(0xFF, 0, 0));
@@ -307,7 +308,7 @@ TEST_F(HostWidget, DoubleClickIsOneClickThenDblClickAlone) {
     host->setGeometry(10, 10, 40, 30);
     parent.resize(60, 50);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, kPatienceMs));
     RealDoubleClick(host, QPoint(5, 5));
     EXPECT_EQ(control.mouse, "Down Up Click DblClick Up ");
     control.mouse.clear();
@@ -368,7 +369,9 @@ TEST_F(HostWidget, RefreshInsideThePaintAsksForNoFurtherPaint) {
     auto& control = static_cast<ProbeControl&>(host->Control());
     host->setGeometry(0, 0, 20, 20);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.paints >= 1; }, kPatienceMs));
+    // A moment to settle, then no paint asks for another.
     QTest::qWait(20);
     const int paints = control.paints;
     EXPECT_GE(paints, 1);
@@ -414,7 +417,7 @@ TEST_F(HostWidget, ControlSizesItselfInTwipsAndResizesAtOnceWhileHidden) {
     EXPECT_EQ(host->size(), QSize(40, 20));
     EXPECT_DOUBLE_EQ(host->Extender()->Width, 600);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, kPatienceMs));
     EXPECT_EQ(control.resizes, 1) << "showing brings no second Resize";
 
     cHeadlessSite site;
@@ -431,7 +434,7 @@ TEST_F(HostWidget, HonoursTheSurfacesEnabledStateBackColourPointerAndIcon) {
     auto& control = static_cast<ProbeControl&>(host->Control());
     host->setGeometry(0, 0, 40, 30);
     parent.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent, kPatienceMs));
 
     control.SetEnabled(false);
     QTest::mouseClick(host, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +77,24 @@ TEST(GeneralUtility, AppendToLogFileAddsLinesAndCreatesTheFile) {
 
 TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {
     TempFolder dir;
+    // Undone, and the holder ended, on every path: a failed check leaves no process or setting behind.
+    struct Guard {
+        pid_t holder = -1;
+        int ready[2] = {-1, -1};
+        int release[2] = {-1, -1};
+        ~Guard() {
+            if (holder > 0) {
+                ::kill(holder, SIGKILL);
+                ::waitpid(holder, nullptr, 0);
+            }
+            for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            }
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    } guard;
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     // The answer is decided once per process, so each side of the test asks in a process of its own.
     const pid_t alone = ::fork();
@@ -86,20 +106,19 @@ TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "no other instance runs";
 
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
+    ASSERT_EQ(::pipe(guard.ready), 0);
+    ASSERT_EQ(::pipe(guard.release), 0);
+    guard.holder = ::fork();
+    if (guard.holder == 0) {
         const bool first = !GeneralUtility.PreviousInstance();
         GeneralUtility.DescribeInstance("profile 'Studio'");
         char c = first ? 'y' : 'n';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(release[0], &c, 1);
+        (void)!::write(guard.ready[1], &c, 1);
+        (void)!::read(guard.release[0], &c, 1);
         ::_exit(0);
     }
     char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(::read(guard.ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'y');
     // The lock is one per configuration store: another store's instance runs beside the first.
     TempFolder otherStore;
@@ -113,12 +132,9 @@ TEST(GeneralUtility, PreviousInstanceSeesAnotherProcess) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "an instance on another store blocked this one";
     EXPECT_TRUE(GeneralUtility.PreviousInstance());
     EXPECT_EQ(GeneralUtility.PreviousInstanceDescription(), "profile 'Studio'");
-    (void)!::write(release[1], &c, 1);
-    ::waitpid(holder, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
-        ::close(fd);
-    }
-    ::unsetenv("XDG_RUNTIME_DIR");
+    (void)!::write(guard.release[1], &c, 1);
+    ::waitpid(guard.holder, &status, 0);
+    guard.holder = -1;
 }
 
 TEST(AnsiText, WindowsCodePageRoundTrip) {

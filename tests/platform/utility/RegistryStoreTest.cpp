@@ -538,7 +538,7 @@ TEST_F(RegistryStoreTest, ThreadsUseTheirOwnConnections) {
     constexpr int kThreads = 4;
     constexpr int kWrites = 50;
     std::vector<int> failures(kThreads, 0);
-    std::vector<std::thread> threads;
+    std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &failures] {
             for (int i = 0; i < kWrites; ++i) {

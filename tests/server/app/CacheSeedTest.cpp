@@ -13,12 +13,14 @@
 #include "server/app/frmCacheSeedCalc.h"
 #include "server/app/frmMain.h"
 #include "server/core/cHUBServerSettings.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,9 +246,10 @@ TEST_F(CacheSeed, TheEstimateCountsWholeIntroAndExtroTime) {
     bool ok = false;
     // The scan runs once the dialog shows and lets the event loop run on its way: its result is in when a
     // picture other than the searching one shows.
-    int polls = 0;
+    QElapsedTimer scanning;
+    scanning.start();
     std::function<void()> readWhenScanned = [&] {
-        if (!calc.okShown() && !calc.failShown() && ++polls < 2000) {
+        if (!calc.okShown() && !calc.failShown() && !scanning.hasExpired(kPatienceMs)) {
             QTimer::singleShot(5, &calc, readWhenScanned);
             return;
         }

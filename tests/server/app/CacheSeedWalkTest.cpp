@@ -174,7 +174,7 @@ TEST_F(PreSeed, CancelFromTheProgressStopsTheItemAndTheWalk) {
 TEST_F(PreSeed, AClientDownloadingTheItemBeingSeededGetsItsFile) {
     ProtocolClient client;
     ASSERT_TRUE(f.connectLoginSelect(client));
-    std::optional<ProtocolClient::Reply> reply;
+    ProtocolClient::MaybeReply reply;
     walk.view.progress = [&](int32_t) {
         if (!reply) {
             client.send(
@@ -182,7 +182,7 @@ TEST_F(PreSeed, AClientDownloadingTheItemBeingSeededGetsItsFile) {
                 ProtocolClient::quotedParams(
                     {{"reference", "1001"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "1"}}),
                 "7");
-            reply = client.readReply(20000);
+            reply = client.readReply();
         }
     };
     ASSERT_TRUE(walk.Run("1001", "1001", false));

@@ -11,6 +11,7 @@
 #include "server/app/frmCacheSeed.h"
 #include "server/app/frmMain.h"
 #include "server/core/cHUBServerSettings.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/QtTestApp.h"
 
@@ -55,7 +56,7 @@ protected:
     void connectClient(ProtocolClient& client) {
         ASSERT_TRUE(client.connect(app.port));
         ASSERT_TRUE(client.readLine());
-        ProtocolClient::pump(50);
+        ProtocolClient::pumpUntil([&] { return window.clsCmdchannel->Connected(); }, kPatienceMs);
         ASSERT_TRUE(window.clsCmdchannel->Connected());
     }
     bool cacheKept() const { return FileUtility.FileExists(cachedFile); }

@@ -1,6 +1,7 @@
 #include "tests/server/app/AppTestSupport.h"
 
 #include "platform/playout/PlayoutGlobals.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "server/app/SetupWizardSeam.h"
 #include "server/app/Tavona3_Common_FN.h"
@@ -116,7 +117,8 @@ TEST_F(RunningServer, ConnectingClientIsShownAndTheTimerRuns) {
     ProtocolClient client;
     ASSERT_TRUE(client.connect(app.port));
     ASSERT_TRUE(client.readLine());
-    ProtocolClient::pump(50);
+    ProtocolClient::pumpUntil([&] { return historyRows(window).size() >= 2 && window.idleTimerEnabled(); },
+                              kPatienceMs);
     const auto rows = historyRows(window);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].rfind(
@@ -126,7 +128,7 @@ TEST_F(RunningServer, ConnectingClientIsShownAndTheTimerRuns) {
     EXPECT_TRUE(window.idleTimerEnabled());
 
     client.close();
-    ProtocolClient::pumpUntil([&] { return historyRows(window).size() >= 3; }, 1000);
+    ProtocolClient::pumpUntil([&] { return historyRows(window).size() >= 3; }, kPatienceMs);
     EXPECT_EQ(historyRows(window).back(), "Command Connection Closed");
     EXPECT_FALSE(window.idleTimerEnabled());
 }
@@ -243,8 +245,12 @@ TEST_F(RunningServer, EveryEndOfTheConnectionClearsTheUserOnce) {
         const size_t before = historyRows(window).size();
 
         c.end(client);
-        ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, 2000);
-        ProtocolClient::pump(20);
+        ProtocolClient::pumpUntil(
+            [&] {
+                return !window.clsCmdchannel->Connected() && !window.idleTimerEnabled() &&
+                       historyRows(window).size() >= before + c.rows.size();
+            },
+            kPatienceMs);
         EXPECT_EQ(window.currentUser(), "No User Logged In");
         EXPECT_EQ(window.connectTime(), "");
         EXPECT_FALSE(window.idleTimerEnabled());
@@ -282,7 +288,7 @@ TEST_F(RunningServer, ResetConnectionAsksOnlyWhileAClientIsConnected) {
     ProtocolClient client;
     ASSERT_TRUE(client.connect(app.port));
     ASSERT_TRUE(client.readLine());
-    ProtocolClient::pump(50);
+    ProtocolClient::pumpUntil([&] { return window.idleTimerEnabled(); }, kPatienceMs);
     app.boxes->answer = [](const std::string&, int32_t) { return int32_t{MsgBoxResult::vbNo}; };
     window.ResetConnection(true);
     EXPECT_TRUE(app.boxes->asked("There is a user connected to this server!\r\nForcing"));
@@ -303,7 +309,7 @@ TEST_F(RunningServer, IdleClientIsDroppedOnlyPastTheLimit) {
     ProtocolClient client;
     ASSERT_TRUE(client.connect(app.port));
     ASSERT_TRUE(client.readLine());
-    ProtocolClient::pump(50);
+    ProtocolClient::pumpUntil([&] { return window.clsCmdchannel->Connected(); }, kPatienceMs);
     ASSERT_TRUE(window.clsCmdchannel->Connected());
 
     now += std::chrono::seconds(60);
@@ -362,11 +368,12 @@ TEST(MainWindowStartup, SizeLimiterGrowsAWindowRestoredBelowTheMinimum) {
     frmMain window;
     ASSERT_TRUE(window.Form_Load());
     window.resize(100, 100);
-    ProtocolClient::pump(20);
+    ProtocolClient::pumpUntil([&] { return window.frameGeometry().size() == QSize(267, 400); }, kPatienceMs);
     // 4000 by 6000 twips at 15 twips to the pixel.
     EXPECT_EQ(window.frameGeometry().width(), 267);
     EXPECT_EQ(window.frameGeometry().height(), 400);
     window.resize(700, 500);
+    // Short on purpose: the limiter leaves a large enough size alone.
     ProtocolClient::pump(20);
     EXPECT_EQ(window.size(), QSize(700, 500));
     window.Form_Unload();

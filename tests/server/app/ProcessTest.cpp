@@ -6,11 +6,13 @@
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/core/modCrypt.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -48,8 +50,11 @@ protected:
         return process;
     }
 
-    bool connectWithin(ProtocolClient& client, int ms) {
-        for (int waited = 0; waited < ms; waited += 100) {
+    // Connects once the program listens; false when it does not within the patience of a wait.
+    bool connectOnceListening(ProtocolClient& client) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!waited.hasExpired(kPatienceMs)) {
             if (client.connect(m_app.port, 200)) {
                 return true;
             }
@@ -67,7 +72,7 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     auto server = start({"/Profile=Demo", "/DEBUG"});
     ASSERT_TRUE(server->waitForStarted());
     ProtocolClient client;
-    ASSERT_TRUE(connectWithin(client, 15000)) << "the server did not listen";
+    ASSERT_TRUE(connectOnceListening(client)) << "the server did not listen";
     const auto greeting = client.readLine();
     ASSERT_TRUE(greeting);
     EXPECT_EQ(*greeting, "+Connected AppName=\"TavonaHub3\" Version=\"3.0.0\"");
@@ -75,21 +80,21 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
     std::string params = GeneralUtility.AddParameter("", "username", m_app.station.loginName(), "=", true);
     params = GeneralUtility.AddParameter(params, "password", MD5Hex(m_app.station.password()), "=", true);
     ASSERT_TRUE(client.send("HUBC_LOGIN", params, "1"));
-    const auto login = client.readReply(5000);
+    const auto login = client.readReply();
     ASSERT_TRUE(login);
     EXPECT_EQ(login->word, "HUBS_LOGGEDIN");
 
     auto second = start({"/Profile=Demo"});
-    ASSERT_TRUE(second->waitForFinished(15000));
+    ASSERT_TRUE(second->waitForFinished(kPatienceMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 3);
     EXPECT_EQ(server->state(), QProcess::Running);
 
     server->terminate();
-    ASSERT_TRUE(server->waitForFinished(15000));
+    ASSERT_TRUE(server->waitForFinished(kPatienceMs));
     EXPECT_EQ(server->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server->exitCode(), 0);
-    EXPECT_TRUE(client.waitClosed(2000));
+    EXPECT_TRUE(client.waitClosed());
 
     const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
     const std::string history = readFileBytes(m_app.logs.file(day + ".log"));
@@ -133,11 +138,11 @@ public:
         // one, and writes the number to its standard output once clients can connect.
         m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
                                 "-nolisten", "tcp", "-noreset"});
-        if (!m_server.waitForStarted(5000)) {
+        if (!m_server.waitForStarted(kPatienceMs)) {
             return;
         }
         QByteArray number;
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(kPatienceMs);
         while (!number.contains('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
             m_server.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
             number += m_server.readAllStandardOutput();
@@ -166,7 +171,7 @@ public:
         env.insert("DISPLAY", QString::fromStdString(m_name));
         list.setProcessEnvironment(env);
         list.start("xwininfo", {"-root", "-tree"});
-        list.waitForFinished(5000);
+        list.waitForFinished(kPatienceMs);
         return list.readAllStandardOutput().toStdString().find(" \"" + title + "\": ") != std::string::npos;
     }
 
@@ -268,7 +273,9 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         const std::string traceFile = env.value("TAVONA_DATA_DIR").toStdString() + "/logs/TavonaHub3." +
                                       QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
         bool shown = false;
-        for (int waited = 0; waited < 20000 && !shown && server.state() == QProcess::Running; waited += 100) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!shown && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
             shown = c.window ? display.hasWindow(c.window)
                              : readFileBytes(traceFile).find("Low Screen resolution") != std::string::npos;
             QThread::msleep(100);
@@ -276,10 +283,12 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         ASSERT_TRUE(shown) << (c.window ? c.window : "the question") << " never showed";
         QThread::msleep(c.window ? 300 : 1500);
         server.terminate();
-        ASSERT_TRUE(server.waitForFinished(15000)) << "the signal was ignored while the dialog was open";
+        ASSERT_TRUE(server.waitForFinished(kPatienceMs))
+            << "the signal was ignored while the dialog was open";
         EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(server.exitCode(), 0);
         ProtocolClient client;
+        // Short on purpose: nothing listens.
         EXPECT_FALSE(client.connect(app.port, 300)) << "never listened";
         // Closed as cancelled, the resolution question changed nothing.
         EXPECT_EQ(
@@ -307,9 +316,11 @@ public:
     // Waits for the window of that exact title, gives it the keyboard focus and sends it the steps, each an
     // xdotool command ("key" with key names, "type" with a text) with a moment after it; false when the
     // window never came.
-    bool operate(const std::string& title, const std::vector<QStringList>& steps, int waitMs = 20000) const {
+    bool operate(const std::string& title, const std::vector<QStringList>& steps) const {
         QString window;
-        for (int waited = 0; waited < waitMs && window.isEmpty(); waited += 100) {
+        QElapsedTimer waited;
+        waited.start();
+        while (window.isEmpty() && !waited.hasExpired(kPatienceMs)) {
             window = run({"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + "$")})
                          .section('\n', 0, 0);
             if (window.isEmpty()) {
@@ -336,7 +347,7 @@ private:
         env.insert("DISPLAY", QString::fromStdString(m_display));
         xdotool.setProcessEnvironment(env);
         xdotool.start("xdotool", args);
-        xdotool.waitForFinished(20000);
+        xdotool.waitForFinished(kPatienceMs);
         return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
     }
 
@@ -401,10 +412,11 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
         if (!nameTheProfile) {
             ASSERT_TRUE(keyboard.operate("Tavona Profiles", {{"key", "Escape"}}));
             // The program waits on its message until it is answered, then ends as a failed start.
+            // Short on purpose: the program does not end by itself.
             EXPECT_FALSE(server.waitForFinished(1500)) << "ended without a word";
             QThread::msleep(300);
             EXPECT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "no message";
-            ASSERT_TRUE(server.waitForFinished(15000));
+            ASSERT_TRUE(server.waitForFinished(kPatienceMs));
             EXPECT_EQ(server.exitCode(), 1);
             EXPECT_NE(readFileBytes(traceFile).find("No Profile chosen so finished"), std::string::npos);
             continue;
@@ -418,8 +430,9 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
         }
         ProtocolClient client;
         bool listening = false;
-        for (int waited = 0; waited < 20000 && !listening && server.state() == QProcess::Running;
-             waited += 200) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!listening && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
             listening = client.connect(port, 200);
             if (!listening) {
                 QThread::msleep(200);
@@ -433,7 +446,7 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
         EXPECT_TRUE(std::filesystem::exists(data.path() + "/Korrin/Tavona/Tavona3.mdb"));
 
         server.terminate();
-        ASSERT_TRUE(server.waitForFinished(15000));
+        ASSERT_TRUE(server.waitForFinished(kPatienceMs));
         EXPECT_EQ(server.exitCode(), 0);
     }
 }
@@ -578,9 +591,10 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {
     auto server = start({"/Profile=Nobody"});
-    ASSERT_TRUE(server->waitForFinished(15000));
+    ASSERT_TRUE(server->waitForFinished(kPatienceMs));
     EXPECT_EQ(server->exitCode(), 1);
     ProtocolClient client;
+    // Short on purpose: nothing listens.
     EXPECT_FALSE(client.connect(m_app.port, 500));
 }
 

@@ -1,12 +1,15 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/cNetServerCmdChannel.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempRegistry.h"
 #include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
 
 #include <cstring>
 #include <memory>
@@ -64,6 +67,7 @@ TEST_F(ChannelFrame, GreetsTheFirstClientAndRefusesTheNext) {
 
     // The first client notices nothing.
     EXPECT_TRUE(m_channel->Connected());
+    // Short on purpose: nothing comes.
     EXPECT_FALSE(first.readLine(100));
     EXPECT_TRUE(first.isOpen());
     EXPECT_EQ(m_events.seen, (std::vector<std::string>{"Connected"}));
@@ -74,7 +78,7 @@ TEST_F(ChannelFrame, ClientCloseEndsTheConnection) {
     ASSERT_TRUE(client.connect(m_port));
     ASSERT_TRUE(client.readLine());
     client.close();
-    ProtocolClient::pumpUntil([&] { return !m_channel->Connected(); }, 1000);
+    ProtocolClient::pumpUntil([&] { return !m_channel->Connected(); }, kPatienceMs);
     EXPECT_FALSE(m_channel->Connected());
     EXPECT_EQ(m_channel->ConnectStatus(), "Listening");
     EXPECT_EQ(m_events.seen, (std::vector<std::string>{"Connected", "ConnectionClose"}));
@@ -140,6 +144,7 @@ TEST_F(ChannelFrame, LinesBeforeLoginAreNoActivity) {
     ASSERT_TRUE(client.connect(m_port));
     ASSERT_TRUE(client.readLine());
     client.sendRaw("\r\nHUBC_CONNECT\r\nHUBC_LOGIN\r\n");
+    // Short on purpose: nothing comes.
     EXPECT_FALSE(client.readLine(100));
     EXPECT_EQ(m_channel->LastActive(), 0.0);
 }
@@ -169,7 +174,9 @@ TEST_F(ChannelFrame, ABurstOfConnectionsIsHeldUntilTaken) {
     } closer{fds};
     // The event loop does not run here: the server accepts nothing meanwhile.
     int established = 0;
-    for (int round = 0; round < 300 && established < kBurst; ++round) {
+    QElapsedTimer waited;
+    waited.start();
+    while (established < kBurst && !waited.hasExpired(kPatienceMs)) {
         established = 0;
         for (const int fd : fds) {
             pollfd p{fd, POLLOUT, 0};
@@ -203,7 +210,7 @@ TEST_F(ChannelFrame, ABurstOfConnectionsIsHeldUntilTaken) {
             }
             return greeted + refused >= kBurst;
         },
-        2500);
+        kPatienceMs);
     EXPECT_EQ(greeted, 1);
     EXPECT_EQ(refused, kBurst - 1);
 }

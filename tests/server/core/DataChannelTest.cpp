@@ -1,5 +1,6 @@
 #include "server/core/cNetDataChannel.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
@@ -78,11 +79,12 @@ protected:
         ProtocolClient client;
         EXPECT_TRUE(client.connect(m_port));
         client.sendRaw(request);
-        client.waitClosed(5000);
+        client.waitClosed();
         return m_lastBytes = drain(client);
     }
     static std::string drain(ProtocolClient& client) {
         std::string all;
+        // Closed already: every line is there.
         while (auto line = client.readLine(10)) {
             all += *line + "\r\n";
         }
@@ -107,7 +109,7 @@ TEST_F(DataChannel, SendsAFileInBlocksAfterAGetHeader) {
     ASSERT_TRUE(client.connect(m_port));
     client.sendRaw(std::string("get123") + '\0');
     EXPECT_TRUE(client.waitClosed());
-    const auto line = client.readLine(100);
+    const auto line = client.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, std::string("PUT123") + '\0' + std::string(20000, 'a'));
     EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 20002}));
@@ -138,7 +140,7 @@ TEST_F(DataChannel, DownloadsEveryByteOfOddSizes) {
         ASSERT_TRUE(client.connect(m_port));
         client.sendRaw(std::string("GET5") + '\0');
         EXPECT_TRUE(client.waitClosed());
-        const auto line = client.readLine(100);
+        const auto line = client.readLine();
         ASSERT_TRUE(line) << size;
         EXPECT_TRUE(*line == std::string("PUT5") + '\0' + content.substr(0, size - 2)) << size;
         std::vector<int32_t> blocks;
@@ -172,9 +174,10 @@ TEST_F(DataChannel, ACancelInsideAGroupStopsAtItsBlock) {
     ASSERT_TRUE(client.connect(m_port));
     client.sendRaw(std::string("GET6") + '\0');
     EXPECT_TRUE(client.waitClosed());
-    const auto line = client.readLine(100);
+    const auto line = client.readLine();
     ASSERT_TRUE(line);
     EXPECT_TRUE(*line == std::string("PUT6") + '\0' + content.substr(0, 4 * 8000 - 2));
+    // Closed already: no wait.
     EXPECT_FALSE(client.readLine(100));
     EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 24001, 32001}));
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 6", "close"}));
@@ -193,10 +196,10 @@ struct Reader {
 std::string fetchInThread(uint16_t port, const std::string& request, Reader how = {}) {
     std::string received;
     std::atomic<bool> done = false;
-    std::thread reader([&] {
+    std::jthread reader([&] {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         // A server that never closes fails the test instead of holding it.
-        const timeval limit{20, 0};
+        const timeval limit{kPatienceMs / 1000, 0};
         ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         if (how.receiveBuffer > 0) {
             ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &how.receiveBuffer, sizeof how.receiveBuffer);
@@ -219,7 +222,7 @@ std::string fetchInThread(uint16_t port, const std::string& request, Reader how 
         ::close(s);
         done = true;
     });
-    ProtocolClient::pumpUntil([&] { return done.load(); }, 20000);
+    ProtocolClient::pumpUntil([&] { return done.load(); }, kPatienceMs);
     reader.join();
     return received;
 }
@@ -253,7 +256,7 @@ TEST_F(DataChannel, ReceivesAnOddSizedUploadWhole) {
         client.sendRaw(content.substr(at, 30011));
     }
     client.close();
-    ProtocolClient::pumpUntil([&] { return !m_owner.received.empty(); }, 2000);
+    ProtocolClient::pumpUntil([&] { return !m_owner.received.empty(); }, kPatienceMs);
     EXPECT_TRUE(m_owner.received == content) << m_owner.received.size();
 }
 
@@ -265,7 +268,7 @@ TEST_F(DataChannel, ReceivesAnUploadSplitAcrossArrivals) {
     client.sendRaw(std::string(1, '\0') + "first ");
     client.sendRaw("second");
     client.close();
-    ProtocolClient::pumpUntil([&] { return !m_owner.received.empty(); }, 1000);
+    ProtocolClient::pumpUntil([&] { return !m_owner.received.empty(); }, kPatienceMs);
     EXPECT_EQ(m_owner.received, "first second");
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"receive 123", "received 123", "close"}));
 }
@@ -303,7 +306,7 @@ TEST_F(DataChannel, ListenAbandonsAHalfReceivedUpload) {
     ProtocolClient client;
     ASSERT_TRUE(client.connect(m_port));
     client.sendRaw(std::string("PUT9") + '\0' + "partial");
-    ProtocolClient::pump(20);
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !m_owner.log.empty(); }, kPatienceMs));
     ASSERT_TRUE(m_channel.listen(m_port));
     EXPECT_FALSE(std::ifstream(m_owner.receivePath).good());
     EXPECT_EQ(m_owner.received, "");
@@ -332,7 +335,7 @@ TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
     ProtocolClient client;
     ASSERT_TRUE(client.connect(port));
     client.sendRaw(std::string("PUT7") + '\0' + "some bytes then nothing");
-    EXPECT_TRUE(client.waitClosed(3000));
+    EXPECT_TRUE(client.waitClosed());
     EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
     EXPECT_EQ(owner.received, "");
     EXPECT_FALSE(std::ifstream(owner.receivePath).good());
@@ -405,7 +408,7 @@ TEST(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) {
     ProtocolClient idle;
     ASSERT_TRUE(idle.connect(port));
     idle.sendRaw(std::string("GET1") + '\0');
-    ProtocolClient::pumpUntil([&] { return !owner.failures.empty(); }, 5000);
+    ProtocolClient::pumpUntil([&] { return !owner.failures.empty(); }, kPatienceMs);
     EXPECT_EQ(owner.failures, (std::vector<std::string>{"The transfer stalled"}));
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"}));
 
@@ -446,7 +449,8 @@ TEST(DataChannelErrors, AnOwnersErrorEndsTheTransferNotTheServer) {
     ProtocolClient failing;
     ASSERT_TRUE(failing.connect(port));
     failing.sendRaw(std::string("GETboom") + '\0');
-    EXPECT_TRUE(failing.waitClosed(3000));
+    EXPECT_TRUE(failing.waitClosed());
+    // Closed already: no wait.
     EXPECT_FALSE(failing.readLine(10));
 
     ProtocolClient next;

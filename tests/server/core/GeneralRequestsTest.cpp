@@ -13,6 +13,7 @@
 #include "server/core/modCrypt.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
@@ -21,6 +22,7 @@
 
 #include <QDate>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <algorithm>
@@ -45,12 +47,12 @@ protected:
     ChannelFixture f;
     ProtocolClient client;
 
-    std::optional<ProtocolClient::Reply> ask(const std::string& word, const std::string& params = "",
-                                             const std::string& msgid = "9") {
+    ProtocolClient::MaybeReply ask(const std::string& word, const std::string& params = "",
+                                   const std::string& msgid = "9") {
         client.send(word, params, msgid);
-        return client.readReply(word == "HUBC_LOGIN" || word == "HUBC_SELECTDB" ? 5000 : 1500);
+        return client.readReply();
     }
-    std::optional<ProtocolClient::Reply> login(const std::string& user, const std::string& digest) {
+    ProtocolClient::MaybeReply login(const std::string& user, const std::string& digest) {
         return ask("HUBC_LOGIN", ProtocolClient::quotedParams({{"username", user}, {"password", digest}}));
     }
 };
@@ -77,6 +79,7 @@ TEST_F(GeneralRequests, ASquatterIsDroppedAfterTheLoginGraceTime) {
     ProtocolClient squatter;
     std::string trace = traceOf([&] {
         ASSERT_TRUE(f.connect(squatter));
+        // Short looks: the squatter keeps talking until it is dropped.
         for (int i = 0; i < 20 && squatter.isOpen() && !squatter.waitClosed(50); ++i) {
             squatter.send("HUBC_CONNECT", "", std::to_string(i));
             // Fewer failed logins than drop a connection.
@@ -85,7 +88,7 @@ TEST_F(GeneralRequests, ASquatterIsDroppedAfterTheLoginGraceTime) {
             }
             squatter.sendRaw("\r\n");
         }
-        EXPECT_TRUE(squatter.waitClosed(2000));
+        EXPECT_TRUE(squatter.waitClosed());
     });
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(f.channel->Connected());
@@ -98,14 +101,16 @@ TEST_F(GeneralRequests, ASquatterIsDroppedAfterTheLoginGraceTime) {
     ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
     const Date loggedIn = f.channel->LastActive();
     EXPECT_GT(loggedIn, 40000.0);
+    // Past the grace time on purpose: the client is not dropped.
     ProtocolClient::pump(600);
     EXPECT_TRUE(f.channel->Connected());
     client.sendRaw("\r\n");
+    // Short on purpose: an empty line has no reply.
     EXPECT_FALSE(client.readLine(100));
     EXPECT_GT(f.channel->LastActive(), loggedIn);
     // Starting over logs it out: the grace time runs again.
     ASSERT_TRUE(ask("HUBC_CONNECT"));
-    EXPECT_TRUE(client.waitClosed(2000));
+    EXPECT_TRUE(client.waitClosed());
     EXPECT_EQ(f.events.seen.back(), "ConnectionFail Not logged in within 0.4 seconds");
 }
 
@@ -159,6 +164,7 @@ TEST_F(GeneralRequests, LoginOutcomes) {
     EXPECT_EQ(reply->word, "HUBS_LOGISEMPTY");
     ASSERT_TRUE(ask("HUBC_CONNECT"));
     client.send("HUBC_GETCURRENTHOUR", "", "10");
+    // Short on purpose: no reply comes.
     EXPECT_FALSE(client.readLine(300));
 }
 
@@ -323,6 +329,7 @@ TEST_F(GeneralRequests, CurrentHourAndCacheClearing) {
     std::ofstream(cached) << "x";
     f.settings->AllowClientToClearCache = false;
     client.send("HUBC_CLEARCACHE", "", "5");
+    // Short on purpose: no reply comes.
     EXPECT_FALSE(client.readLine(300));
     EXPECT_TRUE(std::filesystem::exists(cached));
     f.settings->AllowClientToClearCache = true;
@@ -354,7 +361,7 @@ TEST_F(GeneralRequests, CacheClearingOfAStationOrProgramFolderIsRefused) {
         ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
         f.events.seen.clear();
         client.send("HUBC_CLEARCACHE", "", "5");
-        EXPECT_FALSE(client.readLine(300)) << folder;
+        EXPECT_TRUE(client.handled()) << folder << ": no reply but the next one";
         EXPECT_TRUE(f.events.seen.empty()) << folder;
         std::vector<std::string> after;
         for (const auto& e : std::filesystem::directory_iterator(folder)) {
@@ -424,7 +431,7 @@ protected:
                     ProtocolClient::quotedParams(
                         {{"reference", GeneralUtility.DateToText(ref)}, {"lock", on ? "1" : "0"}}),
                     "");
-        ProtocolClient::pump(30);
+        EXPECT_TRUE(client.handled());
     }
     size_t lockEvents() {
         return std::count_if(f.events.seen.begin(), f.events.seen.end(),
@@ -483,7 +490,7 @@ TEST_F(ItemLocks, LockFlagIsSetOnlyByTheNumberOne) {
             "HUBC_LOCKITEM",
             ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", c.lock}}),
             "");
-        ProtocolClient::pump(30);
+        EXPECT_TRUE(client.handled());
         EXPECT_EQ((flagsOf(ref) & lifHeld) != 0, c.held) << "lock=" << c.lock;
         lock(ref, false);
     }
@@ -492,14 +499,14 @@ TEST_F(ItemLocks, LockFlagIsSetOnlyByTheNumberOne) {
 TEST_F(ItemLocks, EveryWayAConnectionEndsReleasesTheHolds) {
     const auto heldAfter = [&](auto end) {
         client.close();
-        ProtocolClient::pumpUntil([&] { return !f.channel || !f.channel->Connected(); }, 500);
+        ProtocolClient::pumpUntil([&] { return !f.channel || !f.channel->Connected(); }, kPatienceMs);
         EXPECT_TRUE(f.connectLoginSelect(client));
         const auto refs = songs();
         lock(refs[0], true);
         lock(refs[1], true);
         EXPECT_NE(flagsOf(refs[1]) & lifHeld, 0);
         end();
-        ProtocolClient::pumpUntil([&] { return !f.channel || !f.channel->Connected(); }, 500);
+        ProtocolClient::pumpUntil([&] { return !f.channel || !f.channel->Connected(); }, kPatienceMs);
         return (flagsOf(refs[0]) | flagsOf(refs[1])) & lifHeld;
     };
     EXPECT_EQ(heldAfter([&] { client.close(); }), 0) << "client close";
@@ -535,7 +542,7 @@ TEST(HoldJournalServer, DISABLED_HoldsUntilKilled) {
         client.send("HUBC_LOCKITEM",
                     ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}));
     }
-    ProtocolClient::pump(200);
+    ASSERT_TRUE(client.handled());
     {
         std::ofstream out(std::string(info) + ".new");
         out << gStationDatabase->path() << "\n"
@@ -574,7 +581,9 @@ TEST(HoldJournal, MarksOfAKilledServerAreClearedAtTheNextStartAndNoOthers) {
     char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    for (int i = 0; i < 600 && !std::filesystem::exists(infoFile); ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!std::filesystem::exists(infoFile) && !waited.hasExpired(kPatienceMs)) {
         ::usleep(50000);
     }
     ::kill(pid, SIGKILL);
@@ -651,6 +660,7 @@ TEST_F(GeneralRequests, LinesAreCutAtCrLfWhateverTheirPackets) {
     // One request over three packets, with a lone LF that does not end the line.
     client.sendRaw("HUBC_CON");
     client.sendRaw("NECT msgid=\"3\"\n");
+    // Short on purpose: the line is not whole yet, so no reply comes.
     EXPECT_FALSE(client.readLine(150));
     client.sendRaw(" x=1\r\n");
     const auto reply = client.readReply();
@@ -698,21 +708,22 @@ TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest
     ProtocolClient next;
     host.duringLogin = [&] {
         client.close();
-        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 1000);
+        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
         ASSERT_TRUE(next.connect(f.port));
-        ProtocolClient::pumpUntil([&] { return f.channel->Connected(); }, 1000);
+        ProtocolClient::pumpUntil([&] { return f.channel->Connected(); }, kPatienceMs);
     };
     ASSERT_TRUE(f.connect(client));
     client.send(
         "HUBC_LOGIN",
         ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", f.passwordDigest()}}),
         "1");
-    ProtocolClient::pumpUntil([&] { return next.isOpen(); }, 1000);
+    ProtocolClient::pumpUntil([&] { return next.isOpen(); }, kPatienceMs);
     const auto greeting = next.readLine();
     ASSERT_TRUE(greeting);
     EXPECT_EQ(greeting->rfind("+Connected AppName=", 0), 0u) << *greeting;
     // The old client's login neither answers nor admits the new one.
     next.send("HUBC_GETCURRENTHOUR", "", "2");
+    // Short on purpose: no reply comes.
     EXPECT_FALSE(next.readLine(300));
     next.send("HUBC_CONNECT", "", "3");
     const auto reply = next.readReply();
@@ -769,6 +780,7 @@ TEST_F(GeneralRequests, TraceNeverHoldsTheDigestSplitOverArrivals) {
         // Cut inside the name, after the name's "=" and quote, and inside the value.
         for (const size_t cut : {name + 4, value, value + 16}) {
             client.sendRaw(line.substr(0, cut));
+            // Lets the first part arrive alone; a later arrival only joins the parts, which is tested too.
             ProtocolClient::pump(50);
             client.sendRaw(line.substr(cut));
             EXPECT_TRUE(client.readReply()) << cut;
@@ -876,7 +888,7 @@ TEST(HoldJournal, EachProfileNameHasAFileOfItsOwn) {
     const Date ref = item->Reference;
     client.send("HUBC_LOCKITEM",
                 ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}));
-    ProtocolClient::pump(100);
+    ASSERT_TRUE(client.handled());
     ASSERT_NE(gStationDatabase->GetItem(ref, false)->Flags & lifHeld, 0);
 
     gProfileName = "Demo_X";
@@ -946,7 +958,7 @@ TEST_F(ItemLocks, AHoldThatCannotBeRecordedIsRefusedWithAReply) {
     next.send("HUBC_LOCKITEM",
               ProtocolClient::quotedParams({{"reference", GeneralUtility.DateToText(ref)}, {"lock", "1"}}),
               "6");
-    EXPECT_FALSE(next.readLine(200));
+    EXPECT_TRUE(next.handled()) << "no reply but the next one";
     EXPECT_NE(flagsOf(ref) & lifHeld, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/core/cHoldJournal.h"
 #include "tests/support/ChannelFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -41,10 +42,12 @@ Date refOf(const std::string& serialised) {
 struct OrderedEvents : RecordedChannelEvents {
     ProtocolClient* client = nullptr;
     std::vector<std::string> order;
-    std::optional<ProtocolClient::Reply> early;
+    ProtocolClient::MaybeReply early;
     void LogOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override {
         RecordedChannelEvents::LogOperation(eAction, bSuccess, strDescription);
         if (client && !early) {
+            // A reply sent before the event is in the socket already: a short look finds it, and a longer
+            // one would only wait out the replies that come after.
             if (const auto line = client->readLine(100)) {
                 early = ProtocolClient::parse(*line);
                 order.push_back("reply");
@@ -73,14 +76,15 @@ protected:
     }
 
     // The reply of one request; nothing when none comes.
-    std::optional<ProtocolClient::Reply> ask(const std::string& word, const std::string& params,
-                                             int timeoutMs = 1500) {
+    ProtocolClient::MaybeReply ask(const std::string& word, const std::string& params,
+                                   int timeoutMs = kPatienceMs) {
         events.order.clear();
         events.early.reset();
         client.send(word, params, "7");
-        // The reply is taken by the event recorder when it comes first.
-        std::optional<ProtocolClient::Reply> reply;
-        for (int waited = 0; !reply && !events.early && waited < timeoutMs; waited += 50) {
+        // The reply is taken by the event recorder when it comes first, so it is read in short slices.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        ProtocolClient::MaybeReply reply;
+        while (!reply && !events.early && std::chrono::steady_clock::now() < end) {
             reply = client.readReply(50);
         }
         if (events.early) {
@@ -90,6 +94,14 @@ protected:
             events.order.push_back("reply");
         }
         return reply;
+    }
+    // Takes or releases a hold, which has no reply, and returns once the server handled it.
+    void hold(Date reference, bool on) {
+        events.client = nullptr;
+        client.send("HUBC_LOCKITEM",
+                    ProtocolClient::quotedParams({{"reference", ref(reference)}, {"lock", on ? "1" : "0"}}));
+        EXPECT_TRUE(client.handled());
+        events.client = &client;
     }
     std::string lastEvent() const { return events.seen.empty() ? "" : events.seen.back(); }
 
@@ -121,8 +133,7 @@ protected:
         }
         return refs;
     }
-    std::optional<ProtocolClient::Reply> section(const std::string& op, Date start,
-                                                 const std::string& numItems = "1") {
+    ProtocolClient::MaybeReply section(const std::string& op, Date start, const std::string& numItems = "1") {
         return ask("HUBC_GETLOGSECTION", ProtocolClient::quotedParams(
                                              {{"numitems", numItems}, {"startref", ref(start)}, {"op", op}}));
     }
@@ -275,7 +286,8 @@ TEST_F(LogRequests, PagesReadWhileAnotherConnectionWrites) {
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
     std::atomic<int> busy = 0;
-    std::thread writer([&] {
+    // Joined on every path, so a failed assertion below reports instead of ending the program.
+    std::jthread writer([&] {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(f.station.station().databasePath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
             SQLITE_OK) {
@@ -283,7 +295,7 @@ TEST_F(LogRequests, PagesReadWhileAnotherConnectionWrites) {
             sqlite3_close(db);
             return;
         }
-        sqlite3_busy_timeout(db, 2000);
+        sqlite3_busy_timeout(db, kPatienceMs);
         sqlite3_stmt* update = nullptr;
         sqlite3_prepare_v2(db, "UPDATE LogItems SET Title = ?1 WHERE Reference = ?2", -1, &update, nullptr);
         for (int i = 0; !stop && i < 400; ++i) {
@@ -301,6 +313,10 @@ TEST_F(LogRequests, PagesReadWhileAnotherConnectionWrites) {
         sqlite3_finalize(update);
         sqlite3_close(db);
     });
+    struct StopWriter {
+        std::atomic<bool>& stop;
+        ~StopWriter() { stop = true; }
+    } stopWriter{stop};
     int pages = 0;
     for (; pages < 60; ++pages) {
         const auto reply = section("", items.front()->Reference, "40");
@@ -334,9 +350,7 @@ TEST_F(LogRequests, SentItemIsStoredAndNotified) {
     const auto song = ofType(litAudio)[1];
     ASSERT_TRUE(song);
     // A hold taken after the client read the item survives its edit.
-    client.send("HUBC_LOCKITEM",
-                ProtocolClient::quotedParams({{"reference", ref(song->Reference)}, {"lock", "1"}}));
-    ProtocolClient::pump(30);
+    hold(song->Reference, true);
     auto edited = *song;
     edited.Title(1, "New \"Title\" = 100%");
     auto reply =
@@ -401,6 +415,7 @@ TEST_F(LogRequests, SentItemRefusals) {
     EXPECT_EQ(item(onMarker.Reference)->ItemType, litHourMarker);
 
     const size_t seen = events.seen.size();
+    // Short on purpose: no reply comes.
     EXPECT_FALSE(ask("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", "   "}}), 300));
     EXPECT_EQ(events.seen.size(), seen);
 }
@@ -485,8 +500,7 @@ TEST_F(LogRequests, AMovedHoldThatCannotBeRecordedEnds) {
     TempFolder dir;
     const std::string journal = dir.file("held.journal");
     f.channel->setHoldJournal(journal);
-    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(src)}, {"lock", "1"}}));
-    ProtocolClient::pump(30);
+    hold(src, true);
     ASSERT_NE(item(src)->Flags & lifHeld, 0);
     std::filesystem::remove(journal);
     std::filesystem::create_directory(journal);
@@ -508,8 +522,7 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
     const Date dst = songs[1]->Reference;
     const std::string d1 = LogItemDescription(songs[4]);
     const std::string d2 = LogItemDescription(songs[1]);
-    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(src)}, {"lock", "1"}}));
-    ProtocolClient::pump(30);
+    hold(src, true);
 
     auto reply = ask("HUBC_MOVELOGITEM",
                      ProtocolClient::quotedParams({{"sourceref", ref(src)}, {"destref", ref(dst)}}));
@@ -529,8 +542,7 @@ TEST_F(LogRequests, ItemsMoveAboveAnotherAndTheirHoldFollows) {
     const auto& journal = f.channel->holdJournal().entries();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].reference, moved);
-    client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", ref(moved)}, {"lock", "0"}}));
-    ProtocolClient::pump(30);
+    hold(moved, false);
     EXPECT_EQ(item(moved)->Flags & lifHeld, 0);
     EXPECT_TRUE(f.channel->holdJournal().entries().empty());
 
@@ -769,7 +781,7 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
     };
     for (const auto& c : cases) {
         client.send(c.word, c.params, "3");
-        const auto reply = client.readReply(1500);
+        const auto reply = client.readReply();
         ASSERT_TRUE(reply) << c.word;
         EXPECT_EQ(reply->word, c.reply) << c.word;
         EXPECT_EQ(reply->messageId, "3");
@@ -778,6 +790,7 @@ TEST(LogRequestsWithoutDatabase, AnswerAsAnEmptyLog) {
         }
     }
     client.send("HUBC_LOCKITEM", ProtocolClient::quotedParams({{"reference", someRef}, {"lock", "1"}}), "4");
+    // Short on purpose: no reply comes.
     EXPECT_FALSE(client.readLine(200));
     EXPECT_TRUE(f.channel->Connected());
 }

@@ -3,6 +3,7 @@
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/raster/RasterImage.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "tests/support/Patience.h"
 #include "tests/support/RealWindow.h"
 #include "widgets/dialogs/ProfileIcons.h"
 #include "widgets/dialogs/ProfileRegistry.h"
@@ -155,7 +156,7 @@ TEST_F(ProfileChooserTest, ALongDescriptionStaysBelowTheTilesIcon) {
     frmProfiles form;
     form.BuildTiles();
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const int iconRows = 6 + 2 + 32;
     auto parts = [&form, iconRows](int index) {
         const QImage tile = ScreenPixels(form.Tile(index));

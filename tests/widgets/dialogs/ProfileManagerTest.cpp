@@ -1,5 +1,6 @@
 #include "tests/widgets/dialogs/DialogsTest.h"
 
+#include "tests/support/Patience.h"
 #include "tests/support/ShippedFont.h"
 #include "widgets/dialogs/frmGoodInputBox.h"
 #include "widgets/dialogs/frmProfileManagement.h"
@@ -261,7 +262,7 @@ TEST_F(ProfileManagerTest, AnEditOpenWhenTheManagerGoesStoresNothing) {
     AddProfile("Studio1", "Old");
     auto form = Open();
     // Active, so that the editor has the focus and the window's closing takes it away.
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatienceMs));
     form->optAllowMultipleProfiles->click();
     Select(*form, 0);
     form->cmdRename->click();

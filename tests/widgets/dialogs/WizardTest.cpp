@@ -1,6 +1,7 @@
 // The wizard and its page record from inside the library, where the navigation buttons' states and the
 // headline band can be read; the host's page frames are plain geometry records.
 #include "tests/support/ErrorOf.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 #include "tests/support/TempRegistry.h"
@@ -514,7 +515,7 @@ protected:
         m_connections.push_back(Wizard->Events().HelpClicked.Connect([this] { Log.push_back("Help"); }));
         Dialog.resize(600, 400);
         Dialog.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Dialog, kPatienceMs));
     }
 
     template <typename T = QWidget> T* Part(const char* name) { return Host->findChild<T*>(name); }
@@ -772,7 +773,7 @@ TEST(WizardEndTest, AFinishedHandlerMayDeleteTheDialog) {
         host->InitProperties();
         auto done = wizard->Events().Finished.Connect([&](bool&) { delete dialog.data(); });
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, kPatienceMs));
         wizard->StartWizard();
         auto* next = host->findChild<QWidget*>("cmdNext");
         QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));

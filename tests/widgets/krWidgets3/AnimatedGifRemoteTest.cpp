@@ -3,6 +3,7 @@
 #include "platform/controlhost/cHeadlessSite.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/GifBytes.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "widgets/display/uAnimatedGif.h"
@@ -197,7 +198,7 @@ public:
 
     // The log once an event came, or after the time.
     // An empty url waits for the read under way.
-    std::string load(const std::string& url, int waitMs = 3000) {
+    std::string load(const std::string& url, int waitMs = kPatienceMs) {
         if (!url.empty()) {
             m_log.clear();
             m_gif->LoadRemoteGIF(url);
@@ -284,12 +285,12 @@ TEST_F(AnimatedGifRemoteTest, HostileBodiesEndInTimeWithBoundedMemory) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        EXPECT_EQ(load("", 20000), "Failure ");
+        EXPECT_EQ(load(""), "Failure ");
         EXPECT_EQ(m_gif->FrameCount(), 0);
         // What the server could hand over: the limit, the read-ahead and what the sockets buffer on the way.
         QElapsedTimer clock;
         clock.start();
-        while (!server.ClientGone() && clock.elapsed() < 5000) {
+        while (!server.ClientGone() && clock.elapsed() < kPatienceMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

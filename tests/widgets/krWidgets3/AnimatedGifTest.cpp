@@ -2,6 +2,7 @@
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "tests/support/GifBytes.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 #include "tests/support/TempFolder.h"
@@ -359,7 +360,7 @@ TEST_F(AnimatedGifTest, PlaysInARealWindow) {
     host->setGeometry(0, 0, 20, 20);
     form.resize(40, 40);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const auto gif = host->Object().query<_uAnimatedGif>();
     std::vector<int32_t> shown;
     auto connection = gif->Events().FrameChanged.Connect([&shown](int32_t k) { shown.push_back(k); });
@@ -369,7 +370,7 @@ TEST_F(AnimatedGifTest, PlaysInARealWindow) {
     gif->LetMinFrameDelay(10);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 5000 && std::find(shown.begin(), shown.end(), 3) == shown.end()) {
+    while (clock.elapsed() < kPatienceMs && std::find(shown.begin(), shown.end(), 3) == shown.end()) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     ASSERT_NE(std::find(shown.begin(), shown.end(), 3), shown.end());
@@ -397,7 +398,7 @@ public:
         Gif = Host->Object().query<_uAnimatedGif>();
         Form.resize(40, 40);
         Form.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form, kPatienceMs));
     }
 
     // What the screen shows at the left and right halves of the picture: "red green", "back" for the
@@ -482,6 +483,7 @@ TEST_F(AnimatedGifTest, InAWindowDoNotAnimateStaysStillThroughChangesWhileTheRes
                                                           .Trailer()
                                                           .Data())));
         c.change(window);
+        // Short on purpose: it does not start playing.
         QTest::qWait(200);
         EXPECT_EQ(window.Gif->Action(), gfaStop) << c.name;
         EXPECT_EQ(window.Shown(), c.shown) << c.name;

@@ -3,6 +3,7 @@
 #include "tests/widgets/krWidgets3/WidgetsTest.h"
 
 #include "platform/controlhost/cControlHostWidget.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 
@@ -113,7 +114,7 @@ TEST_F(WidgetsTest, AClickActsOnceAndADoubleClickIsOneClickThenTheDoubleClick) {
             c.setUp(control);
             form.resize(320, 60);
             form.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
             control.log.Clear();
             if (doubleClick) {
                 RealDoubleClick(control.host, QPoint(150, 20));

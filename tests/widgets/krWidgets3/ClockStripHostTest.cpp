@@ -1,6 +1,7 @@
 #include "tests/widgets/krWidgets3/WidgetsTest.h"
 
 #include "platform/controlhost/cControlHostWidget.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QApplication>
@@ -82,10 +83,10 @@ TEST_F(ClockStripHostTest, CountsDownInARealWindowAndTakesAChoiceFromItsMenu) {
     strip->LetClockDisplayMode(cdmCountDown);
     form.resize(500, 60);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const RasterImage& surface = host->Control().Surface();
     // The timer keeps the time box drawn; its text is in the time colour.
-    QTest::qWait(600);
+    QTest::qWaitFor([&] { return inkIn(surface, 0x0000FF, 500 - 200 - 6, 3, 500 - 4, 57) > 0; }, kPatienceMs);
     EXPECT_GT(inkIn(surface, 0x0000FF, 500 - 200 - 6, 3, 500 - 4, 57), 0);
 
     std::string log;

@@ -3,6 +3,7 @@
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
 #include "platform/controlhost/cStdFont.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 #include "tests/support/ShippedFont.h"
@@ -140,7 +141,7 @@ public:
     }
     void Show() {
         Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get(), kPatienceMs));
     }
 
     template <typename T> T* Part(const char* name) {

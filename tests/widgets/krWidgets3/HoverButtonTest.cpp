@@ -7,6 +7,7 @@
 #include "platform/controlhost/cVisualStyle.h"
 #include "platform/raster/FakeTextEngine.h"
 #include "platform/raster/RasterOps.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 
@@ -808,7 +809,7 @@ TEST_F(HoverButtonTest, InAWindowDraggingOffLeavesWithoutUpOrClickAndKeysClick) 
     host->setGeometry(10, 10, 100, 30);
     form.resize(200, 100);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const auto button = host->Object().query<_uHoverButton>();
     EventLog log;
     logButton(*button, log);
@@ -911,7 +912,7 @@ TEST_F(HoverButtonTest, InAWindowAPushButtonIsButtonLikeAndTheParentShowsThrough
     host->setGeometry(10, 10, 100, 30);
     form.resize(200, 100);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     form.activateWindow();
     push->setFocus();
     QApplication::processEvents();

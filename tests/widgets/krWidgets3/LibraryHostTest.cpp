@@ -4,6 +4,7 @@
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
 #include "platform/utility/cRegistryUtility.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QTest>
@@ -52,7 +53,7 @@ TEST_F(LibraryHostTest, TwoPanelsInRealWindowsShareOneRendererAndRepaintOnAPrese
     second->setGeometry(0, 50, 120, 40);
     form.resize(130, 100);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
 
     const auto one = first->Object().query<_uPanel3>();
     const auto two = second->Object().query<_uPanel3>();
@@ -83,7 +84,7 @@ TEST_F(LibraryHostTest, StatusBarInARealWindowShowsItsMessage) {
     host->InitProperties();
     host->setGeometry(0, 0, 300, 30);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const auto bar = host->Object().query<_uStatus>();
     tyStatusMessage message{1, "Ready", false, false, cmtCritical};
     bar->AddStatusMessage(message);

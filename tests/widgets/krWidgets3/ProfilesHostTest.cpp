@@ -94,6 +94,7 @@ TEST_F(ProfilesHostTest, OneProfileIsChosenWithoutTheChooser) {
         }
     });
     EXPECT_EQ(profiles->GetProfileName(), "Studio2");
+    // Short on purpose: the look for a chooser, which does not come.
     QTest::qWait(350);
 }
 

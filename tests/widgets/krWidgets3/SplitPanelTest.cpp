@@ -2,6 +2,7 @@
 
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QMouseEvent>
@@ -113,7 +114,7 @@ TEST_F(SplitPanelTest, DragByRealMouseEventsStaysWithinTheLimits) {
     host->setGeometry(0, 0, 400, 200);
     form.resize(400, 200);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     QApplication::processEvents();
     const auto split = host->Object().query<_uSplitPanel>();
     cDrawnControl& control = host->Object().query<IDrawnControl>()->DrawnControl();

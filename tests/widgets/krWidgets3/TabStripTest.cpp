@@ -3,6 +3,7 @@
 #include "platform/controlhost/cControlHostWidget.h"
 #include "platform/controlhost/cPropertyBag.h"
 #include "platform/controlhost/cStdFont.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 
@@ -209,7 +210,7 @@ TEST_F(TabStripTest, MinimumSizeInARealWindowShownAndHidden) {
         host->setGeometry(0, 0, 90, 361);
         if (shown) {
             form.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
         }
         const auto strip = host->Object().query<_uTabStrip3>();
         int resizes = 0;
@@ -219,7 +220,7 @@ TEST_F(TabStripTest, MinimumSizeInARealWindowShownAndHidden) {
             host->Extender()->Move(0, 0, width, height);
             if (!shown) {
                 form.show();
-                ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
             }
             QApplication::processEvents();
         };
@@ -291,7 +292,7 @@ TEST_F(TabStripTest, FourOrientationsInARealWindowShowTheirTabs) {
         hosts.push_back(host);
     }
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     for (auto* host : hosts) {
         const QImage image = host->grab().toImage();
         const auto strip = host->Object().query<_uTabStrip3>();

@@ -1,6 +1,7 @@
 #include "tests/widgets/krWidgets3/WidgetsTest.h"
 
 #include "platform/com/ComObject.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "widgets/cWidgetFrame.h"
 
@@ -121,7 +122,7 @@ TEST_F(WidgetsTest, WizardInAQtDialogIsPagedThroughByClicksAndKeys) {
     auto done = wizard->Events().Finished.Connect([&](bool& early) { dialog.done(early ? 2 : 1); });
     dialog.resize(400, 300);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kPatienceMs));
 
     wizard->StartWizard();
     QApplication::processEvents();
@@ -141,7 +142,7 @@ TEST_F(WidgetsTest, WizardInAQtDialogIsPagedThroughByClicksAndKeys) {
 
     // Again, ended with Esc.
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kPatienceMs));
     wizard->StartWizard();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), 2);

@@ -627,7 +627,7 @@ TEST_F(SharedRenderer, EachThreadHasItsOwnSharedRenderer) {
     int32_t otherMain = 0;
     int32_t otherCount = 0;
     int32_t otherCountAfter = -1;
-    std::thread worker([&] {
+    std::jthread worker([&] {
         otherBefore = CurrentGlobalRenderer();
         {
             cGraRendSvc workerService;

@@ -18,6 +18,7 @@
 #include "tests/platform/audio/AudioTestTools.h"
 #include "tests/server/core/audioreq/DataPortClient.h"
 #include "tests/support/ChannelFixture.h"
+#include "tests/support/Patience.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
 #include "tools/demo/DemoStation.h"
@@ -53,9 +54,9 @@ public:
         ASSERT_TRUE(f.connectLoginSelect(client));
     }
 
-    std::optional<ProtocolClient::Reply> ask(const std::string& word, const std::string& params,
-                                             const std::string& msgid = "9", int timeoutMs = 20000,
-                                             std::vector<ProtocolClient::Reply>* keepAlives = nullptr) {
+    ProtocolClient::MaybeReply ask(const std::string& word, const std::string& params,
+                                   const std::string& msgid = "9", int timeoutMs = kPatienceMs,
+                                   std::vector<ProtocolClient::Reply>* keepAlives = nullptr) {
         client.send(word, params, msgid);
         return client.readReply(timeoutMs, keepAlives);
     }
@@ -80,8 +81,8 @@ public:
     std::string cacheFile(const std::string& audioPath, const std::string& part = "") {
         return f.settings->CacheFolder + "/" + FileUtility.FileTitleOf(audioPath) + part + ".wma";
     }
-    std::optional<ProtocolClient::Reply> getAudio(const std::string& ref, const std::string& part,
-                                                  const std::string& prepare = "1") {
+    ProtocolClient::MaybeReply getAudio(const std::string& ref, const std::string& part,
+                                        const std::string& prepare = "1") {
         return ask(
             "HUBC_GETAUDIO",
             ProtocolClient::quotedParams(
@@ -98,15 +99,19 @@ public:
     std::string header(const std::string& ref) { return "PUT" + ref + std::string(1, '\0'); }
     // Waits for the channel to report the end of an upload.
     std::string waitForUpload() {
-        for (int i = 0; i < 2000; ++i) {
-            for (const auto& e : f.events.seen) {
-                if (e.rfind("ClipdeckOperation 2 ", 0) == 0) {
-                    return e;
+        std::string seen;
+        ProtocolClient::pumpUntil(
+            [&] {
+                for (const auto& e : f.events.seen) {
+                    if (e.rfind("ClipdeckOperation 2 ", 0) == 0) {
+                        seen = e;
+                        return true;
+                    }
                 }
-            }
-            ProtocolClient::pump(5);
-        }
-        return "";
+                return false;
+            },
+            kPatienceMs);
+        return seen;
     }
     std::vector<std::string> cacheFolderNames() {
         std::vector<std::string> names;
@@ -184,7 +189,7 @@ TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
         last = prg;
     }
     EXPECT_GT(std::stoi(keepAlives.back().value("prg")), std::stoi(keepAlives.front().value("prg")));
-    // None after the reply.
+    // None after the reply; short on purpose, as nothing comes.
     EXPECT_FALSE(client.readLine(1500));
 }
 
@@ -203,7 +208,7 @@ TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNoth
     EXPECT_EQ(ready->word, "HUBS_AUDIOREADY");
     ASSERT_TRUE(sent);
     ASSERT_GE(keepAlives.size(), 1u) << "compression too quick: the line did not arrive during it";
-    const auto hour = client.readReply(3000);
+    const auto hour = client.readReply();
     ASSERT_TRUE(hour);
     EXPECT_EQ(hour->word, "HUBS_CURRENTHOUR");
     EXPECT_EQ(hour->messageId, "8");
@@ -342,7 +347,12 @@ TEST_F(AudioRequests, WithCachingOffTheConversionsGoOnceSent) {
     EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
     const auto got = get("504");
     EXPECT_GT(got.received.size(), header("504").size());
-    ProtocolClient::pump(50);
+    ProtocolClient::pumpUntil(
+        [&] {
+            return !fs::exists(cacheFile(audio)) && !fs::exists(cacheFile(audio, "_intro")) &&
+                   !fs::exists(cacheFile(audio, "_extro"));
+        },
+        kPatienceMs);
     for (const char* part : {"", "_intro", "_extro"}) {
         EXPECT_FALSE(fs::exists(cacheFile(audio, part))) << part;
     }
@@ -391,8 +401,7 @@ TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
         {"no zero byte", "GET506", "127.0.0.1"},
     };
     for (const auto& a : refused) {
-        const auto r =
-            dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), a.bytes, true, a.from, 3000);
+        const auto r = dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), a.bytes, true, a.from);
         EXPECT_TRUE(r.received.empty()) << a.name;
     }
     const auto served = get("506");
@@ -404,6 +413,7 @@ TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
     // An announcement that nobody takes up in time lapses.
     f.channel->setTransferWindow(200);
     ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    // Past the window on purpose.
     ProtocolClient::pump(400);
     EXPECT_TRUE(get("506").received.empty());
 
@@ -411,7 +421,7 @@ TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
     f.channel->setTransferWindow(60000);
     ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
     client.close();
-    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 1000);
+    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
     EXPECT_FALSE(get("506").connected);
 }
 
@@ -424,7 +434,7 @@ TEST_F(AudioRequests, ExtraConnectionsDuringATransferAreClosedAtOnce) {
     ASSERT_TRUE(first.connect(port));
     first.sendRaw("GET5");
     ProtocolClient::pump(50);
-    const auto second = dataPortTransfer(port, "GET508" + std::string(1, '\0'), false, "127.0.0.1", 3000);
+    const auto second = dataPortTransfer(port, "GET508" + std::string(1, '\0'), false);
     EXPECT_TRUE(second.received.empty());
     EXPECT_TRUE(second.closedByServer);
     // The first is served all the same: without caching its conversions go once it has all of them.
@@ -773,6 +783,7 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
     for (const char* infolevel : {"high", "0x1", ""}) {
         client.send("HUBC_NEWAUDIO",
                     ProtocolClient::quotedParams({{"infolevel", infolevel}, {"hdref", "511"}}), "3");
+        // Short on purpose: no reply comes.
         EXPECT_FALSE(client.readLine(300)) << infolevel;
     }
 
@@ -868,11 +879,11 @@ TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
                 ProtocolClient::quotedParams(
                     {{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
                 "1");
-    const auto reply = client.readReply(30000);
+    const auto reply = client.readReply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
     EXPECT_TRUE(sentDuringPreparation);
-    ProtocolClient::pump(50);
+    EXPECT_TRUE(client.handled()) << "the cancel";
     fs::remove(cacheFile(audio));
     EXPECT_TRUE(f.channel->CacheHDItem("512", nullptr));
 }
@@ -910,7 +921,7 @@ TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
         for (const char* part : {"", "_intro", "_extro"}) {
             fs::remove(cacheFile(audio, part));
         }
-        std::optional<ProtocolClient::Reply> reply;
+        ProtocolClient::MaybeReply reply;
         bool duringSeed = false;
         QTimer::singleShot(20, [&] {
             duringSeed = !fs::exists(cacheFile(audio, "_extro"));
@@ -957,11 +968,11 @@ TEST_F(AudioRequests, AReplyWhoseClientLeftNeverReachesTheNextClient) {
                     {{"reference", "503"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
                 "1");
     // The first keep-alive line tells that the preparation runs; then its client goes away.
-    const auto first = client.readLine(20000);
+    const auto first = client.readLine();
     ASSERT_TRUE(first);
     ASSERT_EQ(ProtocolClient::parse(*first).word, "HUBS_KEEPALIVE");
     client.close();
-    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, 2000);
+    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
     ASSERT_FALSE(f.channel->Connected());
 
     ProtocolClient next;
@@ -975,6 +986,7 @@ TEST_F(AudioRequests, AReplyWhoseClientLeftNeverReachesTheNextClient) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->word, "HUBS_CONNECTED");
     EXPECT_EQ(reply->messageId, "2");
+    // Short on purpose: nothing more comes.
     EXPECT_FALSE(next.readLine(300));
 }
 

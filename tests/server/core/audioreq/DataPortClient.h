@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Patience.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@ struct DataPortResult {
     std::string received;
 };
 DataPortResult dataPortTransfer(uint16_t port, const std::string& bytes, bool endAfterSending,
-                                const std::string& from = "127.0.0.1", int timeoutMs = 10000);
+                                const std::string& from = "127.0.0.1", int timeoutMs = kPatienceMs);
 
 // A port of 127.0.0.1 that nothing uses at the moment, below the kernel's range for outgoing connections.
 uint16_t freeLocalPort();
