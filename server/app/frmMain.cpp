@@ -503,7 +503,7 @@ bool frmMain::startUp() {
 
     // 13. Listen.
     ResetConnection(true);
-    nameUnreadableDatabases();
+    nameLeftOutDatabases();
 
     // 14. The status button only while tracing.
     m_cmdCmdStatus->setVisible(cGeneralUtility::DebugLevel != 0);
@@ -969,18 +969,17 @@ void frmMain::mnuStationDBSettings_Click() {
     }
 }
 
-// The station databases that the listing will leave out as unreadable are named at start-up already, in the
-// listing's words, so a damaged file is known before the first client asks.
-void frmMain::nameUnreadableDatabases() {
+// The station databases that the listing will leave out are named at start-up already, in the listing's
+// words, so a damaged file is known before the first client asks.
+void frmMain::nameLeftOutDatabases() {
     const auto settings = gTavonaLibrary ? gTavonaLibrary->Settings() : nullptr;
     if (!settings) {
         return;
     }
     cDatabaseIDs ids;
     ids.LoadFromFolder(settings->DatabaseLocation());
-    for (const auto& unreadable : ids.Unreadable()) {
-        DatabaseOpenFail(FileUtility.FileNameOf(unreadable.file),
-                         "Unable to read the database: " + unreadable.reason);
+    for (const auto& leftOut : ids.LeftOut()) {
+        DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
     }
 }
 

@@ -131,7 +131,7 @@ protected:
 private:
     bool startUp();
     void tellPreviousInstance();
-    void nameUnreadableDatabases();
+    void nameLeftOutDatabases();
     bool endStartUp(const char* line);
     void cancelStartUpDialog();
     void SetSysTray(const std::string& strTooltip);
