@@ -11,6 +11,7 @@
 #include "server/core/cHUBServerSettings.h"
 #include "server/core/cHoldJournal.h"
 #include "server/core/modCrypt.h"
+#include "tests/server/core/StationFixture.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Patience.h"
@@ -391,11 +392,12 @@ TEST_F(GeneralRequests, ACaseOfTheExtensionStillSelectsTheListedFile) {
     EXPECT_EQ(f.events.seen.back(), "DatabaseOpened Studio");
 }
 
-TEST_F(GeneralRequests, AnUnreadableDatabaseIsNamedOncePerListing) {
+TEST_F(GeneralRequests, EveryDatabaseLeftOutIsNamedOncePerListing) {
     const auto& st = f.station.station();
     std::ofstream(st.dataFolder + "/Broken.mdb") << std::string(4096, 'x');
     std::ofstream(st.dataFolder + "/Empty.mdb").flush();
-    // A readable file of another kind is skipped silently, as before.
+    station::make(st.dataFolder + "/Older.mdb", StationDatabaseType, 2.6);
+    // A file not named as a database is not looked at.
     std::ofstream(st.dataFolder + "/notes.txt") << "x";
     ASSERT_TRUE(f.connect(client));
     ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
@@ -406,10 +408,11 @@ TEST_F(GeneralRequests, AnUnreadableDatabaseIsNamedOncePerListing) {
         EXPECT_EQ(list->value("count"), "1");
         std::vector<std::string> seen = f.events.seen;
         std::sort(seen.begin(), seen.end());
-        ASSERT_EQ(seen.size(), 2u) << listing;
+        ASSERT_EQ(seen.size(), 3u) << listing;
         EXPECT_EQ(seen[0].rfind("DatabaseOpenFail Broken.mdb Unable to read the database: ", 0), 0u) << seen[0];
         EXPECT_GT(seen[0].size(), std::string("DatabaseOpenFail Broken.mdb Unable to read the database: ").size());
         EXPECT_EQ(seen[1], "DatabaseOpenFail Empty.mdb Unable to read the database: the file is empty or missing");
+        EXPECT_EQ(seen[2], "DatabaseOpenFail Older.mdb Too old a version: 2.6, 2.605 or later is needed");
     }
 }
 
