@@ -376,6 +376,24 @@ struct PixelInk {
     bool ink;
 };
 
+// Fixed cells make the widths exact: a cut keeps whole characters (UTF-8 ones too) and drops blanks before
+// the dots.
+TEST(FakeText, ElidedKeepsWholeCharactersThenDots) {
+    FakeTextEngine text;
+    const TextFont font;
+    const int32_t cell = FakeTextEngine::CellWidth(font);
+    struct Case {
+        std::string line;
+        int32_t cells;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"abcdef", 6, "abcdef"}, Case{"abcdef", 5, "ab..."}, Case{"ab def", 5, "ab..."},
+                          Case{"\xC3\xA9t\xC3\xA9 long", 5, "\xC3\xA9t..."}, Case{"abcdef", 2, "..."}, Case{"", 0, ""}}) {
+        SCOPED_TRACE(c.line + " in " + std::to_string(c.cells));
+        EXPECT_EQ(text.Elided(font, c.line, c.cells * cell), c.shown);
+    }
+}
+
 TEST(FakeText, EscapementTurnsTheLineAboutItsCorner) {
     FakeTextEngine text;
     TextFont font;
