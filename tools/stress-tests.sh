@@ -46,7 +46,7 @@ for ((run = 1; run <= runs; ++run)); do
     # A hung test ends at the time-out and counts as failed, so every run ends.
     rm -f "$build/Testing/Temporary/LastTestsFailed.log"
     ctest --preset "$preset" -j "$((2 * cores))" --timeout 600 >"$log" 2>&1 || true
-    tail -n 3 "$log" | sed 's/^/    /'
+    grep -E "tests passed|Total Test time" "$log" | sed 's/^/    /' || true
     if [[ -f $build/Testing/Temporary/LastTestsFailed.log ]]; then
         cut -d: -f2- "$build/Testing/Temporary/LastTestsFailed.log" >>"$failed"
     fi

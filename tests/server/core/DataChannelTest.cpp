@@ -380,11 +380,13 @@ TEST(DataChannelIdle, ASlowButSteadyDownloadIsNoStall) {
     std::ofstream(owner.file, std::ios::binary) << content;
     cNetDataChannel channel;
     channel.setEvents(&owner);
-    channel.setIdleLimit(300);
+    // The whole takes twice the limit at least (183 reads, 25 ms apart), while a loaded machine may hold
+    // either side for a few hundred milliseconds between two reads.
+    channel.setIdleLimit(2000);
     const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
     ASSERT_NE(port, 0);
     ASSERT_TRUE(capAcceptedSendBuffer(port, 65536));
-    const std::string received = fetchInThread(port, std::string("GET3") + '\0', Reader{16384, 10, 65536});
+    const std::string received = fetchInThread(port, std::string("GET3") + '\0', Reader{16384, 25, 65536});
     EXPECT_TRUE(received == std::string("PUT3") + '\0' + content) << received.size();
     EXPECT_EQ(owner.failures, std::vector<std::string>{});
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 3", "sent 3", "close"}));
