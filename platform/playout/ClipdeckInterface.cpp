@@ -79,6 +79,7 @@ bool ClipdeckInterface::LocationsDialog() {
     edited.m_profileName = m_profileName;
     edited.m_locations = m_locations;
     edited.m_cartCount = m_cartCount;
+    edited.StoreExpected = StoreExpected;
     if (!PlayoutDialogs::current().editClipdeckLocations(edited)) {
         return false;
     }
@@ -95,6 +96,9 @@ bool ClipdeckInterface::LocationsDialog() {
 
 std::vector<std::string> ClipdeckInterface::missingLocations() const {
     std::vector<std::string> missing;
+    if (!StoreExpected) {
+        return missing;
+    }
     std::error_code ec;
     for (const auto& folder : m_locations) {
         if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {

@@ -30,8 +30,10 @@ public:
     // The locations that were missing when the last confirmed locations dialog opened and that it made anew,
     // empty: a store was expected there.
     const std::vector<std::string>& RemadeLocations() const { return m_remade; }
-    // The non-empty locations that are not folders.
+    // The non-empty locations that are not folders, where a store is expected; none while a store is being
+    // set up (StoreExpected false), whose folders are made as a matter of course.
     std::vector<std::string> missingLocations() const;
+    bool StoreExpected = true;
 
     // Index from 1; "" outside 1..LocationCount.
     std::string Location(int32_t index) const;

@@ -284,8 +284,8 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
         // The picker starts at the selected row's folder, else the primary one.
         const QList<QListWidgetItem*> selected = list->selectedItems();
         const QListWidgetItem* near = !selected.isEmpty() ? selected.front() : list->item(0);
-        const std::string folder = DialogUtility.BrowseForFolder(&dialog, "Select the Clipdeck Location folder",
-                                                                 near ? str(near->text()) : "");
+        const std::string folder = DialogUtility.BrowseForFolder(
+            &dialog, "Select the Clipdeck Location folder", near ? str(near->text()) : "");
         if (!folder.empty()) {
             auto* row = new QListWidgetItem(qs(folder), list);
             row->setFlags(row->flags() | Qt::ItemIsEditable);

@@ -206,9 +206,9 @@ void frmSetupWizard::buildPages() {
     addRow(2, "C&lipdeck Location:", txtClipdeckLocation, cmdClipdeckLocation);
     locations->addWidget(cmdAdvancedClipdeckLocation, 5, 2);
     // Tab follows the rows as they are read: each folder's box, then its buttons.
-    QWidget* const rowOrder[] = {txtDataLocation,        cmdDataLocation,     txtKRDirectoryLocation,
-                                 cmdKRDirectoryLocation, txtClipdeckLocation, cmdClipdeckLocation,
-                                 cmdAdvancedClipdeckLocation};
+    QWidget* const rowOrder[] = {
+        txtDataLocation,     cmdDataLocation,     txtKRDirectoryLocation,     cmdKRDirectoryLocation,
+        txtClipdeckLocation, cmdClipdeckLocation, cmdAdvancedClipdeckLocation};
     for (size_t i = 1; i < std::size(rowOrder); ++i) {
         QWidget::setTabOrder(rowOrder[i - 1], rowOrder[i]);
     }
@@ -306,6 +306,8 @@ bool frmSetupWizard::LoadWizard() {
 
     m_clipdeck = std::make_unique<ClipdeckInterface>();
     m_clipdeck->LoadOption = 0;
+    // The wizard sets the store up: its folders are made when it applies, not offered as a lost store.
+    m_clipdeck->StoreExpected = false;
     m_clipdeck->LoadProfile(profile);
     if (m_clipdeck->Location(1).empty()) {
         std::vector<std::string> found;

@@ -322,7 +322,8 @@ TEST_F(QtPlayoutDialogsTest, MissingLocationsAreNamedAndRemadeOnlyOnYes) {
         EXPECT_EQ(question.find(typed), std::string::npos) << "only where a store was expected: " << question;
         EXPECT_EQ(stillOpen, !yes);
         EXPECT_EQ(std::filesystem::is_directory(primary), yes);
-        EXPECT_EQ(clipdeck.RemadeLocations(), yes ? std::vector<std::string>{primary} : std::vector<std::string>{});
+        EXPECT_EQ(clipdeck.RemadeLocations(),
+                  yes ? std::vector<std::string>{primary} : std::vector<std::string>{});
     }
 }
 

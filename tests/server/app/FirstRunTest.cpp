@@ -143,9 +143,10 @@ TEST(FirstRun, MissingAudioStoreIsNamedAndRemadeOnlyOnYes) {
         for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
             rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
         }
-        EXPECT_NE(std::find(rows.begin(), rows.end(),
-                            "Audio store location " + primary + " was missing: a new, empty one was made there"),
-                  rows.end());
+        EXPECT_NE(
+            std::find(rows.begin(), rows.end(),
+                      "Audio store location " + primary + " was missing: a new, empty one was made there"),
+            rows.end());
         window.Form_Unload();
     }
 }

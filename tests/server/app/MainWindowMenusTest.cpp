@@ -325,7 +325,8 @@ TEST_F(MenuServer, ChangedCommandPortAppliesNowOrWhenTheClientLeaves) {
     EXPECT_TRUE(window.clsCmdchannel->Connected()) << "the client stays";
     EXPECT_EQ(window.clsCmdchannel->LocalPort(), during);
     client.close();
-    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000)) << "listens on it at the end";
+    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000))
+        << "listens on it at the end";
 }
 
 TEST_F(MenuServer, WebAndHelpEntriesGoToTheDesktop) {

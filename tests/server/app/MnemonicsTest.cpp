@@ -125,6 +125,15 @@ std::string modalClashes(const std::function<void()>& call) {
 // Every window of the program and of its setup wizard: no Alt letter (nor letter of a menu) does two things.
 TEST(Mnemonics, NoWindowGivesOneLetterTwoItems) {
     AppStation app;
+    {
+        // The walk sees a clash where there is one: a button and a labelled box on one letter.
+        QWidget probe;
+        new QPushButton("&Remove", &probe);
+        auto* label = new QLabel("Number of audio &references:", &probe);
+        label->setBuddy(new QLineEdit(&probe));
+        EXPECT_NE(windowClashes(&probe).find("'r' &Remove / Number of audio &references:"), std::string::npos)
+            << windowClashes(&probe);
+    }
     ASSERT_TRUE(InitialiseTavona({}, false, ProgramRootKey));
     PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
     struct Restore {

@@ -2,6 +2,7 @@
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/PlayoutDialogs.h"
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/QtPlayoutDialogs.h"
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/playout/TavonaSettings.h"
@@ -18,7 +19,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -287,6 +291,37 @@ TEST_F(SetupWizardTest, SeveralLocationsAreCheckedThroughAdvanced) {
     EXPECT_EQ(textOf("txtClipdeckLocation"), clipdeck);
     wizard->Wizard()->MoveNext();
     EXPECT_EQ(page(), frmSetupWizard::kPageRoles);
+}
+
+// The wizard sets the store up: its proposed folders, not made yet, are no lost store to warn of or ask
+// about.
+TEST_F(SetupWizardTest, AdvancedLocationsOfANewStoreAskNothing) {
+    PlayoutDialogs::install(std::make_shared<QtPlayoutDialogs>());
+    open();
+    setText("txtStationName", "Radio One");
+    setText("txtComputerName", "Studio 1");
+    wizard->Wizard()->MoveNext();
+    wizard->Wizard()->MoveNext();
+    setText("txtClipdeckLocation", clipdeck);
+    bool noted = true, asked = false;
+    WhenModal<QDialog>([&](QDialog& dialog) {
+        noted = dialog.findChild<QLabel*>("lblMissing") != nullptr;
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->reject();
+            }
+        });
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        if (dialog.isVisible()) {
+            dialog.reject();
+        }
+    });
+    child<QPushButton>("cmdAdvancedClipdeckLocation")->click();
+    EXPECT_FALSE(noted);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(textOf("txtClipdeckLocation"), clipdeck);
 }
 
 TEST_F(SetupWizardTest, BrowseReplacesTheBoxOnlyWhenAFolderIsChosen) {
@@ -621,9 +656,9 @@ TEST_F(SetupWizardTest, FoldersPageTabsRowByRow) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName().toStdString());
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"cmdDataLocation", "txtKRDirectoryLocation", "cmdKRDirectoryLocation",
-                                               "txtClipdeckLocation", "cmdClipdeckLocation",
-                                               "cmdAdvancedClipdeckLocation"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"cmdDataLocation", "txtKRDirectoryLocation",
+                                               "cmdKRDirectoryLocation", "txtClipdeckLocation",
+                                               "cmdClipdeckLocation", "cmdAdvancedClipdeckLocation"}));
 }
 
 TEST_F(SetupWizardTest, StationNameKeyFilter) {
