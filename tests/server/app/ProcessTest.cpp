@@ -462,7 +462,7 @@ TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
     auto first = start({"/Profile=Demo"});
     ASSERT_TRUE(first->waitForStarted());
     ProtocolClient client;
-    ASSERT_TRUE(connectWithin(client, 15000)) << "the server did not listen";
+    ASSERT_TRUE(connectOnceListening(client)) << "the server did not listen";
 
     XvfbDisplay display(1280, 1024);
     ASSERT_FALSE(display.name().empty()) << "no X server";
@@ -534,7 +534,9 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
 
     ProtocolClient client;
     bool listening = false;
-    for (int waited = 0; waited < 20000 && !listening && server.state() == QProcess::Running; waited += 200) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!listening && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
         listening = client.connect(port, 200);
         if (!listening) {
             QThread::msleep(200);
@@ -545,7 +547,7 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
     const auto ask = [&client](const std::string& word, const std::string& params = "") {
         static int id = 0;
         EXPECT_TRUE(client.send(word, params, std::to_string(++id)));
-        const auto reply = client.readReply(10000);
+        const auto reply = client.readReply(kPatienceMs);
         return reply ? *reply : ProtocolClient::Reply{};
     };
     std::string login = GeneralUtility.AddParameter("", "username", "presenter", "=", true);
