@@ -247,17 +247,18 @@ TEST_F(GeneralRequests, TheServerServesOthersWhileAPasswordIsCheckedAndTheClient
     ProtocolClient::pumpUntil([&] { return ticks > 0; }, 100);
     ProtocolClient other;
     ASSERT_TRUE(other.connect(f.port));
-    const auto refusal = other.readLine(10000);
+    const auto refusal = other.readLine();
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->rfind("+ConnectRefused", 0), 0u) << *refusal;
-    EXPECT_FALSE(client.readLine(0)) << "the check ended before the other client was answered";
-    const int ticksDuringCheck = ticks;
+    // The operator's timers run on during the check: a blocked loop would tick only after the reply was out.
+    const int ticksBefore = ticks;
+    ProtocolClient::pumpUntil([&] { return ticks >= ticksBefore + 5; }, kPatienceMs);
+    EXPECT_FALSE(client.readLine(0)) << "the check ended before the timers ticked on";
     for (const char* expected : {"HUBS_LOGGEDIN", "HUBS_CURRENTHOUR", "HUBS_CONNECTED"}) {
-        const auto reply = client.readReply(30000);
+        const auto reply = client.readReply();
         ASSERT_TRUE(reply) << expected;
         EXPECT_EQ(reply->word, expected);
     }
-    EXPECT_GT(ticksDuringCheck, 1) << "the operator's timers stood still during the check";
 }
 
 TEST_F(GeneralRequests, DatabaseListAndSelection) {
