@@ -552,8 +552,8 @@ void cNetServerCmdChannel::handleOneLine() {
     if (m_inDataArrival || loginCheckHolds() || !m_connected) {
         return;
     }
-    // A client that has closed asks nothing more: its close is taken before its remaining lines.
-    if (m_connection->PeerClosed()) {
+    // A client that closed before logging in asks nothing more: its close is taken before its remaining lines.
+    if (!m_loggedIn && m_connection->PeerClosed()) {
         onClose();
         return;
     }
@@ -629,6 +629,18 @@ bool cNetServerCmdChannel::receiveBufferOverflows() const {
 }
 
 void cNetServerCmdChannel::onClose() {
+    // A logged-in client's requests sent before it closed are still carried out, in their order; a client
+    // that never logged in gets nothing more done for it.
+    if (m_loggedIn && !m_inDataArrival && !m_passwordCheck) {
+        const auto generation = m_generation;
+        while (m_connected && m_generation == generation && !m_inDataArrival && !m_passwordCheck &&
+               m_receiveBuffer.find("\r\n") != std::string::npos) {
+            handleOneLine();
+        }
+        if (m_generation != generation || !m_connected) {
+            return;
+        }
+    }
     CloseSocket(false);
 }
 

@@ -261,6 +261,24 @@ TEST_F(GeneralRequests, TheServerServesOthersWhileAPasswordIsCheckedAndTheClient
     }
 }
 
+TEST_F(GeneralRequests, ALoggedInClientsLastRequestsAreCarriedOutWhenItClosesAtOnce) {
+    ASSERT_TRUE(f.connect(client));
+    ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
+    const std::string id = f.station.station().databaseId;
+    std::string lines;
+    for (const std::string word : {"HUBC_GETCURRENTHOUR", "HUBC_GETDBLIST", "HUBC_SELECTDB"}) {
+        const std::string params = word == "HUBC_SELECTDB" ? ProtocolClient::quotedParams({{"DBID", id}}) : "";
+        lines += (params.empty() ? word : GeneralUtility.AddParameter(word, "params", params, "=", true, " ")) + "\r\n";
+    }
+    ASSERT_TRUE(client.sendRaw(lines));
+    client.close();
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+    EXPECT_TRUE(gStationDatabase->isOpen()) << "the request sent before the close was dropped";
+    ASSERT_GE(f.events.seen.size(), 2u);
+    EXPECT_EQ(f.events.seen[f.events.seen.size() - 2], "DatabaseOpened " + id);
+    EXPECT_EQ(f.events.seen.back(), "ConnectionClose");
+}
+
 TEST_F(GeneralRequests, DatabaseListAndSelection) {
     ASSERT_TRUE(f.connect(client));
     ASSERT_EQ(login(f.station.loginName(), f.passwordDigest())->word, "HUBS_LOGGEDIN");
