@@ -378,6 +378,47 @@ void answerTheFirstStart(const Keyboard& keyboard, uint16_t port, uint16_t dataP
                                               {"key", "Return"}}));
 }
 
+// A fresh data folder and configuration store, and the server started on them under a display of its own.
+struct FreshInstall {
+    TempFolder data, runtime;
+    XvfbDisplay display{1280, 1024};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess server;
+    std::string traceFile;
+
+    FreshInstall() {
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("TAVONA_REGISTRY_DIR");
+        env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
+        env.insert("DISPLAY", QString::fromStdString(display.name()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        traceFile = data.path() + "/logs/TavonaHub3." +
+                    QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+    }
+
+    bool start() {
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/DEBUG"});
+        return server.waitForStarted();
+    }
+
+    // Connects once the server listens on the port; false when it ends or does not listen in time.
+    bool connectWhenListening(ProtocolClient& client, uint16_t port) {
+        QElapsedTimer waited;
+        waited.start();
+        while (server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
+            if (client.connect(port, 200)) {
+                return true;
+            }
+            QThread::msleep(200);
+        }
+        return false;
+    }
+};
+
 // A fresh install without the demo station: an empty data folder and configuration store. Through its own
 // windows alone (the first profile named, the setup wizard answered, the ports set in the settings) the
 // program reaches a listening server; declining to name a profile ends it with a message, not silently.
@@ -389,25 +430,12 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
     }
     for (const bool nameTheProfile : {false, true}) {
         SCOPED_TRACE(nameTheProfile ? "first profile named" : "first profile declined");
-        TempFolder data, runtime;
-        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        XvfbDisplay display(1280, 1024);
-        ASSERT_FALSE(display.name().empty()) << "no X server";
-        const Keyboard keyboard(display.name());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("TAVONA_REGISTRY_DIR");
-        env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
-        env.insert("DISPLAY", QString::fromStdString(display.name()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
-        QProcess server;
-        server.setProcessEnvironment(env);
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/DEBUG"});
-        ASSERT_TRUE(server.waitForStarted());
-        const std::string traceFile = data.path() + "/logs/TavonaHub3." +
-                                      QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+        FreshInstall install;
+        ASSERT_FALSE(install.display.name().empty()) << "no X server";
+        const Keyboard keyboard(install.display.name());
+        ASSERT_TRUE(install.start());
+        QProcess& server = install.server;
+        const std::string& traceFile = install.traceFile;
 
         if (!nameTheProfile) {
             ASSERT_TRUE(keyboard.operate("Tavona Profiles", {{"key", "Escape"}}));
@@ -429,21 +457,12 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
             return;
         }
         ProtocolClient client;
-        bool listening = false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!listening && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
-            listening = client.connect(port, 200);
-            if (!listening) {
-                QThread::msleep(200);
-            }
-        }
-        ASSERT_TRUE(listening) << readFileBytes(traceFile);
+        ASSERT_TRUE(install.connectWhenListening(client, port)) << readFileBytes(traceFile);
         const auto greeting = client.readLine();
         ASSERT_TRUE(greeting);
         EXPECT_EQ(greeting->rfind("+Connected AppName=\"TavonaHub3\"", 0), 0u) << *greeting;
-        EXPECT_TRUE(display.hasWindow("Tavona v3 Voice Hub - Studio"));
-        EXPECT_TRUE(std::filesystem::exists(data.path() + "/Korrin/Tavona/Tavona3.mdb"));
+        EXPECT_TRUE(install.display.hasWindow("Tavona v3 Voice Hub - Studio"));
+        EXPECT_TRUE(std::filesystem::exists(install.data.path() + "/Korrin/Tavona/Tavona3.mdb"));
 
         server.terminate();
         ASSERT_TRUE(server.waitForFinished(kPatienceMs));
@@ -497,25 +516,10 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
             GTEST_SKIP() << tool << " is needed";
         }
     }
-    TempFolder data, runtime;
-    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    XvfbDisplay display(1280, 1024);
-    ASSERT_FALSE(display.name().empty()) << "no X server";
-    const Keyboard keyboard(display.name());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("TAVONA_REGISTRY_DIR");
-    env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
-    env.insert("DISPLAY", QString::fromStdString(display.name()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
-    QProcess server;
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/DEBUG"});
-    ASSERT_TRUE(server.waitForStarted());
-    const std::string traceFile =
-        data.path() + "/logs/TavonaHub3." + QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
+    FreshInstall install;
+    ASSERT_FALSE(install.display.name().empty()) << "no X server";
+    const Keyboard keyboard(install.display.name());
+    ASSERT_TRUE(install.start());
     const uint16_t port = freeDialogPort();
     answerTheFirstStart(keyboard, port, freeDialogPort(port));
     if (HasFatalFailure()) {
@@ -524,7 +528,7 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
 
     // The operator's user, the password typed into the command's input as a script would give it.
     QProcess users;
-    users.setProcessEnvironment(env);
+    users.setProcessEnvironment(install.env);
     users.start(QString(TAVONA_BIN_DIR) + "/tavona-users", {"add", "presenter"});
     ASSERT_TRUE(users.waitForStarted());
     users.write("On Air 7\n");
@@ -533,16 +537,7 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
     ASSERT_EQ(users.exitCode(), 0) << users.readAllStandardError().toStdString();
 
     ProtocolClient client;
-    bool listening = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!listening && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
-        listening = client.connect(port, 200);
-        if (!listening) {
-            QThread::msleep(200);
-        }
-    }
-    ASSERT_TRUE(listening) << readFileBytes(traceFile);
+    ASSERT_TRUE(install.connectWhenListening(client, port)) << readFileBytes(install.traceFile);
     ASSERT_TRUE(client.readLine());
     const auto ask = [&client](const std::string& word, const std::string& params = "") {
         static int id = 0;
@@ -586,9 +581,9 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
     EXPECT_EQ(ProtocolClient::valueIn(section.value("item2"), "title"), "Morning link") << section.params;
     EXPECT_EQ(ask("HUBC_ISLOGEMPTY").value("value"), "0");
 
-    server.terminate();
-    ASSERT_TRUE(server.waitForFinished(15000));
-    EXPECT_EQ(server.exitCode(), 0);
+    install.server.terminate();
+    ASSERT_TRUE(install.server.waitForFinished(kPatienceMs));
+    EXPECT_EQ(install.server.exitCode(), 0);
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {
