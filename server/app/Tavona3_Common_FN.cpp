@@ -69,6 +69,184 @@ void saveProfile(TavonaSettings& settings, const std::string& name) {
     settings.SaveProfile(name, ok);
 }
 
+// A step of the start-up shows its caption and traces its line, which is the caption unless it says more.
+struct Step {
+    const StatusLabel& statusLabel;
+    void operator()(const std::string& caption, const std::string& line = {}) const {
+        if (statusLabel) {
+            statusLabel(caption);
+        }
+        DebugLog(line.empty() ? caption : line, dbmNormal, krNoIndent);
+    }
+};
+
+// A signal asked between two steps: the start-up ends with its own closing line.
+bool endedOnRequest() {
+    if (!stopRequested()) {
+        return false;
+    }
+    exitWith("Unload requested so finished");
+    return true;
+}
+
+// A store that cannot be opened reads as empty: the program would take it for a computer without profiles and
+// offer to make one. It says what stops it and leaves the store as it is.
+bool configurationStoreOpens() {
+    const auto failure = RegistryStore::openFailure();
+    if (!failure) {
+        return true;
+    }
+    const std::string where = failure->path.empty() ? RegistryStore::folder() : failure->path;
+    DebugLog("Configuration store " + where + " cannot be opened: " + failure->reason, dbmNormal, krNoIndent);
+    MsgBox(ProductName + " cannot open its configuration store (the profiles and their settings):\n\n" +
+               where + ": " + failure->reason +
+               "\n\nNothing was changed. Make the store's folder readable and writable for this user, "
+               "or start with TAVONA_DATA_DIR naming another data folder.",
+           MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
+    return exitWith("Configuration store cannot be opened so finished");
+}
+
+// The profile forced on the command line or chosen by the operator, into gProfileName.
+bool chooseProfile(const std::string& commandLine) {
+    const std::string forced = GetParameterValue(commandLine, "/Profile", "=", false, " ");
+    DebugLog("Getting Profile Name" + (forced.empty() ? std::string() : " (Forcing '" + forced + "')"),
+             dbmNormal, krNoIndent);
+    // A forced name with "\" or a control character would address another registry key.
+    if (!forced.empty() && !TavonaProfiles::isValidName(forced)) {
+        return exitWith("Forced Profile name is not valid so finished");
+    }
+    gProfileName = gTavonaLibrary->ChooseProfile(forced, true);
+    if (gProfileName.empty()) {
+        // With no profile at all the operator declined to make the first one: the program says why it ends.
+        if (TavonaProfiles::names().empty() && !stopRequested()) {
+            MsgBox(ProductName +
+                       " cannot start without a Tavona profile, and there is none on this computer "
+                       "yet.\n\nStart " +
+                       ProductName + " again to name the first profile.",
+                   MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
+        }
+        return exitWith("No Profile chosen so finished");
+    }
+    if (endedOnRequest()) {
+        return false;
+    }
+    if (!TavonaProfiles::isValidName(gProfileName)) {
+        gProfileName.clear();
+        return exitWith("Profile name is not valid so finished");
+    }
+    return true;
+}
+
+// An old profile, or the switch, shows the setup wizard; false when the question after a wizard not
+// completed was cancelled.
+bool offerSetupWizard(TavonaSettings& settings, const std::string& name) {
+    if (!(settings.SettingsVersion < 3.0f ||
+          GeneralUtility.StartupOptions.find("/SETUPWIZARD") != std::string::npos)) {
+        return true;
+    }
+    if (DisplaySetupWizard()) {
+        return true;
+    }
+    const int32_t answer = MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
+                                  MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNoCancel, App().Title);
+    if (answer == MsgBoxResult::vbCancel) {
+        return false;
+    }
+    if (answer == MsgBoxResult::vbNo) {
+        settings.SettingsVersion = 3.0f;
+        saveProfile(settings, name);
+    }
+    return true;
+}
+
+bool checkTavonaSettings(const Step& step, TavonaSettings& settings, const std::string& name,
+                         bool bInteractive) {
+    int32_t result = 0;
+    gTavonaLibrary->CheckSettings(true, false, result);
+    switch (result) {
+    case 1: {
+        if (!bInteractive) {
+            return false;
+        }
+        step("Displaying Tavona Settings", "Failed - Displaying Settings");
+        bool confirmed = false;
+        gTavonaLibrary->ShowSettingsDialog(confirmed);
+        if (!confirmed) {
+            return exitWith("Cancelled so finished");
+        }
+        if (settings.DataLocation.empty()) {
+            return exitWith("No Data location so finished");
+        }
+        DebugLog("Saving Profile", dbmNormal, krNoIndent);
+        saveProfile(settings, name);
+        break;
+    }
+    case 2:
+        DebugLog("Settings OK", dbmNormal, krNoIndent);
+        break;
+    case 3:
+        DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
+        saveProfile(settings, name);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// The switch's number of players, when above zero and within 16 bits, replaces the profile's.
+void overrideNumberOfPlayers() {
+    const double players =
+        numberOf(GetParameterValue(GeneralUtility.StartupOptions, "/PLAYERS", "=", false, " "));
+    if (players > 0 && players <= 32767 && static_cast<int16_t>(players) != gAudioSettings->NumberPlayers) {
+        DebugLog("Overriding NumberPlayers to " + std::to_string(static_cast<int32_t>(players)), dbmNormal,
+                 krNoIndent);
+        gAudioSettings->NumberPlayers = static_cast<int16_t>(players);
+    }
+}
+
+// The clipdeck is loaded and checked here only; the playout interface makes its own.
+bool openClipdeck(const Step& step, const std::string& name, bool bInteractive) {
+    step("Creating Clipdeck Interface");
+    auto clipdeck = std::make_shared<ClipdeckInterface>();
+    clipdeck->LoadOption = 0;
+    step("Loading Clipdeck Profile", "Loading Profile '" + name + "' into Clipdeck Interface");
+    clipdeck->LoadProfile(name);
+    step("Checking Clipdeck Settings", "Clipdeck Library - CheckSettings");
+    int32_t check = 0;
+    clipdeck->CheckSettings(check);
+    switch (check) {
+    case 1:
+        if (!bInteractive) {
+            return false;
+        }
+        step("Displaying Clipdeck Locations", "Failed - Displaying Settings");
+        if (!clipdeck->LocationsDialog()) {
+            return exitWith("Cancelled so finished");
+        }
+        if (clipdeck->Location(1).empty()) {
+            return exitWith("No primary Audio location so finished");
+        }
+        for (const auto& folder : clipdeck->RemadeLocations()) {
+            g_startUpHistory.push_back("Audio store location " + folder +
+                                       " was missing: a new, empty one was made there");
+        }
+        DebugLog("Saving Profile", dbmNormal, krNoIndent);
+        clipdeck->SaveProfile(name);
+        break;
+    case 2:
+        DebugLog("Settings OK", dbmNormal, krNoIndent);
+        break;
+    case 3:
+        DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
+        clipdeck->SaveProfile(name);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> TakeStartUpHistory() {
@@ -109,11 +287,7 @@ bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey) {
 }
 
 bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const std::string& strRegKey) {
-    const auto caption = [&](const std::string& text) {
-        if (statusLabel) {
-            statusLabel(text);
-        }
-    };
+    const Step step{statusLabel};
     const auto level = [] { return static_cast<int32_t>(cGeneralUtility::DebugLevel); };
 
     g_startUpHistory.clear();
@@ -124,18 +298,8 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     GeneralUtility.StartupOptions = AnsiText::upper(commandLine) + " ";
     DebugLog("Read StartupOptions " + GeneralUtility.StartupOptions, dbmNormal, krNoIndent);
 
-    // A store that cannot be opened reads as empty: the program would take it for a computer without
-    // profiles and offer to make one. It says what stops it and leaves the store as it is.
-    if (const auto failure = RegistryStore::openFailure()) {
-        const std::string where = failure->path.empty() ? RegistryStore::folder() : failure->path;
-        DebugLog("Configuration store " + where + " cannot be opened: " + failure->reason, dbmNormal,
-                 krNoIndent);
-        MsgBox(ProductName + " cannot open its configuration store (the profiles and their settings):\n\n" +
-                   where + ": " + failure->reason +
-                   "\n\nNothing was changed. Make the store's folder readable and writable for this user, "
-                   "or start with TAVONA_DATA_DIR naming another data folder.",
-               MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
-        return exitWith("Configuration store cannot be opened so finished");
+    if (!configurationStoreOpens()) {
+        return false;
     }
 
     RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, strRegKey, "InstallationPath", App().Path);
@@ -144,124 +308,52 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     InitLocalisation();
 
     // A failed resolution check ends without the outdent, as the check's own trace line stands alone.
-    if (!CheckScreenResolution(screenHeightPixels(), strRegKey)) {
+    if (!CheckScreenResolution(screenHeightPixels(), strRegKey) || endedOnRequest()) {
         return false;
     }
-    if (stopRequested()) {
-        return exitWith("Unload requested so finished");
-    }
 
-    caption("Creating Tavona Libraries");
-    DebugLog("Creating Tavona Libraries", dbmNormal, krNoIndent);
+    step("Creating Tavona Libraries");
     gTavonaLibrary = std::make_shared<TavonaLibraries>();
     gTavonaLibrary->DebugLevel = level();
     gTavonaLibrary->LibraryFlag = false;
 
-    const std::string forced = GetParameterValue(commandLine, "/Profile", "=", false, " ");
-    DebugLog("Getting Profile Name" + (forced.empty() ? std::string() : " (Forcing '" + forced + "')"),
-             dbmNormal, krNoIndent);
-    // A forced name with "\" or a control character would address another registry key.
-    if (!forced.empty() && !TavonaProfiles::isValidName(forced)) {
-        return exitWith("Forced Profile name is not valid so finished");
-    }
-    gProfileName = gTavonaLibrary->ChooseProfile(forced, true);
-    if (gProfileName.empty()) {
-        // With no profile at all the operator declined to make the first one: the program says why it ends.
-        if (TavonaProfiles::names().empty() && !stopRequested()) {
-            MsgBox(ProductName +
-                       " cannot start without a Tavona profile, and there is none on this computer "
-                       "yet.\n\nStart " +
-                       ProductName + " again to name the first profile.",
-                   MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
-        }
-        return exitWith("No Profile chosen so finished");
-    }
-    if (stopRequested()) {
-        return exitWith("Unload requested so finished");
-    }
-    if (!TavonaProfiles::isValidName(gProfileName)) {
-        gProfileName.clear();
-        return exitWith("Profile name is not valid so finished");
+    if (!chooseProfile(commandLine)) {
+        return false;
     }
     const std::string name = gProfileName;
     DebugLog("Profile Chosen: '" + name + "'", dbmNormal, krNoIndent);
 
     const std::shared_ptr<TavonaSettings> settings = gTavonaLibrary->Settings();
-    caption("Loading Profile '" + name + "'");
-    DebugLog("Loading Profile '" + name + "' into Tavona Library", dbmNormal, krNoIndent);
+    step("Loading Profile '" + name + "'", "Loading Profile '" + name + "' into Tavona Library");
     bool ok = false;
     settings->LoadProfile(name, ok);
     // A step that may not show its dialog just ends, with no line of its own and no outdent.
     if (!ok && !bInteractive) {
         return false;
     }
-
-    if (bInteractive && (settings->SettingsVersion < 3.0f ||
-                         GeneralUtility.StartupOptions.find("/SETUPWIZARD") != std::string::npos)) {
-        if (!DisplaySetupWizard()) {
-            const int32_t answer =
-                MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
-                       MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNoCancel, App().Title);
-            if (answer == MsgBoxResult::vbCancel) {
-                return false;
-            }
-            if (answer == MsgBoxResult::vbNo) {
-                settings->SettingsVersion = 3.0f;
-                saveProfile(*settings, name);
-            }
-        }
+    if (bInteractive && !offerSetupWizard(*settings, name)) {
+        return false;
     }
 
-    if (stopRequested()) {
-        return exitWith("Unload requested so finished");
+    if (endedOnRequest()) {
+        return false;
     }
-    caption("Checking Tavona Settings");
-    DebugLog("Tavona Library - CheckSettings", dbmNormal, krNoIndent);
-    int32_t result = 0;
-    gTavonaLibrary->CheckSettings(true, false, result);
-    switch (result) {
-    case 1: {
-        if (!bInteractive) {
-            return false;
-        }
-        caption("Displaying Tavona Settings");
-        DebugLog("Failed - Displaying Settings", dbmNormal, krNoIndent);
-        bool confirmed = false;
-        gTavonaLibrary->ShowSettingsDialog(confirmed);
-        if (!confirmed) {
-            return exitWith("Cancelled so finished");
-        }
-        if (settings->DataLocation.empty()) {
-            return exitWith("No Data location so finished");
-        }
-        DebugLog("Saving Profile", dbmNormal, krNoIndent);
-        saveProfile(*settings, name);
-        break;
-    }
-    case 2:
-        DebugLog("Settings OK", dbmNormal, krNoIndent);
-        break;
-    case 3:
-        DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
-        saveProfile(*settings, name);
-        break;
-    default:
-        break;
+    step("Checking Tavona Settings", "Tavona Library - CheckSettings");
+    if (!checkTavonaSettings(step, *settings, name, bInteractive)) {
+        return false;
     }
 
-    if (stopRequested()) {
-        return exitWith("Unload requested so finished");
+    if (endedOnRequest()) {
+        return false;
     }
-    caption("Creating Directory Interface");
-    DebugLog("Creating Korrin Directory Interface", dbmNormal, krNoIndent);
+    step("Creating Directory Interface", "Creating Korrin Directory Interface");
     gDirectory = std::make_shared<DirectoryInterface>();
     gDirectory->DebugLevel = level();
     gDirectory->Profile = name;
     gDirectory->ApplicationType = kDirectoryApplicationType;
     gDirectory->ProductName = ProductName;
     gDirectory->Options = kDirectoryOptions;
-    caption("Opening Korrin Directory");
-    DebugLog("Opening Default Directory", dbmNormal, krNoIndent);
+    step("Opening Korrin Directory", "Opening Default Directory");
     bool failed = true;
     gDirectory->OpenDefaultDirectory(true, failed);
     if (failed) {
@@ -271,92 +363,36 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     gDirectory->Applications().Register(kDirectoryApplicationType, &App(), registered);
     gTavonaLibrary->Directory(gDirectory);
 
-    if (stopRequested()) {
-        return exitWith("Unload requested so finished");
+    if (endedOnRequest()) {
+        return false;
     }
-    caption("Creating Audio Settings Interface");
-    DebugLog("Creating Audio Settings Interface", dbmNormal, krNoIndent);
+    step("Creating Audio Settings Interface");
     gAudioSettings = std::make_shared<AudioSettings>();
     gAudioSettings->DebugLevel = level();
-    caption("Loading Audio Settings Profile");
-    DebugLog("Loading Profile '" + name + "' into Audio Settings Interface", dbmNormal, krNoIndent);
+    step("Loading Audio Settings Profile", "Loading Profile '" + name + "' into Audio Settings Interface");
     gAudioSettings->LoadProfile(name, ok);
     if (!ok && !bInteractive) {
         return false;
     }
-    const double players =
-        numberOf(GetParameterValue(GeneralUtility.StartupOptions, "/PLAYERS", "=", false, " "));
-    // The number of players is 16-bit; a larger value is no override.
-    if (players > 0 && players <= 32767 && static_cast<int16_t>(players) != gAudioSettings->NumberPlayers) {
-        DebugLog("Overriding NumberPlayers to " + std::to_string(static_cast<int32_t>(players)), dbmNormal,
-                 krNoIndent);
-        gAudioSettings->NumberPlayers = static_cast<int16_t>(players);
+    overrideNumberOfPlayers();
+
+    if (!openClipdeck(step, name, bInteractive) || endedOnRequest()) {
+        return false;
     }
 
-    {
-        caption("Creating Clipdeck Interface");
-        DebugLog("Creating Clipdeck Interface", dbmNormal, krNoIndent);
-        auto clipdeck = std::make_shared<ClipdeckInterface>();
-        clipdeck->LoadOption = 0;
-        caption("Loading Clipdeck Profile");
-        DebugLog("Loading Profile '" + name + "' into Clipdeck Interface", dbmNormal, krNoIndent);
-        clipdeck->LoadProfile(name);
-        caption("Checking Clipdeck Settings");
-        DebugLog("Clipdeck Library - CheckSettings", dbmNormal, krNoIndent);
-        int32_t check = 0;
-        clipdeck->CheckSettings(check);
-        switch (check) {
-        case 1:
-            if (!bInteractive) {
-                return false;
-            }
-            caption("Displaying Clipdeck Locations");
-            DebugLog("Failed - Displaying Settings", dbmNormal, krNoIndent);
-            if (!clipdeck->LocationsDialog()) {
-                return exitWith("Cancelled so finished");
-            }
-            if (clipdeck->Location(1).empty()) {
-                return exitWith("No primary Audio location so finished");
-            }
-            for (const auto& folder : clipdeck->RemadeLocations()) {
-                g_startUpHistory.push_back("Audio store location " + folder +
-                                           " was missing: a new, empty one was made there");
-            }
-            DebugLog("Saving Profile", dbmNormal, krNoIndent);
-            clipdeck->SaveProfile(name);
-            break;
-        case 2:
-            DebugLog("Settings OK", dbmNormal, krNoIndent);
-            break;
-        case 3:
-            DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
-            clipdeck->SaveProfile(name);
-            break;
-        default:
-            break;
-        }
-    }
-
-    if (stopRequested()) {
-        return exitWith("Unload requested so finished");
-    }
-    caption("Creating Playout Interfaces");
-    DebugLog("Creating Playout Interface", dbmNormal, krNoIndent);
+    step("Creating Playout Interfaces", "Creating Playout Interface");
     const auto playout = std::make_shared<PlayoutInterface>();
-    caption("Creating Playout Interface (General)");
-    DebugLog("Creating Playout Interface (General)", dbmNormal, krNoIndent);
+    step("Creating Playout Interface (General)");
     gPlayoutGeneral = playout;
     gPlayoutGeneral->DebugLevel = level();
     gPlayoutGeneral->Library(gTavonaLibrary);
-    caption("Creating Playout Interface (Audio)");
-    DebugLog("Creating Playout Interface (Audio)", dbmNormal, krNoIndent);
+    step("Creating Playout Interface (Audio)");
     gPlayoutAudio = playout;
     gPlayoutAudio->DebugLevel = level();
     gPlayoutAudio->AudioSettings(gAudioSettings);
     int32_t initialised = 0;
     gPlayoutAudio->Initialise(initialised);
-    caption("Creating Playout Interface (Logging)");
-    DebugLog("Creating Playout Interface (Logging)", dbmNormal, krNoIndent);
+    step("Creating Playout Interface (Logging)");
     gPlayoutLogging = playout;
     gPlayoutLogging->DebugLevel = level();
 

@@ -14,12 +14,12 @@
 #include "platform/utility/RegistryStore.h"
 #include "platform/utility/Twips.h"
 #include "platform/utility/cApplication.h"
-#include "platform/utility/cControlUtility.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/CacheSeedWalk.h"
+#include "server/app/HistoryWriter.h"
 #include "server/app/ProgramLinks.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
@@ -42,7 +42,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -60,31 +59,8 @@
 namespace {
 
 constexpr int kIdleCheckMs = 30000;
-constexpr int32_t kDefaultMaxHistorySize = 200;
 // The tip field of the notification-area record holds 64 bytes, the last always 0.
 constexpr size_t kMaxTipLength = 63;
-
-// The system's general date format: short date and long time.
-std::string generalDate(const QDateTime& when) {
-    const QLocale locale = QLocale::system();
-    return (locale.toString(when.date(), QLocale::ShortFormat) + " " +
-            locale.toString(when.time(), locale.timeFormat(QLocale::LongFormat).remove(" t").remove("t")))
-        .trimmed()
-        .toStdString();
-}
-
-// Client text in a history row keeps no control character, so a line break cannot forge a row.
-std::string withoutControlCharacters(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7F) {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // A text cut to a width: whole words and "..." (one long word is cut at a character, a surrogate pair being
 // one), so a cut caption never ends mid-word without saying that it goes on.
@@ -199,6 +175,7 @@ void frmMain::buildWindow() {
     m_lvwHistory->setUniformRowHeights(true);
     // The event text takes whatever width the time leaves; a text cut at the edge shows whole on hover.
     m_lvwHistory->header()->setStretchLastSection(true);
+    m_history = std::make_unique<HistoryWriter>(m_lvwHistory);
 
     m_lblCurrentFile = new QLabel(m_central);
     m_lblCurrentFile->setObjectName("lblCurrentFile");
@@ -313,9 +290,9 @@ void frmMain::Form_Resize() {
     in.twipsPerPixel = kTwipsPerPixel;
     // A sample with wide digits, plus the section's margins.
     const QString sampleTime =
-        QString::fromStdString(generalDate(QDateTime(QDate(2000, 12, 28), QTime(20, 48, 48))));
-    in.timeTextWidth = static_cast<int32_t>(
-        (m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) * kTwipsPerPixel);
+        QString::fromStdString(HistoryWriter::generalDate(QDateTime(QDate(2000, 12, 28), QTime(20, 48, 48))));
+    in.timeTextWidth = static_cast<int32_t>((m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) *
+                                            kTwipsPerPixel);
     const MainWindowLayout::Result r = MainWindowLayout::compute(in);
     auto place = [](QWidget* w, const MainWindowLayout::Rect& rect) {
         w->setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top), twipsToPixels(rect.width),
@@ -449,11 +426,13 @@ bool frmMain::startUp() {
     // 5. The per-profile key and the caption; a later start on the same store learns the profile.
     GeneralUtility.DescribeInstance("profile '" + gProfileName + "', process " + std::to_string(::getpid()));
     SettingsKey = ProgramRootKey + "\\Profiles\\" + gProfileName;
+    m_history->setSettingsKey(SettingsKey);
     setWindowTitle(windowTitle() + QString::fromStdString(" - " + gProfileName));
 
     // 6. Server settings.
     DebugLog("Create Settings Object", dbmNormal, krNoIndent);
     ServerSettings = std::make_unique<cHUBServerSettings>();
+    m_history->setSettings(ServerSettings.get());
     if (!ServerSettings->LoadSettings(SettingsKey, false) && !ServerSettings->DisplaySettings(true)) {
         m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
         Form_Unload();
@@ -693,39 +672,12 @@ void frmMain::After(int32_t& /*returnValue*/, QWidget* /*window*/, uint32_t /*me
 
 // ---- history and connection handling
 
-void frmMain::AddToHistory(const std::string& rawText) {
-    const std::string text = withoutControlCharacters(rawText);
-    DebugLog("Start frmMain::AddToHistory", dbmNormal, krIndent);
-    DebugLog("Add the new entry to the list", dbmDefault, krNoIndent);
-    const QDateTime now = QDateTime::currentDateTime();
-    auto* row = new QTreeWidgetItem(m_lvwHistory,
-                                    {QString::fromStdString(generalDate(now)), QString::fromStdString(text)});
-    row->setToolTip(1, QString::fromStdString(text));
-    m_lvwHistory->scrollToItem(row);
-    ControlUtility.AdjustListView(m_lvwHistory, m_lvwHistory->indexFromItem(row));
+void frmMain::AddToHistory(const std::string& text) {
+    m_history->add(text);
+}
 
-    DebugLog("Read Max List Size", dbmDefault, krNoIndent);
-    const int32_t maxSize =
-        RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, SettingsKey, "MaxHistorySize", kDefaultMaxHistorySize);
-    DebugLog("Trim list.  Count=" + std::to_string(m_lvwHistory->topLevelItemCount()) +
-                 "    iMaxSize=" + std::to_string(maxSize),
-             dbmDefault, krNoIndent);
-    const int keep = std::max(0, maxSize);
-    while (m_lvwHistory->topLevelItemCount() > keep) {
-        delete m_lvwHistory->takeTopLevelItem(0);
-    }
-
-    if (EchoHistory) {
-        std::cerr << generalDate(now) << "  " << text << std::endl;
-    }
-
-    DebugLog("Call AppendToLogFile", dbmDefault, krNoIndent);
-    if (ServerSettings) {
-        const std::string file =
-            ServerSettings->LogsFolder + "/" + now.toString("yyyy-MM-dd").toStdString() + ".log";
-        GeneralUtility.AppendToLogFile(file, true, text);
-    }
-    DebugLog("End frmMain::AddToHistory", dbmNormal, krOutdent);
+void frmMain::setEchoHistory(bool echo) {
+    m_history->setEcho(echo);
 }
 
 void frmMain::ResetConnection(bool bAsk) {
@@ -811,8 +763,10 @@ void frmMain::connectionEnded() {
 void frmMain::UserLoginAttempt(const std::string& strUsername, int32_t eReason) {
     if (eReason == 0) {
         AddToHistory("User " + strUsername + " logged in");
-        m_lblCurrentUser->setText(QString::fromStdString(withoutControlCharacters(strUsername)));
-        m_lblConnectTime->setText(QString::fromStdString(generalDate(QDateTime::currentDateTime())));
+        m_lblCurrentUser->setText(
+            QString::fromStdString(HistoryWriter::withoutControlCharacters(strUsername)));
+        m_lblConnectTime->setText(
+            QString::fromStdString(HistoryWriter::generalDate(QDateTime::currentDateTime())));
     } else {
         AddToHistory("User " + strUsername + "'s attempt to log in failed: " + std::to_string(eReason));
     }
@@ -1043,7 +997,7 @@ void frmMain::mnuUpdateInfo_Click() {
     m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
     const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
     RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate",
-                                generalDate(stamp));
+                                HistoryWriter::generalDate(stamp));
 }
 
 void frmMain::mnuHelpAbout_Click() {

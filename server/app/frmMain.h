@@ -21,6 +21,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
+class HistoryWriter;
 class CacheSeedWalk;
 class cHUBServerSettings;
 class frmCacheSeed;
@@ -45,7 +46,7 @@ public:
     bool isUnloaded() const { return m_unloaded; }
     int exitCode() const { return m_exitCode; }
     // Without a display nobody sees the history list: every row then also goes to standard error.
-    bool EchoHistory = false;
+    void setEchoHistory(bool echo);
     // A request to end (a signal): the orderly unload. During start-up every dialog that is or comes open is
     // closed as cancelled and the start-up ends at its next step.
     void requestUnload();
@@ -153,6 +154,7 @@ private:
     QFrame* m_picPrg = nullptr;
     QPushButton* m_cmdCancel = nullptr;
     QTreeWidget* m_lvwHistory = nullptr;
+    std::unique_ptr<HistoryWriter> m_history;
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
 
     frmMain window;
-    window.EchoHistory = !QtMessageBoxPresenter::displayAvailable();
+    window.setEchoHistory(!QtMessageBoxPresenter::displayAvailable());
     window.Ended = [](int code) { QCoreApplication::exit(code); };
     UnixSignals unixSignals([&window](int) { window.requestUnload(); });
     if (!window.Form_Load()) {
