@@ -7,6 +7,7 @@
 #include "server/protocol/SocketSendWorker.h"
 #include "server/protocol/frmSocket.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/EventPump.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
@@ -19,14 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-namespace {
-
-void pumpOnce() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-} // namespace
 
 cNetDataChannel::cNetDataChannel() {
     m_listen = std::make_unique<frmSocket>();
@@ -311,7 +304,7 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
             CloseTransfer(false);
             return false;
         }
-        pumpOnce();
+        pumpFor(10);
         events().DataSent(strRef);
         CloseTransfer(false);
         return true;
@@ -341,7 +334,7 @@ bool cNetDataChannel::Connect(const std::string& strIPAddress, int32_t iPort) {
     }
     const auto start = std::chrono::steady_clock::now();
     while (!m_connected && std::chrono::steady_clock::now() - start <= std::chrono::seconds(10)) {
-        pumpOnce();
+        pumpFor(10);
     }
     return m_connected;
 }

@@ -27,6 +27,7 @@
 #include "platform/audio/AudioFormat.h"
 #include "server/protocol/frmSocket.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -277,7 +278,7 @@ void cNetServerCmdChannel::releaseAllLocks() {
         DebugLog(std::string("Unable to release the holds: ") + e.what(), dbmNormal);
     }
     for (const auto& item : released) {
-        events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
+        events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
     }
 }
 
@@ -302,7 +303,7 @@ void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
             GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
         params = GeneralUtility.AddParameter(params, "reason", "Unable to record the hold", "=", true, " ");
         SendData("HUBS_LOGENTRYBAD", params, strMsgID, 0);
-        events().LogOperation(10, false, "Failed to lock Log Item " + description);
+        events().LogOperation(laLockItem, false, "Failed to lock Log Item " + description);
         trace.exit("Unable to record the hold");
         return;
     }
@@ -311,7 +312,7 @@ void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
     if (!gStationDatabase->SaveItem(item->Reference, item) && !wasLocked) {
         m_journal->forget(database, {ref});
     }
-    events().LogOperation(10, true, "Locked Log Item " + LogItemDescription(item));
+    events().LogOperation(laLockItem, true, "Locked Log Item " + LogItemDescription(item));
 }
 
 void cNetServerCmdChannel::RemoveSegLock(Date ref) {
@@ -334,13 +335,13 @@ void cNetServerCmdChannel::RemoveSegLock(Date ref) {
         m_journal->forget(gStationDatabase->path(), {ref});
     }
     m_locks.erase(entry);
-    events().LogOperation(10, true, "Unlocked Log Item " + LogItemDescription(item));
+    events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
 }
 
 void cNetServerCmdChannel::clearStaleHolds() {
     // A journal that was set aside (or cannot be used) gets its row in the event history.
     if (const std::string problem = m_journal->takeProblem(); !problem.empty()) {
-        events().LogOperation(10, false, problem);
+        events().LogOperation(laLockItem, false, problem);
     }
     if (!m_locks.empty()) {
         return;
@@ -696,9 +697,9 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     }
 }
 
-const std::array<cNetServerCmdChannel::Request, 25>& cNetServerCmdChannel::requests() {
+std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
     // Tested in this order; the first equal word is handled.
-    static const std::array<Request, 25> table = {{
+    static const Request table[] = {
         {"HUBC_CONNECT", &cNetServerCmdChannel::onConnect},
         {"HUBC_LOGIN", &cNetServerCmdChannel::onLogin},
         {"HUBC_GETDBLIST", &cNetServerCmdChannel::onGetDbList},
@@ -724,7 +725,7 @@ const std::array<cNetServerCmdChannel::Request, 25>& cNetServerCmdChannel::reque
         {"HUBC_ADDHDITEM", &cNetServerCmdChannel::onAddHDItem},
         {"HUBC_ADDHDORDBITEM", &cNetServerCmdChannel::onAddHDOrDBItem},
         {"HUBC_GETHDITEMNOTES", &cNetServerCmdChannel::onGetHDItemNotes},
-    }};
+    };
     return table;
 }
 
@@ -738,18 +739,6 @@ bool cNetServerCmdChannel::referenceParam(const std::string& strParam, const cha
     return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
 }
 
-namespace {
-
-std::string flag(bool value) {
-    return value ? "1" : "0";
-}
-
-std::string addQuoted(const std::string& list, const std::string& key, const std::string& value) {
-    return GeneralUtility.AddParameter(list, key, value, "=", true, " ");
-}
-
-} // namespace
-
 void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
     releaseAllLocks();
     // Starting over logs the client out: it has the grace time again to log in.
@@ -758,9 +747,9 @@ void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strM
     }
     // A cache folder that may not be emptied is told as clearing not allowed.
     const bool clearable = Settings->AllowClientToClearCache && Settings->CacheClearRefusal().empty();
-    std::string inner = addQuoted("", "allowcacheclear", flag(clearable));
-    inner = addQuoted(inner, "allowblankpasswords", flag(Settings->AllowBlankPasswordLogins));
-    inner = addQuoted(inner, "normalise", flag(Settings->NormaliseUploads));
+    std::string inner = addQuoted("", "allowcacheclear", flagText(clearable));
+    inner = addQuoted(inner, "allowblankpasswords", flagText(Settings->AllowBlankPasswordLogins));
+    inner = addQuoted(inner, "normalise", flagText(Settings->NormaliseUploads));
     inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
     SendData("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID, 0);
 }
@@ -1017,7 +1006,7 @@ void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& s
         return;
     }
     SendData("HUBS_LOGISEMPTY",
-             GeneralUtility.AddParameter("", "value", flag(gStationDatabase->IsLogEmpty()), "=", false, " "),
+             GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
              strMsgID, 0);
 }
 

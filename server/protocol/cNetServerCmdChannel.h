@@ -3,6 +3,7 @@
 #include "platform/utility/tyDateTime.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/protocol/cNetDataChannel.h"
+#include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <QObject>
 #include <QTimer>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,23 +26,6 @@ class PlayoutAudio;
 class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
-
-// What the channel tells its host, raised synchronously on the server's thread.
-class cNetServerCmdChannelEvents {
-public:
-    virtual ~cNetServerCmdChannelEvents() = default;
-    virtual void Connected() {}
-    virtual void ConnectionFail(const std::string& /*strReason*/) {}
-    virtual void ConnectionClose() {}
-    virtual void UserLoginAttempt(const std::string& /*strUsername*/, int32_t /*eReason*/) {}
-    virtual void DatabaseOpened(const std::string& /*strDBID*/) {}
-    virtual void DatabaseOpenFail(const std::string& /*strDBID*/, const std::string& /*strReason*/) {}
-    virtual void CacheCleared() {}
-    virtual void LogOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& /*strDescription*/) {
-    }
-    virtual void ClipdeckOperation(int32_t /*eAction*/, bool /*bSuccess*/,
-                                   const std::string& /*strDescription*/) {}
-};
 
 // The server's end of the command protocol: one client at a time, request lines in, reply lines out.
 class cNetServerCmdChannel : public QObject {
@@ -148,19 +133,22 @@ private:
         const char* word;
         Handler handler;
     };
-    static const std::array<Request, 25>& requests();
+    static std::span<const Request> requests();
     std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
     // Set when the numeric value at the start of the parameter's text is exactly 1.
     bool flagParam(const std::string& strParam, const char* name) const;
     // A log-item reference parameter; false when its text is not a date.
     bool referenceParam(const std::string& strParam, const char* name, Date& reference) const;
 
+    // General requests (cNetServerCmdChannel.cpp).
     void onConnect(const std::string& strParam, const std::string& strMsgID);
     void onLogin(const std::string& strParam, const std::string& strMsgID);
     void onGetDbList(const std::string& strParam, const std::string& strMsgID);
     void onSelectDb(const std::string& strParam, const std::string& strMsgID);
     void onIsLogEmpty(const std::string& strParam, const std::string& strMsgID);
     void onLockItem(const std::string& strParam, const std::string& strMsgID);
+    void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
+    void onClearCache(const std::string& strParam, const std::string& strMsgID);
 
     // Log requests (cNetServerCmdChannelLog.cpp).
     void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
@@ -184,8 +172,7 @@ private:
     void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
     void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
     void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
-    void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
-    void onClearCache(const std::string& strParam, const std::string& strMsgID);
+
     void releaseAllLocks();
     // strMsgID answers a hold that cannot be recorded.
     void AddSegLock(Date ref, const std::string& strMsgID);

@@ -21,6 +21,8 @@
 #include "server/settings/cHUBServerSettings.h"
 #include "server/protocol/frmSocket.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
+#include "server/protocol/EventPump.h"
 
 #include <QCoreApplication>
 
@@ -35,59 +37,9 @@ namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
-std::string addQuoted(const std::string& list, const std::string& key, const std::string& value) {
-    return GeneralUtility.AddParameter(list, key, value, "=", true, " ");
-}
-
-void pumpOnce() {
-    QCoreApplication::processEvents();
-}
-
 bool removeFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::remove(path, ec) && !ec;
-}
-
-// strtod reads "0x..." as hexadecimal; a client's number is decimal, so that text is the number 0.
-bool startsHex(const char* text) {
-    while (std::isspace(static_cast<unsigned char>(*text))) {
-        ++text;
-    }
-    if (*text == '+' || *text == '-') {
-        ++text;
-    }
-    return text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-}
-
-// The numeric value at the start of the text, rounded to a whole number with halves to the even neighbour;
-// 0 for an empty text or words.
-int32_t leadingNumber(const std::string& text) {
-    const char* start = text.c_str();
-    char* end = nullptr;
-    const double value = std::strtod(start, &end);
-    if (end == start || !std::isfinite(value) || startsHex(start)) {
-        return 0;
-    }
-    const double rounded = std::nearbyint(value);
-    if (rounded > INT32_MAX || rounded < INT32_MIN) {
-        return 0;
-    }
-    return static_cast<int32_t>(rounded);
-}
-
-// A whole 32-bit number, the whole text (blanks around it allowed); false for anything else.
-bool wholeNumber(const std::string& text, int32_t& value) {
-    const std::string t = AnsiText::trim(text);
-    if (t.empty() || startsHex(t.c_str())) {
-        return false;
-    }
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v) || std::nearbyint(v) > INT32_MAX || std::nearbyint(v) < INT32_MIN) {
-        return false;
-    }
-    value = static_cast<int32_t>(std::nearbyint(v));
-    return true;
 }
 
 FileTime writeTimeOf(const std::string& path) {
@@ -242,7 +194,7 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
     auto& o = m_owner;
     o.m_download.clear();
     if (o.m_uploadUnderway && !o.m_uploadDelivered) {
-        o.events().ClipdeckOperation(2, false, "Failed to save uploaded audio. The upload did not complete.");
+        o.events().ClipdeckOperation(caUpload, false, "Failed to save uploaded audio. The upload did not complete.");
     }
     o.m_uploadUnderway = false;
     // Once per announcement: the port takes nothing more until the next one.
@@ -255,12 +207,12 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& 
     auto& o = m_owner;
     if (o.m_uploadUnderway) {
         o.events().ClipdeckOperation(
-            2, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
+            caUpload, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
     }
     // A download that breaks off is the operator's to know as an upload's is.
     if (!o.m_download.empty()) {
         DebugLog("The download of " + o.m_download + " did not complete: " + strReason, dbmNormal);
-        o.events().ClipdeckOperation(1, false, "Attempt to download cart " + o.m_download + " failed.  " + strReason);
+        o.events().ClipdeckOperation(caDownload, false, "Attempt to download cart " + o.m_download + " failed.  " + strReason);
     }
     o.m_uploadUnderway = false;
     o.m_download.clear();
@@ -318,14 +270,14 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
         return;
     }
     if (!o.PlayoutSys->IsValidHDRef(strRef)) {
-        o.events().ClipdeckOperation(2, false,
+        o.events().ClipdeckOperation(caUpload, false,
                                      "Failed to save uploaded audio.  HD Ref " + strRef + " is invalid");
         return;
     }
     // A cut-off upload arrives as a finished one would; only a whole file may replace the item's audio.
     if (std::string reason; !IsCompleteAudioFile(strData, reason)) {
         DebugLog("The uploaded file is not whole: " + reason, dbmNormal);
-        o.events().ClipdeckOperation(2, false,
+        o.events().ClipdeckOperation(caUpload, false,
                                      "Failed to save uploaded audio for HD Ref " + strRef +
                                          ". Unable to de-compress the audio.");
         return;
@@ -343,7 +295,7 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
     if (code != 0) {
         DebugLog("Conversion failed: " + std::to_string(code) + " " +
                  o.clsAudioCopy->GetLastErrorDescription());
-        o.events().ClipdeckOperation(2, false,
+        o.events().ClipdeckOperation(caUpload, false,
                                      "Failed to save uploaded audio for HD Ref " + strRef +
                                          ". Unable to de-compress the audio.");
         return;
@@ -359,7 +311,7 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
         // all three, so the next download sends them without compressing. A failure leaves the upload saved.
         o.CacheHDItem(strRef, nullptr);
     }
-    o.events().ClipdeckOperation(2, true, "Uploaded new audio for HD Ref " + strRef);
+    o.events().ClipdeckOperation(caUpload, true, "Uploaded new audio for HD Ref " + strRef);
 }
 
 void cNetServerCmdChannel::DataChannelEvents::DataSent(const std::string& strRef) {
@@ -576,13 +528,13 @@ void cNetServerCmdChannel::replyUnavailable(const std::string& hdref, const std:
 
 void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::string& strMsgID) {
     const std::string reference = param(strParam, "reference");
-    const int32_t infolevel = leadingNumber(param(strParam, "infolevel"));
+    const int32_t infolevel = leadingWholeNumber(param(strParam, "infolevel"));
     const bool prepare = param(strParam, "prepareaudio") == "1";
-    int32_t part = leadingNumber(param(strParam, "audiopart"));
+    int32_t part = leadingWholeNumber(param(strParam, "audiopart"));
 
     if (!PlayoutSys->IsValidHDRef(reference)) {
         replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
-        events().ClipdeckOperation(1, false,
+        events().ClipdeckOperation(caDownload, false,
                                    "Attempt to retrieve cart information for " + reference +
                                        " failed.  Invalid Harddisk Reference");
         return;
@@ -590,7 +542,7 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
     const auto item = PlayoutSys->GetHDItem(reference, infolevel);
     if (!item) {
         replyUnavailable(reference, "Unable to retrieve harddisk item", strMsgID);
-        events().ClipdeckOperation(1, false,
+        events().ClipdeckOperation(caDownload, false,
                                    "Attempt to retrieve cart information for " + reference +
                                        " failed.  Unable to retrieve harddisk item");
         return;
@@ -631,7 +583,7 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
     if (!cached) {
         replyUnavailable(reference, "Unable to compress audio file", strMsgID);
         events().ClipdeckOperation(
-            1, false, "Attempt to download cart " + reference + " failed.  Unable to compress audio file");
+            caDownload, false, "Attempt to download cart " + reference + " failed.  Unable to compress audio file");
     } else {
         list = addQuoted(list, "filelength", lengthText(partPath));
         list = addQuoted(list, "audiopart", std::to_string(part));
@@ -643,7 +595,7 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
             }
         } else {
             replyUnavailable(reference, "Unable to listen on the data port", strMsgID);
-            events().ClipdeckOperation(1, false,
+            events().ClipdeckOperation(caDownload, false,
                                        "Attempt to download cart " + reference +
                                            " failed.  Unable to listen on the data port");
         }
@@ -655,7 +607,7 @@ void cNetServerCmdChannel::onDeleteHDItem(const std::string& strParam, const std
     const std::string reference = param(strParam, "reference");
     if (!PlayoutSys->IsValidHDRef(reference)) {
         replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
-        events().ClipdeckOperation(1, false,
+        events().ClipdeckOperation(caDownload, false,
                                    "Attempt to retrieve cart information for " + reference +
                                        " failed.  Invalid Harddisk Reference");
         return;
@@ -663,7 +615,7 @@ void cNetServerCmdChannel::onDeleteHDItem(const std::string& strParam, const std
     // Deleting an item is editing it: the same right as saving one.
     if (!Tavona->CanEdit(reference, false)) {
         replyUnavailable(reference, "You do not have permissions to edit this audio item", strMsgID);
-        events().ClipdeckOperation(0, false, "Failed to delete HD Item " + reference + ". No permission");
+        events().ClipdeckOperation(caSaveItem, false, "Failed to delete HD Item " + reference + ". No permission");
         return;
     }
     const bool ok = PlayoutSys->DeleteHDItem(reference, true, true);
@@ -693,19 +645,19 @@ void cNetServerCmdChannel::onNewAudio(const std::string& strParam, const std::st
                          valid ? "You do not have permissions to edit this audio item"
                                : "Invalid HD Item reference",
                          strMsgID);
-        events().ClipdeckOperation(0, false,
+        events().ClipdeckOperation(caSaveItem, false,
                                    "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
         return;
     }
     if (PlayoutSys->SaveHDItem(hdref, item, infolevel, true, writecartchunk) != 0) {
         replyUnavailable(hdref, "Failed to save the HD Item information", strMsgID);
-        events().ClipdeckOperation(0, false, "Failed to save changes to HD Item " + hdref + ".");
+        events().ClipdeckOperation(caSaveItem, false, "Failed to save changes to HD Item " + hdref + ".");
         return;
     }
-    events().ClipdeckOperation(0, true, "Saved changes to HD Item " + hdref);
+    events().ClipdeckOperation(caSaveItem, true, "Saved changes to HD Item " + hdref);
     if (!announceTransfer(hdref, true)) {
         replyUnavailable(hdref, "Unable to listen on the data port", strMsgID);
-        events().ClipdeckOperation(2, false,
+        events().ClipdeckOperation(caUpload, false,
                                    "Failed to upload new audio file for HD Item " + hdref +
                                        ". Unable to starting listening for a data connection.");
         return;

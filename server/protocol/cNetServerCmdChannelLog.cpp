@@ -16,27 +16,13 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
 
 namespace {
-
-// The action codes of LogOperation for the log.
-enum LogAction : int32_t {
-    laHardDeleteHour = 0,
-    laSoftDeleteHour = 1,
-    laRestoreHour = 2,
-    laChangeHourMode = 3,
-    laDeleteItem = 4,
-    laSoftDeleteItem = 5,
-    laRestoreItem = 6,
-    laMoveItem = 7,
-    laUpdateItem = 8,
-    laConvertItem = 9,
-    laAddAudioItem = 11,
-};
 
 // Bits of an item's Flags that belong to the server's holds and to the playout system, never to a client's
 // text.
@@ -45,63 +31,15 @@ constexpr int32_t kOwnedFlags = lifHeld | lifZoltLocked;
 // A section never asks for more entries than the section list holds.
 constexpr double kMaxSectionItems = 32767;
 
-std::string quoted(const std::string& list, const std::string& key, const std::string& value) {
-    return GeneralUtility.AddParameter(list, key, value, "=", true, " ");
-}
-
 std::string resultParams(bool result) {
-    return quoted("", "result", result ? "1" : "0");
-}
-
-// The number at the start of the text (blanks before it skipped); 0 when there is none.
-double leadingNumber(const std::string& text) {
-    size_t i = text.find_first_not_of(" \t");
-    if (i == std::string::npos) {
-        return 0;
-    }
-    const size_t start = i;
-    if (text[i] == '+' || text[i] == '-') {
-        ++i;
-    }
-    const size_t digitsFrom = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-            ++i;
-        }
-    }
-    if (i == digitsFrom || (i == digitsFrom + 1 && text[digitsFrom] == '.')) {
-        return 0;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            ++j;
-        }
-        if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
-            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
-                ++j;
-            }
-            i = j;
-        }
-    }
-    // Beyond the range of a double it is infinite, which every bound below takes care of.
-    return std::strtod(text.substr(start, i - start).c_str(), nullptr);
-}
-
-// Whole number, halves to the even neighbour.
-double roundHalfEven(double value) {
-    return std::nearbyint(value);
+    return addQuoted("", "result", result ? "1" : "0");
 }
 
 } // namespace
 
 bool cNetServerCmdChannel::flagParam(const std::string& strParam, const char* name) const {
     // The decimal number at the start, as every number from the client: "0x1" is 0.
-    return leadingNumber(param(strParam, name)) == 1.0;
+    return leadingDecimal(param(strParam, name)) == 1.0;
 }
 
 void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
@@ -114,7 +52,7 @@ std::string cNetServerCmdChannel::logSectionParams(const std::string& strParam) 
     const std::string numItems = param(strParam, "numitems");
     const double n = numItems.empty() || numItems == "\"\""
                          ? 1
-                         : std::min(roundHalfEven(leadingNumber(numItems)), kMaxSectionItems);
+                         : std::min(roundHalfEven(leadingDecimal(numItems)), kMaxSectionItems);
     Date start = 0;
     if (gStationDatabase && n > 0 && referenceParam(strParam, "startref", start)) {
         auto& db = *gStationDatabase;
@@ -229,7 +167,7 @@ void cNetServerCmdChannel::onDeleteRestoreItem(const std::string& strParam, cons
     if (!after || !permanent) {
         SendData("HUBS_ITEMDELETED", "", strMsgID, 0);
     } else {
-        std::string params = quoted("", "count", "1");
+        std::string params = addQuoted("", "count", "1");
         params = GeneralUtility.SetParameter(params, "item1", after->Serialise(false), "=", true, " ");
         SendData("HUBS_NEWLOGSECTION", params, strMsgID, 0);
     }
@@ -281,18 +219,18 @@ void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std:
             if (!recorded) {
                 // A mark the journal does not hold could outlive a crash: the hold ends here.
                 db.clearHeldMarks({moved});
-                events().LogOperation(10, true,
+                events().LogOperation(laLockItem, true,
                                       "Unlocked Log Item " + LogItemDescription(db.GetItem(moved, false)));
                 m_locks.erase(lock);
             }
             break;
         }
-        std::string params = quoted("", "sourceref", srcText);
-        params = quoted(params, "destref", GeneralUtility.DateToText(moved));
+        std::string params = addQuoted("", "sourceref", srcText);
+        params = addQuoted(params, "destref", GeneralUtility.DateToText(moved));
         SendData("HUBS_LOGITEMMOVED", params, strMsgID, 0);
         events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
     } else {
-        SendData("HUBS_LOGITEMMOVEFAIL", quoted("", "sourceref", srcText), strMsgID, 0);
+        SendData("HUBS_LOGITEMMOVEFAIL", addQuoted("", "sourceref", srcText), strMsgID, 0);
         events().LogOperation(laMoveItem, false, "Failed to move Log Item " + d1 + " above item " + d2);
     }
 }
@@ -360,7 +298,7 @@ void cNetServerCmdChannel::onChangeHourMode(const std::string& strParam, const s
     bool result = false;
     Date ref = 0;
     const Date start = referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
-    const double asked = roundHalfEven(leadingNumber(param(strParam, "playoutmode")));
+    const double asked = roundHalfEven(leadingDecimal(param(strParam, "playoutmode")));
     // Only the three modes reach the log; any other number is refused here.
     int32_t mode = asked >= lhmStandby && asked <= lhmAutomation ? static_cast<int32_t>(asked) : -1;
     const bool fade = flagParam(strParam, "autofade");
