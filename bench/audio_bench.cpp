@@ -9,8 +9,8 @@
 // Usage: audio_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/audio/AudioFormat.h"
-#include "server/core/cAudioCompress.h"
-#include "server/core/cCopyAudioFileNCT.h"
+#include "server/audio/cAudioCompress.h"
+#include "server/audio/cCopyAudioFileNCT.h"
 
 #include <chrono>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/core/cHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

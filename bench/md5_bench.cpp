@@ -4,7 +4,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "bench/BenchRatio.h"
-#include "server/core/modCrypt.h"
+#include "server/protocol/modCrypt.h"
 
 #include <openssl/md5.h>
 

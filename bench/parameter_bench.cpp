@@ -4,7 +4,7 @@
 // text, and both find every item's title.
 #include "bench/BenchRatio.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 
 #include <algorithm>
 #include <cstdlib>

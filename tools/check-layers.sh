@@ -21,7 +21,23 @@ forbid() {
 forbid platform 'server|widgets|collections|tools|tests|bench'
 forbid collections 'server|widgets|tools|tests|bench'
 forbid widgets 'server|collections|tools|tests|bench'
-forbid server/core 'server/app|widgets|collections|tools|tests|bench'
+# The server's folders by role: none reaches the operator program, and the non-window code neither reaches
+# the settings dialogs nor sits above the role folders it serves.
+below='widgets|collections|tools|tests|bench'
+forbid server/general "server/(protocol|audio|settings|station|app)|$below"
+forbid server/audio "server/(protocol|settings|station|app)|$below"
+forbid server/station "server/(protocol|audio|settings|app)|$below"
+forbid server/settings "server/(protocol|station|app)|$below"
+forbid server/protocol "server/(settings|app)|$below" 'server/settings/cHUBServerSettings\.h'
+# Nor does the non-window code include a Qt Widgets header.
+hits=$(grep -rnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+<Q(Widget|Dialog|Application|Abstract(Button|ScrollArea)|Label|LineEdit|PushButton|MessageBox|Menu)\b' \
+    server/general server/audio server/station server/protocol server/settings/cHUBServerSettings.h \
+    server/settings/cHUBServerSettings.cpp)
+if [ -n "$hits" ]; then
+    echo "the server's non-window code includes Qt Widgets:"
+    echo "$hits"
+    status=1
+fi
 # The server compiles the localisation set-up in; nothing else of the control library.
 forbid server 'widgets|collections|tools|tests|bench' 'widgets/render/LocalisationFN\.h'
 exit $status

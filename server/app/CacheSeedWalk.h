@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/core/cAudioCompress.h"
+#include "server/audio/cAudioCompress.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "server/app/LogoSound.h"
 
 #include "platform/utility/cFileUtility.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>

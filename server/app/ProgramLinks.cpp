@@ -1,6 +1,6 @@
 #include "server/app/ProgramLinks.h"
 
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -17,7 +17,7 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/SetupWizardSeam.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 #include "widgets/render/LocalisationFN.h"
 
 #include <QGuiApplication>

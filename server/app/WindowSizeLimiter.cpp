@@ -3,7 +3,7 @@
 #include "platform/utility/Twips.h"
 #include "platform/utility/cSystemInfoUtility.h"
 #include "server/app/Subclasser.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 
 #include <QWidget>
 

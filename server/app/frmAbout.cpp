@@ -7,7 +7,7 @@
 #include "server/app/LogoSound.h"
 #include "server/app/ProgramLinks.h"
 #include "server/app/Tavona3_Common_FN.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 
 #include <QApplication>
 #include <QEvent>

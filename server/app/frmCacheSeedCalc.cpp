@@ -9,7 +9,7 @@
 #include "platform/utility/Twips.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/core/cHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
 
 #include <QCloseEvent>
 #include <QFrame>

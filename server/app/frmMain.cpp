@@ -27,11 +27,11 @@
 #include "server/app/frmCacheSeed.h"
 #include "server/app/frmPrintPreview.h"
 #include "server/app/frmSplash.h"
-#include "server/core/cAudioCompress.h"
-#include "server/core/cDatabaseID.h"
-#include "server/core/cDatabaseIDs.h"
-#include "server/core/cHUBServerSettings.h"
-#include "server/core/krGeneral.h"
+#include "server/audio/cAudioCompress.h"
+#include "server/station/cDatabaseID.h"
+#include "server/station/cDatabaseIDs.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "server/general/krGeneral.h"
 
 #include <QAbstractButton>
 #include <QApplication>

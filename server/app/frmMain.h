@@ -3,7 +3,7 @@
 #include "server/app/IdleTracker.h"
 #include "server/app/MainWindowLayout.h"
 #include "server/app/Subclasser.h"
-#include "server/core/cNetServerCmdChannel.h"
+#include "server/protocol/cNetServerCmdChannel.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "server/app/ProgramLinks.h"
 #include "server/app/RtfReader.h"
 #include "server/app/RtfWriter.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 
 #include <QAction>
 #include <QCloseEvent>

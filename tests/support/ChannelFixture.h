@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/core/cNetServerCmdChannel.h"
+#include "server/protocol/cNetServerCmdChannel.h"
 #include "tests/support/FixtureStation.h"
 #include "tests/support/ProtocolClient.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdint>

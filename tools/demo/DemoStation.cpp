@@ -18,8 +18,8 @@
 #include "platform/utility/RegistryStore.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/core/DAO_DatabaseFunctions.h"
-#include "server/core/modCrypt.h"
+#include "server/station/DAO_DatabaseFunctions.h"
+#include "server/protocol/modCrypt.h"
 
 #include <openssl/rand.h>
 

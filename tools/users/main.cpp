@@ -5,7 +5,7 @@
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/RegistryStore.h"
-#include "server/core/modCrypt.h"
+#include "server/protocol/modCrypt.h"
 
 #include <csignal>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/utility/cApplication.h"
-#include "server/core/modCrypt.h"
+#include "server/protocol/modCrypt.h"
 
 #include <gtest/gtest.h>
 

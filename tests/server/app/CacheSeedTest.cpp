@@ -12,7 +12,7 @@
 #include "server/app/frmCacheSeed.h"
 #include "server/app/frmCacheSeedCalc.h"
 #include "server/app/frmMain.h"
-#include "server/core/cHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 

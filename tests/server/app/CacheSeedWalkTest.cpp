@@ -8,7 +8,7 @@
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cFileUtility.h"
 #include "server/app/CacheSeedWalk.h"
-#include "server/core/cHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/ProtocolClient.h"
 #include "tools/demo/DemoStation.h"

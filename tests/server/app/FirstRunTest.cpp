@@ -9,8 +9,8 @@
 #include "server/app/frmMain.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
-#include "server/core/cHUBServerSettings.h"
-#include "server/core/frmHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "server/settings/frmHUBServerSettings.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QApplication>

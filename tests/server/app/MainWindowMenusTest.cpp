@@ -10,7 +10,7 @@
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/frmCacheSeed.h"
 #include "server/app/frmMain.h"
-#include "server/core/cHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/QtTestApp.h"

@@ -8,12 +8,12 @@
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/core/cHUBServerSettings.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "platform/audio/TempSibling.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/frmMain.h"
-#include "server/core/krGeneral.h"
-#include "server/core/modCrypt.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/modCrypt.h"
 
 #include <QAction>
 #include <QCoreApplication>

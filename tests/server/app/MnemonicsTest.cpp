@@ -12,7 +12,7 @@
 #include "server/app/frmPrintPreview.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
-#include "server/core/frmHUBServerSettings.h"
+#include "server/settings/frmHUBServerSettings.h"
 #include "tests/support/QtTestApp.h"
 
 #include <QAbstractButton>

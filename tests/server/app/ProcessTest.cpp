@@ -5,7 +5,7 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/Tavona3_Common_FN.h"
-#include "server/core/modCrypt.h"
+#include "server/protocol/modCrypt.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"

@@ -9,7 +9,7 @@
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/SetupWizardSeam.h"
 #include "server/app/Tavona3_Common_FN.h"
-#include "server/core/krGeneral.h"
+#include "server/general/krGeneral.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempRegistry.h"
 #include "tests/support/TraceCapture.h"

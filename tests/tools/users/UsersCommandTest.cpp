@@ -3,7 +3,7 @@
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/RegistryStore.h"
-#include "server/core/modCrypt.h"
+#include "server/protocol/modCrypt.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
 

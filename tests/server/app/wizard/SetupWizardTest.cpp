@@ -11,7 +11,7 @@
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
-#include "server/core/DAO_DatabaseFunctions.h"
+#include "server/station/DAO_DatabaseFunctions.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"

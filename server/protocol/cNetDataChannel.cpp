@@ -1,0 +1,411 @@
+#include "server/protocol/cNetDataChannel.h"
+
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/protocol/FileHandle.h"
+#include "server/protocol/SocketSendWorker.h"
+#include "server/protocol/frmSocket.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/EventPump.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+cNetDataChannel::cNetDataChannel() {
+    m_listen = std::make_unique<frmSocket>();
+    m_socket = std::make_unique<frmSocket>();
+    // Socket events come from the event loop, which no error may reach: an error ends the transfer as failed.
+    const auto guarded = [this](const char* where, auto&& f) {
+        if (!guardedCall(std::string("cNetDataChannel::") + where, f)) {
+            guardedCall("cNetDataChannel::CloseTransfer", [this] { CloseTransfer(true); });
+        }
+    };
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
+            [this, guarded] { guarded("ConnectionRequest", [this] { onConnectionRequest(); }); });
+    connect(m_socket.get(), &frmSocket::DataArrival, this,
+            [this, guarded] { guarded("DataArrival", [this] { onDataArrival(); }); });
+    connect(m_socket.get(), &frmSocket::Close, this, [this, guarded] { guarded("Close", [this] { onClose(); }); });
+    connect(m_socket.get(), &frmSocket::Error, this, [this, guarded](const QString& description) {
+        guarded("Error", [&] { onError(description); });
+    });
+    connect(m_socket.get(), &frmSocket::ConnectDone, this, [this] { m_connected = true; });
+    m_socket->tmr.setSingleShot(true);
+    connect(&m_socket->tmr, &QTimer::timeout, this, [this, guarded] { guarded("Idle", [this] { onIdle(); }); });
+}
+
+cNetDataChannel::~cNetDataChannel() {
+    m_events = nullptr;
+    stop();
+}
+
+cNetDataChannelEvents& cNetDataChannel::events() {
+    static cNetDataChannelEvents none;
+    return m_events ? *m_events : none;
+}
+
+void cNetDataChannel::stop() {
+    abandonTransfer();
+    m_listen->close();
+}
+
+void cNetDataChannel::stopListening() {
+    m_listen->close();
+}
+
+void cNetDataChannel::abandonTransfer() {
+    m_socket->close();
+    closeReceiveFile();
+    if (m_currentRefType == drtFile && !m_receivePath.empty()) {
+        std::remove(m_receivePath.c_str());
+    }
+    m_connected = false;
+    m_receiveCancelled = false;
+    ResetTransfer();
+}
+
+void cNetDataChannel::closeReceiveFile() {
+    if (m_receiveFile) {
+        std::fclose(m_receiveFile);
+        m_receiveFile = nullptr;
+    }
+}
+
+bool cNetDataChannel::listen(int32_t iPort) {
+    if (iPort <= 0) {
+        return false;
+    }
+    abandonTransfer();
+    m_listen->close();
+    return m_listen->listen(iPort);
+}
+
+int32_t cNetDataChannel::LocalPort() const {
+    if (m_listen->State() == frmSocket::sckListening && m_socket->State() == frmSocket::sckClosed) {
+        return m_listen->LocalPort();
+    }
+    return m_socket->LocalPort();
+}
+
+std::string cNetDataChannel::RemoteIP() const {
+    return m_socket->RemoteHostIP();
+}
+
+int32_t cNetDataChannel::RemotePort() const {
+    return m_socket->RemotePort();
+}
+
+std::string cNetDataChannel::ConnectStatus() const {
+    return frmSocket::statusText(*m_listen, *m_socket);
+}
+
+void cNetDataChannel::onConnectionRequest() {
+    while (QTcpSocket* request = m_listen->nextPending()) {
+        const bool busy = m_socket->State() != frmSocket::sckClosed || m_sending;
+        bool allowed = true;
+        if (!m_allowedPeer.empty()) {
+            bool isV4 = false;
+            const quint32 v4 = request->peerAddress().toIPv4Address(&isV4);
+            const QString peer = isV4 ? QHostAddress(v4).toString() : request->peerAddress().toString();
+            allowed = peer.toStdString() == m_allowedPeer;
+        }
+        // Transfers never overlap, and only the connected client's address is served.
+        if (busy || !allowed) {
+            request->abort();
+            request->deleteLater();
+            continue;
+        }
+        if (m_socket->accept(request)) {
+            m_socket->tmr.start(m_idleLimitMs);
+            ResetTransfer();
+            events().Connected();
+        }
+    }
+}
+
+void cNetDataChannel::onDataArrival() {
+    m_socket->tmr.start(m_idleLimitMs);
+    std::string data = m_socket->readAll();
+    if (!m_receiving) {
+        const auto zero = data.find('\0');
+        if (zero == std::string::npos) {
+            m_header += data;
+            if (m_header.size() > kMaxHeader) {
+                CloseTransfer(false);
+            }
+            return;
+        }
+        if (m_header.size() + zero > kMaxHeader) {
+            CloseTransfer(false);
+            return;
+        }
+        const std::string header = AnsiText::toUtf8(m_header + data.substr(0, zero));
+        m_header.clear();
+        data.erase(0, zero + 1);
+        const std::string verb = AnsiText::upper(header.substr(0, 3));
+        const std::string ref = header.size() > 3 ? header.substr(3) : std::string();
+        if ((verb != "GET" && verb != "PUT") || !events().AllowTransfer(ref, verb == "GET")) {
+            CloseTransfer(false);
+            return;
+        }
+        if (verb == "GET") {
+            PutData(ref);
+            return;
+        }
+        if (verb != "PUT") {
+            CloseTransfer(false);
+            return;
+        }
+        m_currentRef = ref;
+        m_currentRefType = drtRefused;
+        events().GetRefType(ref, m_currentRefType);
+        if (m_currentRefType == drtFile) {
+            events().GetRefData(ref, false, m_receivePath);
+            if (m_receivePath.empty()) {
+                m_receivePath = GetTempFile("", "TMP");
+            }
+            m_receiveFile = m_receivePath.empty() ? nullptr : std::fopen(m_receivePath.c_str(), "wb");
+            if (!m_receiveFile) {
+                CloseTransfer(false);
+                return;
+            }
+            m_receiveFileBuffer.resize(kFileBuffer);
+            std::setvbuf(m_receiveFile, m_receiveFileBuffer.data(), _IOFBF, m_receiveFileBuffer.size());
+            m_receiving = true;
+            m_receivedTotal = 0;
+        } else if (m_currentRefType == drtText) {
+            m_receivedText.clear();
+            m_receiving = true;
+        } else {
+            CloseTransfer(false);
+            return;
+        }
+    }
+    if (data.empty()) {
+        return;
+    }
+    if (m_currentRefType == drtFile) {
+        m_receivedTotal += static_cast<int64_t>(data.size());
+        if (!m_receiveFile || std::fwrite(data.data(), 1, data.size(), m_receiveFile) != data.size()) {
+            CloseTransfer(true);
+            events().ConnectionFail("Unable to write the received data");
+            return;
+        }
+        bool cancel = (m_receiveLimit > 0 && m_receivedTotal > m_receiveLimit);
+        if (!cancel) {
+            events().ReceivedProgress(static_cast<int32_t>(std::min<int64_t>(m_receivedTotal, INT32_MAX)), cancel);
+        }
+        m_receiveCancelled = cancel;
+        if (cancel) {
+            CloseTransfer(false);
+        }
+    } else {
+        m_receivedText += AnsiText::toUtf8(data);
+    }
+}
+
+bool cNetDataChannel::PutData(const std::string& strRef) {
+    if (m_socket->State() != frmSocket::sckConnected) {
+        CloseTransfer(false);
+        return false;
+    }
+    int32_t type = drtRefused;
+    events().GetRefType(strRef, type);
+    std::string data;
+    events().GetRefData(strRef, true, data);
+    const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
+    if (type == drtFile) {
+        const FileHandle file(FileUtility.FileExists(data) ? ::open(data.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        struct stat status {};
+        if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+            CloseTransfer(false);
+            return false;
+        }
+        const int64_t length = status.st_size;
+        m_sending = true;
+        std::optional<SocketSendWorker> sender;
+        // The idle check looks at the sending thread while it exists, never after.
+        const struct SendingScope {
+            bool& sending;
+            const SocketSendWorker*& current;
+            ~SendingScope() {
+                sending = false;
+                current = nullptr;
+            }
+        } sendingScope{m_sending, m_sender};
+        // The network is fed from a thread of its own; here the file is read a group of blocks at a time, and
+        // each block is handed to the owner and reported, with its cancel check, before it is published.
+        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerRead;
+        SocketSendWorker& worker =
+            sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
+        m_sender = &worker;
+        int64_t taken = 0;
+        bool cancel = false;
+        bool ended = false;
+        while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 && taken < length && !cancel &&
+               !ended) {
+            const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), length - taken));
+            size_t room = 0;
+            char* at = worker.Room(room);
+            if (room < wanted) {
+                worker.WaitForRoom(wanted);
+                continue;
+            }
+            const size_t filled = readUpTo(file.get(), at, wanted);
+            ended = filled < wanted;
+            size_t handed = 0;
+            while (handed < filled && !cancel) {
+                char* block = at + handed;
+                const size_t n = std::min(filled - handed, static_cast<size_t>(kSendBlock));
+                events().ProcessSendData(block, static_cast<int32_t>(n));
+                handed += n;
+                taken += static_cast<int64_t>(n);
+                const auto position = static_cast<int32_t>(std::min<int64_t>(taken + 1, INT32_MAX));
+                events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
+                                      static_cast<int32_t>(length), cancel);
+            }
+            // A cancel stops at its block: no byte after it goes out.
+            worker.Publish(handed);
+        }
+        while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 &&
+               worker.Sent() < worker.Published()) {
+            worker.WaitForAllSent();
+        }
+        const int64_t sent = worker.Sent();
+        const int error = worker.Error();
+        // The worker's hold on the connection ends before the transfer is closed.
+        m_sender = nullptr;
+        sender.reset();
+        if (sent == length && !cancel && error == 0) {
+            events().DataSent(strRef);
+        }
+        // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
+        if (m_socket->State() != frmSocket::sckClosed) {
+            if (error != 0) {
+                CloseTransfer(true);
+                events().ConnectionFail(std::strerror(error));
+            } else {
+                CloseTransfer(false);
+            }
+        }
+        return sent == length && !cancel && error == 0;
+    }
+    if (type == drtText) {
+        if (!m_socket->send(header + AnsiText::fromUtf8(data))) {
+            CloseTransfer(false);
+            return false;
+        }
+        pumpFor(10);
+        events().DataSent(strRef);
+        CloseTransfer(false);
+        return true;
+    }
+    CloseTransfer(false);
+    return true;
+}
+
+bool cNetDataChannel::GetData(const std::string& strRef) {
+    if (m_socket->State() != frmSocket::sckConnected) {
+        return false;
+    }
+    return m_socket->send("GET" + AnsiText::fromUtf8(strRef) + std::string(1, '\0'));
+}
+
+bool cNetDataChannel::Connect(const std::string& strIPAddress, int32_t iPort) {
+    if (iPort <= 0) {
+        return false;
+    }
+    if (m_socket->State() != frmSocket::sckClosed) {
+        m_socket->close();
+        m_connected = false;
+    }
+    m_connected = false;
+    if (!m_socket->connectTo(strIPAddress, iPort)) {
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_connected && std::chrono::steady_clock::now() - start <= std::chrono::seconds(10)) {
+        pumpFor(10);
+    }
+    return m_connected;
+}
+
+void cNetDataChannel::onIdle() {
+    if (m_socket->State() == frmSocket::sckClosed) {
+        return;
+    }
+    // A download's bytes go out from its sending thread, which the event loop does not see: the transfer is
+    // idle only once that thread has moved no byte for the whole limit.
+    if (m_sender) {
+        const auto quiet = std::chrono::steady_clock::now() - m_sender->LastProgress();
+        const auto limit = std::chrono::milliseconds(m_idleLimitMs);
+        if (quiet < limit) {
+            const auto rest = std::chrono::ceil<std::chrono::milliseconds>(limit - quiet);
+            m_socket->tmr.start(static_cast<int>(rest.count()));
+            return;
+        }
+    }
+    CloseTransfer(true);
+    events().ConnectionFail("The transfer stalled");
+}
+
+void cNetDataChannel::onClose() {
+    CloseTransfer(false);
+}
+
+void cNetDataChannel::onError(const QString& description) {
+    CloseTransfer(true);
+    events().ConnectionFail(description.toStdString());
+}
+
+void cNetDataChannel::CloseTransfer(bool bError) {
+    m_socket->tmr.stop();
+    m_socket->close();
+    if (bError) {
+        closeReceiveFile();
+        if (!m_receivePath.empty() && FileUtility.FileExists(m_receivePath)) {
+            std::remove(m_receivePath.c_str());
+        }
+    } else {
+        if (m_receiving) {
+            int32_t type = drtRefused;
+            events().GetRefType(m_currentRef, type);
+            bool deleteFile = true;
+            if (type == drtFile || m_currentRefType == drtFile) {
+                closeReceiveFile();
+                if (!m_receiveCancelled) {
+                    events().DataReceived(m_currentRef, m_receivePath, deleteFile);
+                }
+                if (deleteFile) {
+                    std::remove(m_receivePath.c_str());
+                }
+            } else if (type == drtText) {
+                events().DataReceived(m_currentRef, m_receivedText, deleteFile);
+            }
+        } else {
+            closeReceiveFile();
+        }
+        events().ConnectionClose();
+    }
+    m_connected = false;
+    m_receiveCancelled = false;
+    ResetTransfer();
+}
+
+void cNetDataChannel::ResetTransfer() {
+    m_receiving = false;
+    m_receivedText.clear();
+    m_receivePath.clear();
+    m_currentRef.clear();
+    m_header.clear();
+    m_currentRefType = drtRefused;
+}

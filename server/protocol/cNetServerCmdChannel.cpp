@@ -1,0 +1,1054 @@
+#include "server/protocol/cNetServerCmdChannel.h"
+
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "platform/playout/ContactRights.h"
+#include "server/station/DAO_DatabaseFunctions.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutInterface.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/SqliteDatabase.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/StationSettings.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaSettings.h"
+#include "server/station/cDatabaseID.h"
+#include "server/station/cDatabaseIDs.h"
+#include "server/protocol/cHoldJournal.h"
+#include "server/audio/cCopyAudioFileNCT.h"
+#include "server/protocol/modCrypt.h"
+#include "platform/audio/AudioFormat.h"
+#include "server/protocol/frmSocket.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+const char* const kClass = "cNetServerCmdChannel::";
+
+// A character written at some depth of escaping: raw at depth 0, "%" and its two hex digits at depth 1, with
+// one "25" more for each further depth. Its length (0 when the text there is not that character) and depth.
+struct Escaped {
+    size_t length = 0;
+    size_t depth = 0;
+};
+
+Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* code) {
+    if (pos >= text.size()) {
+        return {};
+    }
+    if (text[pos] == raw) {
+        return {1, 0};
+    }
+    if (text[pos] != '%') {
+        return {};
+    }
+    size_t i = pos + 1;
+    size_t depth = 1;
+    while (i + 2 <= text.size()) {
+        const std::string two = AnsiText::upper(text.substr(i, 2));
+        if (two == code) {
+            return {i + 2 - pos, depth};
+        }
+        if (two != "25") {
+            return {};
+        }
+        i += 2;
+        ++depth;
+    }
+    return {};
+}
+
+Escaped firstOf(const std::string& text, size_t pos, std::initializer_list<std::pair<char, const char*>> chars) {
+    for (const auto& [raw, code] : chars) {
+        if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
+            return e;
+        }
+    }
+    return {};
+}
+
+Escaped separatorAt(const std::string& text, size_t pos) {
+    return firstOf(text, pos, {{'=', "3D"}, {'"', "22"}});
+}
+
+Escaped terminatorAt(const std::string& text, size_t pos) {
+    return firstOf(text, pos, {{' ', "20"}, {'"', "22"}, {'\r', "0D"}, {'\n', "0A"}});
+}
+
+} // namespace
+
+std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
+    std::string out = text;
+    size_t from = 0;
+    while (true) {
+        const size_t at = AnsiText::findNoCase(out, "password", from);
+        if (at == std::string::npos) {
+            return out;
+        }
+        size_t pos = at + 8;
+        const Escaped first = separatorAt(out, pos);
+        if (first.length == 0) {
+            from = pos;
+            continue;
+        }
+        for (Escaped sep = first; sep.length > 0; sep = separatorAt(out, pos)) {
+            pos += sep.length;
+        }
+        // The value is written at the depth of its "=": a blank, quote or line end escaped deeper is part of
+        // it, one at that depth or shallower ends it.
+        size_t end = pos;
+        while (end < out.size()) {
+            const Escaped t = terminatorAt(out, end);
+            if (t.length > 0 && t.depth <= first.depth) {
+                break;
+            }
+            ++end;
+        }
+        if (end > pos) {
+            out.replace(pos, end - pos, std::string(end - pos, '*'));
+        }
+        from = end;
+    }
+}
+
+cNetServerCmdChannel::cNetServerCmdChannel() {
+    RoutineTrace trace(std::string(kClass) + "Initialise");
+    m_listen = std::make_unique<frmSocket>();
+    m_refusals.resize(1);
+    m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
+    m_connection = std::make_unique<frmSocket>();
+    m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
+    // Socket events come from the event loop, which no error may reach.
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
+            [this] { guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); }); });
+    connect(m_connection.get(), &frmSocket::DataArrival, this,
+            [this] { guardedCall("cNetServerCmdChannel::DataArrival", [this] { onDataArrival(); }); });
+    connect(m_connection.get(), &frmSocket::Close, this,
+            [this] { guardedCall("cNetServerCmdChannel::Close", [this] { onClose(); }); });
+    connect(m_connection.get(), &frmSocket::Error, this, [this](const QString& description) {
+        guardedCall("cNetServerCmdChannel::Error", [&] { onError(description); });
+    });
+    m_loginGrace.setSingleShot(true);
+    connect(&m_loginGrace, &QTimer::timeout, this,
+            [this] { guardedCall("cNetServerCmdChannel::LoginGrace", [this] { onLoginGraceOver(); }); });
+    initialiseAudio();
+}
+
+cNetServerCmdChannel::~cNetServerCmdChannel() {
+    RoutineTrace trace(std::string(kClass) + "Terminate");
+    joinPasswordCheck();
+    if (m_connection && m_connection->State() != frmSocket::sckClosed) {
+        m_connection->close();
+        dropConnectionState();
+    }
+    m_listen->close();
+    m_refusals.clear();
+    terminateAudio();
+}
+
+cNetServerCmdChannelEvents& cNetServerCmdChannel::events() {
+    static cNetServerCmdChannelEvents none;
+    return m_events ? *m_events : none;
+}
+
+std::string cNetServerCmdChannel::RemoteIP() const {
+    return m_connection ? m_connection->RemoteHostIP() : std::string();
+}
+
+int32_t cNetServerCmdChannel::RemotePort() const {
+    return m_connection ? m_connection->RemotePort() : 0;
+}
+
+std::string cNetServerCmdChannel::ConnectStatus() const {
+    if (!m_listen || !m_connection) {
+        return "ERROR instantiating Socket";
+    }
+    return frmSocket::statusText(*m_listen, *m_connection);
+}
+
+int32_t cNetServerCmdChannel::LocalPort() const {
+    if (!m_connection) {
+        return 0;
+    }
+    if (m_listen->State() == frmSocket::sckListening && m_connection->State() == frmSocket::sckClosed) {
+        return m_listen->LocalPort();
+    }
+    return m_connection->LocalPort();
+}
+
+bool cNetServerCmdChannel::listen(int32_t iPort) {
+    RoutineTrace trace(std::string(kClass) + "Listen");
+    DebugLog("iPort = " + std::to_string(iPort));
+    if (iPort <= 0) {
+        m_listenError = "no port is set";
+        trace.exit("iPort <= 0");
+        return false;
+    }
+    if (m_connection->State() != frmSocket::sckClosed) {
+        m_connection->close();
+        dropConnectionState();
+    }
+    m_listen->close();
+    if (!m_listen->listen(iPort)) {
+        m_listenError = m_listen->ListenError();
+        trace.exit("Opening the listen port");
+        return false;
+    }
+    m_listenError.clear();
+    m_connected = false;
+    clearStaleHolds();
+    return true;
+}
+
+void cNetServerCmdChannel::dropConnectionState() {
+    ++m_generation;
+    m_receiveBuffer.clear();
+    m_connected = false;
+    m_loggedIn = false;
+    m_failedLogins = 0;
+    m_loginGrace.stop();
+    // The data port serves only the client that is connected.
+    stopDataPort();
+    releaseAllLocks();
+}
+
+void cNetServerCmdChannel::setHoldJournal(const std::string& path) {
+    m_journal = std::make_unique<cHoldJournal>(path);
+}
+
+void cNetServerCmdChannel::releaseAllLocks() {
+    if (m_locks.empty()) {
+        return;
+    }
+    RoutineTrace trace(std::string(kClass) + "ReleaseAllLocks");
+    // Every mark goes in one transaction; the events follow, last hold first.
+    std::vector<std::shared_ptr<LogItem>> released;
+    std::vector<Date> ours;
+    for (auto entry = m_locks.rbegin(); entry != m_locks.rend(); ++entry) {
+        auto item = gStationDatabase ? gStationDatabase->GetItem(entry->Reference, false) : nullptr;
+        if (!item) {
+            DebugLog("Unable to retrieve the Log Item " + std::to_string(entry->Reference));
+            continue;
+        }
+        if (entry->WasLocked) {
+            DebugLog("Lock found but it was already locked when we locked it so leave the log item");
+        } else {
+            ours.push_back(entry->Reference);
+        }
+        released.push_back(std::move(item));
+    }
+    std::vector<Date> recorded;
+    for (const auto& entry : m_locks) {
+        if (!entry.WasLocked) {
+            recorded.push_back(entry.Reference);
+        }
+    }
+    m_locks.clear();
+    const std::string database = gStationDatabase ? gStationDatabase->path() : std::string();
+    try {
+        if (gStationDatabase) {
+            gStationDatabase->clearHeldMarks(ours);
+        }
+        m_journal->forget(database, recorded);
+    } catch (const std::exception& e) {
+        // The journal keeps them: the next start clears them.
+        DebugLog(std::string("Unable to release the holds: ") + e.what(), dbmNormal);
+    }
+    for (const auto& item : released) {
+        events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
+    }
+}
+
+void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
+    RoutineTrace trace(std::string(kClass) + "AddSegLock");
+    auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
+    if (!item) {
+        trace.exit("Unable to retrieve the log item");
+        return;
+    }
+    // One hold per item: a repeated lock would otherwise take the "already held" of our own mark.
+    if (std::any_of(m_locks.begin(), m_locks.end(), [ref](const SegLock& lock) { return lock.Reference == ref; })) {
+        trace.exit("Already held");
+        return;
+    }
+    const bool wasLocked = (item->Flags & lifHeld) != 0;
+    const std::string database = gStationDatabase->path();
+    if (!wasLocked && !m_journal->record(database, ref)) {
+        // A mark the journal does not hold could outlive a crash: the hold is refused, and said so.
+        const std::string description = LogItemDescription(item);
+        std::string params =
+            GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
+        params = GeneralUtility.AddParameter(params, "reason", "Unable to record the hold", "=", true, " ");
+        SendData("HUBS_LOGENTRYBAD", params, strMsgID, 0);
+        events().LogOperation(laLockItem, false, "Failed to lock Log Item " + description);
+        trace.exit("Unable to record the hold");
+        return;
+    }
+    m_locks.push_back({ref, wasLocked});
+    item->Flags |= lifHeld;
+    if (!gStationDatabase->SaveItem(item->Reference, item) && !wasLocked) {
+        m_journal->forget(database, {ref});
+    }
+    events().LogOperation(laLockItem, true, "Locked Log Item " + LogItemDescription(item));
+}
+
+void cNetServerCmdChannel::RemoveSegLock(Date ref) {
+    RoutineTrace trace(std::string(kClass) + "RemoveSegLock");
+    auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
+    if (!item) {
+        trace.exit("Unable to retrieve the Log Item");
+        return;
+    }
+    const auto entry = std::find_if(m_locks.begin(), m_locks.end(),
+                                    [ref](const SegLock& lock) { return lock.Reference == ref; });
+    if (entry == m_locks.end()) {
+        return;
+    }
+    if (entry->WasLocked) {
+        DebugLog("Lock found but it was already locked when we locked it so leave the log item");
+    } else {
+        item->Flags &= ~lifHeld;
+        gStationDatabase->SaveItem(item->Reference, item);
+        m_journal->forget(gStationDatabase->path(), {ref});
+    }
+    m_locks.erase(entry);
+    events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
+}
+
+void cNetServerCmdChannel::clearStaleHolds() {
+    // A journal that was set aside (or cannot be used) gets its row in the event history.
+    if (const std::string problem = m_journal->takeProblem(); !problem.empty()) {
+        events().LogOperation(laLockItem, false, problem);
+    }
+    if (!m_locks.empty()) {
+        return;
+    }
+    const int32_t cleared = m_journal->recover();
+    if (cleared > 0) {
+        DebugLog("Cleared " + std::to_string(cleared) + " held marks left by an earlier run", dbmNormal);
+    }
+}
+
+std::string LogItemDescription(const std::shared_ptr<LogItem>& item) {
+    if (!item) {
+        return "Unknown Log Item";
+    }
+    const int32_t day = gStationDatabase ? gStationDatabase->LogDay(item->Reference) : 0;
+    // The day as the system writes a short date, as the server window shows its dates.
+    const QDate logDay = QDate(1899, 12, 30).addDays(day);
+    std::string text = QLocale::system().toString(logDay, QLocale::ShortFormat).toStdString() + " ";
+    text += DateTimeUtility.FormatTime(item->StartSeconds, item->ItemType == litHourMarker ? 4 : 1);
+    if (item->ItemType != litHourMarker) {
+        text += " \"" + item->Title(1) + "\"";
+    }
+    char number[40];
+    std::snprintf(number, sizeof number, "%.15g", item->Reference);
+    return text + " (" + number + ")";
+}
+
+void cNetServerCmdChannel::onConnectionRequest() {
+    while (QTcpSocket* request = m_listen->nextPending()) {
+        RoutineTrace trace(std::string(kClass) + "clsListen_ConnectionRequest");
+        DebugLog("requestID=" + std::to_string(request->socketDescriptor()));
+        // A client that closed and connects again at once may come before the event loop saw its close.
+        if (m_connection->State() != frmSocket::sckClosed && m_connection->PeerClosed()) {
+            DebugLog("The connected client has closed already");
+            onClose();
+        }
+        if (m_connection->State() == frmSocket::sckClosed) {
+            if (!m_connection->accept(request)) {
+                continue;
+            }
+            ++m_generation;
+            m_receiveBuffer.clear();
+            const auto& app = App();
+            const std::string greeting = "+Connected AppName=\"" + app.EXEName + "\" Version=\"" +
+                                         std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
+                                         std::to_string(app.Revision) + "\"";
+            {
+                // The greeting is the new connection's own line, never a reply of a request still running for
+                // the connection before it.
+                const bool inRequest = std::exchange(m_inRequest, false);
+                SendData(greeting, "", "", 0);
+                m_inRequest = inRequest;
+            }
+            m_connected = true;
+            m_loggedIn = false;
+            m_failedLogins = 0;
+            m_loginGrace.start(m_loginGraceMs);
+            DebugLog("RaiseEvent Connected");
+            events().Connected();
+        } else {
+            refuse(request);
+        }
+    }
+}
+
+void cNetServerCmdChannel::refuse(QTcpSocket* request) {
+    size_t busy = 0;
+    for (const auto& slot : m_refusals) {
+        busy += slot ? 1 : 0;
+    }
+    if (busy >= kMaxRefusals) {
+        request->abort();
+        request->deleteLater();
+        return;
+    }
+    size_t index = 1;
+    while (index < m_refusals.size() && m_refusals[index]) {
+        ++index;
+    }
+    if (index == m_refusals.size()) {
+        m_refusals.emplace_back();
+    }
+    m_refusals[index] = std::make_unique<frmSocket>();
+    frmSocket& window = *m_refusals[index];
+    if (window.accept(request)) {
+        tyDateTime last;
+        DateTimeUtility.DateToDateTime(m_lastActive, last);
+        SendData("+ConnectRefused Another user is already connected!  They were last active at " +
+                     DateTimeUtility.FormatTime(last.Seconds, 4),
+                 "", "", static_cast<int32_t>(index));
+    }
+    // The refused client gets its line and is closed; no loop waits here, so the connected client and the
+    // running request go on undisturbed.
+    window.close();
+    m_refusals[index].reset();
+    while (m_refusals.size() > 1 && !m_refusals.back()) {
+        m_refusals.pop_back();
+    }
+}
+
+bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string& strParams,
+                                    const std::string& strMsgID, int32_t index) {
+    RoutineTrace trace(std::string(kClass) + "SendData");
+    DebugLog("strMsg = " + strMsg);
+    DebugLog("strParams = " + maskPasswords(strParams));
+    DebugLog("strMsgID = " + strMsgID);
+    frmSocket* socket = replySocket(index, trace);
+    if (!socket) {
+        return false;
+    }
+    std::string line = strMsg;
+    if (!strMsgID.empty()) {
+        line = GeneralUtility.AddParameter(line, "messageid", strMsgID, "=", true, " ");
+    }
+    if (!strParams.empty()) {
+        line = GeneralUtility.AddParameter(line, "params", ZipString(strParams), "=", true, " ");
+    }
+    return deliver(*socket, line);
+}
+
+bool cNetServerCmdChannel::sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
+                                             const std::string& strMsgID) {
+    RoutineTrace trace(std::string(kClass) + "SendData");
+    if (DebugLogEnabled()) {
+        DebugLog("strMsg = " + strMsg);
+        DebugLog("strParams = " + maskPasswords(cGeneralUtility::unescapeQuoted(escapedParams)));
+        DebugLog("strMsgID = " + strMsgID);
+    }
+    frmSocket* socket = replySocket(0, trace);
+    if (!socket) {
+        return false;
+    }
+    std::string line = strMsg;
+    if (!strMsgID.empty()) {
+        line = GeneralUtility.AddParameter(line, "messageid", strMsgID, "=", true, " ");
+    }
+    if (!escapedParams.empty()) {
+        line.reserve(line.size() + escapedParams.size() + 10);
+        line += " params=\"";
+        line += escapedParams;
+        line += '"';
+    }
+    return deliver(*socket, line);
+}
+
+frmSocket* cNetServerCmdChannel::replySocket(int32_t index, RoutineTrace& trace) {
+    if (index < 0 || static_cast<size_t>(index) >= m_refusals.size()) {
+        trace.exitLine("Exit cNetServerCmdChannel:SendData (index out of range)");
+        return nullptr;
+    }
+    frmSocket* socket = index == 0 ? m_connection.get() : m_refusals[static_cast<size_t>(index)].get();
+    // A reply of a request whose client has gone never reaches the next client.
+    if (!socket || (index == 0 && m_inRequest && m_requestGeneration != m_generation)) {
+        trace.exit("clsSocket is nothing");
+        return nullptr;
+    }
+    return socket;
+}
+
+bool cNetServerCmdChannel::deliver(frmSocket& socket, const std::string& line) {
+    if (!socket.send(AnsiText::fromUtf8(line) + "\r\n")) {
+        DebugLog("Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
+                 "for the requested transaction or request");
+        return false;
+    }
+    return true;
+}
+
+void cNetServerCmdChannel::onDataArrival() {
+    RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
+    if (!takeArrivedText()) {
+        trace.exit("Request line too long");
+        return;
+    }
+    if (m_inDataArrival) {
+        trace.exit("Already in sub");
+        return;
+    }
+    scheduleLines();
+}
+
+void cNetServerCmdChannel::scheduleLines() {
+    if (m_linesScheduled || m_receiveBuffer.find("\r\n") == std::string::npos) {
+        return;
+    }
+    m_linesScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_linesScheduled = false;
+            guardedCall("cNetServerCmdChannel::HandleLine", [this] { handleOneLine(); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool cNetServerCmdChannel::loginCheckHolds() const {
+    if (!m_passwordCheck) {
+        return false;
+    }
+    if (m_passwordCheck->generation == m_generation) {
+        return true;
+    }
+    const std::string word = m_receiveBuffer.substr(0, m_receiveBuffer.find_first_of(" \r"));
+    return word == "HUBC_LOGIN";
+}
+
+void cNetServerCmdChannel::handleOneLine() {
+    // A running request (one that lets the event loop run) or a password check picks the lines up when done.
+    if (m_inDataArrival || loginCheckHolds() || !m_connected) {
+        return;
+    }
+    // A client that closed before logging in asks nothing more: its close is taken before its remaining lines.
+    if (!m_loggedIn && m_connection->PeerClosed()) {
+        onClose();
+        return;
+    }
+    const size_t eol = m_receiveBuffer.find("\r\n");
+    if (eol == std::string::npos) {
+        return;
+    }
+    RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
+    m_inDataArrival = true;
+    // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
+    const std::string line = m_receiveBuffer.substr(0, eol);
+    m_receiveBuffer.erase(0, eol + 2);
+    const std::string word = line.substr(0, line.find(' '));
+    std::string text = line;
+    std::string name = "msgid";
+    const std::string msgid = ExtractParameterValue(text, name, "=", true, " ");
+    text = line;
+    name = "params";
+    const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
+    m_requestGeneration = m_generation;
+    m_inRequest = true;
+    try {
+        ProcessCommand(word, params, msgid);
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Request failed: ") + e.what());
+    } catch (...) {
+        DebugLog("Request failed");
+    }
+    m_inRequest = false;
+    m_inDataArrival = false;
+    if (takeArrivedText()) {
+        scheduleLines();
+    }
+}
+
+bool cNetServerCmdChannel::takeArrivedText() {
+    const std::string data = AnsiText::toUtf8(m_connection->readAll());
+    if (data.empty()) {
+        return true;
+    }
+    // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
+    const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
+    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
+    const size_t shown = std::min(data.size(), kTracedTextLength);
+    const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data.substr(0, shown));
+    m_receiveBuffer += data;
+    DebugLog("strData = " + masked.substr(masked.size() - shown) +
+             (shown < data.size() ? " ... (" + std::to_string(data.size()) + " bytes)" : std::string()));
+    if (receiveBufferOverflows()) {
+        DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) +
+                 " bytes or more than " + std::to_string(kMaxBufferedText) + " bytes waiting");
+        CloseSocket(true);
+        events().ConnectionFail("Request line too long");
+        return false;
+    }
+    return true;
+}
+
+std::string cNetServerCmdChannel::tracedText(const std::string& text) {
+    const std::string masked = maskPasswords(text);
+    if (masked.size() <= kTracedTextLength) {
+        return masked;
+    }
+    return masked.substr(0, kTracedTextLength) + " ... (" + std::to_string(text.size()) + " bytes)";
+}
+
+bool cNetServerCmdChannel::receiveBufferOverflows() const {
+    const auto lastEnd = m_receiveBuffer.rfind("\r\n");
+    const size_t unfinished = lastEnd == std::string::npos ? m_receiveBuffer.size()
+                                                           : m_receiveBuffer.size() - lastEnd - 2;
+    // Complete lines can pile up while a long request runs; they are bounded too.
+    return unfinished > kMaxLineLength || m_receiveBuffer.size() > kMaxBufferedText;
+}
+
+void cNetServerCmdChannel::onClose() {
+    // A logged-in client's requests sent before it closed are still carried out, in their order; a client
+    // that never logged in gets nothing more done for it.
+    if (m_loggedIn && !m_inDataArrival && !m_passwordCheck) {
+        const auto generation = m_generation;
+        while (m_connected && m_generation == generation && !m_inDataArrival && !m_passwordCheck &&
+               m_receiveBuffer.find("\r\n") != std::string::npos) {
+            handleOneLine();
+        }
+        if (m_generation != generation || !m_connected) {
+            return;
+        }
+    }
+    CloseSocket(false);
+}
+
+void cNetServerCmdChannel::onError(const QString& description) {
+    CloseSocket(true);
+    events().ConnectionFail(description.toStdString());
+}
+
+void cNetServerCmdChannel::onLoginGraceOver() {
+    if (!m_connected || m_loggedIn) {
+        return;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", m_loginGraceMs / 1000.0);
+    const std::string reason = std::string("Not logged in within ") + seconds + " seconds";
+    DebugLog("Dropping the client: " + reason, dbmNormal);
+    CloseSocket(true);
+    events().ConnectionFail(reason);
+}
+
+void cNetServerCmdChannel::CloseSocket(bool bError) {
+    RoutineTrace trace(std::string(kClass) + "CloseSocket");
+    DebugLog(std::string("bError = ") + (bError ? "True" : "False"));
+    m_connection->close();
+    if (!bError) {
+        events().ConnectionClose();
+    }
+    dropConnectionState();
+}
+
+void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::string& strParam,
+                                          const std::string& strMsgID) {
+    RoutineTrace trace(std::string(kClass) + "ProcessCommand");
+    DebugLog("strCmd = " + strCmd);
+    DebugLog("strParam = " + tracedText(strParam));
+    DebugLog("strMsgID = " + strMsgID);
+    // Only a logged-in client is active: lines before a login cannot keep the slot or show in the refusal.
+    if (m_loggedIn) {
+        m_lastActive = DateTimeUtility.Now();
+    }
+    if (!PlayoutSys) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsPlayoutSys is nothing)");
+        return;
+    }
+    if (!Settings) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsSettings is nothing)");
+        return;
+    }
+    if (!Tavona) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsTavona  is nothing)");
+        return;
+    }
+    if (!ContactsDirectory) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsDirctory is nothing)");
+        return;
+    }
+    if (!m_loggedIn && strCmd != "HUBC_CONNECT" && strCmd != "HUBC_LOGIN") {
+        return;
+    }
+    for (const auto& request : requests()) {
+        if (strCmd == request.word) {
+            (this->*request.handler)(strParam, strMsgID);
+            return;
+        }
+    }
+}
+
+std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
+    // Tested in this order; the first equal word is handled.
+    static const Request table[] = {
+        {"HUBC_CONNECT", &cNetServerCmdChannel::onConnect},
+        {"HUBC_LOGIN", &cNetServerCmdChannel::onLogin},
+        {"HUBC_GETDBLIST", &cNetServerCmdChannel::onGetDbList},
+        {"HUBC_SELECTDB", &cNetServerCmdChannel::onSelectDb},
+        {"HUBC_GETAUDIO", &cNetServerCmdChannel::onGetAudio},
+        {"HUBC_DELETEHDITEM", &cNetServerCmdChannel::onDeleteHDItem},
+        {"HUBC_NEWAUDIO", &cNetServerCmdChannel::onNewAudio},
+        {"HUBC_GETLOGSECTION", &cNetServerCmdChannel::onGetLogSection},
+        {"HUBC_SENDLOGENTRY", &cNetServerCmdChannel::onSendLogEntry},
+        {"HUBC_LOCKITEM", &cNetServerCmdChannel::onLockItem},
+        {"HUBC_GETCURRENTHOUR", &cNetServerCmdChannel::onGetCurrentHour},
+        {"HUBC_ISLOGEMPTY", &cNetServerCmdChannel::onIsLogEmpty},
+        {"HUBC_DELETERESTOREITEM", &cNetServerCmdChannel::onDeleteRestoreItem},
+        {"HUBC_ISHDREFVALID", &cNetServerCmdChannel::onIsHDRefValid},
+        {"HUBC_MOVELOGITEM", &cNetServerCmdChannel::onMoveLogItem},
+        {"HUBC_GETHDMODIFIED", &cNetServerCmdChannel::onGetHDModified},
+        {"HUBC_GETHDREFERENCE", &cNetServerCmdChannel::onGetHDReference},
+        {"HUBC_CONVERTITEMTOVOICELINK", &cNetServerCmdChannel::onConvertItemToVoiceLink},
+        {"HUBC_DELETERESTOREHOUR", &cNetServerCmdChannel::onDeleteRestoreHour},
+        {"HUBC_CHANGEHOURMODE", &cNetServerCmdChannel::onChangeHourMode},
+        {"HUBC_CLEARCACHE", &cNetServerCmdChannel::onClearCache},
+        {"HUBC_CANCELCOMPRESS", &cNetServerCmdChannel::onCancelCompress},
+        {"HUBC_ADDHDITEM", &cNetServerCmdChannel::onAddHDItem},
+        {"HUBC_ADDHDORDBITEM", &cNetServerCmdChannel::onAddHDOrDBItem},
+        {"HUBC_GETHDITEMNOTES", &cNetServerCmdChannel::onGetHDItemNotes},
+    };
+    return table;
+}
+
+std::string cNetServerCmdChannel::param(const std::string& strParam, const char* name, bool postProcess) const {
+    std::string text = strParam;
+    std::string key = name;
+    return ExtractParameterValue(text, key, "=", postProcess, " ");
+}
+
+bool cNetServerCmdChannel::referenceParam(const std::string& strParam, const char* name, Date& reference) const {
+    return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
+}
+
+void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
+    releaseAllLocks();
+    // Starting over logs the client out: it has the grace time again to log in.
+    if (std::exchange(m_loggedIn, false)) {
+        m_loginGrace.start(m_loginGraceMs);
+    }
+    // A cache folder that may not be emptied is told as clearing not allowed.
+    const bool clearable = Settings->AllowClientToClearCache && Settings->CacheClearRefusal().empty();
+    std::string inner = addQuoted("", "allowcacheclear", flagText(clearable));
+    inner = addQuoted(inner, "allowblankpasswords", flagText(Settings->AllowBlankPasswordLogins));
+    inner = addQuoted(inner, "normalise", flagText(Settings->NormaliseUploads));
+    inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
+    SendData("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::string& strMsgID) {
+    const std::string username = param(strParam, "username");
+    const std::string password = param(strParam, "password", false);
+    std::shared_ptr<DirectoryContact> contact;
+    if (!Settings->AllowBlankPasswordLogins && password == MD5Hex("")) {
+        decideLogin(username, 16384, strMsgID);
+    } else if (!(contact = ContactsDirectory->FindContact(username))) {
+        decideLogin(username, 1024, strMsgID);
+    } else {
+        startPasswordCheck(username, password, std::move(contact), strMsgID);
+    }
+}
+
+void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const std::string& password,
+                                              std::shared_ptr<DirectoryContact> contact,
+                                              const std::string& strMsgID) {
+    joinPasswordCheck();
+    auto check = std::make_unique<PasswordCheck>();
+    check->generation = m_generation;
+    check->username = username;
+    check->password = password;
+    check->msgid = strMsgID;
+    check->contact = std::move(contact);
+    PasswordCheck& job = *check;
+    m_passwordCheck = std::move(check);
+    // The thread touches only its job (the contact is a copy of the directory's row) until it is joined.
+    m_passwordChecker = std::thread([this, &job] {
+        try {
+            job.matched = job.contact->CheckPassword(job.password);
+        } catch (...) {
+            job.matched = false;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this] { guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); }); },
+            Qt::QueuedConnection);
+    });
+}
+
+void cNetServerCmdChannel::joinPasswordCheck() {
+    if (m_passwordChecker.joinable()) {
+        m_passwordChecker.join();
+    }
+}
+
+void cNetServerCmdChannel::finishPasswordCheck() {
+    joinPasswordCheck();
+    const std::unique_ptr<PasswordCheck> check = std::move(m_passwordCheck);
+    if (!check) {
+        return;
+    }
+    if (check->generation != m_generation) {
+        DebugLog("The client left before its login was decided");
+        scheduleLines();
+        return;
+    }
+    // Decided as a request of its client: the lines behind it wait, and its reply goes to it alone.
+    m_inDataArrival = true;
+    m_inRequest = true;
+    m_requestGeneration = check->generation;
+    try {
+        int32_t reason = 0;
+        const auto& contact = check->contact;
+        if (!check->matched) {
+            reason = 1024;
+        } else if (!contact->Rights() || !contact->Rights()->LoginAllowed) {
+            reason = 8;
+        } else {
+            reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
+        }
+        decideLogin(check->username, reason, check->msgid);
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Request failed: ") + e.what());
+    } catch (...) {
+        DebugLog("Request failed");
+    }
+    m_inRequest = false;
+    m_inDataArrival = false;
+    if (takeArrivedText()) {
+        scheduleLines();
+    }
+}
+
+void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
+    events().UserLoginAttempt(username, reason);
+    // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
+    // next one.
+    if (m_requestGeneration != m_generation) {
+        return;
+    }
+    if (reason != 0) {
+        if (std::exchange(m_loggedIn, false)) {
+            m_loginGrace.start(m_loginGraceMs);
+        }
+        SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
+                 strMsgID, 0);
+        if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
+            const std::string why = std::to_string(m_failedLogins) + " failed logins";
+            DebugLog("Dropping the client: " + why, dbmNormal);
+            CloseSocket(true);
+            events().ConnectionFail(why);
+        }
+        return;
+    }
+    m_loggedIn = true;
+    m_loginGrace.stop();
+    m_lastActive = DateTimeUtility.Now();
+    std::string prx;
+    {
+        std::ifstream in(App().Path + "/hub.prx", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        // Single-byte text: each byte is one Windows-1252 character.
+        prx = in ? AnsiText::toUtf8(text.str()) : std::string();
+    }
+    const auto current = ContactsDirectory->CurrentContact();
+    std::string list = addQuoted("", "vcard", current ? current->VCard() : "");
+    list = addQuoted(list, "guid", current ? current->Guid() : "");
+    list = addQuoted(list, "loginname", current ? current->LoginName() : "");
+    list = addQuoted(list, "linkformat", Settings->LinkFormat() ? Settings->LinkFormat()->Serialise() : "");
+    list = addQuoted(list, "prxfiledata", prx);
+    SendData("HUBS_LOGGEDIN", list, strMsgID, 0);
+}
+
+std::string cNetServerCmdChannel::DatabaseIDToParams(const cDatabaseID& id) const {
+    std::string list = addQuoted("", "name", id.Name);
+    list = addQuoted(list, "id", id.id);
+    const std::string when = GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(id.LastAccess()));
+    // "yyyy/mm/dd hh:nn:ss" whatever the regional settings.
+    std::string text = when.substr(0, 19);
+    if (text.size() == 19) {
+        text[4] = '/';
+        text[7] = '/';
+    }
+    return addQuoted(list, "lastaccess", text);
+}
+
+void cNetServerCmdChannel::onGetDbList(const std::string&, const std::string& strMsgID) {
+    std::string list;
+    int32_t count = 0;
+    if (const auto settings = Tavona->LibrarySettings()) {
+        cDatabaseIDs ids;
+        ids.LoadFromFolder(settings->DatabaseLocation());
+        for (int32_t i = 1; i <= ids.Count(); ++i) {
+            list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
+        }
+        count = ids.Count();
+        // A database file left out of the list is named to the operator, with the reason.
+        for (const auto& leftOut : ids.LeftOut()) {
+            events().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
+        }
+    }
+    list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");
+    SendData("HUBS_DBLIST", list, strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::string& strMsgID) {
+    const std::string dbid = param(strParam, "DBID");
+    cDatabaseID id;
+    id.id = dbid;
+    std::string failure;
+    std::string path;
+    // Only a database the list shows now may be opened: an id is never a path.
+    const auto settings = Tavona->LibrarySettings();
+    std::shared_ptr<cDatabaseID> listed;
+    if (settings) {
+        cDatabaseIDs ids;
+        ids.LoadFromFolder(settings->DatabaseLocation());
+        listed = ids.Item(dbid);
+    }
+    if (!listed || dbid.empty()) {
+        failure = "Unable to open database";
+    } else {
+        // The file the listing found, whatever the letter case of its extension.
+        path = listed->FilePath();
+        std::unique_ptr<SqliteDatabase> db;
+        try {
+            db = SqliteDatabase::open(path);
+        } catch (const std::exception&) {
+            failure = "Unable to open database";
+        }
+        std::unique_ptr<Recordset> rs;
+        if (failure.empty()) {
+            try {
+                rs = std::make_unique<Recordset>(*db, "Settings");
+            } catch (const std::exception&) {
+                failure = "Unable to open Database Settings table";
+            }
+        }
+        if (failure.empty()) {
+            try {
+                rs->Index("Main");
+            } catch (const std::exception&) {
+                failure = "Unable to set Table Index";
+            }
+        }
+        if (failure.empty()) {
+            const std::string beenSet = valueText(GetDatabaseSetting(rs.get(), "BeenSet", DbValue{int64_t{0}}));
+            if (std::atof(beenSet.c_str()) == 0.0) {
+                failure = "This database has not been configured by an administrator yet.";
+            }
+        }
+        rs.reset();
+        db.reset();
+        if (failure.empty()) {
+            id.LoadFromFile(path);
+        }
+    }
+    if (failure.empty()) {
+        if (!gStationDatabase) {
+            failure = "Station Database object is missing";
+        } else {
+            // Holds belong to the database they were taken in.
+            releaseAllLocks();
+            gStationDatabase->HostedFlag = true;
+            if (gStationDatabase->Open(path, "") != 0) {
+                failure = "Unable to open selected database";
+            }
+        }
+    }
+    if (failure.empty()) {
+        std::string inner = gStationDatabase->GetSettings() ? gStationDatabase->GetSettings()->SettingsText : "";
+        if (Settings->SegueLinkFirstCart() > 0) {
+            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkStartCartNumber",
+                                                    std::to_string(Settings->SegueLinkFirstCart()), "=", false);
+            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkEndCartNumber",
+                                                    std::to_string(Settings->SegueLinkLastCart()), "=", false);
+        }
+        std::string list = addQuoted("", "database", DatabaseIDToParams(id));
+        list = addQuoted(list, "settings", inner);
+        if (SendData("HUBS_DBSELECTED", list, strMsgID, 0)) {
+            events().DatabaseOpened(dbid);
+        } else {
+            events().DatabaseOpenFail(dbid, "Network link to Client failed");
+            gStationDatabase->Close();
+        }
+        return;
+    }
+    std::string list = addQuoted("", "database", DatabaseIDToParams(id));
+    list = addQuoted(list, "reason", failure);
+    if (SendData("HUBS_DBSELECTFAIL", list, strMsgID, 0)) {
+        events().DatabaseOpenFail(dbid, failure);
+    } else {
+        events().DatabaseOpenFail(dbid, "Network link to Client failed");
+    }
+}
+
+void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& strMsgID) {
+    if (!gStationDatabase) {
+        return;
+    }
+    SendData("HUBS_LOGISEMPTY",
+             GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
+             strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string& strMsgID) {
+    Date ref = 0;
+    if (!gStationDatabase || !referenceParam(strParam, "reference", ref)) {
+        return;
+    }
+    if (flagParam(strParam, "lock")) {
+        AddSegLock(ref, strMsgID);
+    } else {
+        RemoveSegLock(ref);
+    }
+}
+
+void cNetServerCmdChannel::onGetCurrentHour(const std::string&, const std::string& strMsgID) {
+    // One text form, whatever the regional settings: "yyyy/mm/dd hh:00:00".
+    const time_t now = std::time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    char hour[32];
+    std::strftime(hour, sizeof hour, "%Y/%m/%d %H:00:00", &local);
+    SendData("HUBS_CURRENTHOUR", addQuoted("", "time", hour), strMsgID, 0);
+}
+
+void cNetServerCmdChannel::onClearCache(const std::string&, const std::string& strMsgID) {
+    // A refused clear (its reason traced by ClearCache) is answered as one the client may not ask for.
+    if (!Settings->AllowClientToClearCache || !Settings->ClearCache()) {
+        return;
+    }
+    SendData("HUBS_CACHECLEARED", "", strMsgID, 0);
+    events().CacheCleared();
+}

@@ -1,0 +1,311 @@
+#pragma once
+
+#include "platform/utility/tyDateTime.h"
+#include "server/audio/cAudioCompress.h"
+#include "server/protocol/cNetDataChannel.h"
+#include "server/protocol/cNetServerCmdChannelEvents.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+class cCopyAudioFileNCT;
+class DirectoryContact;
+class cHoldJournal;
+class cHUBServerSettings;
+class HDItem;
+class DirectoryInterface;
+class PlayoutAudio;
+class TavonaLibraries;
+class RoutineTrace;
+class frmSocket;
+
+// The server's end of the command protocol: one client at a time, request lines in, reply lines out.
+class cNetServerCmdChannel : public QObject {
+    Q_OBJECT
+public:
+    cNetServerCmdChannel();
+    ~cNetServerCmdChannel() override;
+
+    Date LastActive() const { return m_lastActive; }
+    std::shared_ptr<cHUBServerSettings> Settings;
+    std::shared_ptr<PlayoutAudio> PlayoutSys;
+    std::shared_ptr<DirectoryInterface> ContactsDirectory;
+    std::shared_ptr<TavonaLibraries> Tavona;
+    bool Connected() const { return m_connected; }
+    std::string RemoteIP() const;
+    int32_t RemotePort() const;
+    std::string ConnectStatus() const;
+    bool listen(int32_t iPort);
+    // Why the last listen failed ("Address already in use"); "" after one that worked.
+    const std::string& ListenError() const { return m_listenError; }
+    int32_t LocalPort() const;
+    std::string ZipString(const std::string& str) const { return str; }
+    std::string UnZipString(const std::string& str) const { return str; }
+    // Makes the item's cache files (whole, intro and extro) current; with no compressor the channel's own
+    // compresses. True when they were current or were made.
+    bool CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor);
+    // Deletes the item's three cache files; true when all three were deleted.
+    bool DeleteCacheHDItem(const std::string& HDRef);
+
+    void setEvents(cNetServerCmdChannelEvents* events) { m_events = events; }
+
+    // Longest request line taken; a client that sends more without CR LF is dropped.
+    static constexpr size_t kMaxLineLength = 1 << 20;
+    // Text waiting in all, complete lines included, while a request runs.
+    static constexpr size_t kMaxBufferedText = 16 * kMaxLineLength;
+    // The socket takes no more than this from the network while it is not read, so a client that sends
+    // during a long request is held back by TCP; one byte more than the text that may wait.
+    static constexpr size_t kReadBufferSize = kMaxBufferedText + 1;
+    // Received text and request parameters are traced up to this many bytes, then only their length.
+    static constexpr size_t kTracedTextLength = 256;
+    // Refusals under way at once; further connection requests are closed without a line.
+    static constexpr size_t kMaxRefusals = 4;
+    // How long an announced transfer waits for its connection on the data port.
+    static constexpr int kTransferWindowMs = 60000;
+    void setTransferWindow(int ms) { m_transferWindowMs = ms; }
+    // How long a transfer on the data port may move no byte before it is abandoned.
+    void setTransferIdleLimit(int ms) { clsDataChannel->setIdleLimit(ms); }
+    // How long a connection may stay without a successful login before it is dropped, so that a client that
+    // never logs in cannot keep the one slot.
+    static constexpr int kLoginGraceMs = 60000;
+    void setLoginGraceTime(int ms) { m_loginGraceMs = ms; }
+    // Failed logins a connection may make; the last of them drops it, as a login service does.
+    static constexpr int kMaxFailedLogins = 3;
+
+    // Where the channel records the held marks it sets (cHoldJournal::defaultPath() unless set); read again
+    // from there. Marks recorded by an earlier run are cleared when the channel listens.
+    void setHoldJournal(const std::string& path);
+    const cHoldJournal& holdJournal() const { return *m_journal; }
+
+    // The params of the reply to HUBC_GETLOGSECTION with these request params, escaped as the line carries
+    // them, from the station database open now.
+    std::string logSectionParams(const std::string& strParam) const;
+
+    // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
+    static std::string maskPasswords(const std::string& text);
+
+private:
+    void onConnectionRequest();
+    void onDataArrival();
+    // Lines are handled one per pass of the event loop, so that a close, the timers and the operator's window
+    // are seen between them.
+    void scheduleLines();
+    void handleOneLine();
+    // A password check under way holds the lines of its own client (their order) and any further login.
+    bool loginCheckHolds() const;
+    void startPasswordCheck(const std::string& username, const std::string& password,
+                            std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
+    void finishPasswordCheck();
+    void joinPasswordCheck();
+    // Raises the attempt, replies, and drops a connection whose failures reached the limit.
+    void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
+    // Appends what the socket holds to the receive buffer; false when that dropped the client.
+    bool takeArrivedText();
+    static std::string tracedText(const std::string& text);
+    bool receiveBufferOverflows() const;
+    void onClose();
+    void onError(const QString& description);
+    void onLoginGraceOver();
+
+    bool SendData(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID,
+                  int32_t index);
+    // SendData on the connected client for params already escaped as the line carries them (the text
+    // between the quotes of "params="); its trace text is made only while the trace is on.
+    bool sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
+                           const std::string& strMsgID);
+    // The socket a reply at index goes to; none (traced) when the index or the connection is gone.
+    frmSocket* replySocket(int32_t index, RoutineTrace& trace);
+    bool deliver(frmSocket& socket, const std::string& line);
+    void CloseSocket(bool bError);
+    void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
+    void refuse(class QTcpSocket* connection);
+
+    using Handler = void (cNetServerCmdChannel::*)(const std::string& strParam, const std::string& strMsgID);
+    struct Request {
+        const char* word;
+        Handler handler;
+    };
+    static std::span<const Request> requests();
+    std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
+    // Set when the numeric value at the start of the parameter's text is exactly 1.
+    bool flagParam(const std::string& strParam, const char* name) const;
+    // A log-item reference parameter; false when its text is not a date.
+    bool referenceParam(const std::string& strParam, const char* name, Date& reference) const;
+
+    // General requests (cNetServerCmdChannel.cpp).
+    void onConnect(const std::string& strParam, const std::string& strMsgID);
+    void onLogin(const std::string& strParam, const std::string& strMsgID);
+    void onGetDbList(const std::string& strParam, const std::string& strMsgID);
+    void onSelectDb(const std::string& strParam, const std::string& strMsgID);
+    void onIsLogEmpty(const std::string& strParam, const std::string& strMsgID);
+    void onLockItem(const std::string& strParam, const std::string& strMsgID);
+    void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
+    void onClearCache(const std::string& strParam, const std::string& strMsgID);
+
+    // Log requests (cNetServerCmdChannelLog.cpp).
+    void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
+    void onSendLogEntry(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID);
+    void onMoveLogItem(const std::string& strParam, const std::string& strMsgID);
+    void onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID);
+    void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
+    void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
+    // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
+    void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
+
+    // Audio requests (cNetServerCmdChannelAudio.cpp).
+    void onGetAudio(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onNewAudio(const std::string& strParam, const std::string& strMsgID);
+    void onIsHDRefValid(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDModified(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
+    void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
+
+    void releaseAllLocks();
+    // strMsgID answers a hold that cannot be recorded.
+    void AddSegLock(Date ref, const std::string& strMsgID);
+    void RemoveSegLock(Date ref);
+    std::string DatabaseIDToParams(const class cDatabaseID& id) const;
+    // Clears the marks that an earlier run recorded and never released.
+    void clearStaleHolds();
+    void dropConnectionState();
+    cNetServerCmdChannelEvents& events();
+
+    std::unique_ptr<frmSocket> m_listen;
+    std::unique_ptr<frmSocket> m_connection;
+    std::vector<std::unique_ptr<frmSocket>> m_refusals; // slot 0 is never used
+    cNetServerCmdChannelEvents* m_events = nullptr;
+
+    Date m_lastActive = 0;
+    bool m_connected = false;
+    bool m_loggedIn = false;
+    std::string m_receiveBuffer;
+    bool m_inDataArrival = false;
+    bool m_linesScheduled = false;
+    int m_failedLogins = 0;
+    // The salted slow hash takes about a second: it runs on a thread of its own, one check at a time.
+    struct PasswordCheck {
+        uint64_t generation = 0;
+        std::string username;
+        std::string password;
+        std::string msgid;
+        std::shared_ptr<DirectoryContact> contact;
+        bool matched = false;
+    };
+    std::unique_ptr<PasswordCheck> m_passwordCheck;
+    std::thread m_passwordChecker;
+    // Counts accepted and ended connections: a reply is delivered only to the connection its request came on.
+    uint64_t m_generation = 0;
+    std::string m_listenError;
+    uint64_t m_requestGeneration = 0;
+    bool m_inRequest = false;
+    // Runs while a connection has not logged in.
+    QTimer m_loginGrace;
+    int m_loginGraceMs = kLoginGraceMs;
+
+    struct SegLock {
+        Date Reference = 0;
+        bool WasLocked = false;
+    };
+    // One entry per held item, in the order the holds were taken.
+    std::vector<SegLock> m_locks;
+    std::unique_ptr<cHoldJournal> m_journal;
+
+    // Audio cache and transfers (cNetServerCmdChannelAudio.cpp).
+    class DataChannelEvents : public cNetDataChannelEvents {
+    public:
+        explicit DataChannelEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
+        void ConnectionClose() override;
+        void ConnectionFail(const std::string& strReason) override;
+        void DataSent(const std::string& strRef) override;
+        void DataReceived(const std::string& strRef, const std::string& strData, bool& bDeleteFile) override;
+        void GetRefData(const std::string& strRef, bool bIsUpload, std::string& strData) override;
+        void GetRefType(const std::string& strRef, int32_t& eRefType) override;
+        bool AllowTransfer(const std::string& strRef, bool bSend) override;
+
+    private:
+        cNetServerCmdChannel& m_owner;
+    };
+    class CompressorEvents : public cAudioCompressEvents {
+    public:
+        explicit CompressorEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
+        void CompressProgress(int32_t iPrg, bool& bCancel) override;
+        void DeCompressProgress(int32_t iPrg, bool& bCancel) override;
+
+    private:
+        cNetServerCmdChannel& m_owner;
+    };
+    void initialiseAudio();
+    void terminateAudio();
+    QTimer& tmrKeepAlive();
+    void onKeepAlive();
+    // Makes the data port listen for the one transfer just announced; false when it cannot listen.
+    bool announceTransfer(const std::string& reference, bool upload);
+    void endTransferWindow();
+    void stopDataPort();
+    // The cache files of an item: base + ext, base + "_intro" + ext, base + "_extro" + ext.
+    std::string cacheBase(const std::string& audioFile) const;
+    std::string cacheExtension() const;
+    bool cacheIsCurrent(const HDItem& item) const;
+    // The intro and extro points the parts were cut at live beside them, in base + this extension.
+    static constexpr const char* kCutPointsExtension = ".points";
+    static std::string cutPointsText(const HDItem& item);
+    void recordCutPoints(const HDItem& item) const;
+    // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
+    // had.
+    std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
+    void deleteCacheFiles(const std::string& audioFile) const;
+    void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
+
+    DataChannelEvents m_dataEvents{*this};
+    CompressorEvents m_compressorEvents{*this};
+    std::unique_ptr<cNetDataChannel> clsDataChannel;
+    std::unique_ptr<cAudioCompress> clsCompressor;
+    std::unique_ptr<cCopyAudioFileNCT> clsAudioCopy;
+
+    int32_t lTransferAudioPart = -1;
+    Date dtUploadModified = 0;
+    bool bCancelCompress = false;
+    bool bKeepAliveCompress = true;
+    int32_t lKeepAlivePercent = 0;
+    int32_t lLastCompressPercent = -1;
+    int32_t lLastDecompressPercent = -1;
+    std::string m_keepAliveTag;
+
+    // The one transfer the data port serves next: that reference, that direction, once.
+    struct Announcement {
+        std::string reference;
+        bool upload = false;
+        bool open = false;
+    };
+    Announcement m_announced;
+    bool m_uploadUnderway = false;
+    // The reference of the download under way on the data port; empty otherwise.
+    std::string m_download;
+    bool m_uploadDelivered = false;
+    QTimer m_transferWindow;
+    int m_transferWindowMs = kTransferWindowMs;
+
+    // Compressions under way (outermost first); a nested call for the same item takes it over.
+    struct Compression {
+        std::string base;
+        bool takenOver = false;
+    };
+    std::vector<Compression*> m_compressions;
+};
+
+class LogItem;
+// One line naming a log item for the event history: its day, start time, title and reference.
+std::string LogItemDescription(const std::shared_ptr<LogItem>& item);

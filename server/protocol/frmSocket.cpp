@@ -1,0 +1,270 @@
+#include "server/protocol/frmSocket.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+// Qt goes on using a socket after the handlers of its signal return, and a handler may let the event loop run
+// (a request that pumps) while the socket is closed. A socket closed while any socket signal is being handled
+// is therefore deleted only once the outermost of those handlers has returned.
+thread_local int g_delivering = 0;
+thread_local std::vector<QPointer<QTcpSocket>> g_retired;
+
+void retire(QTcpSocket* socket) {
+    if (g_delivering > 0) {
+        g_retired.emplace_back(socket);
+    } else {
+        socket->deleteLater();
+    }
+}
+
+template <class F>
+void deliver(F&& handle) {
+    struct Depth {
+        Depth() { ++g_delivering; }
+        ~Depth() {
+            if (--g_delivering == 0) {
+                for (const auto& socket : std::exchange(g_retired, {})) {
+                    if (socket) {
+                        socket->deleteLater();
+                    }
+                }
+            }
+        }
+    } depth;
+    handle();
+}
+
+// Qt keeps only its own kind of the failure; the kinds that come from one system error are told in the
+// system's words, as every other program on the machine tells them.
+std::string listenErrorText(const QTcpServer& server) {
+    switch (server.serverError()) {
+    case QAbstractSocket::AddressInUseError:
+        return std::strerror(EADDRINUSE);
+    case QAbstractSocket::SocketAccessError:
+        return std::strerror(EACCES);
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return std::strerror(EADDRNOTAVAIL);
+    case QAbstractSocket::SocketResourceError:
+        return std::strerror(EMFILE);
+    default:
+        return server.errorString().toStdString();
+    }
+}
+
+} // namespace
+
+frmSocket::frmSocket() {
+    tmr.setSingleShot(false);
+}
+
+frmSocket::~frmSocket() {
+    close();
+}
+
+int32_t frmSocket::State() const {
+    if (m_server && m_server->isListening()) {
+        return sckListening;
+    }
+    if (!m_socket) {
+        return sckClosed;
+    }
+    if (m_errored) {
+        return sckError;
+    }
+    switch (m_socket->state()) {
+    case QAbstractSocket::UnconnectedState: return sckClosed;
+    case QAbstractSocket::HostLookupState: return sckResolvingHost;
+    case QAbstractSocket::ConnectingState: return sckConnecting;
+    case QAbstractSocket::ConnectedState: return sckConnected;
+    case QAbstractSocket::BoundState: return sckOpen;
+    case QAbstractSocket::ListeningState: return sckListening;
+    case QAbstractSocket::ClosingState: return sckClosing;
+    }
+    return sckError;
+}
+
+bool frmSocket::listen(int32_t port) {
+    close();
+    m_server = std::make_unique<QTcpServer>();
+    // Qt's default of 50 leaves a burst of connections beyond it to the kernel's SYN retry, a second later.
+    m_server->setListenBacklogSize(kListenBacklog);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &frmSocket::ConnectionRequest);
+    if (!m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+        m_listenError = listenErrorText(*m_server);
+        m_server.reset();
+        return false;
+    }
+    m_listenError.clear();
+    return true;
+}
+
+QTcpSocket* frmSocket::nextPending() {
+    return m_server ? m_server->nextPendingConnection() : nullptr;
+}
+
+bool frmSocket::accept(QTcpSocket* connection) {
+    if (!connection) {
+        return false;
+    }
+    close();
+    m_socket = connection;
+    wire();
+    return true;
+}
+
+bool frmSocket::connectTo(const std::string& host, int32_t port) {
+    close();
+    m_socket = new QTcpSocket(this);
+    wire();
+    connect(m_socket, &QTcpSocket::connected, this, [this] { deliver([this] { emit ConnectDone(); }); });
+    m_socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    return true;
+}
+
+void frmSocket::setReadBufferLimit(int64_t bytes) {
+    m_readLimit = bytes;
+    if (m_socket) {
+        m_socket->setReadBufferSize(m_readLimit);
+    }
+}
+
+void frmSocket::wire() {
+    m_socket->setParent(this);
+    m_socket->setReadBufferSize(m_readLimit);
+    m_errored = false;
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] { deliver([this] { emit DataArrival(); }); });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_errored) {
+            deliver([this] { emit Close(); });
+        }
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A close by the peer arrives as "remote host closed" first; that is a close, not an error.
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            return;
+        }
+        m_errored = true;
+        const QString description = m_socket ? m_socket->errorString() : QString();
+        deliver([&] { emit Error(description); });
+    });
+}
+
+intptr_t frmSocket::Descriptor() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState ? m_socket->socketDescriptor() : -1;
+}
+
+bool frmSocket::PeerClosed() const {
+    const intptr_t fd = Descriptor();
+    if (fd < 0) {
+        return m_socket != nullptr;
+    }
+    pollfd p{static_cast<int>(fd), POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool frmSocket::send(const std::string& bytes) {
+    return send(bytes.data(), bytes.size());
+}
+
+bool frmSocket::send(const char* data, size_t size) {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState) {
+        return false;
+    }
+    size_t written = 0;
+    // Nothing of ours waits in the socket's buffer: hand the bytes to the network directly, and leave to the
+    // socket only what the network does not take now, so a sender going block by block never waits for the
+    // event loop while the network keeps up.
+    if (m_socket->bytesToWrite() == 0 && m_socket->socketDescriptor() >= 0) {
+        const auto fd = static_cast<int>(m_socket->socketDescriptor());
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            written = static_cast<size_t>(n);
+        }
+    }
+    if (written == size) {
+        return true;
+    }
+    const auto rest = static_cast<qint64>(size - written);
+    return m_socket->write(data + written, rest) == rest;
+}
+
+std::string frmSocket::readAll() {
+    if (!m_socket) {
+        return {};
+    }
+    const QByteArray data = m_socket->readAll();
+    return std::string(data.constData(), static_cast<size_t>(data.size()));
+}
+
+void frmSocket::close() {
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+    }
+    if (m_socket) {
+        QTcpSocket* socket = m_socket;
+        m_socket = nullptr;
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+        // Let what was written reach the peer, then the socket removes itself; a peer that never takes the
+        // rest is cut off after a while.
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
+            connect(socket, &QTcpSocket::disconnected, socket, [socket] { retire(socket); });
+            QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+            socket->disconnectFromHost();
+        } else {
+            socket->abort();
+            retire(socket);
+        }
+    }
+    m_errored = false;
+}
+
+int32_t frmSocket::LocalPort() const {
+    if (m_server && m_server->isListening()) {
+        return m_server->serverPort();
+    }
+    return m_socket ? m_socket->localPort() : 0;
+}
+
+std::string frmSocket::RemoteHostIP() const {
+    if (!m_socket) {
+        return {};
+    }
+    const QHostAddress address = m_socket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return (isV4 ? QHostAddress(v4) : address).toString().toStdString();
+}
+
+int32_t frmSocket::RemotePort() const {
+    return m_socket ? m_socket->peerPort() : 0;
+}
+
+std::string frmSocket::statusText(const frmSocket& listener, const frmSocket& connection) {
+    switch (connection.State()) {
+    case sckClosed: return listener.State() == sckListening ? "Listening" : "Disconnected";
+    case sckOpen: return "Open";
+    case sckListening: return "Listening";
+    case sckConnectionPending: return "Connection Pending";
+    case sckResolvingHost: return "Resolving Host";
+    case sckHostResolved: return "Host Resolved";
+    case sckConnecting: return "Connecting...";
+    case sckConnected: return "Connected";
+    case sckClosing: return "Closing...";
+    case sckError: return "ERROR";
+    default: return "";
+    }
+}

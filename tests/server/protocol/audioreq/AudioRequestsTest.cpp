@@ -1,0 +1,993 @@
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/TempSibling.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/ContactRights.h"
+#include "platform/playout/DirectoryContact.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/LinuxFolders.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/audio/cAudioCompress.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "server/general/krGeneral.h"
+#include "tests/platform/audio/AudioTestTools.h"
+#include "tests/server/protocol/audioreq/DataPortClient.h"
+#include "tests/support/ChannelFixture.h"
+#include "tests/support/Patience.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TraceCapture.h"
+#include "tools/demo/DemoStation.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+FileTime writeTime(const std::string& path) {
+    tyFileTimes t;
+    FileUtility.GetFileTimes(path, t);
+    return t.Write;
+}
+
+class AudioRequests : public ::testing::Test {
+public:
+    void SetUp() override {
+        f.settings->DataPort = freeLocalPort();
+        ASSERT_TRUE(f.connectLoginSelect(client));
+    }
+
+    ProtocolClient::MaybeReply ask(const std::string& word, const std::string& params,
+                                   const std::string& msgid = "9", int timeoutMs = kPatienceMs,
+                                   std::vector<ProtocolClient::Reply>* keepAlives = nullptr) {
+        client.send(word, params, msgid);
+        return client.readReply(timeoutMs, keepAlives);
+    }
+    // An item of generated audio at the reference, with the given points (seconds).
+    std::string makeItem(const std::string& ref, double seconds, double intro, double extro) {
+        auto item = std::make_shared<HDItem>();
+        item->Title = "Test " + ref;
+        item->Length = static_cast<float>(seconds);
+        item->Intro = static_cast<float>(intro);
+        item->Extro = static_cast<float>(extro);
+        EXPECT_EQ(gPlayoutAudio->SaveHDItem(ref, item, 1, true, false), 0);
+        const std::string path = gPlayoutAudio->AudioFilePath(ref, 0);
+        writeDemoAudio(path, seconds, 8000, 1, 7);
+        return path;
+    }
+    void setPoints(const std::string& ref, double intro, double extro) {
+        auto item = gPlayoutAudio->GetHDItem(ref, 1);
+        item->Intro = static_cast<float>(intro);
+        item->Extro = static_cast<float>(extro);
+        ASSERT_EQ(gPlayoutAudio->SaveHDItem(ref, item, 1, true, false), 0);
+    }
+    std::string cacheFile(const std::string& audioPath, const std::string& part = "") {
+        return f.settings->CacheFolder + "/" + FileUtility.FileTitleOf(audioPath) + part + ".wma";
+    }
+    ProtocolClient::MaybeReply getAudio(const std::string& ref, const std::string& part,
+                                        const std::string& prepare = "1") {
+        return ask(
+            "HUBC_GETAUDIO",
+            ProtocolClient::quotedParams(
+                {{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
+    }
+    DataPortResult get(const std::string& ref, const std::string& from = "127.0.0.1") {
+        return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
+                                "GET" + ref + std::string(1, '\0'), false, from);
+    }
+    DataPortResult put(const std::string& ref, const std::string& bytes) {
+        return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
+                                "PUT" + ref + std::string(1, '\0') + bytes, true);
+    }
+    std::string header(const std::string& ref) { return "PUT" + ref + std::string(1, '\0'); }
+    // Waits for the channel to report the end of an upload.
+    std::string waitForUpload() {
+        std::string seen;
+        ProtocolClient::pumpUntil(
+            [&] {
+                for (const auto& e : f.events.seen) {
+                    if (e.rfind("ClipdeckOperation 2 ", 0) == 0) {
+                        seen = e;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kPatienceMs);
+        return seen;
+    }
+    std::vector<std::string> cacheFolderNames() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(f.settings->CacheFolder)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    ChannelFixture f;
+    ProtocolClient client;
+};
+
+TEST_F(AudioRequests, PreparesWholeItemAndPartsAndServesExactlyTheAnnouncedBytes) {
+    const std::string audio = makeItem("500", 60, 10, 50);
+    struct Case {
+        double intro, extro;
+        std::string asked, served, suffix;
+    } cases[] = {
+        {10, 50, "-1", "-1", ""},       {45, 50, "1", "-1", ""}, // 45 + 20 > 60
+        {10, 10, "4", "-1", ""},                                 // 10 - 20 < 0
+        {10, 30, "4", "4", "_extro"},   {10, 50, "1", "1", "_intro"},
+        {10, 50, "7", "-1", ""},                                   // a part no client sends is the whole item
+        {10, 50, "", "-1", ""},         {10, 30, "0x4", "-1", ""}, // a number is decimal: 0
+        {10, 30, "3.5", "4", "_extro"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = "part " + c.asked + " intro " + std::to_string(c.intro);
+        setPoints("500", c.intro, c.extro);
+        const auto reply = getAudio("500", c.asked);
+        ASSERT_TRUE(reply) << name;
+        ASSERT_EQ(reply->word, "HUBS_AUDIOREADY") << name;
+        EXPECT_EQ(reply->value("audiopart"), c.served) << name;
+        const std::string file = cacheFile(audio, c.suffix);
+        const std::string bytes = readFileBytes(file);
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(reply->value("filelength"), std::to_string(bytes.size())) << name;
+        EXPECT_EQ(reply->value("modified"),
+                  GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))))
+            << name;
+        HDItem described;
+        described.Deserialise(reply->value("hditem"));
+        EXPECT_EQ(described.Reference, "500") << name;
+        const auto got = get("500");
+        EXPECT_TRUE(got.closedByServer) << name;
+        EXPECT_TRUE(got.received == header("500") + bytes) << name << ": " << got.received.size() << " bytes";
+    }
+    // The parts are cut from the whole: the intro is the shorter, every file is WMA.
+    EXPECT_LT(fs::file_size(cacheFile(audio, "_intro")), fs::file_size(cacheFile(audio)));
+    EXPECT_EQ(audiotest::probe(cacheFile(audio, "_extro")).codec, "wmav2");
+    EXPECT_EQ(f.events.seen.back().rfind("ClipdeckOperation", 0), std::string::npos);
+}
+
+TEST_F(AudioRequests, KeepAliveLinesCarryTheMsgidAndRisingProgress) {
+    // Long enough at 8 kHz that its compression takes a few seconds, intro and extro encoding beside it
+    // (900 s took under 2 s on an idle machine).
+    makeItem("501", 3600, 10, 3580);
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto reply =
+        ask("HUBC_GETAUDIO",
+            ProtocolClient::quotedParams(
+                {{"reference", "501"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+            "77", 120000, &keepAlives);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << reply->value("reason");
+    ASSERT_GE(keepAlives.size(), 2u) << "compression too quick to see keep-alive lines";
+    int last = -1;
+    for (const auto& k : keepAlives) {
+        EXPECT_EQ(k.messageId, "77");
+        EXPECT_EQ(k.value("op"), "compress");
+        const int prg = std::stoi(k.value("prg"));
+        EXPECT_GE(prg, last);
+        EXPECT_LE(prg, 100);
+        last = prg;
+    }
+    EXPECT_GT(std::stoi(keepAlives.back().value("prg")), std::stoi(keepAlives.front().value("prg")));
+    // None after the reply; short on purpose, as nothing comes.
+    EXPECT_FALSE(client.readLine(1500));
+}
+
+TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNothingMoreSent) {
+    // Long enough that its compression takes more than a second.
+    makeItem("517", 1800, 10, 1780);
+    // Sent from within the compression, once it is under way.
+    bool sent = false;
+    QTimer::singleShot(300, [&] { sent = client.send("HUBC_GETCURRENTHOUR", "", "8"); });
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto ready = ask("HUBC_GETAUDIO",
+                           ProtocolClient::quotedParams(
+                               {{"reference", "517"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                           "7", 120000, &keepAlives);
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->word, "HUBS_AUDIOREADY");
+    ASSERT_TRUE(sent);
+    ASSERT_GE(keepAlives.size(), 1u) << "compression too quick: the line did not arrive during it";
+    const auto hour = client.readReply();
+    ASSERT_TRUE(hour);
+    EXPECT_EQ(hour->word, "HUBS_CURRENTHOUR");
+    EXPECT_EQ(hour->messageId, "8");
+}
+
+TEST_F(AudioRequests, AFloodDuringAPreparationIsHeldBackAndDropsTheClientAtTheBound) {
+    makeItem("518", 1800, 10, 1780);
+    std::string lines;
+    for (int i = 0; i < 1024; ++i) {
+        lines += "HUBC_ISLOGEMPTY msgid=\"" + std::string(1000, 'x') + "\"\r\n";
+    }
+    size_t offset = 0;
+    size_t total = 0;
+    bool heldBack = false;
+    // Each tick sends what the network takes now; the server reads only while its compression pumps.
+    QTimer flood;
+    flood.setInterval(5);
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        const size_t n = client.sendSome(lines.substr(offset));
+        heldBack = heldBack || n < lines.size() - offset;
+        offset = (offset + n) % lines.size();
+        total += n;
+    });
+    QTimer::singleShot(300, [&] { flood.start(); });
+    client.send("HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "518"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "7");
+    EXPECT_TRUE(client.waitClosed(120000));
+    flood.stop();
+    ASSERT_FALSE(f.events.seen.empty());
+    EXPECT_EQ(f.events.seen.back(), "ConnectionFail Request line too long");
+    // TCP held the client back: all it got in is the bound and what the two ends' network buffers hold.
+    EXPECT_TRUE(heldBack);
+    EXPECT_GT(total, cNetServerCmdChannel::kMaxBufferedText);
+    EXPECT_LT(total, cNetServerCmdChannel::kMaxBufferedText + 32u * 1024 * 1024);
+}
+
+TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
+    const std::string audio = makeItem("502", 30, 5, 25);
+    ASSERT_EQ(getAudio("502", "-1")->word, "HUBS_AUDIOREADY");
+    const ino_t first = inodeOf(cacheFile(audio));
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
+    }
+    ASSERT_EQ(getAudio("502", "1")->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(inodeOf(cacheFile(audio)), first) << "compressed again";
+
+    // A new write time of the audio, or a missing part, makes the whole item stale.
+    tyFileTimes later;
+    later.Write = writeTime(audio) + 10'000'000ull * 60;
+    bool ok = false;
+    FileUtility.SetFileTimes(audio, later, ok);
+    ASSERT_EQ(getAudio("502", "-1")->word, "HUBS_AUDIOREADY");
+    const ino_t second = inodeOf(cacheFile(audio));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(writeTime(cacheFile(audio, "_extro")), later.Write);
+    fs::remove(cacheFile(audio, "_intro"));
+    ASSERT_EQ(getAudio("502", "4")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), second);
+    EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
+}
+
+// Points changed without new audio: the audio's time stays, but the parts were cut at the old points.
+TEST_F(AudioRequests, APartFollowsItsPointsWhenTheyChangeWithoutNewAudio) {
+    const std::string audio = makeItem("520", 70, 45, 60);
+    ASSERT_EQ(getAudio("520", "1")->word, "HUBS_AUDIOREADY");
+    const auto oldIntro = get("520");
+    ASSERT_TRUE(oldIntro.connected);
+    const auto introLength = [&] { return audiotest::probe(cacheFile(audio, "_intro")).duration; };
+    EXPECT_NEAR(introLength(), 65.0, 1.0);
+
+    const std::string serialised = ProtocolClient::quotedParams(
+        {{"reference", "520"}, {"title", "Test 520"}, {"length", "70"}, {"intro", "10"}, {"extro", "60"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "520"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    const auto reply = getAudio("520", "1");
+    ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
+    const auto newIntro = get("520");
+    ASSERT_TRUE(newIntro.connected);
+    EXPECT_NEAR(introLength(), 30.0, 1.0);
+    EXPECT_EQ(reply->value("filelength"), std::to_string(fs::file_size(cacheFile(audio, "_intro"))));
+    EXPECT_LT(newIntro.received.size(), oldIntro.received.size());
+}
+
+// A download nobody takes: the operator hears of it as of a failed upload.
+TEST_F(AudioRequests, AStalledDownloadLeavesATraceLineAndAHistoryRow) {
+    const std::string audio = makeItem("521", 5, 1, 4);
+    f.channel->setTransferIdleLimit(200);
+    ASSERT_EQ(getAudio("521", "-1")->word, "HUBS_AUDIOREADY");
+    // More than the network and the sender's read-ahead hold together.
+    {
+        std::ofstream(cacheFile(audio), std::ios::binary | std::ios::trunc) << std::string(24 << 20, 'z');
+    }
+    const std::string trace = traceOf([&] {
+        ProtocolClient idle;
+        ASSERT_TRUE(idle.connect(static_cast<uint16_t>(f.settings->DataPort)));
+        idle.sendRaw("GET521" + std::string(1, '\0'));
+        ProtocolClient::pumpUntil(
+            [&] {
+                return std::any_of(f.events.seen.begin(), f.events.seen.end(),
+                                   [](const std::string& e) { return e.rfind("ClipdeckOperation 1 0", 0) == 0; });
+            },
+            20000);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to download cart 521 failed.  The transfer stalled");
+    EXPECT_NE(trace.find("The download of 521 did not complete: The transfer stalled"), std::string::npos);
+}
+
+TEST_F(AudioRequests, WithoutPreparingNothingIsCompressedOrAnnounced) {
+    const std::string audio = makeItem("503", 5, 1, 4);
+    for (const std::string prepare : {"", "yes", "01", "1.0"}) {
+        const auto reply = getAudio("503", "1", prepare);
+        ASSERT_TRUE(reply) << prepare;
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << prepare;
+        EXPECT_EQ(reply->value("filelength"), "-1") << prepare;
+        EXPECT_EQ(reply->params.find("audiopart"), std::string::npos) << prepare;
+    }
+    EXPECT_FALSE(fs::exists(cacheFile(audio)));
+    EXPECT_FALSE(get("503").connected);
+    ASSERT_EQ(getAudio("503", "-1")->word, "HUBS_AUDIOREADY");
+    ASSERT_TRUE(get("503").closedByServer);
+    EXPECT_EQ(getAudio("503", "-1", "0")->value("filelength"),
+              std::to_string(fs::file_size(cacheFile(audio))));
+}
+
+TEST_F(AudioRequests, WithCachingOffTheConversionsGoOnceSent) {
+    f.settings->AllowServerToCacheCarts = false;
+    const std::string audio = makeItem("504", 5, 1, 4);
+    ASSERT_EQ(getAudio("504", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro")));
+    const auto got = get("504");
+    EXPECT_GT(got.received.size(), header("504").size());
+    ProtocolClient::pumpUntil(
+        [&] {
+            return !fs::exists(cacheFile(audio)) && !fs::exists(cacheFile(audio, "_intro")) &&
+                   !fs::exists(cacheFile(audio, "_extro"));
+        },
+        kPatienceMs);
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_FALSE(fs::exists(cacheFile(audio, part))) << part;
+    }
+}
+
+TEST_F(AudioRequests, RefusalsOfTheDownloadRequest) {
+    struct Case {
+        std::string ref, reason;
+    } cases[] = {{"0", "Invalid Harddisk Reference"},
+                 {"abc", "Invalid Harddisk Reference"},
+                 {"4242", "Unable to retrieve harddisk item"}};
+    for (const auto& c : cases) {
+        const auto reply = getAudio(c.ref, "-1");
+        ASSERT_TRUE(reply) << c.ref;
+        EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL") << c.ref;
+        EXPECT_EQ(reply->value("hdref"), c.ref);
+        EXPECT_EQ(reply->value("reason"), c.reason) << c.ref;
+        EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 1 0 Attempt to retrieve cart information for " +
+                                            c.ref + " failed.  " + c.reason);
+    }
+    // An item whose audio file is missing cannot be compressed.
+    const std::string audio = makeItem("505", 5, 1, 4);
+    fs::remove(audio);
+    const auto reply = getAudio("505", "-1");
+    EXPECT_EQ(reply->value("reason"), "Unable to compress audio file");
+    EXPECT_EQ(f.events.seen.back(),
+              "ClipdeckOperation 1 0 Attempt to download cart 505 failed.  Unable to compress audio file");
+    EXPECT_FALSE(get("505").connected);
+}
+
+TEST_F(AudioRequests, DataPortServesOnlyTheAnnouncedTransferOnceFromTheClient) {
+    makeItem("506", 5, 1, 4);
+    makeItem("507", 5, 1, 4);
+    // Nothing announced: the port is closed.
+    EXPECT_FALSE(get("506").connected);
+
+    ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    struct Attempt {
+        const char* name;
+        std::string bytes;
+        std::string from;
+    } refused[] = {
+        {"another reference", "GET507" + std::string(1, '\0'), "127.0.0.1"},
+        {"the other direction", "PUT506" + std::string(1, '\0') + "RIFF", "127.0.0.1"},
+        {"a foreign address", "GET506" + std::string(1, '\0'), "127.0.0.2"},
+        {"no zero byte", "GET506", "127.0.0.1"},
+    };
+    for (const auto& a : refused) {
+        const auto r = dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort), a.bytes, true, a.from);
+        EXPECT_TRUE(r.received.empty()) << a.name;
+    }
+    const auto served = get("506");
+    EXPECT_EQ(served.received.substr(0, 7), header("506"));
+    // Once per announcement.
+    const auto again = get("506");
+    EXPECT_TRUE(again.received.empty());
+
+    // An announcement that nobody takes up in time lapses.
+    f.channel->setTransferWindow(200);
+    ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    // Past the window on purpose.
+    ProtocolClient::pump(400);
+    EXPECT_TRUE(get("506").received.empty());
+
+    // The port stops when the client goes.
+    f.channel->setTransferWindow(60000);
+    ASSERT_EQ(getAudio("506", "-1")->word, "HUBS_AUDIOREADY");
+    client.close();
+    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
+    EXPECT_FALSE(get("506").connected);
+}
+
+TEST_F(AudioRequests, ExtraConnectionsDuringATransferAreClosedAtOnce) {
+    makeItem("508", 5, 1, 4);
+    ASSERT_EQ(getAudio("508", "-1")->word, "HUBS_AUDIOREADY");
+    const uint16_t port = static_cast<uint16_t>(f.settings->DataPort);
+    // The first connection is under way (its header not complete yet) when the second comes.
+    ProtocolClient first;
+    ASSERT_TRUE(first.connect(port));
+    first.sendRaw("GET5");
+    ProtocolClient::pump(50);
+    const auto second = dataPortTransfer(port, "GET508" + std::string(1, '\0'), false);
+    EXPECT_TRUE(second.received.empty());
+    EXPECT_TRUE(second.closedByServer);
+    // The first is served all the same: without caching its conversions go once it has all of them.
+    f.settings->AllowServerToCacheCarts = false;
+    first.sendRaw("08" + std::string(1, '\0'));
+    EXPECT_TRUE(first.waitClosed());
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
+    const std::string audio = makeItem("509", 3, 1, 2);
+    const std::string upload = f.station.root() + "/upload.wav";
+    audiotest::writeToneWav(upload, {44100, 2, 2.0, 50.0});
+    const std::string serialised =
+        ProtocolClient::quotedParams({{"reference", "509"}, {"title", "New link"}, {"length", "2"}});
+    auto reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                    {"infolevel", "1"},
+                                                                    {"writecartchunk", "0"},
+                                                                    {"hdref", "509"},
+                                                                    {"modified", "2024-05-06 07:08:09"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_SENDAUDIO");
+    EXPECT_EQ(reply->params, "");
+    EXPECT_EQ(f.events.seen.back(), "ClipdeckOperation 0 1 Saved changes to HD Item 509");
+    EXPECT_EQ(gPlayoutAudio->GetHDItem("509", 1)->Title, "New link");
+
+    const auto sent = put("509", readFileBytes(upload));
+    EXPECT_TRUE(sent.received.empty());
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
+    const auto stored = audiotest::probe(audio);
+    const auto format = gAudioSettings->UploadFormat();
+    EXPECT_EQ(stored.codec, "pcm_s16le");
+    EXPECT_EQ(stored.rate, format->SampleRate());
+    EXPECT_EQ(stored.channels, format->Channels());
+    EXPECT_NEAR(stored.duration, 2.0, 0.05);
+    tyDateTime when;
+    ASSERT_TRUE(DateTimeUtility.ParseDateTime("2024-05-06 07:08:09", when));
+    EXPECT_EQ(GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))),
+              GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(when)));
+    // The cache holds the new audio in the download format with the same time; the received file is gone.
+    const std::string title = FileUtility.FileTitleOf(audio);
+    // The parts and the points they were cut at.
+    const std::vector<std::string> cached = {title + ".points", title + ".wma", title + "_extro.wma",
+                                             title + "_intro.wma"};
+    EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
+    EXPECT_EQ(audiotest::probe(cacheFile(audio)).codec, "wmav2");
+    EXPECT_EQ(cacheFolderNames(), cached);
+
+    // A file that is not audio keeps the old audio.
+    f.events.seen.clear();
+    const std::string before = readFileBytes(audio);
+    reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                               {"infolevel", "1"},
+                                                               {"hdref", "509"},
+                                                               {"modified", "not a time"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    put("509", std::string(5000, 'x'));
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 509. Unable "
+                               "to de-compress the audio.");
+    EXPECT_TRUE(readFileBytes(audio) == before);
+    EXPECT_EQ(cacheFolderNames(), cached);
+
+    // An unreadable time stamps the present; without caching no cache copy is made.
+    f.events.seen.clear();
+    f.settings->AllowServerToCacheCarts = false;
+    reply = ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                               {"infolevel", "1"},
+                                                               {"hdref", "509"},
+                                                               {"modified", "yesterday"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    put("509", readFileBytes(upload));
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 509");
+    const double age = DateTimeUtility.Now() - DateTimeUtility.FileTimeToDate(writeTime(audio));
+    EXPECT_LT(std::abs(age) * 86400, 60.0);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+// The upload makes every cache file of the item, so the next downloads of any part compress nothing; the
+// replaced audio keeps its mode and the new cache files get 0666 less the umask.
+TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRule) {
+    const mode_t oldMask = ::umask(022);
+    const std::string audio = makeItem("519", 30, 5, 25);
+    ASSERT_EQ(::chmod(audio.c_str(), 0604), 0);
+    const std::string upload = f.station.root() + "/upload.wav";
+    audiotest::writeToneWav(upload, {44100, 2, 30.0, 50.0});
+    const std::string serialised = ProtocolClient::quotedParams(
+        {{"reference", "519"}, {"title", "Link"}, {"length", "30"}, {"intro", "5"}, {"extro", "25"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "519"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    put("519", readFileBytes(upload));
+    ASSERT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 519");
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(audio), 0604u) << "the replaced audio's mode";
+    std::vector<ino_t> inodes;
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
+        EXPECT_EQ(modeOf(cacheFile(audio, part)), 0644u) << part;
+        inodes.push_back(inodeOf(cacheFile(audio, part)));
+    }
+    for (const char* part : {"1", "4", "-1"}) {
+        std::vector<ProtocolClient::Reply> keepAlives;
+        const auto reply = ask("HUBC_GETAUDIO",
+                               ProtocolClient::quotedParams({{"reference", "519"},
+                                                             {"infolevel", "1"},
+                                                             {"prepareaudio", "1"},
+                                                             {"audiopart", part}}),
+                               "9", 20000, &keepAlives);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << part;
+        EXPECT_TRUE(keepAlives.empty()) << part;
+        get("519");
+    }
+    EXPECT_EQ(inodeOf(cacheFile(audio)), inodes[0]);
+    EXPECT_EQ(inodeOf(cacheFile(audio, "_intro")), inodes[1]);
+    EXPECT_EQ(inodeOf(cacheFile(audio, "_extro")), inodes[2]);
+
+    // A replaced cache file keeps the mode it had.
+    ASSERT_EQ(::chmod(cacheFile(audio).c_str(), 0600), 0);
+    tyFileTimes later;
+    later.Write = writeTime(audio) + 10'000'000ull * 60;
+    bool ok = false;
+    FileUtility.SetFileTimes(audio, later, ok);
+    ASSERT_EQ(getAudio("519", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), inodes[0]);
+    EXPECT_EQ(modeOf(cacheFile(audio)), 0600u);
+    ::umask(oldMask);
+}
+
+// The layout the wizard and the demo station ship: the cache inside the program data folder.
+TEST_F(AudioRequests, ClearingTheCacheOfTheShippedLayoutEmptiesItAndTheNextDownloadCompresses) {
+    f.settings->CacheFolder = LinuxFolders::dataFolder() + "/Korrin/Tavona/Voice Hub/Cache";
+    fs::create_directories(f.settings->CacheFolder);
+    const std::string audio = makeItem("520", 5, 1, 4);
+    ASSERT_EQ(getAudio("520", "-1")->word, "HUBS_AUDIOREADY");
+    get("520");
+    const std::string link = f.settings->CacheFolder + "/Link.wav";
+    writeDemoAudio(link, 1, 8000, 1, 3);
+    const auto connected = ask("HUBC_CONNECT", "");
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(ProtocolClient::valueIn(connected->value("settings"), "allowcacheclear"), "1");
+    ASSERT_EQ(ask("HUBC_LOGIN", ProtocolClient::quotedParams(
+                                    {{"username", f.station.loginName()}, {"password", f.passwordDigest()}}))
+                  ->word,
+              "HUBS_LOGGEDIN");
+
+    const auto cleared = ask("HUBC_CLEARCACHE", "");
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->word, "HUBS_CACHECLEARED");
+    EXPECT_EQ(f.events.seen.back(), "CacheCleared");
+    EXPECT_EQ(cacheFolderNames(), std::vector<std::string>{"Link.wav"}) << "only what the cache made goes";
+
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto again =
+        ask("HUBC_GETAUDIO",
+            ProtocolClient::quotedParams(
+                {{"reference", "520"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+            "9", 20000, &keepAlives);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->word, "HUBS_AUDIOREADY");
+    EXPECT_TRUE(fs::exists(cacheFile(audio, "_intro"))) << "compressed again";
+    EXPECT_EQ(writeTime(cacheFile(audio)), writeTime(audio));
+}
+
+// What a run killed during an upload conversion and a compression leaves is gone at the next start; the
+// finished files beside it stay.
+TEST_F(AudioRequests, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
+    const std::string audio = makeItem("521", 5, 1, 4);
+    ASSERT_EQ(getAudio("521", "-1")->word, "HUBS_AUDIOREADY");
+    get("521");
+    const std::string link = f.settings->CacheFolder + "/Link.wav";
+    writeDemoAudio(link, 1, 8000, 1, 3);
+    const std::vector<std::string> leftovers = {
+        makeTempSibling(audio),
+        GetTempFile(f.settings->CacheFolder, "TMP"),
+        makeTempSibling(cacheFile(audio)),
+        makeTempSibling(cacheFile(audio, "_intro")),
+        makeTempSibling(cacheFile(audio, "_extro")),
+    };
+    const std::string storeFolder = FileUtility.FolderOf(audio, 0);
+    const std::string foreign = storeFolder + "/notes.txt.part";
+    std::ofstream(foreign) << "x";
+    std::vector<std::string> storeBefore;
+    for (const auto& e : fs::directory_iterator(storeFolder)) {
+        storeBefore.push_back(e.path().filename().string());
+    }
+    for (const auto& l : leftovers) {
+        ASSERT_FALSE(l.empty());
+        ASSERT_TRUE(fs::exists(l));
+    }
+    f.settings->RemoveLeftovers();
+    for (const auto& l : leftovers) {
+        EXPECT_FALSE(fs::exists(l)) << l;
+    }
+    const std::string title = FileUtility.FileTitleOf(audio);
+    std::vector<std::string> kept = {"Link.wav", title + ".points", title + ".wma", title + "_extro.wma",
+                                     title + "_intro.wma"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(cacheFolderNames(), kept);
+    EXPECT_TRUE(fs::exists(audio));
+    EXPECT_TRUE(fs::exists(foreign)) << "not a name the server makes";
+    std::vector<std::string> storeAfter;
+    for (const auto& e : fs::directory_iterator(storeFolder)) {
+        storeAfter.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(storeAfter.size() + 1, storeBefore.size());
+}
+
+TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
+    const std::string audio = makeItem("519", 3, 1, 2);
+    const std::string wav = f.station.root() + "/whole.wav";
+    audiotest::writeToneWav(wav, {22050, 1, 4.0, 50.0});
+    const std::string mp3 = f.station.root() + "/whole.mp3";
+    const std::string wma = f.station.root() + "/whole.wma";
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libmp3lame -b:a 64k " +
+                               audiotest::quote(mp3)));
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a wmav2 -b:a 64k " +
+                               audiotest::quote(wma)));
+    const std::string vorbis = f.station.root() + "/part.ogg";
+    const std::string opus = f.station.root() + "/part.opus";
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libopus -f ogg " +
+                               audiotest::quote(opus)));
+    const std::string wavBytes = readFileBytes(wav);
+    const std::string mp3Bytes = readFileBytes(mp3);
+    const std::string wmaBytes = readFileBytes(wma);
+    const std::string vorbisBytes = readFileBytes(vorbis);
+    // Another stream (another serial number) whose first page is left out.
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const std::string other = readFileBytes(vorbis);
+    const std::string opusBytes = readFileBytes(opus);
+    // The header of a file that declares no samples at all.
+    std::string empty = wavBytes.substr(0, 44);
+    empty.replace(40, 4, std::string(4, '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool saved;
+    } cases[] = {
+        {"half a WAV", wavBytes.substr(0, wavBytes.size() / 2), false},
+        {"a WAV's header only", wavBytes.substr(0, 44), false},
+        {"a WAV cut in its header", wavBytes.substr(0, 30), false},
+        {"a WAV without samples", empty, false},
+        {"a truncated MP3", mp3Bytes.substr(0, mp3Bytes.size() * 2 / 3), false},
+        {"a truncated WMA", wmaBytes.substr(0, wmaBytes.size() * 2 / 3), false},
+        {"a chained Ogg whose codec changes", vorbisBytes + opusBytes + vorbisBytes, false},
+        {"a chained Ogg whose second part lacks its first page",
+         vorbisBytes + other.substr(other.find("OggS", 4)), false},
+        {"a whole WAV", wavBytes, true},
+        {"a whole MP3", mp3Bytes, true},
+        {"a whole WMA", wmaBytes, true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = readFileBytes(audio);
+        f.events.seen.clear();
+        const auto reply =
+            ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                     {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Cut"}})},
+                                      {"infolevel", "1"},
+                                      {"hdref", "519"},
+                                      {"modified", "2024-01-01 00:00:00"}}));
+        ASSERT_EQ(reply->word, "HUBS_SENDAUDIO") << c.name;
+        put("519", c.bytes);
+        if (c.saved) {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 519") << c.name;
+            EXPECT_NEAR(audiotest::probe(audio).duration, 4.0, 0.1) << c.name;
+        } else {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 519. "
+                                       "Unable to de-compress the audio.")
+                << c.name;
+            EXPECT_TRUE(readFileBytes(audio) == before) << c.name;
+        }
+        // The received file is gone either way.
+        const auto names = cacheFolderNames();
+        EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                                 [](const std::string& n) { return n.find(".wav") != std::string::npos; }))
+            << c.name;
+    }
+}
+
+TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
+    const std::string audio = makeItem("510", 3, 1, 2);
+    const std::string before = readFileBytes(audio);
+    f.settings->MaxUploadMB = 1;
+    const auto reply =
+        ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                 {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Big"}})},
+                                  {"infolevel", "1"},
+                                  {"hdref", "510"},
+                                  {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    put("510", std::string(3 * 1024 * 1024, 'x'));
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete.");
+    EXPECT_TRUE(readFileBytes(audio) == before);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
+    const std::string audio = makeItem("516", 3, 1, 2);
+    const std::string before = readFileBytes(audio);
+    f.channel->setTransferIdleLimit(200);
+    const auto reply =
+        ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams(
+                                 {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Slow"}})},
+                                  {"infolevel", "1"},
+                                  {"hdref", "516"},
+                                  {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+    // The client sends a part of its upload and then nothing more, its connection left open.
+    ProtocolClient sender;
+    ASSERT_TRUE(sender.connect(static_cast<uint16_t>(f.settings->DataPort)));
+    sender.sendRaw(header("516") + "RIFF");
+    EXPECT_EQ(
+        waitForUpload(),
+        "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
+        "stalled");
+    EXPECT_TRUE(readFileBytes(audio) == before);
+    EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
+    makeItem("511", 3, 1, 2);
+    const auto newAudio = [&](const std::string& ref) {
+        return ask("HUBC_NEWAUDIO",
+                   ProtocolClient::quotedParams(
+                       {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "X"}})},
+                        {"infolevel", "1"},
+                        {"hdref", ref},
+                        {"modified", "2024-01-01 00:00:00"}}));
+    };
+    auto reply = newAudio("0");
+    EXPECT_EQ(reply->value("reason"), "Invalid HD Item reference");
+    EXPECT_EQ(f.events.seen.back(),
+              "ClipdeckOperation 0 0 Failed to save changes to HD Item 0. Invalid HD Reference");
+    // infolevel that is not a number fails the request: no reply.
+    for (const char* infolevel : {"high", "0x1", ""}) {
+        client.send("HUBC_NEWAUDIO",
+                    ProtocolClient::quotedParams({{"infolevel", infolevel}, {"hdref", "511"}}), "3");
+        // Short on purpose: no reply comes.
+        EXPECT_FALSE(client.readLine(300)) << infolevel;
+    }
+
+    f.objects.directory->CurrentContact()->Rights()->EditAudio = false;
+    reply = newAudio("511");
+    EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
+    EXPECT_EQ(reply->value("reason"), "You do not have permissions to edit this audio item");
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "511"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
+    EXPECT_EQ(reply->value("reason"), "You do not have permissions to edit this audio item");
+    EXPECT_TRUE(gPlayoutAudio->GetHDItem("511", 1));
+    EXPECT_FALSE(get("511").connected);
+
+    f.objects.directory->CurrentContact()->Rights()->EditAudio = true;
+    const std::string audio = gPlayoutAudio->AudioFilePath("511", 0);
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "511"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDITEMDELETED");
+    EXPECT_EQ(reply->value("result"), "1");
+    EXPECT_FALSE(gPlayoutAudio->GetHDItem("511", 1));
+    EXPECT_FALSE(fs::exists(audio));
+    EXPECT_EQ(ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "511"}}))->value("result"),
+              "0");
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "99999"}}));
+    EXPECT_EQ(reply->value("reason"), "Invalid Harddisk Reference");
+}
+
+TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
+    struct Valid {
+        std::string hdref, start, end;
+        bool valid;
+    } valid[] = {
+        {"1001", "", "", true},          {"0", "", "", false},       {"1001", "1000", "1002", true},
+        {"1001", "1002", "1005", false}, {"1001", "1002", "", true}, {"1001", "\"\"", "5", true},
+    };
+    for (const auto& v : valid) {
+        const auto reply =
+            ask("HUBC_ISHDREFVALID",
+                ProtocolClient::quotedParams({{"hdref", v.hdref}, {"startref", v.start}, {"endref", v.end}}));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, v.valid ? "HUBS_HDREFVALID" : "HUBS_HDREFINVALID")
+            << v.hdref << " " << v.start;
+    }
+    struct Walk {
+        std::string reference, action, result;
+    } walks[] = {
+        {"", "first", "1"},           {"", "FIRST", "1"},           {"", "firstused", "1001"},
+        {"", "firstempty", "1"},      {"", "last", "9999"},         {"1001", "next", "1002"},
+        {"1001", "Previous", "1000"}, {"1001", "sideways", "1001"},
+    };
+    for (const auto& w : walks) {
+        const auto reply =
+            ask("HUBC_GETHDREFERENCE",
+                ProtocolClient::quotedParams({{"reference", w.reference}, {"action", w.action}}));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->word, "HUBS_SENDHDREFERENCE");
+        EXPECT_EQ(reply->value("reference"), w.result) << w.action;
+    }
+    const std::string audio = gPlayoutAudio->AudioFilePath("1001", 0);
+    auto reply = ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "1001"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDMODIFIED");
+    EXPECT_EQ(reply->value("date"),
+              GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(writeTime(audio))));
+    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "1500"}}))->value("reason"),
+              "No Audio File");
+    EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "x"}}))->value("reason"),
+              "Invalid HD Reference");
+
+    reply = ask("HUBC_GETHDITEMNOTES", ProtocolClient::quotedParams({{"reference", "1001"}}));
+    EXPECT_EQ(reply->word, "HUBS_HDITEMNOTES");
+    EXPECT_EQ(reply->value("HDRef"), "1001");
+    EXPECT_EQ(reply->value("Notes"), "Cold end");
+    EXPECT_EQ(ask("HUBC_GETHDITEMNOTES", ProtocolClient::quotedParams({{"reference", "0"}}))->word,
+              "HUBS_HDREFINVALID");
+}
+
+TEST_F(AudioRequests, CancelStopsARunningCompressionButNotAPreparation) {
+    const std::string audio = makeItem("512", 120, 10, 100);
+    // A compression run outside a request (as a pre-seed with the channel's own compressor) sees a cancel
+    // that arrives while it runs.
+    QTimer::singleShot(0, [this] { client.send("HUBC_CANCELCOMPRESS", "", ""); });
+    EXPECT_FALSE(f.channel->CacheHDItem("512", nullptr));
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_FALSE(fs::exists(cacheFile(audio, part))) << part;
+    }
+    // A cancel sent while a download is prepared waits for its reply; the next compression clears it.
+    fs::remove(cacheFile(audio));
+    bool sentDuringPreparation = false;
+    QTimer::singleShot(20, [&] {
+        sentDuringPreparation = !fs::exists(cacheFile(audio));
+        client.send("HUBC_CANCELCOMPRESS", "", "2");
+    });
+    client.send("HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "512"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "1");
+    const auto reply = client.readReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_TRUE(sentDuringPreparation);
+    EXPECT_TRUE(client.handled()) << "the cancel";
+    fs::remove(cacheFile(audio));
+    EXPECT_TRUE(f.channel->CacheHDItem("512", nullptr));
+}
+
+TEST_F(AudioRequests, AudioChangedDuringACompressionLeavesTheCacheStale) {
+    const std::string audio = makeItem("515", 120, 10, 100);
+    const FileTime original = writeTime(audio);
+    tyFileTimes later;
+    later.Write = original + 10'000'000ull * 60;
+    bool changedDuring = false;
+    // New audio arrives (an upload) while the old is being compressed.
+    QTimer::singleShot(20, [&] {
+        changedDuring = !fs::exists(cacheFile(audio));
+        bool ok = false;
+        FileUtility.SetFileTimes(audio, later, ok);
+    });
+    EXPECT_TRUE(f.channel->CacheHDItem("515", nullptr));
+    ASSERT_TRUE(changedDuring);
+    // The conversions carry the time of the audio they were made from, so the next download makes new ones.
+    for (const char* part : {"", "_intro", "_extro"}) {
+        EXPECT_EQ(writeTime(cacheFile(audio, part)), original) << part;
+    }
+    const ino_t made = inodeOf(cacheFile(audio));
+    ASSERT_EQ(getAudio("515", "-1")->word, "HUBS_AUDIOREADY");
+    EXPECT_NE(inodeOf(cacheFile(audio)), made);
+    EXPECT_EQ(writeTime(cacheFile(audio)), later.Write);
+}
+
+TEST_F(AudioRequests, DownloadDuringAPreSeedOfTheSameItemWritesTheCacheOnce) {
+    const std::string audio = makeItem("513", 120, 10, 100);
+    // The operator's pre-seed compresses (with a compressor of its own, or the channel's); the client asks
+    // for the same item meanwhile.
+    for (const bool external : {true, false}) {
+        const std::string name = external ? "external compressor" : "channel's compressor";
+        for (const char* part : {"", "_intro", "_extro"}) {
+            fs::remove(cacheFile(audio, part));
+        }
+        ProtocolClient::MaybeReply reply;
+        bool duringSeed = false;
+        QTimer::singleShot(20, [&] {
+            duringSeed = !fs::exists(cacheFile(audio, "_extro"));
+            reply = getAudio("513", "1");
+        });
+        cAudioCompress compressor;
+        compressor.WMAPrxFile = App().Path + "/hub.prx";
+        EXPECT_TRUE(f.channel->CacheHDItem("513", external ? &compressor : nullptr)) << name;
+        EXPECT_TRUE(duringSeed) << name;
+        ASSERT_TRUE(reply) << name;
+        EXPECT_EQ(reply->word, "HUBS_AUDIOREADY") << name;
+        for (const char* part : {"", "_intro", "_extro"}) {
+            EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << name << part;
+        }
+        // No half-written output is left beside the cache files.
+        EXPECT_EQ(cacheFolderNames().size(), 4u) << name << ": three parts and their points";
+        const auto got = get("513");
+        EXPECT_TRUE(got.received == header("513") + readFileBytes(cacheFile(audio, "_intro"))) << name;
+    }
+}
+
+TEST_F(AudioRequests, CacheOperationsOfTheHost) {
+    const std::string audio = makeItem("514", 5, 1, 4);
+    EXPECT_FALSE(f.channel->CacheHDItem("0", nullptr));
+    EXPECT_FALSE(f.channel->CacheHDItem("4243", nullptr));
+    EXPECT_TRUE(f.channel->CacheHDItem("514", nullptr));
+    fs::remove(cacheFile(audio, "_extro"));
+    // The missing part makes the result False; the others are deleted all the same.
+    EXPECT_FALSE(f.channel->DeleteCacheHDItem("514"));
+    EXPECT_TRUE(cacheFolderNames().empty());
+    EXPECT_TRUE(f.channel->CacheHDItem("514", nullptr));
+    EXPECT_TRUE(f.channel->DeleteCacheHDItem("514"));
+    EXPECT_FALSE(f.channel->DeleteCacheHDItem("0"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioRequests, AReplyWhoseClientLeftNeverReachesTheNextClient) {
+    const std::string audio = makeItem("503", 900, 10, 880);
+    client.send("HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "503"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "1");
+    // The first keep-alive line tells that the preparation runs; then its client goes away.
+    const auto first = client.readLine();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(ProtocolClient::parse(*first).word, "HUBS_KEEPALIVE");
+    client.close();
+    ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
+    ASSERT_FALSE(f.channel->Connected());
+
+    ProtocolClient next;
+    ASSERT_TRUE(next.connect(f.port));
+    const auto greeting = next.readLine();
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->rfind("+Connected", 0), 0u);
+    // Sent while the old request still runs: handled once it ends, and its answer is the first line.
+    next.send("HUBC_CONNECT", "", "2");
+    const auto reply = next.readReply(120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_CONNECTED");
+    EXPECT_EQ(reply->messageId, "2");
+    // Short on purpose: nothing more comes.
+    EXPECT_FALSE(next.readLine(300));
+}
+
+} // namespace
