@@ -23,5 +23,5 @@ forbid collections 'server|widgets|tools|tests|bench'
 forbid widgets 'server|collections|tools|tests|bench'
 forbid server/core 'server/app|widgets|collections|tools|tests|bench'
 # The server compiles the localisation set-up in; nothing else of the control library.
-forbid server 'widgets|collections|tools|tests|bench' 'widgets/render/LocalisationFN\.h'
+forbid server 'widgets|collections|tools|tests|bench' 'widgets/localisation/LocalisationFN\.h'
 exit $status
