@@ -7,7 +7,7 @@
 // compared (its place, size and colour indices); a mismatch fails the program.
 // Usage: gif_bench [rounds]
 #include "bench/BenchRatio.h"
-#include "widgets/display/GifImage.h"
+#include "widgets/gif/GifImage.h"
 
 #include <gif_lib.h>
 

@@ -8,8 +8,8 @@
 // Usage: gifdraw_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/raster/RasterOps.h"
-#include "widgets/display/GifCompositor.h"
-#include "widgets/display/GifImage.h"
+#include "widgets/animatedgif/GifCompositor.h"
+#include "widgets/gif/GifImage.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -6,8 +6,8 @@
 // Usage: render_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "platform/raster/RasterImage.h"
-#include "widgets/render/cGraRendSvc.h"
-#include "widgets/render/cGraphicsRenderer.h"
+#include "widgets/renderer/cGraRendSvc.h"
+#include "widgets/renderer/cGraphicsRenderer.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -39,5 +39,5 @@ if [ -n "$hits" ]; then
     status=1
 fi
 # The server compiles the localisation set-up in; nothing else of the control library.
-forbid server 'widgets|collections|tools|tests|bench' 'widgets/render/LocalisationFN\.h'
+forbid server 'widgets|collections|tools|tests|bench' 'widgets/localisation/LocalisationFN\.h'
 exit $status

@@ -1,7 +1,7 @@
 // Plugs the setup wizard into start-up; compiled into the program only when the wizard is built.
 #include "server/app/SetupWizardSeam.h"
 #include "server/app/wizard/frmSetupWizard.h"
-#include "widgets/render/LocalisationFN.h"
+#include "widgets/localisation/LocalisationFN.h"
 
 void registerSetupWizard() {
     frmSetupWizard::setLocaleCharsetSource(

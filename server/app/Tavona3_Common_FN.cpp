@@ -18,7 +18,7 @@
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/SetupWizardSeam.h"
 #include "server/general/krGeneral.h"
-#include "widgets/render/LocalisationFN.h"
+#include "widgets/localisation/LocalisationFN.h"
 
 #include <QGuiApplication>
 #include <QScreen>

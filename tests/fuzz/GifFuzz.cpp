@@ -1,6 +1,6 @@
 #include "platform/raster/RasterImage.h"
-#include "widgets/display/GifCompositor.h"
-#include "widgets/display/GifImage.h"
+#include "widgets/animatedgif/GifCompositor.h"
+#include "widgets/gif/GifImage.h"
 
 #include <algorithm>
 #include <cstdint>

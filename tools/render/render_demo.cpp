@@ -6,9 +6,9 @@
 #include "platform/controlhost/cDrawnControl.h"
 #include "platform/raster/RasterOps.h"
 #include "platform/raster/TextEngine.h"
-#include "widgets/render/cGraphicsRenderer.h"
-#include "widgets/render/frmGraphicsHolder.h"
-#include "widgets/render/modGraphicsRenderer.h"
+#include "widgets/renderer/cGraphicsRenderer.h"
+#include "widgets/renderer/frmGraphicsHolder.h"
+#include "widgets/renderer/modGraphicsRenderer.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -3,9 +3,9 @@
 
 #include "platform/raster/RasterImage.h"
 #include "platform/raster/RasterOps.h"
-#include "widgets/render/cGraRendSvc.h"
-#include "widgets/render/cGraphicsRenderer.h"
-#include "widgets/render/frmGraphicsHolder.h"
+#include "widgets/renderer/cGraRendSvc.h"
+#include "widgets/renderer/cGraphicsRenderer.h"
+#include "widgets/renderer/frmGraphicsHolder.h"
 
 #include <cstdio>
 #include <cstdlib>

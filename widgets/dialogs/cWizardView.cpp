@@ -5,8 +5,8 @@
 #include "platform/controlhost/cStdPicture.h"
 #include "platform/utility/QtColour.h"
 #include "platform/utility/Twips.h"
-#include "widgets/dialogs/uHoverButton.h"
 #include "widgets/dialogs/uWizard.h"
+#include "widgets/hoverbutton/uHoverButton.h"
 
 #include <QApplication>
 #include <QCheckBox>

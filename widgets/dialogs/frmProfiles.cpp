@@ -9,7 +9,7 @@
 #include "widgets/dialogs/DialogText.h"
 #include "widgets/dialogs/ProfileIcons.h"
 #include "widgets/dialogs/ProfileRegistry.h"
-#include "widgets/render/uPanel3.h"
+#include "widgets/panel/uPanel3.h"
 
 #include <QCloseEvent>
 #include <QFrame>

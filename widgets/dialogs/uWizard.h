@@ -1,8 +1,8 @@
 #pragma once
 
+#include "widgets/control/cControl.h"
 #include "widgets/dialogs/cWizardPage.h"
 #include "widgets/interfaces/_uWizard.h"
-#include "widgets/render/cControl.h"
 
 #include <memory>
 #include <string>
