@@ -11,7 +11,7 @@
 #include "server/settings/cHUBServerSettings.h"
 #include "server/protocol/cHoldJournal.h"
 #include "server/protocol/modCrypt.h"
-#include "tests/server/station/StationFixture.h"
+#include "tests/server/station/StationDatabaseFiles.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Patience.h"
