@@ -519,10 +519,11 @@ bool StationDatabase::setHourDeleted(Date hourStart, bool deleted) {
     }
     // Deleting marks the hour's live items as gone with it; restoring brings back only those.
     PlayoutDatabase::Transaction tx(*m_db);
-    m_db->prepare(deleted ? "UPDATE LogItems SET Status = Status | ?3 WHERE Reference > ?1 AND Reference < ?2 AND "
-                            "(Status & ?4) = 0"
-                          : "UPDATE LogItems SET Status = Status & ~?3 WHERE Reference > ?1 AND Reference < ?2 AND "
-                            "(Status & ?4) <> 0")
+    m_db->prepare(
+            deleted ? "UPDATE LogItems SET Status = Status | ?3 WHERE Reference > ?1 AND Reference < ?2 AND "
+                      "(Status & ?4) = 0"
+                    : "UPDATE LogItems SET Status = Status & ~?3 WHERE Reference > ?1 AND Reference < ?2 AND "
+                      "(Status & ?4) <> 0")
         .bind(1, hour->start)
         .bind(2, hour->end)
         .bind(3, lisSoftDeleted | lisDeletedWithHour)

@@ -11,8 +11,8 @@
 #include "platform/audio/WMAFile.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/audio/MultimediaAPI.h"
 #include "server/audio/AudioWorkSteps.h"
+#include "server/audio/MultimediaAPI.h"
 #include "server/general/krGeneral.h"
 
 #include <QCoreApplication>

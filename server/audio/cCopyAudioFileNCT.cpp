@@ -12,9 +12,9 @@
 #include "platform/audio/WMAFile.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/audio/AudioWorkSteps.h"
 #include "server/audio/MultimediaAPI.h"
 #include "server/audio/MultimediaNCTAdditions.h"
-#include "server/audio/AudioWorkSteps.h"
 #include "server/general/krGeneral.h"
 
 #include <algorithm>
@@ -221,7 +221,7 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
         case aftMP2:
             fileType = aftcMP2;
             absorb(error,
-                     [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
+                   [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
             break;
         default:
             break;

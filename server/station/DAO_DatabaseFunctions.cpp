@@ -220,7 +220,8 @@ int16_t prepareDescription(Database& db, int32_t lType, bool bSilent, std::strin
 // The trace line of a database that could not be read because it is damaged.
 void traceIfDamaged(int32_t errNumber, const std::string& path) {
     if (errNumber == dbErrDamaged) {
-        DebugLog("The database " + path + " is damaged and was not read; it needs to be compacted and repaired",
+        DebugLog("The database " + path +
+                     " is damaged and was not read; it needs to be compacted and repaired",
                  dbmNormal, krNoIndent);
     }
 }
