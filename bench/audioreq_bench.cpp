@@ -10,14 +10,14 @@
 // Usage: audioreq_bench [rounds]
 #include "bench/BenchRatio.h"
 #include "bench/Loopback.h"
-#include "tests/support/ChannelFixture.h"
-#include "tools/demo/DemoStation.h"
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/settings/cHUBServerSettings.h"
+#include "tests/support/ChannelFixture.h"
+#include "tools/demo/DemoStation.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -11,8 +11,8 @@
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/protocol/cNetServerCmdChannel.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/cNetServerCmdChannel.h"
 #include "tests/support/ChannelFixture.h"
 
 #include "bench/BenchRatio.h"

@@ -496,49 +496,41 @@ bool StationDatabase::ConvertItem(Date reference, const std::shared_ptr<Director
 }
 
 bool StationDatabase::SoftDeleteHour(Date hourStart) {
-    const auto marker = GetItem(hourStart, false);
-    const auto hour = hourOf(hourStart);
-    if (!marker || !isMarker(*marker) || (marker->Status & lisSoftDeleted) || !hour) {
-        return false;
-    }
-    auto zolt = m_db->prepare(
-        "SELECT 1 FROM LogItems WHERE Reference >= ?1 AND Reference < ?2 AND (Flags & ?3) <> 0");
-    zolt.bind(1, hour->start).bind(2, hour->end).bind(3, lifZoltLocked);
-    if (zolt.step()) {
-        return false;
-    }
-    PlayoutDatabase::Transaction tx(*m_db);
-    m_db->prepare("UPDATE LogItems SET Status = Status | ?3 WHERE Reference > ?1 AND Reference < ?2 AND "
-                  "(Status & ?4) = 0")
-        .bind(1, hour->start)
-        .bind(2, hour->end)
-        .bind(3, lisSoftDeleted | lisDeletedWithHour)
-        .bind(4, lisSoftDeleted)
-        .run();
-    m_db->prepare("UPDATE LogItems SET Status = Status | ?2 WHERE Reference = ?1")
-        .bind(1, hour->start)
-        .bind(2, lisSoftDeleted)
-        .run();
-    retime(hourStart);
-    tx.commit();
-    return true;
+    return setHourDeleted(hourStart, true);
 }
 
 bool StationDatabase::RestoreHour(Date hourStart) {
+    return setHourDeleted(hourStart, false);
+}
+
+bool StationDatabase::setHourDeleted(Date hourStart, bool deleted) {
     const auto marker = GetItem(hourStart, false);
     const auto hour = hourOf(hourStart);
-    if (!marker || !isMarker(*marker) || !(marker->Status & lisSoftDeleted) || !hour) {
+    if (!marker || !isMarker(*marker) || ((marker->Status & lisSoftDeleted) != 0) == deleted || !hour) {
         return false;
     }
+    if (deleted) {
+        auto zolt = m_db->prepare(
+            "SELECT 1 FROM LogItems WHERE Reference >= ?1 AND Reference < ?2 AND (Flags & ?3) <> 0");
+        zolt.bind(1, hour->start).bind(2, hour->end).bind(3, lifZoltLocked);
+        if (zolt.step()) {
+            return false;
+        }
+    }
+    // Deleting marks the hour's live items as gone with it; restoring brings back only those.
     PlayoutDatabase::Transaction tx(*m_db);
-    m_db->prepare("UPDATE LogItems SET Status = Status & ~?3 WHERE Reference > ?1 AND Reference < ?2 AND "
-                  "(Status & ?4) <> 0")
+    m_db->prepare(
+            deleted ? "UPDATE LogItems SET Status = Status | ?3 WHERE Reference > ?1 AND Reference < ?2 AND "
+                      "(Status & ?4) = 0"
+                    : "UPDATE LogItems SET Status = Status & ~?3 WHERE Reference > ?1 AND Reference < ?2 AND "
+                      "(Status & ?4) <> 0")
         .bind(1, hour->start)
         .bind(2, hour->end)
         .bind(3, lisSoftDeleted | lisDeletedWithHour)
-        .bind(4, lisDeletedWithHour)
+        .bind(4, deleted ? lisSoftDeleted : lisDeletedWithHour)
         .run();
-    m_db->prepare("UPDATE LogItems SET Status = Status & ~?2 WHERE Reference = ?1")
+    m_db->prepare(deleted ? "UPDATE LogItems SET Status = Status | ?2 WHERE Reference = ?1"
+                          : "UPDATE LogItems SET Status = Status & ~?2 WHERE Reference = ?1")
         .bind(1, hour->start)
         .bind(2, lisSoftDeleted)
         .run();

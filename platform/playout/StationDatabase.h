@@ -148,6 +148,8 @@ private:
     std::shared_ptr<LogItem> itemWhere(const std::string& condition, Date reference);
     void writeItem(const LogItem& item);
     void retime(Date hourStart);
+    // Soft-deletes an hour with its items, or restores it and the items that went with it.
+    bool setHourDeleted(Date hourStart, bool deleted);
     std::optional<Date> placeBefore(Date reference, Date exclude);
     std::optional<Date> placeAfter(Date reference);
     // Within the caller's transaction; keep leaves a row that is there as it is.

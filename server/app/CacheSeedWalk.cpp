@@ -7,8 +7,8 @@
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/protocol/cNetServerCmdChannel.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/cNetServerCmdChannel.h"
 
 #include <filesystem>
 #include <system_error>

@@ -28,10 +28,10 @@
 #include "server/app/frmPrintPreview.h"
 #include "server/app/frmSplash.h"
 #include "server/audio/cAudioCompress.h"
+#include "server/general/krGeneral.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "server/station/cDatabaseID.h"
 #include "server/station/cDatabaseIDs.h"
-#include "server/settings/cHUBServerSettings.h"
-#include "server/general/krGeneral.h"
 
 #include <QAbstractButton>
 #include <QApplication>

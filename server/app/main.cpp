@@ -7,8 +7,8 @@
 #include "server/app/SetupWizardSeam.h"
 #include "server/app/UnixSignals.h"
 #include "server/app/frmMain.h"
-#include "server/settings/frmHUBServerSettings.h"
 #include "server/general/krGeneral.h"
+#include "server/settings/frmHUBServerSettings.h"
 
 #include <QApplication>
 

@@ -4,26 +4,12 @@
 #include "platform/audio/AudioInformation.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cFileUtility.h"
+#include "server/audio/AudioWorkSteps.h"
 #include "server/general/krGeneral.h"
 
 #include <cmath>
 #include <exception>
 #include <optional>
-
-namespace {
-
-// Runs one call into the outside objects; an error is remembered and the work goes on.
-template <typename F> void absorb(std::optional<std::string>& error, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        if (!error) {
-            error = e.what();
-        }
-    }
-}
-
-} // namespace
 
 std::shared_ptr<AudioFormat> GetAudioFileFormatNCT(const std::string& file, int32_t& samples,
                                                    bool detailedWMA) {

@@ -11,6 +11,7 @@
 #include "platform/audio/WMAFile.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/audio/AudioWorkSteps.h"
 #include "server/audio/MultimediaAPI.h"
 #include "server/general/krGeneral.h"
 
@@ -30,17 +31,6 @@ namespace {
 
 std::mutex g_sourceMutex;
 cAudioCompress::FormatSource g_recordFormatSource;
-
-int32_t roundEven(double value) {
-    return static_cast<int32_t>(std::lrint(value));
-}
-
-void removeQuietly(const std::string& path) {
-    if (!path.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-}
 
 // A name that a finished output may take: free, or an ordinary file that the rename replaces.
 bool replaceable(const std::string& path) {

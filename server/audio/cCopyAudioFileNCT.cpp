@@ -12,6 +12,7 @@
 #include "platform/audio/WMAFile.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/audio/AudioWorkSteps.h"
 #include "server/audio/MultimediaAPI.h"
 #include "server/audio/MultimediaNCTAdditions.h"
 #include "server/general/krGeneral.h"
@@ -24,32 +25,6 @@
 #include <optional>
 
 #include <unistd.h>
-
-namespace {
-
-// Rounding to a whole number is to the nearest, halves to even.
-int32_t roundEven(double value) {
-    return static_cast<int32_t>(std::lrint(value));
-}
-
-void removeQuietly(const std::string& path) {
-    if (!path.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
-}
-
-template <typename F> void remember(std::optional<std::string>& error, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        if (!error) {
-            error = e.what();
-        }
-    }
-}
-
-} // namespace
 
 cCopyAudioFileNCT::cCopyAudioFileNCT()
     : m_processor(std::make_unique<SampleProcessor>()),
@@ -192,14 +167,14 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
     const AudioFormat& format = *slot.Format;
     if (format.FormatType() == aftWMA) {
         auto writer = std::make_unique<WMAFile>();
-        remember(error, [&] {
+        absorb(error, [&] {
             if (!format.WMAProfileText().empty()) {
                 writer->Profile(format.WMAProfileText());
             }
         });
-        remember(error, [&] { writer->ProfileNumber(format.WMAProfileNumber()); });
-        remember(error, [&] { writer->SetInputFormat(format.SampleRate(), format.Channels()); });
-        remember(error, [&] { writer->Create(temp); });
+        absorb(error, [&] { writer->ProfileNumber(format.WMAProfileNumber()); });
+        absorb(error, [&] { writer->SetInputFormat(format.SampleRate(), format.Channels()); });
+        absorb(error, [&] { writer->Create(temp); });
         removeQuietly(templateName);
         if (error) {
             writer.reset();
@@ -220,12 +195,12 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
                                      static_cast<int16_t>(format.Channels()), wftIMAADPCM)) {
                     ok = false;
                 } else {
-                    remember(error, [&] { file.SetFormatFromWAVFile(templateName); });
+                    absorb(error, [&] { file.SetFormatFromWAVFile(templateName); });
                 }
             } else {
                 int32_t bits = 0;
                 format.BitsPerSample(bits);
-                remember(error, [&] { file.SetPCMFormat(format.SampleRate(), format.Channels(), bits); });
+                absorb(error, [&] { file.SetPCMFormat(format.SampleRate(), format.Channels(), bits); });
             }
             break;
         case aftMP3: {
@@ -234,27 +209,27 @@ bool cCopyAudioFileNCT::OpenDestFile(const std::string& path, AudioFileSlot& slo
             settings.BitRate(format.BitRate());
             settings.Channels(format.Channels());
             settings.SampleRate(format.SampleRate());
-            remember(error, [&] { file.SetMP3Encoder(settings); });
+            absorb(error, [&] { file.SetMP3Encoder(settings); });
             break;
         }
         case aftOGG:
             fileType = aftcOGG;
-            remember(error, [&] {
+            absorb(error, [&] {
                 file.SetOGGFormat(format.SampleRate(), format.Channels(), format.BitRate(), 0, 0, true);
             });
             break;
         case aftMP2:
             fileType = aftcMP2;
-            remember(error,
-                     [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
+            absorb(error,
+                   [&] { file.SetMP2Format(format.SampleRate(), format.BitRate(), format.Channels()); });
             break;
         default:
             break;
         }
         removeQuietly(templateName);
         if (ok) {
-            remember(error, [&] { file.SetOutputFormat(format.SampleRate(), format.Channels()); });
-            remember(error, [&] { file.Create(temp, fileType); });
+            absorb(error, [&] { file.SetOutputFormat(format.SampleRate(), format.Channels()); });
+            absorb(error, [&] { file.Create(temp, fileType); });
         }
         if (!ok || error) {
             writer.reset();

@@ -5,10 +5,10 @@
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/RegistryStore.h"
-#include "server/station/DAO_DatabaseFunctions.h"
-#include "server/protocol/FileHandle.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/FileHandle.h"
 #include "server/protocol/modCrypt.h"
+#include "server/station/DAO_DatabaseFunctions.h"
 
 #include <algorithm>
 #include <cerrno>

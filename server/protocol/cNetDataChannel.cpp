@@ -3,11 +3,11 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/EventPump.h"
 #include "server/protocol/FileHandle.h"
 #include "server/protocol/SocketSendWorker.h"
 #include "server/protocol/frmSocket.h"
-#include "server/general/krGeneral.h"
-#include "server/protocol/EventPump.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>

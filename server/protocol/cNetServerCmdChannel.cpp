@@ -1,33 +1,33 @@
 #include "server/protocol/cNetServerCmdChannel.h"
 
-#include "platform/utility/AnsiText.h"
-#include "platform/utility/cApplication.h"
-#include "platform/utility/cDateTimeUtility.h"
-#include "platform/utility/cFileUtility.h"
-#include "platform/utility/cGeneralUtility.h"
-#include "server/settings/cHUBServerSettings.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/SqliteDatabase.h"
 #include "platform/playout/ContactRights.h"
-#include "server/station/DAO_DatabaseFunctions.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/LogItem.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/PlayoutInterface.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/SqliteDatabase.h"
 #include "platform/playout/StationDatabase.h"
 #include "platform/playout/StationSettings.h"
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaSettings.h"
-#include "server/station/cDatabaseID.h"
-#include "server/station/cDatabaseIDs.h"
-#include "server/protocol/cHoldJournal.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cApplication.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
 #include "server/audio/cCopyAudioFileNCT.h"
-#include "server/protocol/modCrypt.h"
-#include "platform/audio/AudioFormat.h"
-#include "server/protocol/frmSocket.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
+#include "server/protocol/cHoldJournal.h"
+#include "server/protocol/frmSocket.h"
+#include "server/protocol/modCrypt.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "server/station/DAO_DatabaseFunctions.h"
+#include "server/station/cDatabaseID.h"
+#include "server/station/cDatabaseIDs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -1017,9 +1017,10 @@ void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& s
     if (!gStationDatabase) {
         return;
     }
-    SendData("HUBS_LOGISEMPTY",
-             GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
-             strMsgID, 0);
+    SendData(
+        "HUBS_LOGISEMPTY",
+        GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
+        strMsgID, 0);
 }
 
 void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string& strMsgID) {

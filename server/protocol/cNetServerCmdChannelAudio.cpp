@@ -18,11 +18,11 @@
 #include "server/audio/AudioUploadCheck.h"
 #include "server/audio/MultimediaAPI.h"
 #include "server/audio/cCopyAudioFileNCT.h"
-#include "server/settings/cHUBServerSettings.h"
-#include "server/protocol/frmSocket.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/ParameterText.h"
 #include "server/protocol/EventPump.h"
+#include "server/protocol/ParameterText.h"
+#include "server/protocol/frmSocket.h"
+#include "server/settings/cHUBServerSettings.h"
 
 #include <QCoreApplication>
 
@@ -194,7 +194,8 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
     auto& o = m_owner;
     o.m_download.clear();
     if (o.m_uploadUnderway && !o.m_uploadDelivered) {
-        o.events().ClipdeckOperation(caUpload, false, "Failed to save uploaded audio. The upload did not complete.");
+        o.events().ClipdeckOperation(caUpload, false,
+                                     "Failed to save uploaded audio. The upload did not complete.");
     }
     o.m_uploadUnderway = false;
     // Once per announcement: the port takes nothing more until the next one.
@@ -212,7 +213,8 @@ void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& 
     // A download that breaks off is the operator's to know as an upload's is.
     if (!o.m_download.empty()) {
         DebugLog("The download of " + o.m_download + " did not complete: " + strReason, dbmNormal);
-        o.events().ClipdeckOperation(caDownload, false, "Attempt to download cart " + o.m_download + " failed.  " + strReason);
+        o.events().ClipdeckOperation(caDownload, false,
+                                     "Attempt to download cart " + o.m_download + " failed.  " + strReason);
     }
     o.m_uploadUnderway = false;
     o.m_download.clear();
@@ -582,8 +584,9 @@ void cNetServerCmdChannel::onGetAudio(const std::string& strParam, const std::st
 
     if (!cached) {
         replyUnavailable(reference, "Unable to compress audio file", strMsgID);
-        events().ClipdeckOperation(
-            caDownload, false, "Attempt to download cart " + reference + " failed.  Unable to compress audio file");
+        events().ClipdeckOperation(caDownload, false,
+                                   "Attempt to download cart " + reference +
+                                       " failed.  Unable to compress audio file");
     } else {
         list = addQuoted(list, "filelength", lengthText(partPath));
         list = addQuoted(list, "audiopart", std::to_string(part));
@@ -615,7 +618,8 @@ void cNetServerCmdChannel::onDeleteHDItem(const std::string& strParam, const std
     // Deleting an item is editing it: the same right as saving one.
     if (!Tavona->CanEdit(reference, false)) {
         replyUnavailable(reference, "You do not have permissions to edit this audio item", strMsgID);
-        events().ClipdeckOperation(caSaveItem, false, "Failed to delete HD Item " + reference + ". No permission");
+        events().ClipdeckOperation(caSaveItem, false,
+                                   "Failed to delete HD Item " + reference + ". No permission");
         return;
     }
     const bool ok = PlayoutSys->DeleteHDItem(reference, true, true);

@@ -217,6 +217,15 @@ int16_t prepareDescription(Database& db, int32_t lType, bool bSilent, std::strin
     return 0;
 }
 
+// The trace line of a database that could not be read because it is damaged.
+void traceIfDamaged(int32_t errNumber, const std::string& path) {
+    if (errNumber == dbErrDamaged) {
+        DebugLog("The database " + path +
+                     " is damaged and was not read; it needs to be compacted and repaired",
+                 dbmNormal, krNoIndent);
+    }
+}
+
 } // namespace
 
 void setDatabaseDescriptionPrompt(std::function<std::string(const std::string& prompt)> prompt) {
@@ -298,11 +307,7 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
         db = openDatabase(path, strConnect);
     } catch (const DbError& e) {
         const int32_t n = caught(e);
-        if (n == dbErrDamaged) {
-            DebugLog("The database " + path +
-                         " is damaged and was not read; it needs to be compacted and repaired",
-                     dbmNormal, krNoIndent);
-        }
+        traceIfDamaged(n, path);
         if (bShowErrors) {
             ReportError("opening the database to read it's information\n\n" + strName, n, false);
         }
@@ -317,11 +322,7 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
         }
     } catch (const DbError& e) {
         const int32_t n = caught(e);
-        if (n == dbErrDamaged) {
-            DebugLog("The database " + path +
-                         " is damaged and was not read; it needs to be compacted and repaired",
-                     dbmNormal, krNoIndent);
-        }
+        traceIfDamaged(n, path);
         if (bShowErrors) {
             ReportError("opening the description information in the database\n\n" + strName, n, false);
         }

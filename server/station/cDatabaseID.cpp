@@ -3,8 +3,8 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/station/DAO_DatabaseFunctions.h"
 #include "server/general/krGeneral.h"
+#include "server/station/DAO_DatabaseFunctions.h"
 
 #include <cstdio>
 

@@ -9,8 +9,8 @@
 #include "platform/playout/StationDatabase.h"
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/settings/cHUBServerSettings.h"
 #include "server/protocol/modCrypt.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "tests/support/QtTestApp.h"
 
 #include <filesystem>

@@ -18,8 +18,8 @@
 #include "platform/utility/RegistryStore.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/station/DAO_DatabaseFunctions.h"
 #include "server/protocol/modCrypt.h"
+#include "server/station/DAO_DatabaseFunctions.h"
 
 #include <openssl/rand.h>
 

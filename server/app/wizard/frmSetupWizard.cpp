@@ -17,8 +17,8 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/wizard/cWizardManager.h"
-#include "server/station/DAO_DatabaseFunctions.h"
 #include "server/general/krGeneral.h"
+#include "server/station/DAO_DatabaseFunctions.h"
 
 #include <QApplication>
 #include <QButtonGroup>

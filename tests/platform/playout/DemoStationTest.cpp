@@ -7,9 +7,9 @@
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutInterface.h"
 #include "platform/playout/StationDatabase.h"
+#include "server/protocol/modCrypt.h"
 #include "server/station/DAO_DatabaseFunctions.h"
 #include "server/station/cDatabaseIDs.h"
-#include "server/protocol/modCrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/playout/TavonaSettings.h"
 #include "server/station/DAO_DatabaseFunctions.h"
 #include "server/station/cDatabaseIDs.h"
-#include "tests/server/station/StationFixture.h"
+#include "tests/server/station/StationDatabaseFiles.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"

@@ -1,19 +1,19 @@
 #include "tests/server/app/AppTestSupport.h"
 
+#include "platform/audio/TempSibling.h"
 #include "platform/playout/PlayoutGlobals.h"
-#include "tests/support/Patience.h"
-#include "tests/support/ProtocolClient.h"
-#include "server/app/SetupWizardSeam.h"
-#include "server/app/Tavona3_Common_FN.h"
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/settings/cHUBServerSettings.h"
-#include "platform/audio/TempSibling.h"
 #include "platform/utility/cRegistryUtility.h"
+#include "server/app/SetupWizardSeam.h"
+#include "server/app/Tavona3_Common_FN.h"
 #include "server/app/frmMain.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/modCrypt.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "tests/support/Patience.h"
+#include "tests/support/ProtocolClient.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 #include "platform/audio/AudioFormat.h"
-#include "tests/support/TempFolder.h"
-#include "tests/support/TempRegistry.h"
-#include "tests/support/TraceCapture.h"
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/settings/cHUBServerSettings.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/settings/cHUBServerSettings.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TempRegistry.h"
+#include "tests/support/TraceCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/station/DAO_DatabaseFunctions.h"
-#include "tests/server/station/StationFixture.h"
+#include "tests/server/station/StationDatabaseFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
 #include "tests/support/TraceCapture.h"

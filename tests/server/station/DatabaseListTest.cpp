@@ -1,7 +1,7 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/station/cDatabaseIDs.h"
-#include "tests/server/station/StationFixture.h"
+#include "tests/server/station/StationDatabaseFiles.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-// Builds station database files for the tests.
+// Builds station database files for the tests (tests/support/FixtureStation builds a whole demo station).
 namespace station {
 
 // A database prepared as the setup wizard does, then given a Version and LastAccessed as the playout system
