@@ -89,7 +89,6 @@ public:
     virtual void Paint() {}
     virtual void Show() {}
     virtual void Hide() {}
-    virtual void AmbientChanged(const std::string&) {}
     virtual void MouseDown(int16_t, int16_t, int32_t, int32_t) {}
     virtual void MouseMove(int16_t, int16_t, int32_t, int32_t) {}
     virtual void MouseUp(int16_t, int16_t, int32_t, int32_t) {}

@@ -66,7 +66,6 @@ public:
     bool SetPalette(int32_t index, std::vector<int32_t>& values);
     bool SavePalettes();
     bool RestorePalettes(bool discard);
-    int32_t CurrentFrame() const { return m_frame; }
 
     void ReadProperties(const cPropertyBag& bag) override;
     void Resize() override;

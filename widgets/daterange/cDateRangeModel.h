@@ -82,7 +82,6 @@ public:
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
     int32_t FrameHeight() const { return m_parts[fraRange].Height; }
-    Row SideMarker() const { return m_side; }
     Part ActivePart() const { return m_focus; }
     // Counts the selections the model made in its text boxes, so that a view applies each once.
     uint32_t SelectionCount() const { return m_selections; }
@@ -129,7 +128,6 @@ public:
     // The rows keep their design places under a caption of the design font's height and move down, the frame
     // growing with them, under a taller one.
     void SetCaptionBottom(int32_t twips);
-    int32_t RowShift() const { return m_rowShift; }
 
     // Handlers of the parts, as a view (or a test) calls them.
     void TextEdited(Part part, const std::string& text);

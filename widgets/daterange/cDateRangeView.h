@@ -31,7 +31,6 @@ public:
     void Sync();
     // Gives the part the focus; the model hears of it through the focus move.
     void Focus(cDateRangeModel::Part part);
-    QWidget* Widget(cDateRangeModel::Part part) const { return m_widgets[part]; }
     // The host widget's size in twips, which is current also before the window is first shown; none once the
     // host has gone.
     std::optional<std::pair<int32_t, int32_t>> HostSizeTwips() const;

@@ -41,9 +41,6 @@ public:
     // Whether the wizard's host widget is on view.
     bool Visible() const;
 
-    cControlHostWidget* ButtonHost(Button button) const { return m_buttons[button].host; }
-    ComPtr<_uHoverButton> ButtonObject(Button button) const { return m_buttons[button].object; }
-
 private:
     class ButtonHostWidget;
     struct NavButtonParts {

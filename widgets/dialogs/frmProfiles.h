@@ -32,7 +32,6 @@ public:
 
     int SelectedIndex() const { return m_selectedIndex; }
     const std::string& SelectedName() const { return m_selectedName; }
-    int ProfileCount() const { return m_count; }
     cControlHostWidget* Tile(int index) const { return m_tiles.at(static_cast<size_t>(index - 1)).host; }
     ComPtr<krWidgets3::_uPanel3> TilePanel(int index) const;
     int TileCount() const { return static_cast<int>(m_tiles.size()); }

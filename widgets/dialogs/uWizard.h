@@ -148,7 +148,6 @@ public:
     const Places& Place() const { return m_places; }
     const Box& PageIconBox() const { return m_places.imgPageIcon; }
     double HeadlineWidth() const { return m_places.lblCurrentHeadline.Width; }
-    double SubHeadlineWidth() const { return m_places.lblCurrentSubHeadline.Width; }
     const FrameTexts& FrameCaptions() const { return m_frameTexts; }
     cWizardView* View() const { return m_view.get(); }
     // An own frame moved, was shown or hidden, or resized; or was brought to the front.

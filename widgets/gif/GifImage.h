@@ -7,6 +7,7 @@
 #include <vector>
 
 // Bytes per row of a device-independent bitmap `width` pixels wide; the frame strip's rows are laid out so.
+// The codec's interface names it; the code itself calls IndexedImage::ScanlineBytes.
 inline int32_t DIBScanlineBytes(int32_t bitsPerPixel, int32_t width) {
     return static_cast<int32_t>(IndexedImage::ScanlineBytes(bitsPerPixel, width));
 }

@@ -95,12 +95,11 @@ public:
     __uHoverButton& Events() override { return m_events; }
 
     // Inside the library: what a test or a sibling may read of the interaction state.
+    // The button's design names CurrentState and WrappedCaption; nothing reads them yet.
     hcState CurrentState() const { return m_state; }
     // Follows BorderStyle (a style its setter refuses is never stored): 1 thin, 2 thick, else 0.
     int32_t BorderWidth() const;
     const std::string& WrappedCaption() const { return m_wrappedCaption; }
-    bool Hooked() const { return m_hooked; }
-    bool ThemeOpen() const { return m_themeOpen; }
 
     bool ButtonLike() const override { return true; }
     void InitProperties() override;

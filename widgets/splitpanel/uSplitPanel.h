@@ -28,10 +28,6 @@ public:
     void LetVerticalSepMoveable(bool value) override;
     __uSplitPanel& Events() override { return m_events; }
 
-    // Inside the library: the separator in pixels.
-    int32_t SeparatorPixels() const { return m_separatorPosition; }
-    int16_t SeparatorWidthPixels() const { return m_separatorWidth; }
-
     void Resize() override;
     void Paint() override;
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;

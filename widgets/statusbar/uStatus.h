@@ -31,10 +31,6 @@ public:
     void UpdateDisplay() override;
     __uStatus& Events() override { return m_events; }
 
-    // Inside the library: the inner panel and the number of stored messages.
-    uPanel3& StatusPanel() { return *m_panel; }
-    size_t MessageCount() const { return m_messages.size() - 1; }
-
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
     void Resize() override;
