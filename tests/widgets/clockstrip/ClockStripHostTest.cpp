@@ -86,8 +86,8 @@ TEST_F(ClockStripHostTest, CountsDownInARealWindowAndTakesAChoiceFromItsMenu) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
     const RasterImage& surface = host->Control().Surface();
     // The timer keeps the time box drawn; its text is in the time colour.
-    QTest::qWaitFor([&] { return inkIn(surface, 0x0000FF, 500 - 200 - 6, 3, 500 - 4, 57) > 0; }, kPatienceMs);
-    EXPECT_GT(inkIn(surface, 0x0000FF, 500 - 200 - 6, 3, 500 - 4, 57), 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return inkIn(surface, 0x0000FF, 500 - 200 - 6, 3, 500 - 4, 57) > 0; }, kPatienceMs));
 
     std::string log;
     EventConnection changed = strip->Events().ClockDisplayModeChanged.Connect(
