@@ -42,11 +42,10 @@ const char* const kUsageText =
     "  password NAME   set a user's password\n"
     "  rights NAME [--login on|off] [--edit-audio on|off]\n"
     "                  show or set a user's rights\n"
-    "The password is read from the terminal without echo, or as one line of standard input when that is not "
-    "a\n"
-    "terminal; never from an argument. The profile and its directory are those of the configuration store\n"
-    "the server uses ($TAVONA_REGISTRY_DIR, else $TAVONA_DATA_DIR/registry, else the per-user default);\n"
-    "--profile may be left out when there is only one profile.\n";
+    "The password is read from the terminal without echo, or as one line of standard input when that is\n"
+    "not a terminal; never from an argument. The profile and its directory are those of the\n"
+    "configuration store the server uses ($TAVONA_REGISTRY_DIR, else $TAVONA_DATA_DIR/registry, else the\n"
+    "per-user default); --profile may be left out when there is only one profile.\n";
 
 // The message and the code a command ends with.
 struct Failure {
