@@ -22,6 +22,7 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/cHoldJournal.h"
+#include "server/protocol/LogRequests.h"
 #include "server/protocol/frmSocket.h"
 #include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"
@@ -136,6 +137,7 @@ std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
 
 cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
+    m_logRequests = std::make_unique<LogRequests>(m_context);
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
     m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
@@ -167,6 +169,10 @@ cNetServerCmdChannel::~cNetServerCmdChannel() {
     m_listen->close();
     m_refusals.clear();
     terminateAudio();
+}
+
+std::string cNetServerCmdChannel::logSectionParams(const std::string& strParam) const {
+    return LogRequests::logSectionParams(strParam);
 }
 
 cNetServerCmdChannelEvents& cNetServerCmdChannel::events() {
@@ -703,52 +709,69 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     }
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
-            (this->*request.handler)(strParam, strMsgID);
+            request.handler(*this, strParam, strMsgID);
             return;
         }
     }
 }
 
+namespace {
+
+template <class>
+struct GroupOf;
+template <class Group>
+struct GroupOf<void (Group::*)(const std::string&, const std::string&)> {
+    using type = Group;
+};
+
+} // namespace
+
+template <>
+cNetServerCmdChannel& cNetServerCmdChannel::group<cNetServerCmdChannel>() {
+    return *this;
+}
+
+template <>
+LogRequests& cNetServerCmdChannel::group<LogRequests>() {
+    return *m_logRequests;
+}
+
+template <auto Method>
+void cNetServerCmdChannel::handle(cNetServerCmdChannel& channel, const std::string& strParam,
+                                  const std::string& strMsgID) {
+    (channel.group<typename GroupOf<decltype(Method)>::type>().*Method)(strParam, strMsgID);
+}
+
 std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
     // Tested in this order; the first equal word is handled.
     static const Request table[] = {
-        {"HUBC_CONNECT", &cNetServerCmdChannel::onConnect},
-        {"HUBC_LOGIN", &cNetServerCmdChannel::onLogin},
-        {"HUBC_GETDBLIST", &cNetServerCmdChannel::onGetDbList},
-        {"HUBC_SELECTDB", &cNetServerCmdChannel::onSelectDb},
-        {"HUBC_GETAUDIO", &cNetServerCmdChannel::onGetAudio},
-        {"HUBC_DELETEHDITEM", &cNetServerCmdChannel::onDeleteHDItem},
-        {"HUBC_NEWAUDIO", &cNetServerCmdChannel::onNewAudio},
-        {"HUBC_GETLOGSECTION", &cNetServerCmdChannel::onGetLogSection},
-        {"HUBC_SENDLOGENTRY", &cNetServerCmdChannel::onSendLogEntry},
-        {"HUBC_LOCKITEM", &cNetServerCmdChannel::onLockItem},
-        {"HUBC_GETCURRENTHOUR", &cNetServerCmdChannel::onGetCurrentHour},
-        {"HUBC_ISLOGEMPTY", &cNetServerCmdChannel::onIsLogEmpty},
-        {"HUBC_DELETERESTOREITEM", &cNetServerCmdChannel::onDeleteRestoreItem},
-        {"HUBC_ISHDREFVALID", &cNetServerCmdChannel::onIsHDRefValid},
-        {"HUBC_MOVELOGITEM", &cNetServerCmdChannel::onMoveLogItem},
-        {"HUBC_GETHDMODIFIED", &cNetServerCmdChannel::onGetHDModified},
-        {"HUBC_GETHDREFERENCE", &cNetServerCmdChannel::onGetHDReference},
-        {"HUBC_CONVERTITEMTOVOICELINK", &cNetServerCmdChannel::onConvertItemToVoiceLink},
-        {"HUBC_DELETERESTOREHOUR", &cNetServerCmdChannel::onDeleteRestoreHour},
-        {"HUBC_CHANGEHOURMODE", &cNetServerCmdChannel::onChangeHourMode},
-        {"HUBC_CLEARCACHE", &cNetServerCmdChannel::onClearCache},
-        {"HUBC_CANCELCOMPRESS", &cNetServerCmdChannel::onCancelCompress},
-        {"HUBC_ADDHDITEM", &cNetServerCmdChannel::onAddHDItem},
-        {"HUBC_ADDHDORDBITEM", &cNetServerCmdChannel::onAddHDOrDBItem},
-        {"HUBC_GETHDITEMNOTES", &cNetServerCmdChannel::onGetHDItemNotes},
+        {"HUBC_CONNECT", &handle<&cNetServerCmdChannel::onConnect>},
+        {"HUBC_LOGIN", &handle<&cNetServerCmdChannel::onLogin>},
+        {"HUBC_GETDBLIST", &handle<&cNetServerCmdChannel::onGetDbList>},
+        {"HUBC_SELECTDB", &handle<&cNetServerCmdChannel::onSelectDb>},
+        {"HUBC_GETAUDIO", &handle<&cNetServerCmdChannel::onGetAudio>},
+        {"HUBC_DELETEHDITEM", &handle<&cNetServerCmdChannel::onDeleteHDItem>},
+        {"HUBC_NEWAUDIO", &handle<&cNetServerCmdChannel::onNewAudio>},
+        {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>},
+        {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>},
+        {"HUBC_LOCKITEM", &handle<&cNetServerCmdChannel::onLockItem>},
+        {"HUBC_GETCURRENTHOUR", &handle<&cNetServerCmdChannel::onGetCurrentHour>},
+        {"HUBC_ISLOGEMPTY", &handle<&cNetServerCmdChannel::onIsLogEmpty>},
+        {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>},
+        {"HUBC_ISHDREFVALID", &handle<&cNetServerCmdChannel::onIsHDRefValid>},
+        {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>},
+        {"HUBC_GETHDMODIFIED", &handle<&cNetServerCmdChannel::onGetHDModified>},
+        {"HUBC_GETHDREFERENCE", &handle<&cNetServerCmdChannel::onGetHDReference>},
+        {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>},
+        {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>},
+        {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>},
+        {"HUBC_CLEARCACHE", &handle<&cNetServerCmdChannel::onClearCache>},
+        {"HUBC_CANCELCOMPRESS", &handle<&cNetServerCmdChannel::onCancelCompress>},
+        {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>},
+        {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>},
+        {"HUBC_GETHDITEMNOTES", &handle<&cNetServerCmdChannel::onGetHDItemNotes>},
     };
     return table;
-}
-
-std::string cNetServerCmdChannel::param(const std::string& strParam, const char* name, bool postProcess) const {
-    std::string text = strParam;
-    std::string key = name;
-    return ExtractParameterValue(text, key, "=", postProcess, " ");
-}
-
-bool cNetServerCmdChannel::referenceParam(const std::string& strParam, const char* name, Date& reference) const {
-    return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
 }
 
 void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {

@@ -3,6 +3,7 @@
 #include "platform/utility/tyDateTime.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/protocol/cNetDataChannel.h"
+#include "server/protocol/RequestContext.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <QObject>
@@ -26,6 +27,7 @@ class PlayoutAudio;
 class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
+class LogRequests;
 
 // The server's end of the command protocol: one client at a time, request lines in, reply lines out.
 class cNetServerCmdChannel : public QObject {
@@ -128,17 +130,27 @@ private:
     void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
     void refuse(class QTcpSocket* connection);
 
-    using Handler = void (cNetServerCmdChannel::*)(const std::string& strParam, const std::string& strMsgID);
+    // A request word's handler: a member of one request group, reached through the channel that owns it.
+    using Handler = void (*)(cNetServerCmdChannel& channel, const std::string& strParam,
+                             const std::string& strMsgID);
     struct Request {
         const char* word;
         Handler handler;
     };
     static std::span<const Request> requests();
-    std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
-    // Set when the numeric value at the start of the parameter's text is exactly 1.
-    bool flagParam(const std::string& strParam, const char* name) const;
-    // A log-item reference parameter; false when its text is not a date.
-    bool referenceParam(const std::string& strParam, const char* name, Date& reference) const;
+    template <auto Method>
+    static void handle(cNetServerCmdChannel& channel, const std::string& strParam, const std::string& strMsgID);
+    template <class Group>
+    Group& group();
+    std::string param(const std::string& strParam, const char* name, bool postProcess = true) const {
+        return RequestContext::param(strParam, name, postProcess);
+    }
+    bool flagParam(const std::string& strParam, const char* name) const {
+        return RequestContext::flagParam(strParam, name);
+    }
+    bool referenceParam(const std::string& strParam, const char* name, Date& reference) const {
+        return RequestContext::referenceParam(strParam, name, reference);
+    }
 
     // General requests (cNetServerCmdChannel.cpp).
     void onConnect(const std::string& strParam, const std::string& strMsgID);
@@ -149,19 +161,6 @@ private:
     void onLockItem(const std::string& strParam, const std::string& strMsgID);
     void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
     void onClearCache(const std::string& strParam, const std::string& strMsgID);
-
-    // Log requests (cNetServerCmdChannelLog.cpp).
-    void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
-    void onSendLogEntry(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID);
-    void onMoveLogItem(const std::string& strParam, const std::string& strMsgID);
-    void onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID);
-    void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
-    void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
-    void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
-    // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
-    void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
 
     // Audio requests (cNetServerCmdChannelAudio.cpp).
     void onGetAudio(const std::string& strParam, const std::string& strMsgID);
@@ -182,6 +181,11 @@ private:
     void clearStaleHolds();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();
+
+    // The request groups' one way into the channel's state.
+    friend class RequestContext;
+    RequestContext m_context{*this};
+    std::unique_ptr<LogRequests> m_logRequests;
 
     std::unique_ptr<frmSocket> m_listen;
     std::unique_ptr<frmSocket> m_connection;

@@ -1,0 +1,78 @@
+#include "server/protocol/RequestContext.h"
+
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
+#include "server/protocol/cHoldJournal.h"
+#include "server/protocol/cNetServerCmdChannel.h"
+
+bool RequestContext::reply(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID) {
+    return m_channel.SendData(strMsg, strParams, strMsgID, 0);
+}
+
+bool RequestContext::replyEscaped(const std::string& strMsg, const std::string& escapedParams,
+                                  const std::string& strMsgID) {
+    return m_channel.sendEscapedParams(strMsg, escapedParams, strMsgID);
+}
+
+cNetServerCmdChannelEvents& RequestContext::events() {
+    return m_channel.events();
+}
+
+std::string RequestContext::param(const std::string& strParam, const char* name, bool postProcess) {
+    std::string text = strParam;
+    std::string key = name;
+    return ExtractParameterValue(text, key, "=", postProcess, " ");
+}
+
+bool RequestContext::flagParam(const std::string& strParam, const char* name) {
+    // The decimal number at the start, as every number from the client: "0x1" is 0.
+    return leadingDecimal(param(strParam, name)) == 1.0;
+}
+
+bool RequestContext::referenceParam(const std::string& strParam, const char* name, Date& reference) {
+    return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
+}
+
+cHUBServerSettings& RequestContext::settings() {
+    return *m_channel.Settings;
+}
+
+PlayoutAudio& RequestContext::playout() {
+    return *m_channel.PlayoutSys;
+}
+
+DirectoryInterface& RequestContext::directory() {
+    return *m_channel.ContactsDirectory;
+}
+
+TavonaLibraries& RequestContext::libraries() {
+    return *m_channel.Tavona;
+}
+
+void RequestContext::holdMoved(Date from, Date to) {
+    auto& locks = m_channel.m_locks;
+    for (auto lock = locks.begin(); lock != locks.end(); ++lock) {
+        if (lock->Reference != from) {
+            continue;
+        }
+        lock->Reference = to;
+        if (lock->WasLocked) {
+            return;
+        }
+        auto& journal = *m_channel.m_journal;
+        const bool recorded = journal.record(gStationDatabase->path(), to);
+        journal.forget(gStationDatabase->path(), {from});
+        if (!recorded) {
+            // A mark the journal does not hold could outlive a crash: the hold ends here.
+            gStationDatabase->clearHeldMarks({to});
+            events().LogOperation(laLockItem, true,
+                                  "Unlocked Log Item " + LogItemDescription(gStationDatabase->GetItem(to, false)));
+            locks.erase(lock);
+        }
+        return;
+    }
+}
