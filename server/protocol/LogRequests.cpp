@@ -113,23 +113,25 @@ void LogRequests::onSendLogEntry(const std::string& strParam, const std::string&
     auto& db = *gStationDatabase;
     const auto item = db.ParseItem(text);
     if (!item) {
-        m_context.events().LogOperation(laUpdateItem, false,
-                              "Failed to insert new Log Item because the serialisation string was malformed");
+        m_context.events().LogOperation(
+            laUpdateItem, false,
+            "Failed to insert new Log Item because the serialisation string was malformed");
         m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
         return;
     }
     const auto stored = db.GetItem(item->Reference, false);
     if (stored && (stored->Flags & lifZoltLocked)) {
         m_context.events().LogOperation(laUpdateItem, false,
-                              "Failed to update Log Item " + LogItemDescription(item) +
-                                  " because it is currently locked by Zolt.");
+                                        "Failed to update Log Item " + LogItemDescription(item) +
+                                            " because it is currently locked by Zolt.");
         m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
         return;
     }
     // The client's copy may predate a hold taken since; the marks stay as the log has them.
     item->Flags = (item->Flags & ~kOwnedFlags) | (stored ? stored->Flags & kOwnedFlags : 0);
     if (!db.SaveItem(item->Reference, item)) {
-        m_context.events().LogOperation(laUpdateItem, false, "Failed to update Log Item " + LogItemDescription(item));
+        m_context.events().LogOperation(laUpdateItem, false,
+                                        "Failed to update Log Item " + LogItemDescription(item));
         m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
         return;
     }
@@ -205,12 +207,12 @@ void LogRequests::onMoveLogItem(const std::string& strParam, const std::string& 
         m_context.events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
     } else {
         m_context.reply("HUBS_LOGITEMMOVEFAIL", addQuoted("", "sourceref", srcText), strMsgID);
-        m_context.events().LogOperation(laMoveItem, false, "Failed to move Log Item " + d1 + " above item " + d2);
+        m_context.events().LogOperation(laMoveItem, false,
+                                        "Failed to move Log Item " + d1 + " above item " + d2);
     }
 }
 
-void LogRequests::onConvertItemToVoiceLink(const std::string& strParam,
-                                                    const std::string& strMsgID) {
+void LogRequests::onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase || !gDirectory) {
         return;
     }
@@ -225,12 +227,18 @@ void LogRequests::onConvertItemToVoiceLink(const std::string& strParam,
     }
     const bool ok = known && db.ConvertItem(ref, gDirectory->CurrentContact());
     m_context.reply("HUBS_CONVTOVOICELINK",
-             GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID);
+                    GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID);
     if (ok) {
         m_context.events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
     } else {
-        m_context.events().LogOperation(laConvertItem, false, "Failed to convert Log Item " + d + " to a " + kind);
+        m_context.events().LogOperation(laConvertItem, false,
+                                        "Failed to convert Log Item " + d + " to a " + kind);
     }
+}
+
+Date LogRequests::hourParam(const std::string& strParam) const {
+    Date ref = 0;
+    return m_context.referenceParam(strParam, "reference", ref) ? gStationDatabase->HourStart(ref) : 0;
 }
 
 void LogRequests::onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID) {
@@ -239,8 +247,7 @@ void LogRequests::onDeleteRestoreHour(const std::string& strParam, const std::st
     }
     auto& db = *gStationDatabase;
     bool result = false;
-    Date ref = 0;
-    const Date start = m_context.referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
+    const Date start = hourParam(strParam);
     const bool remove = m_context.flagParam(strParam, "deletehour");
     const bool hard = m_context.flagParam(strParam, "harddelete");
     if (start != 0) {
@@ -253,12 +260,13 @@ void LogRequests::onDeleteRestoreHour(const std::string& strParam, const std::st
             result = db.SoftDeleteHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
             m_context.events().LogOperation(laSoftDeleteHour, result,
-                                  (result ? "Soft deleted hour " : "Failed to soft delete hour ") + d);
+                                            (result ? "Soft deleted hour " : "Failed to soft delete hour ") +
+                                                d);
         } else {
             result = db.RestoreHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
             m_context.events().LogOperation(laRestoreHour, result,
-                                  (result ? "Restored hour " : "Failed to restore hour ") + d);
+                                            (result ? "Restored hour " : "Failed to restore hour ") + d);
         }
     }
     m_context.reply("HUBS_HOURDELETED", resultParams(result), strMsgID);
@@ -270,8 +278,7 @@ void LogRequests::onChangeHourMode(const std::string& strParam, const std::strin
     }
     auto& db = *gStationDatabase;
     bool result = false;
-    Date ref = 0;
-    const Date start = m_context.referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
+    const Date start = hourParam(strParam);
     const double asked = roundHalfEven(leadingDecimal(m_context.param(strParam, "playoutmode")));
     // Only the three modes reach the log; any other number is refused here.
     int32_t mode = asked >= lhmStandby && asked <= lhmAutomation ? static_cast<int32_t>(asked) : -1;
@@ -292,9 +299,9 @@ void LogRequests::onChangeHourMode(const std::string& strParam, const std::strin
             }
             const std::string text =
                 LogItemDescription(hour) + " " + DateTimeUtility.FormatTime(t.Seconds, 4) + " to " + name;
-            m_context.events().LogOperation(laChangeHourMode, result,
-                                  (result ? "Changed hour mode for " : "Failed to change hour mode for ") +
-                                      text);
+            m_context.events().LogOperation(
+                laChangeHourMode, result,
+                (result ? "Changed hour mode for " : "Failed to change hour mode for ") + text);
         }
     }
     m_context.reply("HUBS_HOURMODECHANGED", resultParams(result), strMsgID);
@@ -326,11 +333,11 @@ void LogRequests::addAudioItem(const std::string& strParam, const std::string& s
     m_context.reply("HUBS_ITEMADDED", resultParams(ok), strMsgID);
     if (ok) {
         m_context.events().LogOperation(laAddAudioItem, true,
-                              (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
-                                  " added before: " + LogItemDescription(db.GetItem(ref, false)));
+                                        (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
+                                            " added before: " + LogItemDescription(db.GetItem(ref, false)));
     } else {
         m_context.events().LogOperation(laAddAudioItem, false,
-                              (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
-                                  item->Reference);
+                                        (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
+                                            item->Reference);
     }
 }

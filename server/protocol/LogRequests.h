@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/utility/tyDateTime.h"
+
 #include <string>
 
 class RequestContext;
@@ -26,6 +28,8 @@ public:
     static std::string logSectionParams(const std::string& strParam);
 
 private:
+    // The start of the hour the "reference" parameter names; 0 when it names no date.
+    Date hourParam(const std::string& strParam) const;
     // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
     void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
 

@@ -9,7 +9,8 @@
 #include "server/protocol/cHoldJournal.h"
 #include "server/protocol/cNetServerCmdChannel.h"
 
-bool RequestContext::reply(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID) {
+bool RequestContext::reply(const std::string& strMsg, const std::string& strParams,
+                           const std::string& strMsgID) {
     return m_channel.SendData(strMsg, strParams, strMsgID, 0);
 }
 
@@ -70,7 +71,8 @@ void RequestContext::holdMoved(Date from, Date to) {
             // A mark the journal does not hold could outlive a crash: the hold ends here.
             gStationDatabase->clearHeldMarks({to});
             events().LogOperation(laLockItem, true,
-                                  "Unlocked Log Item " + LogItemDescription(gStationDatabase->GetItem(to, false)));
+                                  "Unlocked Log Item " +
+                                      LogItemDescription(gStationDatabase->GetItem(to, false)));
             locks.erase(lock);
         }
         return;

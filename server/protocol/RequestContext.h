@@ -23,7 +23,8 @@ public:
     // A reply on the connection the request came on; false when it could not be sent.
     bool reply(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID);
     // A reply whose params are already escaped as the line carries them.
-    bool replyEscaped(const std::string& strMsg, const std::string& escapedParams, const std::string& strMsgID);
+    bool replyEscaped(const std::string& strMsg, const std::string& escapedParams,
+                      const std::string& strMsgID);
     cNetServerCmdChannelEvents& events();
 
     static std::string param(const std::string& strParam, const char* name, bool postProcess = true);
