@@ -9,6 +9,8 @@
 #include "server/protocol/cHoldJournal.h"
 #include "server/protocol/cNetServerCmdChannel.h"
 
+#include <utility>
+
 bool RequestContext::reply(const std::string& strMsg, const std::string& strParams,
                            const std::string& strMsgID) {
     return m_channel.SendData(strMsg, strParams, strMsgID, 0);
@@ -52,6 +54,31 @@ DirectoryInterface& RequestContext::directory() {
 
 TavonaLibraries& RequestContext::libraries() {
     return *m_channel.Tavona;
+}
+
+void RequestContext::logOut() {
+    m_channel.logOut();
+}
+
+void RequestContext::checkPassword(const std::string& username, const std::string& password,
+                                   std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID) {
+    m_channel.startPasswordCheck(username, password, std::move(contact), strMsgID);
+}
+
+void RequestContext::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
+    m_channel.decideLogin(username, reason, strMsgID);
+}
+
+void RequestContext::takeHold(Date ref, const std::string& strMsgID) {
+    m_channel.AddSegLock(ref, strMsgID);
+}
+
+void RequestContext::releaseHold(Date ref) {
+    m_channel.RemoveSegLock(ref);
+}
+
+void RequestContext::releaseHolds() {
+    m_channel.releaseAllLocks();
 }
 
 void RequestContext::holdMoved(Date from, Date to) {

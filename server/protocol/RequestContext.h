@@ -7,6 +7,7 @@
 #include <string>
 
 class cHoldJournal;
+class DirectoryContact;
 class cHUBServerSettings;
 class cNetServerCmdChannel;
 class DirectoryInterface;
@@ -38,6 +39,18 @@ public:
     DirectoryInterface& directory();
     TavonaLibraries& libraries();
 
+    // The login state of the connection. A logged-in client that is logged out has the grace time again.
+    void logOut();
+    // The password is checked on a thread of its own; the login is decided when it is done.
+    void checkPassword(const std::string& username, const std::string& password,
+                       std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
+    // Tells the host of the attempt and replies: reason 0 logs the client in.
+    void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
+
+    // The holds the connection takes on log items. strMsgID answers a hold that cannot be recorded.
+    void takeHold(Date ref, const std::string& strMsgID);
+    void releaseHold(Date ref);
+    void releaseHolds();
     // An item the connection holds has moved: its hold follows it to the new place, so that its release
     // finds it there.
     void holdMoved(Date from, Date to);

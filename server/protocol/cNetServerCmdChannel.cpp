@@ -22,6 +22,7 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/cHoldJournal.h"
+#include "server/protocol/GeneralRequests.h"
 #include "server/protocol/LogRequests.h"
 #include "server/protocol/frmSocket.h"
 #include "server/protocol/modCrypt.h"
@@ -137,6 +138,7 @@ std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
 
 cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
+    m_generalRequests = std::make_unique<GeneralRequests>(m_context);
     m_logRequests = std::make_unique<LogRequests>(m_context);
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
@@ -732,6 +734,11 @@ cNetServerCmdChannel& cNetServerCmdChannel::group<cNetServerCmdChannel>() {
 }
 
 template <>
+GeneralRequests& cNetServerCmdChannel::group<GeneralRequests>() {
+    return *m_generalRequests;
+}
+
+template <>
 LogRequests& cNetServerCmdChannel::group<LogRequests>() {
     return *m_logRequests;
 }
@@ -745,18 +752,18 @@ void cNetServerCmdChannel::handle(cNetServerCmdChannel& channel, const std::stri
 std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
     // Tested in this order; the first equal word is handled.
     static const Request table[] = {
-        {"HUBC_CONNECT", &handle<&cNetServerCmdChannel::onConnect>},
-        {"HUBC_LOGIN", &handle<&cNetServerCmdChannel::onLogin>},
-        {"HUBC_GETDBLIST", &handle<&cNetServerCmdChannel::onGetDbList>},
-        {"HUBC_SELECTDB", &handle<&cNetServerCmdChannel::onSelectDb>},
+        {"HUBC_CONNECT", &handle<&GeneralRequests::onConnect>},
+        {"HUBC_LOGIN", &handle<&GeneralRequests::onLogin>},
+        {"HUBC_GETDBLIST", &handle<&GeneralRequests::onGetDbList>},
+        {"HUBC_SELECTDB", &handle<&GeneralRequests::onSelectDb>},
         {"HUBC_GETAUDIO", &handle<&cNetServerCmdChannel::onGetAudio>},
         {"HUBC_DELETEHDITEM", &handle<&cNetServerCmdChannel::onDeleteHDItem>},
         {"HUBC_NEWAUDIO", &handle<&cNetServerCmdChannel::onNewAudio>},
         {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>},
         {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>},
-        {"HUBC_LOCKITEM", &handle<&cNetServerCmdChannel::onLockItem>},
-        {"HUBC_GETCURRENTHOUR", &handle<&cNetServerCmdChannel::onGetCurrentHour>},
-        {"HUBC_ISLOGEMPTY", &handle<&cNetServerCmdChannel::onIsLogEmpty>},
+        {"HUBC_LOCKITEM", &handle<&GeneralRequests::onLockItem>},
+        {"HUBC_GETCURRENTHOUR", &handle<&GeneralRequests::onGetCurrentHour>},
+        {"HUBC_ISLOGEMPTY", &handle<&GeneralRequests::onIsLogEmpty>},
         {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>},
         {"HUBC_ISHDREFVALID", &handle<&cNetServerCmdChannel::onIsHDRefValid>},
         {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>},
@@ -765,41 +772,13 @@ std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() 
         {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>},
         {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>},
         {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>},
-        {"HUBC_CLEARCACHE", &handle<&cNetServerCmdChannel::onClearCache>},
+        {"HUBC_CLEARCACHE", &handle<&GeneralRequests::onClearCache>},
         {"HUBC_CANCELCOMPRESS", &handle<&cNetServerCmdChannel::onCancelCompress>},
         {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>},
         {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>},
         {"HUBC_GETHDITEMNOTES", &handle<&cNetServerCmdChannel::onGetHDItemNotes>},
     };
     return table;
-}
-
-void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
-    releaseAllLocks();
-    // Starting over logs the client out: it has the grace time again to log in.
-    if (std::exchange(m_loggedIn, false)) {
-        m_loginGrace.start(m_loginGraceMs);
-    }
-    // A cache folder that may not be emptied is told as clearing not allowed.
-    const bool clearable = Settings->AllowClientToClearCache && Settings->CacheClearRefusal().empty();
-    std::string inner = addQuoted("", "allowcacheclear", flagText(clearable));
-    inner = addQuoted(inner, "allowblankpasswords", flagText(Settings->AllowBlankPasswordLogins));
-    inner = addQuoted(inner, "normalise", flagText(Settings->NormaliseUploads));
-    inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
-    SendData("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::string& strMsgID) {
-    const std::string username = param(strParam, "username");
-    const std::string password = param(strParam, "password", false);
-    std::shared_ptr<DirectoryContact> contact;
-    if (!Settings->AllowBlankPasswordLogins && password == MD5Hex("")) {
-        decideLogin(username, 16384, strMsgID);
-    } else if (!(contact = ContactsDirectory->FindContact(username))) {
-        decideLogin(username, 1024, strMsgID);
-    } else {
-        startPasswordCheck(username, password, std::move(contact), strMsgID);
-    }
 }
 
 void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const std::string& password,
@@ -872,6 +851,12 @@ void cNetServerCmdChannel::finishPasswordCheck() {
     }
 }
 
+void cNetServerCmdChannel::logOut() {
+    if (std::exchange(m_loggedIn, false)) {
+        m_loginGrace.start(m_loginGraceMs);
+    }
+}
+
 void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
@@ -880,9 +865,7 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
         return;
     }
     if (reason != 0) {
-        if (std::exchange(m_loggedIn, false)) {
-            m_loginGrace.start(m_loginGraceMs);
-        }
+        logOut();
         SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
                  strMsgID, 0);
         if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
@@ -911,168 +894,4 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
     list = addQuoted(list, "linkformat", Settings->LinkFormat() ? Settings->LinkFormat()->Serialise() : "");
     list = addQuoted(list, "prxfiledata", prx);
     SendData("HUBS_LOGGEDIN", list, strMsgID, 0);
-}
-
-std::string cNetServerCmdChannel::DatabaseIDToParams(const cDatabaseID& id) const {
-    std::string list = addQuoted("", "name", id.Name);
-    list = addQuoted(list, "id", id.id);
-    const std::string when = GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(id.LastAccess()));
-    // "yyyy/mm/dd hh:nn:ss" whatever the regional settings.
-    std::string text = when.substr(0, 19);
-    if (text.size() == 19) {
-        text[4] = '/';
-        text[7] = '/';
-    }
-    return addQuoted(list, "lastaccess", text);
-}
-
-void cNetServerCmdChannel::onGetDbList(const std::string&, const std::string& strMsgID) {
-    std::string list;
-    int32_t count = 0;
-    if (const auto settings = Tavona->LibrarySettings()) {
-        cDatabaseIDs ids;
-        ids.LoadFromFolder(settings->DatabaseLocation());
-        for (int32_t i = 1; i <= ids.Count(); ++i) {
-            list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
-        }
-        count = ids.Count();
-        // A database file left out of the list is named to the operator, with the reason.
-        for (const auto& leftOut : ids.LeftOut()) {
-            events().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
-        }
-    }
-    list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");
-    SendData("HUBS_DBLIST", list, strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::string& strMsgID) {
-    const std::string dbid = param(strParam, "DBID");
-    cDatabaseID id;
-    id.id = dbid;
-    std::string failure;
-    std::string path;
-    // Only a database the list shows now may be opened: an id is never a path.
-    const auto settings = Tavona->LibrarySettings();
-    std::shared_ptr<cDatabaseID> listed;
-    if (settings) {
-        cDatabaseIDs ids;
-        ids.LoadFromFolder(settings->DatabaseLocation());
-        listed = ids.Item(dbid);
-    }
-    if (!listed || dbid.empty()) {
-        failure = "Unable to open database";
-    } else {
-        // The file the listing found, whatever the letter case of its extension.
-        path = listed->FilePath();
-        std::unique_ptr<SqliteDatabase> db;
-        try {
-            db = SqliteDatabase::open(path);
-        } catch (const std::exception&) {
-            failure = "Unable to open database";
-        }
-        std::unique_ptr<Recordset> rs;
-        if (failure.empty()) {
-            try {
-                rs = std::make_unique<Recordset>(*db, "Settings");
-            } catch (const std::exception&) {
-                failure = "Unable to open Database Settings table";
-            }
-        }
-        if (failure.empty()) {
-            try {
-                rs->Index("Main");
-            } catch (const std::exception&) {
-                failure = "Unable to set Table Index";
-            }
-        }
-        if (failure.empty()) {
-            const std::string beenSet = valueText(GetDatabaseSetting(rs.get(), "BeenSet", DbValue{int64_t{0}}));
-            if (std::atof(beenSet.c_str()) == 0.0) {
-                failure = "This database has not been configured by an administrator yet.";
-            }
-        }
-        rs.reset();
-        db.reset();
-        if (failure.empty()) {
-            id.LoadFromFile(path);
-        }
-    }
-    if (failure.empty()) {
-        if (!gStationDatabase) {
-            failure = "Station Database object is missing";
-        } else {
-            // Holds belong to the database they were taken in.
-            releaseAllLocks();
-            gStationDatabase->HostedFlag = true;
-            if (gStationDatabase->Open(path, "") != 0) {
-                failure = "Unable to open selected database";
-            }
-        }
-    }
-    if (failure.empty()) {
-        std::string inner = gStationDatabase->GetSettings() ? gStationDatabase->GetSettings()->SettingsText : "";
-        if (Settings->SegueLinkFirstCart() > 0) {
-            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkStartCartNumber",
-                                                    std::to_string(Settings->SegueLinkFirstCart()), "=", false);
-            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkEndCartNumber",
-                                                    std::to_string(Settings->SegueLinkLastCart()), "=", false);
-        }
-        std::string list = addQuoted("", "database", DatabaseIDToParams(id));
-        list = addQuoted(list, "settings", inner);
-        if (SendData("HUBS_DBSELECTED", list, strMsgID, 0)) {
-            events().DatabaseOpened(dbid);
-        } else {
-            events().DatabaseOpenFail(dbid, "Network link to Client failed");
-            gStationDatabase->Close();
-        }
-        return;
-    }
-    std::string list = addQuoted("", "database", DatabaseIDToParams(id));
-    list = addQuoted(list, "reason", failure);
-    if (SendData("HUBS_DBSELECTFAIL", list, strMsgID, 0)) {
-        events().DatabaseOpenFail(dbid, failure);
-    } else {
-        events().DatabaseOpenFail(dbid, "Network link to Client failed");
-    }
-}
-
-void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    SendData(
-        "HUBS_LOGISEMPTY",
-        GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
-        strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string& strMsgID) {
-    Date ref = 0;
-    if (!gStationDatabase || !referenceParam(strParam, "reference", ref)) {
-        return;
-    }
-    if (flagParam(strParam, "lock")) {
-        AddSegLock(ref, strMsgID);
-    } else {
-        RemoveSegLock(ref);
-    }
-}
-
-void cNetServerCmdChannel::onGetCurrentHour(const std::string&, const std::string& strMsgID) {
-    // One text form, whatever the regional settings: "yyyy/mm/dd hh:00:00".
-    const time_t now = std::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    char hour[32];
-    std::strftime(hour, sizeof hour, "%Y/%m/%d %H:00:00", &local);
-    SendData("HUBS_CURRENTHOUR", addQuoted("", "time", hour), strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onClearCache(const std::string&, const std::string& strMsgID) {
-    // A refused clear (its reason traced by ClearCache) is answered as one the client may not ask for.
-    if (!Settings->AllowClientToClearCache || !Settings->ClearCache()) {
-        return;
-    }
-    SendData("HUBS_CACHECLEARED", "", strMsgID, 0);
-    events().CacheCleared();
 }

@@ -27,6 +27,7 @@ class PlayoutAudio;
 class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
+class GeneralRequests;
 class LogRequests;
 
 // The server's end of the command protocol: one client at a time, request lines in, reply lines out.
@@ -107,6 +108,8 @@ private:
                             std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
     void finishPasswordCheck();
     void joinPasswordCheck();
+    // A client that was logged in has the grace time again to log in.
+    void logOut();
     // Raises the attempt, replies, and drops a connection whose failures reached the limit.
     void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
     // Appends what the socket holds to the receive buffer; false when that dropped the client.
@@ -152,16 +155,6 @@ private:
         return RequestContext::referenceParam(strParam, name, reference);
     }
 
-    // General requests (cNetServerCmdChannel.cpp).
-    void onConnect(const std::string& strParam, const std::string& strMsgID);
-    void onLogin(const std::string& strParam, const std::string& strMsgID);
-    void onGetDbList(const std::string& strParam, const std::string& strMsgID);
-    void onSelectDb(const std::string& strParam, const std::string& strMsgID);
-    void onIsLogEmpty(const std::string& strParam, const std::string& strMsgID);
-    void onLockItem(const std::string& strParam, const std::string& strMsgID);
-    void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
-    void onClearCache(const std::string& strParam, const std::string& strMsgID);
-
     // Audio requests (cNetServerCmdChannelAudio.cpp).
     void onGetAudio(const std::string& strParam, const std::string& strMsgID);
     void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
@@ -176,7 +169,6 @@ private:
     // strMsgID answers a hold that cannot be recorded.
     void AddSegLock(Date ref, const std::string& strMsgID);
     void RemoveSegLock(Date ref);
-    std::string DatabaseIDToParams(const class cDatabaseID& id) const;
     // Clears the marks that an earlier run recorded and never released.
     void clearStaleHolds();
     void dropConnectionState();
@@ -185,6 +177,7 @@ private:
     // The request groups' one way into the channel's state.
     friend class RequestContext;
     RequestContext m_context{*this};
+    std::unique_ptr<GeneralRequests> m_generalRequests;
     std::unique_ptr<LogRequests> m_logRequests;
 
     std::unique_ptr<frmSocket> m_listen;
