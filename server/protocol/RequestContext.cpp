@@ -81,6 +81,55 @@ void RequestContext::releaseHolds() {
     m_channel.releaseAllLocks();
 }
 
+void RequestContext::startKeepAlive(const std::string& strMsgID) {
+    m_channel.bKeepAliveCompress = true;
+    m_channel.lKeepAlivePercent = 0;
+    m_channel.lLastCompressPercent = -1;
+    m_channel.m_keepAliveTag = strMsgID;
+    m_channel.tmrKeepAlive().setInterval(1000);
+    m_channel.tmrKeepAlive().start();
+}
+
+void RequestContext::stopKeepAlive() {
+    m_channel.tmrKeepAlive().stop();
+}
+
+bool RequestContext::cacheItem(const std::string& HDRef) {
+    return m_channel.CacheHDItem(HDRef, nullptr);
+}
+
+bool RequestContext::clientLeft() const {
+    return m_channel.m_inRequest && m_channel.m_requestGeneration != m_channel.m_generation;
+}
+
+std::string RequestContext::cacheBase(const std::string& audioFile) const {
+    return m_channel.cacheBase(audioFile);
+}
+
+std::string RequestContext::cacheExtension() const {
+    return m_channel.cacheExtension();
+}
+
+bool RequestContext::announceTransfer(const std::string& reference, bool upload) {
+    return m_channel.announceTransfer(reference, upload);
+}
+
+void RequestContext::stopDataPort() {
+    m_channel.stopDataPort();
+}
+
+void RequestContext::setTransferPart(int32_t part) {
+    m_channel.lTransferAudioPart = part;
+}
+
+void RequestContext::setUploadModified(Date modified) {
+    m_channel.dtUploadModified = modified;
+}
+
+void RequestContext::cancelCompress() {
+    m_channel.bCancelCompress = true;
+}
+
 void RequestContext::holdMoved(Date from, Date to) {
     auto& locks = m_channel.m_locks;
     for (auto lock = locks.begin(); lock != locks.end(); ++lock) {

@@ -51,6 +51,25 @@ public:
     void takeHold(Date ref, const std::string& strMsgID);
     void releaseHold(Date ref);
     void releaseHolds();
+    // The audio cache and the data port.
+    // While an item's audio is prepared, the client is told now and then that the request still runs.
+    void startKeepAlive(const std::string& strMsgID);
+    void stopKeepAlive();
+    // Makes the item's cache files current; true when they were current or were made.
+    bool cacheItem(const std::string& HDRef);
+    // The client the request came from has gone (or was dropped) while it ran.
+    bool clientLeft() const;
+    std::string cacheBase(const std::string& audioFile) const;
+    std::string cacheExtension() const;
+    // Makes the data port listen for the one transfer just announced; false when it cannot listen.
+    bool announceTransfer(const std::string& reference, bool upload);
+    void stopDataPort();
+    // The part of the item a download serves (-1 the whole item).
+    void setTransferPart(int32_t part);
+    // The time an upload's file is stamped with.
+    void setUploadModified(Date modified);
+    void cancelCompress();
+
     // An item the connection holds has moved: its hold follows it to the new place, so that its release
     // finds it there.
     void holdMoved(Date from, Date to);

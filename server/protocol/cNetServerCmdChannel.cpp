@@ -22,6 +22,7 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/cHoldJournal.h"
+#include "server/protocol/AudioRequests.h"
 #include "server/protocol/GeneralRequests.h"
 #include "server/protocol/LogRequests.h"
 #include "server/protocol/frmSocket.h"
@@ -140,6 +141,7 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
     m_generalRequests = std::make_unique<GeneralRequests>(m_context);
     m_logRequests = std::make_unique<LogRequests>(m_context);
+    m_audioRequests = std::make_unique<AudioRequests>(m_context);
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
     m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
@@ -729,8 +731,8 @@ struct GroupOf<void (Group::*)(const std::string&, const std::string&)> {
 } // namespace
 
 template <>
-cNetServerCmdChannel& cNetServerCmdChannel::group<cNetServerCmdChannel>() {
-    return *this;
+AudioRequests& cNetServerCmdChannel::group<AudioRequests>() {
+    return *m_audioRequests;
 }
 
 template <>
@@ -756,27 +758,27 @@ std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() 
         {"HUBC_LOGIN", &handle<&GeneralRequests::onLogin>},
         {"HUBC_GETDBLIST", &handle<&GeneralRequests::onGetDbList>},
         {"HUBC_SELECTDB", &handle<&GeneralRequests::onSelectDb>},
-        {"HUBC_GETAUDIO", &handle<&cNetServerCmdChannel::onGetAudio>},
-        {"HUBC_DELETEHDITEM", &handle<&cNetServerCmdChannel::onDeleteHDItem>},
-        {"HUBC_NEWAUDIO", &handle<&cNetServerCmdChannel::onNewAudio>},
+        {"HUBC_GETAUDIO", &handle<&AudioRequests::onGetAudio>},
+        {"HUBC_DELETEHDITEM", &handle<&AudioRequests::onDeleteHDItem>},
+        {"HUBC_NEWAUDIO", &handle<&AudioRequests::onNewAudio>},
         {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>},
         {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>},
         {"HUBC_LOCKITEM", &handle<&GeneralRequests::onLockItem>},
         {"HUBC_GETCURRENTHOUR", &handle<&GeneralRequests::onGetCurrentHour>},
         {"HUBC_ISLOGEMPTY", &handle<&GeneralRequests::onIsLogEmpty>},
         {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>},
-        {"HUBC_ISHDREFVALID", &handle<&cNetServerCmdChannel::onIsHDRefValid>},
+        {"HUBC_ISHDREFVALID", &handle<&AudioRequests::onIsHDRefValid>},
         {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>},
-        {"HUBC_GETHDMODIFIED", &handle<&cNetServerCmdChannel::onGetHDModified>},
-        {"HUBC_GETHDREFERENCE", &handle<&cNetServerCmdChannel::onGetHDReference>},
+        {"HUBC_GETHDMODIFIED", &handle<&AudioRequests::onGetHDModified>},
+        {"HUBC_GETHDREFERENCE", &handle<&AudioRequests::onGetHDReference>},
         {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>},
         {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>},
         {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>},
         {"HUBC_CLEARCACHE", &handle<&GeneralRequests::onClearCache>},
-        {"HUBC_CANCELCOMPRESS", &handle<&cNetServerCmdChannel::onCancelCompress>},
+        {"HUBC_CANCELCOMPRESS", &handle<&AudioRequests::onCancelCompress>},
         {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>},
         {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>},
-        {"HUBC_GETHDITEMNOTES", &handle<&cNetServerCmdChannel::onGetHDItemNotes>},
+        {"HUBC_GETHDITEMNOTES", &handle<&AudioRequests::onGetHDItemNotes>},
     };
     return table;
 }

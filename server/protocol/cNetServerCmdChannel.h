@@ -27,6 +27,7 @@ class PlayoutAudio;
 class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
+class AudioRequests;
 class GeneralRequests;
 class LogRequests;
 
@@ -155,16 +156,6 @@ private:
         return RequestContext::referenceParam(strParam, name, reference);
     }
 
-    // Audio requests (cNetServerCmdChannelAudio.cpp).
-    void onGetAudio(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
-    void onNewAudio(const std::string& strParam, const std::string& strMsgID);
-    void onIsHDRefValid(const std::string& strParam, const std::string& strMsgID);
-    void onGetHDModified(const std::string& strParam, const std::string& strMsgID);
-    void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
-    void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
-    void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
-
     void releaseAllLocks();
     // strMsgID answers a hold that cannot be recorded.
     void AddSegLock(Date ref, const std::string& strMsgID);
@@ -178,6 +169,7 @@ private:
     friend class RequestContext;
     RequestContext m_context{*this};
     std::unique_ptr<GeneralRequests> m_generalRequests;
+    std::unique_ptr<AudioRequests> m_audioRequests;
     std::unique_ptr<LogRequests> m_logRequests;
 
     std::unique_ptr<frmSocket> m_listen;
@@ -220,7 +212,7 @@ private:
     std::vector<SegLock> m_locks;
     std::unique_ptr<cHoldJournal> m_journal;
 
-    // Audio cache and transfers (cNetServerCmdChannelAudio.cpp).
+    // The audio cache and transfers (cNetServerCmdChannelAudio.cpp).
     class DataChannelEvents : public cNetDataChannelEvents {
     public:
         explicit DataChannelEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
@@ -264,7 +256,6 @@ private:
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
     void deleteCacheFiles(const std::string& audioFile) const;
-    void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
 
     DataChannelEvents m_dataEvents{*this};
     CompressorEvents m_compressorEvents{*this};
