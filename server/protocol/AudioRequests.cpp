@@ -35,17 +35,24 @@ void AudioRequests::replyUnavailable(const std::string& hdref, const std::string
                     strMsgID);
 }
 
+bool AudioRequests::validReference(const std::string& reference, const std::string& strMsgID) {
+    if (m_context.playout().IsValidHDRef(reference)) {
+        return true;
+    }
+    replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
+    m_context.events().ClipdeckOperation(caDownload, false,
+                                         "Attempt to retrieve cart information for " + reference +
+                                             " failed.  Invalid Harddisk Reference");
+    return false;
+}
+
 void AudioRequests::onGetAudio(const std::string& strParam, const std::string& strMsgID) {
     const std::string reference = m_context.param(strParam, "reference");
     const int32_t infolevel = leadingWholeNumber(m_context.param(strParam, "infolevel"));
     const bool prepare = m_context.param(strParam, "prepareaudio") == "1";
     int32_t part = leadingWholeNumber(m_context.param(strParam, "audiopart"));
 
-    if (!m_context.playout().IsValidHDRef(reference)) {
-        replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
-        m_context.events().ClipdeckOperation(caDownload, false,
-                                             "Attempt to retrieve cart information for " + reference +
-                                                 " failed.  Invalid Harddisk Reference");
+    if (!validReference(reference, strMsgID)) {
         return;
     }
     const auto item = m_context.playout().GetHDItem(reference, infolevel);
@@ -111,11 +118,7 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
 
 void AudioRequests::onDeleteHDItem(const std::string& strParam, const std::string& strMsgID) {
     const std::string reference = m_context.param(strParam, "reference");
-    if (!m_context.playout().IsValidHDRef(reference)) {
-        replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
-        m_context.events().ClipdeckOperation(caDownload, false,
-                                             "Attempt to retrieve cart information for " + reference +
-                                                 " failed.  Invalid Harddisk Reference");
+    if (!validReference(reference, strMsgID)) {
         return;
     }
     // Deleting an item is editing it: the same right as saving one.

@@ -20,6 +20,8 @@ public:
     void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
 
 private:
+    // False, replied and told to the host, when the reference names no audio item.
+    bool validReference(const std::string& reference, const std::string& strMsgID);
     void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
 
     RequestContext& m_context;
