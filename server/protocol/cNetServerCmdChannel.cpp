@@ -1,8 +1,6 @@
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/SqliteDatabase.h"
 #include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
@@ -10,9 +8,6 @@
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/PlayoutInterface.h"
 #include "platform/playout/StationDatabase.h"
-#include "platform/playout/StationSettings.h"
-#include "platform/playout/TavonaLibraries.h"
-#include "platform/playout/TavonaSettings.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
@@ -20,17 +15,13 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/ParameterText.h"
-#include "server/protocol/cHoldJournal.h"
 #include "server/protocol/AudioRequests.h"
 #include "server/protocol/GeneralRequests.h"
 #include "server/protocol/LogRequests.h"
+#include "server/protocol/ParameterText.h"
+#include "server/protocol/cHoldJournal.h"
 #include "server/protocol/frmSocket.h"
-#include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"
-#include "server/station/DAO_DatabaseFunctions.h"
-#include "server/station/cDatabaseID.h"
-#include "server/station/cDatabaseIDs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -41,7 +32,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -84,7 +74,8 @@ Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* cod
     return {};
 }
 
-Escaped firstOf(const std::string& text, size_t pos, std::initializer_list<std::pair<char, const char*>> chars) {
+Escaped firstOf(const std::string& text, size_t pos,
+                std::initializer_list<std::pair<char, const char*>> chars) {
     for (const auto& [raw, code] : chars) {
         if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
             return e;
@@ -148,8 +139,9 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     m_connection = std::make_unique<frmSocket>();
     m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
-    connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
-            [this] { guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); }); });
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this, [this] {
+        guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); });
+    });
     connect(m_connection.get(), &frmSocket::DataArrival, this,
             [this] { guardedCall("cNetServerCmdChannel::DataArrival", [this] { onDataArrival(); }); });
     connect(m_connection.get(), &frmSocket::Close, this,
@@ -300,7 +292,8 @@ void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
         return;
     }
     // One hold per item: a repeated lock would otherwise take the "already held" of our own mark.
-    if (std::any_of(m_locks.begin(), m_locks.end(), [ref](const SegLock& lock) { return lock.Reference == ref; })) {
+    if (std::any_of(m_locks.begin(), m_locks.end(),
+                    [ref](const SegLock& lock) { return lock.Reference == ref; })) {
         trace.exit("Already held");
         return;
     }
@@ -513,8 +506,9 @@ frmSocket* cNetServerCmdChannel::replySocket(int32_t index, RoutineTrace& trace)
 
 bool cNetServerCmdChannel::deliver(frmSocket& socket, const std::string& line) {
     if (!socket.send(AnsiText::fromUtf8(line) + "\r\n")) {
-        DebugLog("Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
-                 "for the requested transaction or request");
+        DebugLog(
+            "Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
+            "for the requested transaction or request");
         return false;
     }
     return true;
@@ -563,7 +557,8 @@ void cNetServerCmdChannel::handleOneLine() {
     if (m_inDataArrival || loginCheckHolds() || !m_connected) {
         return;
     }
-    // A client that closed before logging in asks nothing more: its close is taken before its remaining lines.
+    // A client that closed before logging in asks nothing more: its close is taken before its remaining
+    // lines.
     if (!m_loggedIn && m_connection->PeerClosed()) {
         onClose();
         return;
@@ -633,8 +628,8 @@ std::string cNetServerCmdChannel::tracedText(const std::string& text) {
 
 bool cNetServerCmdChannel::receiveBufferOverflows() const {
     const auto lastEnd = m_receiveBuffer.rfind("\r\n");
-    const size_t unfinished = lastEnd == std::string::npos ? m_receiveBuffer.size()
-                                                           : m_receiveBuffer.size() - lastEnd - 2;
+    const size_t unfinished =
+        lastEnd == std::string::npos ? m_receiveBuffer.size() : m_receiveBuffer.size() - lastEnd - 2;
     // Complete lines can pile up while a long request runs; they are bounded too.
     return unfinished > kMaxLineLength || m_receiveBuffer.size() > kMaxBufferedText;
 }
@@ -721,27 +716,22 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
 
 namespace {
 
-template <class>
-struct GroupOf;
-template <class Group>
-struct GroupOf<void (Group::*)(const std::string&, const std::string&)> {
+template <class> struct GroupOf;
+template <class Group> struct GroupOf<void (Group::*)(const std::string&, const std::string&)> {
     using type = Group;
 };
 
 } // namespace
 
-template <>
-AudioRequests& cNetServerCmdChannel::group<AudioRequests>() {
+template <> AudioRequests& cNetServerCmdChannel::group<AudioRequests>() {
     return *m_audioRequests;
 }
 
-template <>
-GeneralRequests& cNetServerCmdChannel::group<GeneralRequests>() {
+template <> GeneralRequests& cNetServerCmdChannel::group<GeneralRequests>() {
     return *m_generalRequests;
 }
 
-template <>
-LogRequests& cNetServerCmdChannel::group<LogRequests>() {
+template <> LogRequests& cNetServerCmdChannel::group<LogRequests>() {
     return *m_logRequests;
 }
 
@@ -804,7 +794,9 @@ void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const
         }
         QMetaObject::invokeMethod(
             this,
-            [this] { guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); }); },
+            [this] {
+                guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); });
+            },
             Qt::QueuedConnection);
     });
 }
@@ -859,7 +851,8 @@ void cNetServerCmdChannel::logOut() {
     }
 }
 
-void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
+void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason,
+                                       const std::string& strMsgID) {
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
     // next one.
@@ -868,8 +861,9 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
     }
     if (reason != 0) {
         logOut();
-        SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
-                 strMsgID, 0);
+        SendData("HUBS_LOGINFAIL",
+                 GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "), strMsgID,
+                 0);
         if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
             const std::string why = std::to_string(m_failedLogins) + " failed logins";
             DebugLog("Dropping the client: " + why, dbmNormal);

@@ -2,8 +2,8 @@
 
 #include "platform/utility/tyDateTime.h"
 #include "server/audio/cAudioCompress.h"
-#include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/RequestContext.h"
+#include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <QObject>
@@ -143,18 +143,9 @@ private:
     };
     static std::span<const Request> requests();
     template <auto Method>
-    static void handle(cNetServerCmdChannel& channel, const std::string& strParam, const std::string& strMsgID);
-    template <class Group>
-    Group& group();
-    std::string param(const std::string& strParam, const char* name, bool postProcess = true) const {
-        return RequestContext::param(strParam, name, postProcess);
-    }
-    bool flagParam(const std::string& strParam, const char* name) const {
-        return RequestContext::flagParam(strParam, name);
-    }
-    bool referenceParam(const std::string& strParam, const char* name, Date& reference) const {
-        return RequestContext::referenceParam(strParam, name, reference);
-    }
+    static void handle(cNetServerCmdChannel& channel, const std::string& strParam,
+                       const std::string& strMsgID);
+    template <class Group> Group& group();
 
     void releaseAllLocks();
     // strMsgID answers a hold that cannot be recorded.
