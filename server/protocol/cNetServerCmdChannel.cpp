@@ -1,8 +1,6 @@
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
-#include "platform/db/Recordset.h"
-#include "platform/db/SqliteDatabase.h"
 #include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
@@ -10,9 +8,6 @@
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/PlayoutInterface.h"
 #include "platform/playout/StationDatabase.h"
-#include "platform/playout/StationSettings.h"
-#include "platform/playout/TavonaLibraries.h"
-#include "platform/playout/TavonaSettings.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
@@ -20,14 +15,13 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/AudioRequests.h"
+#include "server/protocol/GeneralRequests.h"
+#include "server/protocol/LogRequests.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/cHoldJournal.h"
 #include "server/protocol/frmSocket.h"
-#include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"
-#include "server/station/DAO_DatabaseFunctions.h"
-#include "server/station/cDatabaseID.h"
-#include "server/station/cDatabaseIDs.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -38,7 +32,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -81,7 +74,8 @@ Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* cod
     return {};
 }
 
-Escaped firstOf(const std::string& text, size_t pos, std::initializer_list<std::pair<char, const char*>> chars) {
+Escaped firstOf(const std::string& text, size_t pos,
+                std::initializer_list<std::pair<char, const char*>> chars) {
     for (const auto& [raw, code] : chars) {
         if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
             return e;
@@ -136,14 +130,18 @@ std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
 
 cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
+    m_generalRequests = std::make_unique<GeneralRequests>(m_context);
+    m_logRequests = std::make_unique<LogRequests>(m_context);
+    m_audioRequests = std::make_unique<AudioRequests>(m_context);
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
     m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
     m_connection = std::make_unique<frmSocket>();
     m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
-    connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
-            [this] { guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); }); });
+    connect(m_listen.get(), &frmSocket::ConnectionRequest, this, [this] {
+        guardedCall("cNetServerCmdChannel::ConnectionRequest", [this] { onConnectionRequest(); });
+    });
     connect(m_connection.get(), &frmSocket::DataArrival, this,
             [this] { guardedCall("cNetServerCmdChannel::DataArrival", [this] { onDataArrival(); }); });
     connect(m_connection.get(), &frmSocket::Close, this,
@@ -167,6 +165,10 @@ cNetServerCmdChannel::~cNetServerCmdChannel() {
     m_listen->close();
     m_refusals.clear();
     terminateAudio();
+}
+
+std::string cNetServerCmdChannel::logSectionParams(const std::string& strParam) const {
+    return LogRequests::logSectionParams(strParam);
 }
 
 cNetServerCmdChannelEvents& cNetServerCmdChannel::events() {
@@ -290,7 +292,8 @@ void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
         return;
     }
     // One hold per item: a repeated lock would otherwise take the "already held" of our own mark.
-    if (std::any_of(m_locks.begin(), m_locks.end(), [ref](const SegLock& lock) { return lock.Reference == ref; })) {
+    if (std::any_of(m_locks.begin(), m_locks.end(),
+                    [ref](const SegLock& lock) { return lock.Reference == ref; })) {
         trace.exit("Already held");
         return;
     }
@@ -503,8 +506,9 @@ frmSocket* cNetServerCmdChannel::replySocket(int32_t index, RoutineTrace& trace)
 
 bool cNetServerCmdChannel::deliver(frmSocket& socket, const std::string& line) {
     if (!socket.send(AnsiText::fromUtf8(line) + "\r\n")) {
-        DebugLog("Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
-                 "for the requested transaction or request");
+        DebugLog(
+            "Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
+            "for the requested transaction or request");
         return false;
     }
     return true;
@@ -553,7 +557,8 @@ void cNetServerCmdChannel::handleOneLine() {
     if (m_inDataArrival || loginCheckHolds() || !m_connected) {
         return;
     }
-    // A client that closed before logging in asks nothing more: its close is taken before its remaining lines.
+    // A client that closed before logging in asks nothing more: its close is taken before its remaining
+    // lines.
     if (!m_loggedIn && m_connection->PeerClosed()) {
         onClose();
         return;
@@ -623,8 +628,8 @@ std::string cNetServerCmdChannel::tracedText(const std::string& text) {
 
 bool cNetServerCmdChannel::receiveBufferOverflows() const {
     const auto lastEnd = m_receiveBuffer.rfind("\r\n");
-    const size_t unfinished = lastEnd == std::string::npos ? m_receiveBuffer.size()
-                                                           : m_receiveBuffer.size() - lastEnd - 2;
+    const size_t unfinished =
+        lastEnd == std::string::npos ? m_receiveBuffer.size() : m_receiveBuffer.size() - lastEnd - 2;
     // Complete lines can pile up while a long request runs; they are bounded too.
     return unfinished > kMaxLineLength || m_receiveBuffer.size() > kMaxBufferedText;
 }
@@ -703,80 +708,69 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     }
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
-            (this->*request.handler)(strParam, strMsgID);
+            request.handler(*this, strParam, strMsgID);
             return;
         }
     }
 }
 
+namespace {
+
+template <class> struct GroupOf;
+template <class Group> struct GroupOf<void (Group::*)(const std::string&, const std::string&)> {
+    using type = Group;
+};
+
+} // namespace
+
+template <> AudioRequests& cNetServerCmdChannel::group<AudioRequests>() {
+    return *m_audioRequests;
+}
+
+template <> GeneralRequests& cNetServerCmdChannel::group<GeneralRequests>() {
+    return *m_generalRequests;
+}
+
+template <> LogRequests& cNetServerCmdChannel::group<LogRequests>() {
+    return *m_logRequests;
+}
+
+template <auto Method>
+void cNetServerCmdChannel::handle(cNetServerCmdChannel& channel, const std::string& strParam,
+                                  const std::string& strMsgID) {
+    (channel.group<typename GroupOf<decltype(Method)>::type>().*Method)(strParam, strMsgID);
+}
+
 std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
     // Tested in this order; the first equal word is handled.
     static const Request table[] = {
-        {"HUBC_CONNECT", &cNetServerCmdChannel::onConnect},
-        {"HUBC_LOGIN", &cNetServerCmdChannel::onLogin},
-        {"HUBC_GETDBLIST", &cNetServerCmdChannel::onGetDbList},
-        {"HUBC_SELECTDB", &cNetServerCmdChannel::onSelectDb},
-        {"HUBC_GETAUDIO", &cNetServerCmdChannel::onGetAudio},
-        {"HUBC_DELETEHDITEM", &cNetServerCmdChannel::onDeleteHDItem},
-        {"HUBC_NEWAUDIO", &cNetServerCmdChannel::onNewAudio},
-        {"HUBC_GETLOGSECTION", &cNetServerCmdChannel::onGetLogSection},
-        {"HUBC_SENDLOGENTRY", &cNetServerCmdChannel::onSendLogEntry},
-        {"HUBC_LOCKITEM", &cNetServerCmdChannel::onLockItem},
-        {"HUBC_GETCURRENTHOUR", &cNetServerCmdChannel::onGetCurrentHour},
-        {"HUBC_ISLOGEMPTY", &cNetServerCmdChannel::onIsLogEmpty},
-        {"HUBC_DELETERESTOREITEM", &cNetServerCmdChannel::onDeleteRestoreItem},
-        {"HUBC_ISHDREFVALID", &cNetServerCmdChannel::onIsHDRefValid},
-        {"HUBC_MOVELOGITEM", &cNetServerCmdChannel::onMoveLogItem},
-        {"HUBC_GETHDMODIFIED", &cNetServerCmdChannel::onGetHDModified},
-        {"HUBC_GETHDREFERENCE", &cNetServerCmdChannel::onGetHDReference},
-        {"HUBC_CONVERTITEMTOVOICELINK", &cNetServerCmdChannel::onConvertItemToVoiceLink},
-        {"HUBC_DELETERESTOREHOUR", &cNetServerCmdChannel::onDeleteRestoreHour},
-        {"HUBC_CHANGEHOURMODE", &cNetServerCmdChannel::onChangeHourMode},
-        {"HUBC_CLEARCACHE", &cNetServerCmdChannel::onClearCache},
-        {"HUBC_CANCELCOMPRESS", &cNetServerCmdChannel::onCancelCompress},
-        {"HUBC_ADDHDITEM", &cNetServerCmdChannel::onAddHDItem},
-        {"HUBC_ADDHDORDBITEM", &cNetServerCmdChannel::onAddHDOrDBItem},
-        {"HUBC_GETHDITEMNOTES", &cNetServerCmdChannel::onGetHDItemNotes},
+        {"HUBC_CONNECT", &handle<&GeneralRequests::onConnect>},
+        {"HUBC_LOGIN", &handle<&GeneralRequests::onLogin>},
+        {"HUBC_GETDBLIST", &handle<&GeneralRequests::onGetDbList>},
+        {"HUBC_SELECTDB", &handle<&GeneralRequests::onSelectDb>},
+        {"HUBC_GETAUDIO", &handle<&AudioRequests::onGetAudio>},
+        {"HUBC_DELETEHDITEM", &handle<&AudioRequests::onDeleteHDItem>},
+        {"HUBC_NEWAUDIO", &handle<&AudioRequests::onNewAudio>},
+        {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>},
+        {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>},
+        {"HUBC_LOCKITEM", &handle<&GeneralRequests::onLockItem>},
+        {"HUBC_GETCURRENTHOUR", &handle<&GeneralRequests::onGetCurrentHour>},
+        {"HUBC_ISLOGEMPTY", &handle<&GeneralRequests::onIsLogEmpty>},
+        {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>},
+        {"HUBC_ISHDREFVALID", &handle<&AudioRequests::onIsHDRefValid>},
+        {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>},
+        {"HUBC_GETHDMODIFIED", &handle<&AudioRequests::onGetHDModified>},
+        {"HUBC_GETHDREFERENCE", &handle<&AudioRequests::onGetHDReference>},
+        {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>},
+        {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>},
+        {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>},
+        {"HUBC_CLEARCACHE", &handle<&GeneralRequests::onClearCache>},
+        {"HUBC_CANCELCOMPRESS", &handle<&AudioRequests::onCancelCompress>},
+        {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>},
+        {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>},
+        {"HUBC_GETHDITEMNOTES", &handle<&AudioRequests::onGetHDItemNotes>},
     };
     return table;
-}
-
-std::string cNetServerCmdChannel::param(const std::string& strParam, const char* name, bool postProcess) const {
-    std::string text = strParam;
-    std::string key = name;
-    return ExtractParameterValue(text, key, "=", postProcess, " ");
-}
-
-bool cNetServerCmdChannel::referenceParam(const std::string& strParam, const char* name, Date& reference) const {
-    return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
-}
-
-void cNetServerCmdChannel::onConnect(const std::string&, const std::string& strMsgID) {
-    releaseAllLocks();
-    // Starting over logs the client out: it has the grace time again to log in.
-    if (std::exchange(m_loggedIn, false)) {
-        m_loginGrace.start(m_loginGraceMs);
-    }
-    // A cache folder that may not be emptied is told as clearing not allowed.
-    const bool clearable = Settings->AllowClientToClearCache && Settings->CacheClearRefusal().empty();
-    std::string inner = addQuoted("", "allowcacheclear", flagText(clearable));
-    inner = addQuoted(inner, "allowblankpasswords", flagText(Settings->AllowBlankPasswordLogins));
-    inner = addQuoted(inner, "normalise", flagText(Settings->NormaliseUploads));
-    inner = addQuoted(inner, "normalisepercent", std::to_string(Settings->NormaliseUploadsPercent));
-    SendData("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onLogin(const std::string& strParam, const std::string& strMsgID) {
-    const std::string username = param(strParam, "username");
-    const std::string password = param(strParam, "password", false);
-    std::shared_ptr<DirectoryContact> contact;
-    if (!Settings->AllowBlankPasswordLogins && password == MD5Hex("")) {
-        decideLogin(username, 16384, strMsgID);
-    } else if (!(contact = ContactsDirectory->FindContact(username))) {
-        decideLogin(username, 1024, strMsgID);
-    } else {
-        startPasswordCheck(username, password, std::move(contact), strMsgID);
-    }
 }
 
 void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const std::string& password,
@@ -800,7 +794,9 @@ void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const
         }
         QMetaObject::invokeMethod(
             this,
-            [this] { guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); }); },
+            [this] {
+                guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); });
+            },
             Qt::QueuedConnection);
     });
 }
@@ -849,7 +845,14 @@ void cNetServerCmdChannel::finishPasswordCheck() {
     }
 }
 
-void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
+void cNetServerCmdChannel::logOut() {
+    if (std::exchange(m_loggedIn, false)) {
+        m_loginGrace.start(m_loginGraceMs);
+    }
+}
+
+void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason,
+                                       const std::string& strMsgID) {
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
     // next one.
@@ -857,11 +860,10 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
         return;
     }
     if (reason != 0) {
-        if (std::exchange(m_loggedIn, false)) {
-            m_loginGrace.start(m_loginGraceMs);
-        }
-        SendData("HUBS_LOGINFAIL", GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "),
-                 strMsgID, 0);
+        logOut();
+        SendData("HUBS_LOGINFAIL",
+                 GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "), strMsgID,
+                 0);
         if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
             const std::string why = std::to_string(m_failedLogins) + " failed logins";
             DebugLog("Dropping the client: " + why, dbmNormal);
@@ -888,168 +890,4 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
     list = addQuoted(list, "linkformat", Settings->LinkFormat() ? Settings->LinkFormat()->Serialise() : "");
     list = addQuoted(list, "prxfiledata", prx);
     SendData("HUBS_LOGGEDIN", list, strMsgID, 0);
-}
-
-std::string cNetServerCmdChannel::DatabaseIDToParams(const cDatabaseID& id) const {
-    std::string list = addQuoted("", "name", id.Name);
-    list = addQuoted(list, "id", id.id);
-    const std::string when = GeneralUtility.DateToText(DateTimeUtility.DateTimeToDate(id.LastAccess()));
-    // "yyyy/mm/dd hh:nn:ss" whatever the regional settings.
-    std::string text = when.substr(0, 19);
-    if (text.size() == 19) {
-        text[4] = '/';
-        text[7] = '/';
-    }
-    return addQuoted(list, "lastaccess", text);
-}
-
-void cNetServerCmdChannel::onGetDbList(const std::string&, const std::string& strMsgID) {
-    std::string list;
-    int32_t count = 0;
-    if (const auto settings = Tavona->LibrarySettings()) {
-        cDatabaseIDs ids;
-        ids.LoadFromFolder(settings->DatabaseLocation());
-        for (int32_t i = 1; i <= ids.Count(); ++i) {
-            list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
-        }
-        count = ids.Count();
-        // A database file left out of the list is named to the operator, with the reason.
-        for (const auto& leftOut : ids.LeftOut()) {
-            events().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
-        }
-    }
-    list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");
-    SendData("HUBS_DBLIST", list, strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onSelectDb(const std::string& strParam, const std::string& strMsgID) {
-    const std::string dbid = param(strParam, "DBID");
-    cDatabaseID id;
-    id.id = dbid;
-    std::string failure;
-    std::string path;
-    // Only a database the list shows now may be opened: an id is never a path.
-    const auto settings = Tavona->LibrarySettings();
-    std::shared_ptr<cDatabaseID> listed;
-    if (settings) {
-        cDatabaseIDs ids;
-        ids.LoadFromFolder(settings->DatabaseLocation());
-        listed = ids.Item(dbid);
-    }
-    if (!listed || dbid.empty()) {
-        failure = "Unable to open database";
-    } else {
-        // The file the listing found, whatever the letter case of its extension.
-        path = listed->FilePath();
-        std::unique_ptr<SqliteDatabase> db;
-        try {
-            db = SqliteDatabase::open(path);
-        } catch (const std::exception&) {
-            failure = "Unable to open database";
-        }
-        std::unique_ptr<Recordset> rs;
-        if (failure.empty()) {
-            try {
-                rs = std::make_unique<Recordset>(*db, "Settings");
-            } catch (const std::exception&) {
-                failure = "Unable to open Database Settings table";
-            }
-        }
-        if (failure.empty()) {
-            try {
-                rs->Index("Main");
-            } catch (const std::exception&) {
-                failure = "Unable to set Table Index";
-            }
-        }
-        if (failure.empty()) {
-            const std::string beenSet = valueText(GetDatabaseSetting(rs.get(), "BeenSet", DbValue{int64_t{0}}));
-            if (std::atof(beenSet.c_str()) == 0.0) {
-                failure = "This database has not been configured by an administrator yet.";
-            }
-        }
-        rs.reset();
-        db.reset();
-        if (failure.empty()) {
-            id.LoadFromFile(path);
-        }
-    }
-    if (failure.empty()) {
-        if (!gStationDatabase) {
-            failure = "Station Database object is missing";
-        } else {
-            // Holds belong to the database they were taken in.
-            releaseAllLocks();
-            gStationDatabase->HostedFlag = true;
-            if (gStationDatabase->Open(path, "") != 0) {
-                failure = "Unable to open selected database";
-            }
-        }
-    }
-    if (failure.empty()) {
-        std::string inner = gStationDatabase->GetSettings() ? gStationDatabase->GetSettings()->SettingsText : "";
-        if (Settings->SegueLinkFirstCart() > 0) {
-            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkStartCartNumber",
-                                                    std::to_string(Settings->SegueLinkFirstCart()), "=", false);
-            inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkEndCartNumber",
-                                                    std::to_string(Settings->SegueLinkLastCart()), "=", false);
-        }
-        std::string list = addQuoted("", "database", DatabaseIDToParams(id));
-        list = addQuoted(list, "settings", inner);
-        if (SendData("HUBS_DBSELECTED", list, strMsgID, 0)) {
-            events().DatabaseOpened(dbid);
-        } else {
-            events().DatabaseOpenFail(dbid, "Network link to Client failed");
-            gStationDatabase->Close();
-        }
-        return;
-    }
-    std::string list = addQuoted("", "database", DatabaseIDToParams(id));
-    list = addQuoted(list, "reason", failure);
-    if (SendData("HUBS_DBSELECTFAIL", list, strMsgID, 0)) {
-        events().DatabaseOpenFail(dbid, failure);
-    } else {
-        events().DatabaseOpenFail(dbid, "Network link to Client failed");
-    }
-}
-
-void cNetServerCmdChannel::onIsLogEmpty(const std::string&, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    SendData(
-        "HUBS_LOGISEMPTY",
-        GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
-        strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onLockItem(const std::string& strParam, const std::string& strMsgID) {
-    Date ref = 0;
-    if (!gStationDatabase || !referenceParam(strParam, "reference", ref)) {
-        return;
-    }
-    if (flagParam(strParam, "lock")) {
-        AddSegLock(ref, strMsgID);
-    } else {
-        RemoveSegLock(ref);
-    }
-}
-
-void cNetServerCmdChannel::onGetCurrentHour(const std::string&, const std::string& strMsgID) {
-    // One text form, whatever the regional settings: "yyyy/mm/dd hh:00:00".
-    const time_t now = std::time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    char hour[32];
-    std::strftime(hour, sizeof hour, "%Y/%m/%d %H:00:00", &local);
-    SendData("HUBS_CURRENTHOUR", addQuoted("", "time", hour), strMsgID, 0);
-}
-
-void cNetServerCmdChannel::onClearCache(const std::string&, const std::string& strMsgID) {
-    // A refused clear (its reason traced by ClearCache) is answered as one the client may not ask for.
-    if (!Settings->AllowClientToClearCache || !Settings->ClearCache()) {
-        return;
-    }
-    SendData("HUBS_CACHECLEARED", "", strMsgID, 0);
-    events().CacheCleared();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/utility/tyDateTime.h"
 #include "server/audio/cAudioCompress.h"
+#include "server/protocol/RequestContext.h"
 #include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
@@ -26,6 +27,9 @@ class PlayoutAudio;
 class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
+class AudioRequests;
+class GeneralRequests;
+class LogRequests;
 
 // The server's end of the command protocol: one client at a time, request lines in, reply lines out.
 class cNetServerCmdChannel : public QObject {
@@ -105,6 +109,8 @@ private:
                             std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
     void finishPasswordCheck();
     void joinPasswordCheck();
+    // A client that was logged in has the grace time again to log in.
+    void logOut();
     // Raises the attempt, replies, and drops a connection whose failures reached the limit.
     void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
     // Appends what the socket holds to the receive buffer; false when that dropped the client.
@@ -128,60 +134,34 @@ private:
     void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
     void refuse(class QTcpSocket* connection);
 
-    using Handler = void (cNetServerCmdChannel::*)(const std::string& strParam, const std::string& strMsgID);
+    // A request word's handler: a member of one request group, reached through the channel that owns it.
+    using Handler = void (*)(cNetServerCmdChannel& channel, const std::string& strParam,
+                             const std::string& strMsgID);
     struct Request {
         const char* word;
         Handler handler;
     };
     static std::span<const Request> requests();
-    std::string param(const std::string& strParam, const char* name, bool postProcess = true) const;
-    // Set when the numeric value at the start of the parameter's text is exactly 1.
-    bool flagParam(const std::string& strParam, const char* name) const;
-    // A log-item reference parameter; false when its text is not a date.
-    bool referenceParam(const std::string& strParam, const char* name, Date& reference) const;
-
-    // General requests (cNetServerCmdChannel.cpp).
-    void onConnect(const std::string& strParam, const std::string& strMsgID);
-    void onLogin(const std::string& strParam, const std::string& strMsgID);
-    void onGetDbList(const std::string& strParam, const std::string& strMsgID);
-    void onSelectDb(const std::string& strParam, const std::string& strMsgID);
-    void onIsLogEmpty(const std::string& strParam, const std::string& strMsgID);
-    void onLockItem(const std::string& strParam, const std::string& strMsgID);
-    void onGetCurrentHour(const std::string& strParam, const std::string& strMsgID);
-    void onClearCache(const std::string& strParam, const std::string& strMsgID);
-
-    // Log requests (cNetServerCmdChannelLog.cpp).
-    void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
-    void onSendLogEntry(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID);
-    void onMoveLogItem(const std::string& strParam, const std::string& strMsgID);
-    void onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID);
-    void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
-    void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
-    void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
-    // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
-    void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
-
-    // Audio requests (cNetServerCmdChannelAudio.cpp).
-    void onGetAudio(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
-    void onNewAudio(const std::string& strParam, const std::string& strMsgID);
-    void onIsHDRefValid(const std::string& strParam, const std::string& strMsgID);
-    void onGetHDModified(const std::string& strParam, const std::string& strMsgID);
-    void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
-    void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
-    void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
+    template <auto Method>
+    static void handle(cNetServerCmdChannel& channel, const std::string& strParam,
+                       const std::string& strMsgID);
+    template <class Group> Group& group();
 
     void releaseAllLocks();
     // strMsgID answers a hold that cannot be recorded.
     void AddSegLock(Date ref, const std::string& strMsgID);
     void RemoveSegLock(Date ref);
-    std::string DatabaseIDToParams(const class cDatabaseID& id) const;
     // Clears the marks that an earlier run recorded and never released.
     void clearStaleHolds();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();
+
+    // The request groups' one way into the channel's state.
+    friend class RequestContext;
+    RequestContext m_context{*this};
+    std::unique_ptr<GeneralRequests> m_generalRequests;
+    std::unique_ptr<AudioRequests> m_audioRequests;
+    std::unique_ptr<LogRequests> m_logRequests;
 
     std::unique_ptr<frmSocket> m_listen;
     std::unique_ptr<frmSocket> m_connection;
@@ -223,7 +203,7 @@ private:
     std::vector<SegLock> m_locks;
     std::unique_ptr<cHoldJournal> m_journal;
 
-    // Audio cache and transfers (cNetServerCmdChannelAudio.cpp).
+    // The audio cache and transfers (cNetServerCmdChannelAudio.cpp).
     class DataChannelEvents : public cNetDataChannelEvents {
     public:
         explicit DataChannelEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
@@ -267,7 +247,6 @@ private:
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
     void deleteCacheFiles(const std::string& audioFile) const;
-    void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
 
     DataChannelEvents m_dataEvents{*this};
     CompressorEvents m_compressorEvents{*this};

@@ -1,9 +1,4 @@
-// The log requests of the command dispatcher: reading, storing, deleting, moving and converting log items,
-// hours and their modes, and audio items put into the log. Each works on gStationDatabase as the last
-// HUBC_SELECTDB opened it; every change is told to the host through LogOperation.
-#include "server/protocol/cNetServerCmdChannel.h"
-
-#include "server/protocol/cHoldJournal.h"
+#include "server/protocol/LogRequests.h"
 
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/HDItem.h"
@@ -17,6 +12,8 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
+#include "server/protocol/RequestContext.h"
+#include "server/protocol/cNetServerCmdChannel.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,26 +34,21 @@ std::string resultParams(bool result) {
 
 } // namespace
 
-bool cNetServerCmdChannel::flagParam(const std::string& strParam, const char* name) const {
-    // The decimal number at the start, as every number from the client: "0x1" is 0.
-    return leadingDecimal(param(strParam, name)) == 1.0;
+void LogRequests::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
+    m_context.replyEscaped("HUBS_NEWLOGSECTION", logSectionParams(strParam), strMsgID);
 }
 
-void cNetServerCmdChannel::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
-    sendEscapedParams("HUBS_NEWLOGSECTION", logSectionParams(strParam), strMsgID);
-}
-
-std::string cNetServerCmdChannel::logSectionParams(const std::string& strParam) const {
+std::string LogRequests::logSectionParams(const std::string& strParam) {
     LogItemList list;
     std::shared_ptr<LogItem> hour;
-    const std::string numItems = param(strParam, "numitems");
+    const std::string numItems = RequestContext::param(strParam, "numitems");
     const double n = numItems.empty() || numItems == "\"\""
                          ? 1
                          : std::min(roundHalfEven(leadingDecimal(numItems)), kMaxSectionItems);
     Date start = 0;
-    if (gStationDatabase && n > 0 && referenceParam(strParam, "startref", start)) {
+    if (gStationDatabase && n > 0 && RequestContext::referenceParam(strParam, "startref", start)) {
         auto& db = *gStationDatabase;
-        const std::string op = AnsiText::lower(param(strParam, "op"));
+        const std::string op = AnsiText::lower(RequestContext::param(strParam, "op"));
         if (op == "first") {
             list.Add(db.FirstItem(start, true));
         } else if (op == "last") {
@@ -110,139 +102,123 @@ std::string cNetServerCmdChannel::logSectionParams(const std::string& strParam) 
     return params;
 }
 
-void cNetServerCmdChannel::onSendLogEntry(const std::string& strParam, const std::string& strMsgID) {
+void LogRequests::onSendLogEntry(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase) {
         return;
     }
-    const std::string text = param(strParam, "logitem");
+    const std::string text = m_context.param(strParam, "logitem");
     if (text.find_first_not_of(' ') == std::string::npos) {
         return;
     }
     auto& db = *gStationDatabase;
     const auto item = db.ParseItem(text);
     if (!item) {
-        events().LogOperation(laUpdateItem, false,
-                              "Failed to insert new Log Item because the serialisation string was malformed");
-        SendData("HUBS_LOGENTRYBAD", "", strMsgID, 0);
+        m_context.events().LogOperation(
+            laUpdateItem, false,
+            "Failed to insert new Log Item because the serialisation string was malformed");
+        m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
         return;
     }
     const auto stored = db.GetItem(item->Reference, false);
     if (stored && (stored->Flags & lifZoltLocked)) {
-        events().LogOperation(laUpdateItem, false,
-                              "Failed to update Log Item " + LogItemDescription(item) +
-                                  " because it is currently locked by Zolt.");
-        SendData("HUBS_LOGENTRYBAD", "", strMsgID, 0);
+        m_context.events().LogOperation(laUpdateItem, false,
+                                        "Failed to update Log Item " + LogItemDescription(item) +
+                                            " because it is currently locked by Zolt.");
+        m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
         return;
     }
     // The client's copy may predate a hold taken since; the marks stay as the log has them.
     item->Flags = (item->Flags & ~kOwnedFlags) | (stored ? stored->Flags & kOwnedFlags : 0);
     if (!db.SaveItem(item->Reference, item)) {
-        events().LogOperation(laUpdateItem, false, "Failed to update Log Item " + LogItemDescription(item));
-        SendData("HUBS_LOGENTRYBAD", "", strMsgID, 0);
+        m_context.events().LogOperation(laUpdateItem, false,
+                                        "Failed to update Log Item " + LogItemDescription(item));
+        m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
         return;
     }
-    events().LogOperation(laUpdateItem, true, "Updated Log Item " + LogItemDescription(item));
+    m_context.events().LogOperation(laUpdateItem, true, "Updated Log Item " + LogItemDescription(item));
     LogChangeNotice notice;
     notice.HourStart = db.HourStart(item->Reference);
     notice.Flag1 = -1;
     notice.LogTime = db.LogTime(item->Reference);
     notice.Flag2 = -1;
     db.Notify(notice);
-    SendData("HUBS_LOGENTRYOK", "", strMsgID, 0);
+    m_context.reply("HUBS_LOGENTRYOK", "", strMsgID);
 }
 
-void cNetServerCmdChannel::onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID) {
+void LogRequests::onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase) {
         return;
     }
     auto& db = *gStationDatabase;
     Date ref = 0;
-    const bool known = referenceParam(strParam, "reference", ref);
-    const bool permanent = flagParam(strParam, "deletepermanent");
-    const bool voice = flagParam(strParam, "deletevoice");
+    const bool known = m_context.referenceParam(strParam, "reference", ref);
+    const bool permanent = m_context.flagParam(strParam, "deletepermanent");
+    const bool voice = m_context.flagParam(strParam, "deletevoice");
     const auto before = known ? db.GetItem(ref, false) : nullptr;
     const std::string d = LogItemDescription(before);
     const bool done = known && db.DeleteRestoreItem(ref, permanent, voice);
     const auto after = known ? db.GetItem(ref, false) : nullptr;
     if (!after || !permanent) {
-        SendData("HUBS_ITEMDELETED", "", strMsgID, 0);
+        m_context.reply("HUBS_ITEMDELETED", "", strMsgID);
     } else {
         std::string params = addQuoted("", "count", "1");
         params = GeneralUtility.SetParameter(params, "item1", after->Serialise(false), "=", true, " ");
-        SendData("HUBS_NEWLOGSECTION", params, strMsgID, 0);
+        m_context.reply("HUBS_NEWLOGSECTION", params, strMsgID);
     }
     if (!done) {
         // A refused change (no item, a marker, an item locked by Zolt) is not reported as made.
         if (permanent) {
-            events().LogOperation(laDeleteItem, false, "Failed to delete Log Item " + d);
+            m_context.events().LogOperation(laDeleteItem, false, "Failed to delete Log Item " + d);
         } else if (before && (before->Status & lisSoftDeleted)) {
-            events().LogOperation(laRestoreItem, false, "Failed to restore Log Item " + d);
+            m_context.events().LogOperation(laRestoreItem, false, "Failed to restore Log Item " + d);
         } else {
-            events().LogOperation(laSoftDeleteItem, false, "Failed to soft delete Log Item " + d);
+            m_context.events().LogOperation(laSoftDeleteItem, false, "Failed to soft delete Log Item " + d);
         }
     } else if (!after) {
-        events().LogOperation(laDeleteItem, true, "Deleted Log Item " + d);
+        m_context.events().LogOperation(laDeleteItem, true, "Deleted Log Item " + d);
     } else if (after->Status & lisSoftDeleted) {
-        events().LogOperation(laSoftDeleteItem, true, "Soft Deleted Log Item " + d);
+        m_context.events().LogOperation(laSoftDeleteItem, true, "Soft Deleted Log Item " + d);
     } else {
-        events().LogOperation(laRestoreItem, true, "Restored Log Item " + d);
+        m_context.events().LogOperation(laRestoreItem, true, "Restored Log Item " + d);
     }
 }
 
-void cNetServerCmdChannel::onMoveLogItem(const std::string& strParam, const std::string& strMsgID) {
+void LogRequests::onMoveLogItem(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase) {
         return;
     }
     auto& db = *gStationDatabase;
     Date src = 0;
     Date dst = 0;
-    const bool srcKnown = referenceParam(strParam, "sourceref", src);
-    const bool dstKnown = referenceParam(strParam, "destref", dst);
+    const bool srcKnown = m_context.referenceParam(strParam, "sourceref", src);
+    const bool dstKnown = m_context.referenceParam(strParam, "destref", dst);
     const std::string d1 = LogItemDescription(srcKnown ? db.GetItem(src, false) : nullptr);
     const std::string d2 = LogItemDescription(dstKnown ? db.GetItem(dst, false) : nullptr);
     const Date moved = srcKnown && dstKnown ? db.MoveItem(src, dst) : 0;
     // A reference that is not a date goes back as the client sent it, so the client can tell which move
     // failed.
-    const std::string srcText = srcKnown ? GeneralUtility.DateToText(src) : param(strParam, "sourceref");
+    const std::string srcText =
+        srcKnown ? GeneralUtility.DateToText(src) : m_context.param(strParam, "sourceref");
     if (moved != 0) {
-        // A hold follows its item to the new place, so that its release finds it there.
-        for (auto lock = m_locks.begin(); lock != m_locks.end(); ++lock) {
-            if (lock->Reference != src) {
-                continue;
-            }
-            lock->Reference = moved;
-            if (lock->WasLocked) {
-                continue;
-            }
-            const bool recorded = m_journal->record(gStationDatabase->path(), moved);
-            m_journal->forget(gStationDatabase->path(), {src});
-            if (!recorded) {
-                // A mark the journal does not hold could outlive a crash: the hold ends here.
-                db.clearHeldMarks({moved});
-                events().LogOperation(laLockItem, true,
-                                      "Unlocked Log Item " + LogItemDescription(db.GetItem(moved, false)));
-                m_locks.erase(lock);
-            }
-            break;
-        }
+        m_context.holdMoved(src, moved);
         std::string params = addQuoted("", "sourceref", srcText);
         params = addQuoted(params, "destref", GeneralUtility.DateToText(moved));
-        SendData("HUBS_LOGITEMMOVED", params, strMsgID, 0);
-        events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
+        m_context.reply("HUBS_LOGITEMMOVED", params, strMsgID);
+        m_context.events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
     } else {
-        SendData("HUBS_LOGITEMMOVEFAIL", addQuoted("", "sourceref", srcText), strMsgID, 0);
-        events().LogOperation(laMoveItem, false, "Failed to move Log Item " + d1 + " above item " + d2);
+        m_context.reply("HUBS_LOGITEMMOVEFAIL", addQuoted("", "sourceref", srcText), strMsgID);
+        m_context.events().LogOperation(laMoveItem, false,
+                                        "Failed to move Log Item " + d1 + " above item " + d2);
     }
 }
 
-void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string& strParam,
-                                                    const std::string& strMsgID) {
+void LogRequests::onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase || !gDirectory) {
         return;
     }
     auto& db = *gStationDatabase;
     Date ref = 0;
-    const bool known = referenceParam(strParam, "reference", ref);
+    const bool known = m_context.referenceParam(strParam, "reference", ref);
     std::string d;
     std::string kind;
     if (const auto x = known ? db.GetItem(ref, false) : nullptr) {
@@ -250,58 +226,63 @@ void cNetServerCmdChannel::onConvertItemToVoiceLink(const std::string& strParam,
         kind = x->ItemType == litVoiceLink ? "cart" : "voice link";
     }
     const bool ok = known && db.ConvertItem(ref, gDirectory->CurrentContact());
-    SendData("HUBS_CONVTOVOICELINK",
-             GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID, 0);
+    m_context.reply("HUBS_CONVTOVOICELINK",
+                    GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID);
     if (ok) {
-        events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
+        m_context.events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
     } else {
-        events().LogOperation(laConvertItem, false, "Failed to convert Log Item " + d + " to a " + kind);
+        m_context.events().LogOperation(laConvertItem, false,
+                                        "Failed to convert Log Item " + d + " to a " + kind);
     }
 }
 
-void cNetServerCmdChannel::onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID) {
+Date LogRequests::hourParam(const std::string& strParam) const {
+    Date ref = 0;
+    return m_context.referenceParam(strParam, "reference", ref) ? gStationDatabase->HourStart(ref) : 0;
+}
+
+void LogRequests::onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase) {
         return;
     }
     auto& db = *gStationDatabase;
     bool result = false;
-    Date ref = 0;
-    const Date start = referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
-    const bool remove = flagParam(strParam, "deletehour");
-    const bool hard = flagParam(strParam, "harddelete");
+    const Date start = hourParam(strParam);
+    const bool remove = m_context.flagParam(strParam, "deletehour");
+    const bool hard = m_context.flagParam(strParam, "harddelete");
     if (start != 0) {
         if (remove && hard) {
-            events().LogOperation(
+            m_context.events().LogOperation(
                 laHardDeleteHour, false,
                 "The user attempted to permanently delete an hour.  This should never happen "
                 "in this version.  Please contact Korrin.");
         } else if (remove) {
             result = db.SoftDeleteHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
-            events().LogOperation(laSoftDeleteHour, result,
-                                  (result ? "Soft deleted hour " : "Failed to soft delete hour ") + d);
+            m_context.events().LogOperation(laSoftDeleteHour, result,
+                                            (result ? "Soft deleted hour " : "Failed to soft delete hour ") +
+                                                d);
         } else {
             result = db.RestoreHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
-            events().LogOperation(laRestoreHour, result,
-                                  (result ? "Restored hour " : "Failed to restore hour ") + d);
+            m_context.events().LogOperation(laRestoreHour, result,
+                                            (result ? "Restored hour " : "Failed to restore hour ") + d);
         }
     }
-    SendData("HUBS_HOURDELETED", resultParams(result), strMsgID, 0);
+    m_context.reply("HUBS_HOURDELETED", resultParams(result), strMsgID);
 }
 
-void cNetServerCmdChannel::onChangeHourMode(const std::string& strParam, const std::string& strMsgID) {
+void LogRequests::onChangeHourMode(const std::string& strParam, const std::string& strMsgID) {
     if (!gStationDatabase) {
         return;
     }
     auto& db = *gStationDatabase;
     bool result = false;
-    Date ref = 0;
-    const Date start = referenceParam(strParam, "reference", ref) ? db.HourStart(ref) : 0;
-    const double asked = roundHalfEven(leadingDecimal(param(strParam, "playoutmode")));
+    const Date start = hourParam(strParam);
+    const double asked = roundHalfEven(leadingDecimal(m_context.param(strParam, "playoutmode")));
     // Only the three modes reach the log; any other number is refused here.
     int32_t mode = asked >= lhmStandby && asked <= lhmAutomation ? static_cast<int32_t>(asked) : -1;
-    const bool fade = flagParam(strParam, "autofade");
+    const bool fade = m_context.flagParam(strParam, "autofade");
     if (start != 0) {
         if (mode != -1) {
             result = db.ChangeHourMode(start, mode, fade);
@@ -318,45 +299,45 @@ void cNetServerCmdChannel::onChangeHourMode(const std::string& strParam, const s
             }
             const std::string text =
                 LogItemDescription(hour) + " " + DateTimeUtility.FormatTime(t.Seconds, 4) + " to " + name;
-            events().LogOperation(laChangeHourMode, result,
-                                  (result ? "Changed hour mode for " : "Failed to change hour mode for ") +
-                                      text);
+            m_context.events().LogOperation(
+                laChangeHourMode, result,
+                (result ? "Changed hour mode for " : "Failed to change hour mode for ") + text);
         }
     }
-    SendData("HUBS_HOURMODECHANGED", resultParams(result), strMsgID, 0);
+    m_context.reply("HUBS_HOURMODECHANGED", resultParams(result), strMsgID);
 }
 
-void cNetServerCmdChannel::onAddHDItem(const std::string& strParam, const std::string& strMsgID) {
+void LogRequests::onAddHDItem(const std::string& strParam, const std::string& strMsgID) {
     addAudioItem(strParam, strMsgID, false);
 }
 
-void cNetServerCmdChannel::onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID) {
+void LogRequests::onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID) {
     addAudioItem(strParam, strMsgID, true);
 }
 
-void cNetServerCmdChannel::addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB) {
+void LogRequests::addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB) {
     if (!gStationDatabase) {
         return;
     }
     auto& db = *gStationDatabase;
     Date ref = 0;
-    const bool known = referenceParam(strParam, "reference", ref);
+    const bool known = m_context.referenceParam(strParam, "reference", ref);
     auto item = std::make_shared<HDItem>();
-    item->Deserialise(param(strParam, "hditem"));
-    const bool replace = flagParam(strParam, "replaceentry");
+    item->Deserialise(m_context.param(strParam, "hditem"));
+    const bool replace = m_context.flagParam(strParam, "replaceentry");
     bool ok = false;
     if (known) {
         ok = orDB ? db.AddHDOrDBItem(ref, item, replace)
-                  : db.AddHDItem(ref, item, 2, flagParam(strParam, "sweeper"), replace);
+                  : db.AddHDItem(ref, item, 2, m_context.flagParam(strParam, "sweeper"), replace);
     }
-    SendData("HUBS_ITEMADDED", resultParams(ok), strMsgID, 0);
+    m_context.reply("HUBS_ITEMADDED", resultParams(ok), strMsgID);
     if (ok) {
-        events().LogOperation(laAddAudioItem, true,
-                              (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
-                                  " added before: " + LogItemDescription(db.GetItem(ref, false)));
+        m_context.events().LogOperation(laAddAudioItem, true,
+                                        (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
+                                            " added before: " + LogItemDescription(db.GetItem(ref, false)));
     } else {
-        events().LogOperation(laAddAudioItem, false,
-                              (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
-                                  item->Reference);
+        m_context.events().LogOperation(laAddAudioItem, false,
+                                        (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
+                                            item->Reference);
     }
 }

@@ -1,0 +1,248 @@
+#include "server/protocol/AudioRequests.h"
+
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/utility/AnsiText.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
+#include "server/protocol/RequestContext.h"
+
+#include <memory>
+
+namespace {
+
+std::string modifiedText(const std::string& path) {
+    tyFileTimes times;
+    FileUtility.GetFileTimes(path, times);
+    return GeneralUtility.DateToText(DateTimeUtility.FileTimeToDate(times.Write));
+}
+
+std::string lengthText(const std::string& path) {
+    return std::to_string(static_cast<long long>(FileUtility.FileLength(path)));
+}
+
+} // namespace
+
+void AudioRequests::replyUnavailable(const std::string& hdref, const std::string& reason,
+                                     const std::string& strMsgID) {
+    m_context.reply("HUBS_HDREFUNAVAIL", addQuoted(addQuoted("", "hdref", hdref), "reason", reason),
+                    strMsgID);
+}
+
+bool AudioRequests::validReference(const std::string& reference, const std::string& strMsgID) {
+    if (m_context.playout().IsValidHDRef(reference)) {
+        return true;
+    }
+    replyUnavailable(reference, "Invalid Harddisk Reference", strMsgID);
+    m_context.events().ClipdeckOperation(caDownload, false,
+                                         "Attempt to retrieve cart information for " + reference +
+                                             " failed.  Invalid Harddisk Reference");
+    return false;
+}
+
+void AudioRequests::onGetAudio(const std::string& strParam, const std::string& strMsgID) {
+    const std::string reference = m_context.param(strParam, "reference");
+    const int32_t infolevel = leadingWholeNumber(m_context.param(strParam, "infolevel"));
+    const bool prepare = m_context.param(strParam, "prepareaudio") == "1";
+    int32_t part = leadingWholeNumber(m_context.param(strParam, "audiopart"));
+
+    if (!validReference(reference, strMsgID)) {
+        return;
+    }
+    const auto item = m_context.playout().GetHDItem(reference, infolevel);
+    if (!item) {
+        replyUnavailable(reference, "Unable to retrieve harddisk item", strMsgID);
+        m_context.events().ClipdeckOperation(caDownload, false,
+                                             "Attempt to retrieve cart information for " + reference +
+                                                 " failed.  Unable to retrieve harddisk item");
+        return;
+    }
+    const std::string cachePath = m_context.cacheBase(item->AudioFileName);
+    const std::string ext = m_context.cacheExtension();
+    std::string list = addQuoted("", "hditem", item->Serialise());
+    list = addQuoted(list, "modified", modifiedText(item->AudioFileName));
+    if (!prepare) {
+        m_context.reply("HUBS_AUDIOREADY", addQuoted(list, "filelength", lengthText(cachePath + ext)),
+                        strMsgID);
+        return;
+    }
+
+    m_context.startKeepAlive(strMsgID);
+    const bool cached = m_context.cacheItem(item->Reference);
+    // A client that left (or was dropped) while the audio was prepared gets nothing announced.
+    if (m_context.clientLeft()) {
+        m_context.stopKeepAlive();
+        DebugLog("The client left while its audio was prepared");
+        return;
+    }
+
+    if (part == 1 && item->Intro + 20 > item->Length) {
+        part = -1;
+    } else if (item->Extro - 20 < 0 && part == 4) {
+        part = -1;
+    } else if (part != 1 && part != 4) {
+        // A part word no client sends is served as the whole item, never as a name of its own.
+        part = -1;
+    }
+    const std::string partPath = cachePath + (part == 1 ? "_intro" : part == 4 ? "_extro" : "") + ext;
+
+    if (!cached) {
+        replyUnavailable(reference, "Unable to compress audio file", strMsgID);
+        m_context.events().ClipdeckOperation(caDownload, false,
+                                             "Attempt to download cart " + reference +
+                                                 " failed.  Unable to compress audio file");
+    } else {
+        list = addQuoted(list, "filelength", lengthText(partPath));
+        list = addQuoted(list, "audiopart", std::to_string(part));
+        if (m_context.announceTransfer(reference, false)) {
+            m_context.setTransferPart(part);
+            if (!m_context.reply("HUBS_AUDIOREADY", list, strMsgID)) {
+                // The client never heard of the transfer: the port takes nothing.
+                m_context.stopDataPort();
+            }
+        } else {
+            replyUnavailable(reference, "Unable to listen on the data port", strMsgID);
+            m_context.events().ClipdeckOperation(caDownload, false,
+                                                 "Attempt to download cart " + reference +
+                                                     " failed.  Unable to listen on the data port");
+        }
+    }
+    m_context.stopKeepAlive();
+}
+
+void AudioRequests::onDeleteHDItem(const std::string& strParam, const std::string& strMsgID) {
+    const std::string reference = m_context.param(strParam, "reference");
+    if (!validReference(reference, strMsgID)) {
+        return;
+    }
+    // Deleting an item is editing it: the same right as saving one.
+    if (!m_context.libraries().CanEdit(reference, false)) {
+        replyUnavailable(reference, "You do not have permissions to edit this audio item", strMsgID);
+        m_context.events().ClipdeckOperation(caSaveItem, false,
+                                             "Failed to delete HD Item " + reference + ". No permission");
+        return;
+    }
+    const bool ok = m_context.playout().DeleteHDItem(reference, true, true);
+    m_context.reply("HUBS_HDITEMDELETED", addQuoted("", "result", ok ? "1" : "0"), strMsgID);
+}
+
+void AudioRequests::onNewAudio(const std::string& strParam, const std::string& strMsgID) {
+    RoutineTrace trace("cNetServerCmdChannel::NewAudio");
+    if (!gStationDatabase) {
+        trace.exit("No station database");
+        return;
+    }
+    auto item = std::make_shared<HDItem>();
+    item->Deserialise(m_context.param(strParam, "hditem.serialisation"));
+    int32_t infolevel = 0;
+    if (!wholeNumber(m_context.param(strParam, "infolevel"), infolevel)) {
+        trace.exit("infolevel is not a number");
+        return;
+    }
+    const bool writecartchunk = m_context.flagParam(strParam, "writecartchunk");
+    const std::string hdref = m_context.param(strParam, "hdref");
+
+    const bool valid = m_context.playout().IsValidHDRef(hdref);
+    const bool editable = m_context.libraries().CanEdit(hdref, false);
+    if (!valid || !editable) {
+        replyUnavailable(hdref,
+                         valid ? "You do not have permissions to edit this audio item"
+                               : "Invalid HD Item reference",
+                         strMsgID);
+        m_context.events().ClipdeckOperation(
+            caSaveItem, false, "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
+        return;
+    }
+    if (m_context.playout().SaveHDItem(hdref, item, infolevel, true, writecartchunk) != 0) {
+        replyUnavailable(hdref, "Failed to save the HD Item information", strMsgID);
+        m_context.events().ClipdeckOperation(caSaveItem, false,
+                                             "Failed to save changes to HD Item " + hdref + ".");
+        return;
+    }
+    m_context.events().ClipdeckOperation(caSaveItem, true, "Saved changes to HD Item " + hdref);
+    if (!m_context.announceTransfer(hdref, true)) {
+        replyUnavailable(hdref, "Unable to listen on the data port", strMsgID);
+        m_context.events().ClipdeckOperation(caUpload, false,
+                                             "Failed to upload new audio file for HD Item " + hdref +
+                                                 ". Unable to starting listening for a data connection.");
+        return;
+    }
+    tyDateTime modified;
+    // A time the client wrote in a form we cannot read stamps the present.
+    m_context.setUploadModified(DateTimeUtility.ParseDateTime(m_context.param(strParam, "modified"), modified)
+                                    ? DateTimeUtility.DateTimeToDate(modified)
+                                    : DateTimeUtility.Now());
+    m_context.setTransferPart(-1);
+    if (!m_context.reply("HUBS_SENDAUDIO", "", strMsgID)) {
+        m_context.stopDataPort();
+    }
+}
+
+void AudioRequests::onIsHDRefValid(const std::string& strParam, const std::string& strMsgID) {
+    const std::string hdref = m_context.param(strParam, "hdref");
+    const auto bound = [&](const char* name) {
+        const std::string text = m_context.param(strParam, name);
+        return AnsiText::trim(text) == "\"\"" ? std::string() : text;
+    };
+    const std::string startref = bound("startref");
+    const std::string endref = bound("endref");
+    const bool valid = !AnsiText::trim(startref).empty() && !AnsiText::trim(endref).empty()
+                           ? m_context.playout().IsValidHDRefInRange(hdref, startref, endref)
+                           : m_context.playout().IsValidHDRef(hdref);
+    m_context.reply(valid ? "HUBS_HDREFVALID" : "HUBS_HDREFINVALID", "", strMsgID);
+}
+
+void AudioRequests::onGetHDModified(const std::string& strParam, const std::string& strMsgID) {
+    const std::string hdref = m_context.param(strParam, "hdref");
+    if (!m_context.playout().IsValidHDRef(hdref)) {
+        replyUnavailable(hdref, "Invalid HD Reference", strMsgID);
+        return;
+    }
+    const std::string path = m_context.playout().AudioFilePath(hdref, 0);
+    if (path.empty() || !FileUtility.FileExists(path)) {
+        replyUnavailable(hdref, "No Audio File", strMsgID);
+        return;
+    }
+    m_context.reply("HUBS_HDMODIFIED", addQuoted("", "date", modifiedText(path)), strMsgID);
+}
+
+void AudioRequests::onGetHDReference(const std::string& strParam, const std::string& strMsgID) {
+    std::string reference = m_context.param(strParam, "reference");
+    const std::string action = AnsiText::lower(m_context.param(strParam, "action"));
+    if (action == "first") {
+        reference = m_context.playout().FirstHDRef(reference);
+    } else if (action == "firstempty") {
+        reference = m_context.playout().FirstEmptyHDRef(reference);
+    } else if (action == "firstused") {
+        reference = m_context.playout().FirstUsedHDRef(reference);
+    } else if (action == "last") {
+        reference = m_context.playout().LastHDRef(reference);
+    } else if (action == "next") {
+        reference = m_context.playout().NextHDRef(reference);
+    } else if (action == "previous") {
+        reference = m_context.playout().PreviousHDRef(reference);
+    }
+    m_context.reply("HUBS_SENDHDREFERENCE", addQuoted("", "reference", reference), strMsgID);
+}
+
+void AudioRequests::onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID) {
+    const std::string reference = m_context.param(strParam, "reference");
+    if (gStationDatabase && m_context.playout().IsValidHDRef(reference)) {
+        m_context.reply(
+            "HUBS_HDITEMNOTES",
+            addQuoted(addQuoted("", "HDRef", reference), "Notes", m_context.playout().GetNotes(reference)),
+            strMsgID);
+        return;
+    }
+    m_context.reply("HUBS_HDREFINVALID", "", strMsgID);
+}
+
+void AudioRequests::onCancelCompress(const std::string&, const std::string&) {
+    m_context.cancelCompress();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+class RequestContext;
+
+// The audio requests: an item's information and audio, saving an item and taking its new audio, deleting
+// it, its references, its time of change and its notes.
+class AudioRequests {
+public:
+    explicit AudioRequests(RequestContext& context) : m_context(context) {}
+
+    void onGetAudio(const std::string& strParam, const std::string& strMsgID);
+    void onDeleteHDItem(const std::string& strParam, const std::string& strMsgID);
+    void onNewAudio(const std::string& strParam, const std::string& strMsgID);
+    void onIsHDRefValid(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDModified(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDReference(const std::string& strParam, const std::string& strMsgID);
+    void onCancelCompress(const std::string& strParam, const std::string& strMsgID);
+    void onGetHDItemNotes(const std::string& strParam, const std::string& strMsgID);
+
+private:
+    // False, replied and told to the host, when the reference names no audio item.
+    bool validReference(const std::string& reference, const std::string& strMsgID);
+    void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
+
+    RequestContext& m_context;
+};

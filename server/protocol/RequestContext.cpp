@@ -1,0 +1,156 @@
+#include "server/protocol/RequestContext.h"
+
+#include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/StationDatabase.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/ParameterText.h"
+#include "server/protocol/cHoldJournal.h"
+#include "server/protocol/cNetServerCmdChannel.h"
+
+#include <utility>
+
+bool RequestContext::reply(const std::string& strMsg, const std::string& strParams,
+                           const std::string& strMsgID) {
+    return m_channel.SendData(strMsg, strParams, strMsgID, 0);
+}
+
+bool RequestContext::replyEscaped(const std::string& strMsg, const std::string& escapedParams,
+                                  const std::string& strMsgID) {
+    return m_channel.sendEscapedParams(strMsg, escapedParams, strMsgID);
+}
+
+cNetServerCmdChannelEvents& RequestContext::events() {
+    return m_channel.events();
+}
+
+std::string RequestContext::param(const std::string& strParam, const char* name, bool postProcess) {
+    std::string text = strParam;
+    std::string key = name;
+    return ExtractParameterValue(text, key, "=", postProcess, " ");
+}
+
+bool RequestContext::flagParam(const std::string& strParam, const char* name) {
+    // The decimal number at the start, as every number from the client: "0x1" is 0.
+    return leadingDecimal(param(strParam, name)) == 1.0;
+}
+
+bool RequestContext::referenceParam(const std::string& strParam, const char* name, Date& reference) {
+    return cGeneralUtility::tryTextToDate(param(strParam, name), reference);
+}
+
+cHUBServerSettings& RequestContext::settings() {
+    return *m_channel.Settings;
+}
+
+PlayoutAudio& RequestContext::playout() {
+    return *m_channel.PlayoutSys;
+}
+
+DirectoryInterface& RequestContext::directory() {
+    return *m_channel.ContactsDirectory;
+}
+
+TavonaLibraries& RequestContext::libraries() {
+    return *m_channel.Tavona;
+}
+
+void RequestContext::logOut() {
+    m_channel.logOut();
+}
+
+void RequestContext::checkPassword(const std::string& username, const std::string& password,
+                                   std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID) {
+    m_channel.startPasswordCheck(username, password, std::move(contact), strMsgID);
+}
+
+void RequestContext::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
+    m_channel.decideLogin(username, reason, strMsgID);
+}
+
+void RequestContext::takeHold(Date ref, const std::string& strMsgID) {
+    m_channel.AddSegLock(ref, strMsgID);
+}
+
+void RequestContext::releaseHold(Date ref) {
+    m_channel.RemoveSegLock(ref);
+}
+
+void RequestContext::releaseHolds() {
+    m_channel.releaseAllLocks();
+}
+
+void RequestContext::startKeepAlive(const std::string& strMsgID) {
+    m_channel.bKeepAliveCompress = true;
+    m_channel.lKeepAlivePercent = 0;
+    m_channel.lLastCompressPercent = -1;
+    m_channel.m_keepAliveTag = strMsgID;
+    m_channel.tmrKeepAlive().setInterval(1000);
+    m_channel.tmrKeepAlive().start();
+}
+
+void RequestContext::stopKeepAlive() {
+    m_channel.tmrKeepAlive().stop();
+}
+
+bool RequestContext::cacheItem(const std::string& HDRef) {
+    return m_channel.CacheHDItem(HDRef, nullptr);
+}
+
+bool RequestContext::clientLeft() const {
+    return m_channel.m_inRequest && m_channel.m_requestGeneration != m_channel.m_generation;
+}
+
+std::string RequestContext::cacheBase(const std::string& audioFile) const {
+    return m_channel.cacheBase(audioFile);
+}
+
+std::string RequestContext::cacheExtension() const {
+    return m_channel.cacheExtension();
+}
+
+bool RequestContext::announceTransfer(const std::string& reference, bool upload) {
+    return m_channel.announceTransfer(reference, upload);
+}
+
+void RequestContext::stopDataPort() {
+    m_channel.stopDataPort();
+}
+
+void RequestContext::setTransferPart(int32_t part) {
+    m_channel.lTransferAudioPart = part;
+}
+
+void RequestContext::setUploadModified(Date modified) {
+    m_channel.dtUploadModified = modified;
+}
+
+void RequestContext::cancelCompress() {
+    m_channel.bCancelCompress = true;
+}
+
+void RequestContext::holdMoved(Date from, Date to) {
+    auto& locks = m_channel.m_locks;
+    for (auto lock = locks.begin(); lock != locks.end(); ++lock) {
+        if (lock->Reference != from) {
+            continue;
+        }
+        lock->Reference = to;
+        if (lock->WasLocked) {
+            return;
+        }
+        auto& journal = *m_channel.m_journal;
+        const bool recorded = journal.record(gStationDatabase->path(), to);
+        journal.forget(gStationDatabase->path(), {from});
+        if (!recorded) {
+            // A mark the journal does not hold could outlive a crash: the hold ends here.
+            gStationDatabase->clearHeldMarks({to});
+            events().LogOperation(laLockItem, true,
+                                  "Unlocked Log Item " +
+                                      LogItemDescription(gStationDatabase->GetItem(to, false)));
+            locks.erase(lock);
+        }
+        return;
+    }
+}

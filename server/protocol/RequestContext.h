@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/utility/tyDateTime.h"
+#include "server/protocol/cNetServerCmdChannelEvents.h"
+
+#include <memory>
+#include <string>
+
+class cHoldJournal;
+class DirectoryContact;
+class cHUBServerSettings;
+class cNetServerCmdChannel;
+class DirectoryInterface;
+class PlayoutAudio;
+class TavonaLibraries;
+
+// What a request handler may use of the channel it runs on: the reply, the parameters, the host's events,
+// the objects the host gave the channel and the holds the connection has taken. It is the one place that
+// reaches into the channel's own state for the request groups.
+class RequestContext {
+public:
+    explicit RequestContext(cNetServerCmdChannel& channel) : m_channel(channel) {}
+
+    // A reply on the connection the request came on; false when it could not be sent.
+    bool reply(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID);
+    // A reply whose params are already escaped as the line carries them.
+    bool replyEscaped(const std::string& strMsg, const std::string& escapedParams,
+                      const std::string& strMsgID);
+    cNetServerCmdChannelEvents& events();
+
+    static std::string param(const std::string& strParam, const char* name, bool postProcess = true);
+    // Set when the numeric value at the start of the parameter's text is exactly 1.
+    static bool flagParam(const std::string& strParam, const char* name);
+    // A log-item reference parameter; false when its text is not a date.
+    static bool referenceParam(const std::string& strParam, const char* name, Date& reference);
+
+    cHUBServerSettings& settings();
+    PlayoutAudio& playout();
+    DirectoryInterface& directory();
+    TavonaLibraries& libraries();
+
+    // The login state of the connection. A logged-in client that is logged out has the grace time again.
+    void logOut();
+    // The password is checked on a thread of its own; the login is decided when it is done.
+    void checkPassword(const std::string& username, const std::string& password,
+                       std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
+    // Tells the host of the attempt and replies: reason 0 logs the client in.
+    void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
+
+    // The holds the connection takes on log items. strMsgID answers a hold that cannot be recorded.
+    void takeHold(Date ref, const std::string& strMsgID);
+    void releaseHold(Date ref);
+    void releaseHolds();
+    // The audio cache and the data port.
+    // While an item's audio is prepared, the client is told now and then that the request still runs.
+    void startKeepAlive(const std::string& strMsgID);
+    void stopKeepAlive();
+    // Makes the item's cache files current; true when they were current or were made.
+    bool cacheItem(const std::string& HDRef);
+    // The client the request came from has gone (or was dropped) while it ran.
+    bool clientLeft() const;
+    std::string cacheBase(const std::string& audioFile) const;
+    std::string cacheExtension() const;
+    // Makes the data port listen for the one transfer just announced; false when it cannot listen.
+    bool announceTransfer(const std::string& reference, bool upload);
+    void stopDataPort();
+    // The part of the item a download serves (-1 the whole item).
+    void setTransferPart(int32_t part);
+    // The time an upload's file is stamped with.
+    void setUploadModified(Date modified);
+    void cancelCompress();
+
+    // An item the connection holds has moved: its hold follows it to the new place, so that its release
+    // finds it there.
+    void holdMoved(Date from, Date to);
+
+private:
+    cNetServerCmdChannel& m_channel;
+};
