@@ -568,7 +568,6 @@ void cNetServerCmdChannel::handleOneLine() {
         return;
     }
     RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
-    m_inDataArrival = true;
     // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
     const std::string line = m_receiveBuffer.substr(0, eol);
     m_receiveBuffer.erase(0, eol + 2);
@@ -579,10 +578,15 @@ void cNetServerCmdChannel::handleOneLine() {
     text = line;
     name = "params";
     const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
-    m_requestGeneration = m_generation;
+    runAsRequest(m_generation, [&] { ProcessCommand(word, params, msgid); });
+}
+
+void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function<void()>& work) {
+    m_inDataArrival = true;
     m_inRequest = true;
+    m_requestGeneration = generation;
     try {
-        ProcessCommand(word, params, msgid);
+        work();
     } catch (const std::exception& e) {
         DebugLog(std::string("Request failed: ") + e.what());
     } catch (...) {
@@ -590,6 +594,7 @@ void cNetServerCmdChannel::handleOneLine() {
     }
     m_inRequest = false;
     m_inDataArrival = false;
+    // Lines that came while the request let the event loop run raise no arrival of their own.
     if (takeArrivedText()) {
         scheduleLines();
     }
@@ -819,10 +824,7 @@ void cNetServerCmdChannel::finishPasswordCheck() {
         return;
     }
     // Decided as a request of its client: the lines behind it wait, and its reply goes to it alone.
-    m_inDataArrival = true;
-    m_inRequest = true;
-    m_requestGeneration = check->generation;
-    try {
+    runAsRequest(check->generation, [&] {
         int32_t reason = 0;
         const auto& contact = check->contact;
         if (!check->matched) {
@@ -833,16 +835,7 @@ void cNetServerCmdChannel::finishPasswordCheck() {
             reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
         }
         decideLogin(check->username, reason, check->msgid);
-    } catch (const std::exception& e) {
-        DebugLog(std::string("Request failed: ") + e.what());
-    } catch (...) {
-        DebugLog("Request failed");
-    }
-    m_inRequest = false;
-    m_inDataArrival = false;
-    if (takeArrivedText()) {
-        scheduleLines();
-    }
+    });
 }
 
 void cNetServerCmdChannel::logOut() {

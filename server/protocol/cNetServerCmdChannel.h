@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -103,6 +104,8 @@ private:
     // are seen between them.
     void scheduleLines();
     void handleOneLine();
+    // Runs work as a request of the connection of that generation; its lines wait until it is done.
+    void runAsRequest(uint64_t generation, const std::function<void()>& work);
     // A password check under way holds the lines of its own client (their order) and any further login.
     bool loginCheckHolds() const;
     void startPasswordCheck(const std::string& username, const std::string& password,
