@@ -3,8 +3,8 @@
 #include "platform/utility/cControlUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
-#include "server/settings/cHUBServerSettings.h"
 #include "server/general/krGeneral.h"
+#include "server/settings/cHUBServerSettings.h"
 
 #include <QDateTime>
 #include <QLocale>
