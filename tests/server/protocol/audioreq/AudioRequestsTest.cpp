@@ -27,6 +27,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -675,6 +676,28 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
                                audiotest::quote(vorbis)));
     const std::string other = readFileBytes(vorbis);
     const std::string opusBytes = readFileBytes(opus);
+    // A chain of two Vorbis streams, 1.5 s mono at 22,050 Hz and 2.5 s stereo at 44,100 Hz, cut by page: the
+    // second stream's header page (its page 1) left out, or a page from its middle.
+    const std::string shortWav = f.station.root() + "/short.wav";
+    const std::string longWav = f.station.root() + "/long.wav";
+    audiotest::writeToneWav(shortWav, {22050, 1, 1.5, 50.0});
+    audiotest::writeToneWav(longWav, {44100, 2, 2.5, 50.0, 660.0});
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(shortWav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const std::string firstPart = readFileBytes(vorbis);
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(longWav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const auto second = audiotest::oggPages(readFileBytes(vorbis));
+    ASSERT_GE(second.size(), 5u);
+    const auto pagesOfSecond = [&](std::vector<size_t> left) {
+        std::string bytes;
+        for (size_t i = 0; i < second.size(); ++i) {
+            if (std::find(left.begin(), left.end(), i) == left.end()) {
+                bytes += second[i];
+            }
+        }
+        return bytes;
+    };
     // The header of a file that declares no samples at all.
     std::string empty = wavBytes.substr(0, 44);
     empty.replace(40, 4, std::string(4, '\0'));
@@ -692,9 +715,12 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
         {"a chained Ogg whose codec changes", vorbisBytes + opusBytes + vorbisBytes, false},
         {"a chained Ogg whose second part lacks its first page",
          vorbisBytes + other.substr(other.find("OggS", 4)), false},
+        {"a chained Vorbis whose second stream lacks its header page", firstPart + pagesOfSecond({1}), false},
+        {"a chained Vorbis whose second stream lacks a middle page", firstPart + pagesOfSecond({3}), false},
         {"a whole WAV", wavBytes, true},
         {"a whole MP3", mp3Bytes, true},
         {"a whole WMA", wmaBytes, true},
+        {"a whole chain of Vorbis streams at two rates", firstPart + pagesOfSecond({}), true},
     };
     for (const auto& c : cases) {
         const std::string before = readFileBytes(audio);
