@@ -1,12 +1,14 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/TempSibling.h"
 #include "platform/playout/AudioSettings.h"
+#include "platform/playout/ClipdeckInterface.h"
 #include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutSqlite.h"
 #include "platform/utility/LinuxFolders.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
@@ -834,6 +836,50 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
               "0");
     reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "99999"}}));
     EXPECT_EQ(reply->value("reason"), "Invalid Harddisk Reference");
+}
+
+// An audio store that cannot be written: SQLite refuses the save as it refuses any write to a read-only
+// database, and the request is answered as a failed save, its reason in the history. The tests run as
+// root, whom file modes do not stop, so the store's own connection is made read-only (query_only) instead.
+TEST_F(AudioRequests, ASaveTheAudioStoreRefusesIsAnsweredAndRecorded) {
+    const std::string audio = makeItem("512", 3, 1, 2);
+    const std::string before = readFileBytes(audio);
+    PlayoutDatabase& store = *gPlayoutAudio->Clipdeck()->index();
+    struct Writable {
+        PlayoutDatabase& store;
+        ~Writable() { store.exec("PRAGMA query_only = OFF"); }
+    } writableAgain{store};
+    store.exec("PRAGMA query_only = ON");
+
+    auto reply = ask("HUBC_NEWAUDIO",
+                     ProtocolClient::quotedParams(
+                         {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Not saved"}})},
+                          {"infolevel", "1"},
+                          {"hdref", "512"},
+                          {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
+    EXPECT_EQ(reply->value("hdref"), "512");
+    EXPECT_EQ(reply->value("reason"), "Failed to save the HD Item information");
+    ASSERT_FALSE(f.events.seen.empty());
+    const std::string row = f.events.seen.back();
+    EXPECT_EQ(
+        row.rfind("ClipdeckOperation 0 0 Failed to save changes to HD Item 512. The audio store failed: ", 0),
+        0u)
+        << row;
+    EXPECT_NE(row.find("attempt to write a readonly database"), std::string::npos) << row;
+    EXPECT_EQ(gPlayoutAudio->GetHDItem("512", 1)->Title, "Test 512");
+    // Nothing was announced: the data port takes no upload.
+    EXPECT_FALSE(put("512", readFileBytes(audio)).connected);
+    EXPECT_TRUE(readFileBytes(audio) == before);
+
+    // Deleting writes the store too: it deletes nothing and says so.
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "512"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_HDITEMDELETED");
+    EXPECT_EQ(reply->value("result"), "0");
+    EXPECT_TRUE(gPlayoutAudio->GetHDItem("512", 1));
+    EXPECT_TRUE(fs::exists(audio));
 }
 
 TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
