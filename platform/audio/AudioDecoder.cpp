@@ -261,6 +261,25 @@ void AudioDecoder::seek(int64_t frame) {
     }
 }
 
+bool AudioDecoder::readStoredPacket(std::vector<uint8_t>& bytes) {
+    State& s = *m_state;
+    while (true) {
+        const int rc = av_read_frame(s.input.get(), s.packet.get());
+        if (rc == AVERROR_EOF) {
+            return false;
+        }
+        if (rc < 0) {
+            throw AudioError(aeReadFailed, "Cannot read " + m_path + ": " + ffmpeg::errorText(rc));
+        }
+        if (s.packet->stream_index == s.stream) {
+            bytes.assign(s.packet->data, s.packet->data + s.packet->size);
+            av_packet_unref(s.packet.get());
+            return true;
+        }
+        av_packet_unref(s.packet.get());
+    }
+}
+
 const std::vector<SkippedPacket>& AudioDecoder::skippedPackets() const {
     return m_state->skipped;
 }

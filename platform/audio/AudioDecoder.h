@@ -37,6 +37,10 @@ public:
     // Moves to an output frame counted from the start (decodes forward; going back starts again).
     void seek(int64_t frame);
 
+    // The next packet of the audio stream as the file stores it, undecoded, for copying PCM as it is; false
+    // at the end. Not to be mixed with read on one decoder.
+    bool readStoredPacket(std::vector<uint8_t>& bytes);
+
     // Packets of the stream that did not decode and were passed over since the file was opened or read
     // again from its start; the first kMaxSkippedPackets are kept.
     static constexpr size_t kMaxSkippedPackets = 256;
