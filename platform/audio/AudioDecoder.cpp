@@ -24,6 +24,8 @@ struct AudioDecoder::State {
     // Decoded output waiting to be read, from offset on.
     std::vector<int16_t> pending;
     size_t offset = 0;
+    std::vector<SkippedPacket> skipped;
+    int64_t skippedCount = 0;
 };
 
 AudioDecoder::AudioDecoder(const std::string& path) : m_path(path) {
@@ -204,8 +206,14 @@ bool AudioDecoder::decodeMore() {
         }
         if (s.packet->stream_index == s.stream) {
             rc = avcodec_send_packet(s.codec.get(), s.packet.get());
-            // A damaged packet is skipped, as players do; the rest of the file still plays.
-            if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+            // A damaged packet is skipped, as players do; the rest of the file still plays. It is noted, so
+            // that a reader who needs every sample can tell.
+            if (rc == AVERROR_INVALIDDATA) {
+                if (s.skipped.size() < kMaxSkippedPackets) {
+                    s.skipped.push_back({s.packet->pos, s.packet->size});
+                }
+                ++s.skippedCount;
+            } else if (rc < 0 && rc != AVERROR(EAGAIN)) {
                 av_packet_unref(s.packet.get());
                 throw AudioError(aeReadFailed, "Cannot decode " + m_path + ": " + ffmpeg::errorText(rc));
             }
@@ -251,6 +259,33 @@ void AudioDecoder::seek(int64_t frame) {
             break;
         }
     }
+}
+
+bool AudioDecoder::readStoredPacket(std::vector<uint8_t>& bytes) {
+    State& s = *m_state;
+    while (true) {
+        const int rc = av_read_frame(s.input.get(), s.packet.get());
+        if (rc == AVERROR_EOF) {
+            return false;
+        }
+        if (rc < 0) {
+            throw AudioError(aeReadFailed, "Cannot read " + m_path + ": " + ffmpeg::errorText(rc));
+        }
+        if (s.packet->stream_index == s.stream) {
+            bytes.assign(s.packet->data, s.packet->data + s.packet->size);
+            av_packet_unref(s.packet.get());
+            return true;
+        }
+        av_packet_unref(s.packet.get());
+    }
+}
+
+const std::vector<SkippedPacket>& AudioDecoder::skippedPackets() const {
+    return m_state->skipped;
+}
+
+int64_t AudioDecoder::skippedPacketCount() const {
+    return m_state->skippedCount;
 }
 
 const AVFormatContext* AudioDecoder::format() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/audio/AudioFileBase.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +36,16 @@ public:
     std::vector<int16_t> read(int64_t frames);
     // Moves to an output frame counted from the start (decodes forward; going back starts again).
     void seek(int64_t frame);
+
+    // The next packet of the audio stream as the file stores it, undecoded, for copying PCM as it is; false
+    // at the end. Not to be mixed with read on one decoder.
+    bool readStoredPacket(std::vector<uint8_t>& bytes);
+
+    // Packets of the stream that did not decode and were passed over since the file was opened or read
+    // again from its start; the first kMaxSkippedPackets are kept.
+    static constexpr size_t kMaxSkippedPackets = 256;
+    const std::vector<SkippedPacket>& skippedPackets() const;
+    int64_t skippedPacketCount() const;
 
     const AVFormatContext* format() const;
     const AVCodecParameters* codecParameters() const;

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/FFmpegSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 struct AudioEncoder::State {
@@ -148,6 +149,33 @@ void AudioEncoder::write(const int16_t* samples, size_t count) {
     convert(samples, frames);
     m_inFrames += frames;
     encodeFrames(false);
+}
+
+void AudioEncoder::writeStored(const uint8_t* bytes, size_t count) {
+    State& s = *m_state;
+    const int frameBytes = av_get_bits_per_sample(s.codec->codec_id) / 8 * m_setup.channels;
+    if (m_finished || frameBytes <= 0 || av_audio_fifo_size(s.fifo.get()) > 0) {
+        throw AudioError(aeInvalidCall, "Stored audio cannot be written to " + m_path);
+    }
+    const int frames = static_cast<int>(count / static_cast<size_t>(frameBytes));
+    if (frames <= 0) {
+        return;
+    }
+    if (av_new_packet(s.packet.get(), frames * frameBytes) < 0) {
+        throw AudioError(aeWriteFailed, "Out of memory");
+    }
+    std::copy(bytes, bytes + static_cast<size_t>(frames) * static_cast<size_t>(frameBytes), s.packet->data);
+    s.packet->pts = s.packet->dts = s.pts;
+    s.packet->duration = frames;
+    s.packet->stream_index = s.stream->index;
+    s.pts += frames;
+    m_inFrames += frames;
+    av_packet_rescale_ts(s.packet.get(), s.codec->time_base, s.stream->time_base);
+    const int rc = av_interleaved_write_frame(s.output.get(), s.packet.get());
+    av_packet_unref(s.packet.get());
+    if (rc < 0) {
+        fail(aeWriteFailed, "Cannot write " + m_path, rc);
+    }
 }
 
 void AudioEncoder::encodeFrames(bool last) {

@@ -27,6 +27,9 @@ public:
     void setInputFormat(int rate, int channels);
     // Throws AudioError when writing fails.
     void write(const int16_t* samples, size_t count);
+    // PCM only, before any samples: bytes already in the file's own sample format and channel count, written
+    // as they are (whole frames).
+    void writeStored(const uint8_t* bytes, size_t count);
     // Writes what is buffered and the file's trailer, and closes the file.
     void finish();
 

@@ -30,6 +30,26 @@ const char* pcmCodec(int32_t bits) {
     }
 }
 
+// The encoder of a WAV file's PCM samples that can be copied as they are stored; none for other codecs.
+const char* storedPcmCodec(AVCodecID codec) {
+    switch (codec) {
+    case AV_CODEC_ID_PCM_U8:
+        return "pcm_u8";
+    case AV_CODEC_ID_PCM_S16LE:
+        return "pcm_s16le";
+    case AV_CODEC_ID_PCM_S24LE:
+        return "pcm_s24le";
+    case AV_CODEC_ID_PCM_S32LE:
+        return "pcm_s32le";
+    case AV_CODEC_ID_PCM_F32LE:
+        return "pcm_f32le";
+    case AV_CODEC_ID_PCM_F64LE:
+        return "pcm_f64le";
+    default:
+        return nullptr;
+    }
+}
+
 const char* containerOf(int32_t fileType) {
     switch (fileType) {
     case aftcDefault:
@@ -80,13 +100,17 @@ void AudioFile::Open(const std::string& path, int32_t /*flags*/, int32_t mode) {
     t.channels = decoder->fileChannels();
     t.bitRate = static_cast<int32_t>(std::lround(par->bit_rate / 1000.0));
     t.set = true;
+    bool copyStored = false;
     if (demuxer == "wav") {
         t.container = "wav";
         if (par->codec_id == AV_CODEC_ID_ADPCM_IMA_WAV) {
             t.codec = "adpcm_ima_wav";
             t.blockAlign = par->block_align;
-        } else if (par->codec_id == AV_CODEC_ID_PCM_U8) {
-            t.codec = "pcm_u8";
+        } else if (const char* pcm = storedPcmCodec(par->codec_id)) {
+            // PCM keeps its sample format and its samples as they are: only what is appended passes
+            // through 16 bits.
+            t.codec = pcm;
+            copyStored = true;
         } else {
             t.codec = "pcm_s16le";
         }
@@ -112,7 +136,12 @@ void AudioFile::Open(const std::string& path, int32_t /*flags*/, int32_t mode) {
     m_appendTemp = temp;
     try {
         openWriter(temp, t);
-        while (true) {
+        if (copyStored) {
+            for (std::vector<uint8_t> bytes; decoder->readStoredPacket(bytes);) {
+                m_encoder->writeStored(bytes.data(), bytes.size());
+            }
+        }
+        while (!copyStored) {
             const auto block = decoder->read(44100);
             if (block.empty()) {
                 break;

@@ -41,6 +41,15 @@ std::vector<int16_t> AudioFileBase::ReadSamples(int32_t frames) {
     return m_decoder->read(frames);
 }
 
+const std::vector<SkippedPacket>& AudioFileBase::SkippedPackets() const {
+    static const std::vector<SkippedPacket> none;
+    return m_decoder ? m_decoder->skippedPackets() : none;
+}
+
+int64_t AudioFileBase::SkippedPacketCount() const {
+    return m_decoder ? m_decoder->skippedPacketCount() : 0;
+}
+
 void AudioFileBase::WriteSamples(const std::vector<int16_t>& samples) {
     WriteSamples(samples.data(), samples.size());
 }

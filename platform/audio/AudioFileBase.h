@@ -8,6 +8,13 @@
 class AudioDecoder;
 class AudioEncoder;
 
+// A packet of a file's audio that the reader could not decode and passed over, as players do: where its
+// bytes lie in the file (offset -1 when the container does not say).
+struct SkippedPacket {
+    int64_t offset = -1;
+    int64_t bytes = 0;
+};
+
 // What an audio file reader or writer does alike whatever its format: a file is open as a reader (decoder)
 // or a writer (encoder), never both. Samples are 16-bit, interleaved by channel. Errors are thrown as
 // AudioError.
@@ -29,6 +36,9 @@ public:
     int32_t SampleRate() const;
     int32_t Channels() const;
     bool IsOpen() const { return m_decoder || m_encoder; }
+    // Readers: the packets passed over so far (the first 256 of them) and how many there were in all.
+    const std::vector<SkippedPacket>& SkippedPackets() const;
+    int64_t SkippedPacketCount() const;
     // Finishes a writer (a failure to finish is thrown, after everything is released).
     virtual void Close();
 

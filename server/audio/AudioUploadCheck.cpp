@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 
 namespace {
@@ -217,11 +219,24 @@ uint64_t mpegStreamEnd(FileBytes& file, uint64_t start) {
     return end;
 }
 
+// Whether a layer III frame carries a Xing, Info or VBRI header instead of audio: the first frame of an
+// encoder's file, and in files joined end to end the first frame of each part.
+bool holdsLengthHeader(FileBytes& file, uint64_t at, const MpegFrame& frame) {
+    if (frame.layer != 1) {
+        return false;
+    }
+    const size_t side = frame.version == 3 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
+    const std::string_view tag = file.at(at + 4 + side, 4);
+    return tag == "Xing" || tag == "Info" || file.at(at + 4 + 32, 4) == "VBRI";
+}
+
 // MPEG audio (MP1, MP2, MP3): a file that starts, after any ID3v2 tags, with a frame header. Every frame
 // must be whole: a cut stream ends inside its last frame. The frame count of a Xing, Info or VBRI header
 // in the first frame must be reached exactly. Bytes between frames that are no frame are passed over up to
-// the next frame, but bytes after the last frame must be a tag.
-Verdict mpegWalk(FileBytes& file) {
+// the next frame, but bytes after the last frame must be a tag. audioFrame, when given, is called with the
+// offset of every frame that holds audio; a free-format stream (frames that do not tell their length) is
+// not walked and calls it for none.
+Verdict mpegWalk(FileBytes& file, const std::function<void(uint64_t)>& audioFrame) {
     uint64_t start = 0;
     for (std::string id3(file.at(start, 10)); id3.size() == 10 && id3.compare(0, 3, "ID3") == 0;
          id3 = std::string(file.at(start, 10))) {
@@ -271,6 +286,9 @@ Verdict mpegWalk(FileBytes& file) {
                 return "The file ends inside an audio frame, after " + std::to_string(end - at) + " of its " +
                        std::to_string(frame->length) + " bytes";
             }
+            if (audioFrame && !holdsLengthHeader(file, at, *frame)) {
+                audioFrame(at);
+            }
             at += frame->length;
             ++frames;
             continue;
@@ -298,6 +316,10 @@ Verdict mpegWalk(FileBytes& file) {
     return std::string();
 }
 
+Verdict mpegLength(FileBytes& file) {
+    return mpegWalk(file, {});
+}
+
 uint32_t oggCrc(std::string_view page) {
     static const auto table = [] {
         std::array<uint32_t, 256> t{};
@@ -319,13 +341,15 @@ uint32_t oggCrc(std::string_view page) {
     return crc;
 }
 
-// Ogg: whole pages with their checksums from the first byte to the last, and every logical stream that
-// began ended with its end-of-stream page.
+// Ogg: whole pages with their checksums from the first byte to the last, the pages of every logical stream
+// numbered without a gap from its first page on (a page left out is audio left out, though every page
+// left is whole), and every logical stream that began ended with its end-of-stream page.
 Verdict oggWalk(FileBytes& file) {
     if (file.at(0, 4) != "OggS") {
         return std::nullopt;
     }
-    std::set<uint32_t> open;
+    // The next page number of each logical stream that has begun and not ended, by serial number.
+    std::map<uint32_t, uint32_t> open;
     uint64_t at = 0;
     while (at < file.size()) {
         const std::string head(file.at(at, 27 + 255));
@@ -350,8 +374,16 @@ Verdict oggWalk(FileBytes& file) {
         }
         const auto flags = static_cast<uint8_t>(page[5]);
         const uint32_t serial = le32(u(page) + 14);
+        const uint32_t number = le32(u(page) + 18);
         if (flags & 0x02) {
-            open.insert(serial);
+            open[serial] = number;
+        }
+        if (const auto stream = open.find(serial); stream != open.end()) {
+            if (number != stream->second) {
+                return "Ogg pages are missing at " + std::to_string(at) + ": page " + std::to_string(number) +
+                       " follows page " + std::to_string(stream->second - 1) + " of its stream";
+            }
+            stream->second = number + 1;
         }
         if (flags & 0x04) {
             open.erase(serial);
@@ -364,6 +396,31 @@ Verdict oggWalk(FileBytes& file) {
     return std::string();
 }
 
+// Whether the packets the decoder passed over held no audio: only in an MPEG stream, whose reader may hand
+// on bytes that are no frame (a tag after the last frame, bytes between frames, a Xing or Info header at
+// the start of a second file joined on), and only when none of them holds the start of an audio frame.
+bool skippedOnlyNonAudio(FileBytes& file, std::vector<SkippedPacket> skipped) {
+    if (std::any_of(skipped.begin(), skipped.end(), [](const SkippedPacket& p) { return p.offset < 0; })) {
+        return false;
+    }
+    std::sort(skipped.begin(), skipped.end(),
+              [](const SkippedPacket& a, const SkippedPacket& b) { return a.offset < b.offset; });
+    int64_t audioFrames = 0;
+    bool audioSkipped = false;
+    const Verdict walked = mpegWalk(file, [&](uint64_t at) {
+        ++audioFrames;
+        const auto after =
+            std::upper_bound(skipped.begin(), skipped.end(), at, [](uint64_t offset, const SkippedPacket& p) {
+                return offset < static_cast<uint64_t>(p.offset);
+            });
+        if (after != skipped.begin()) {
+            const SkippedPacket& p = *std::prev(after);
+            audioSkipped = audioSkipped || at < static_cast<uint64_t>(p.offset + p.bytes);
+        }
+    });
+    return walked && walked->empty() && audioFrames > 0 && !audioSkipped;
+}
+
 } // namespace
 
 bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
@@ -373,16 +430,18 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
         reason = "The file is empty";
         return false;
     }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reason = "The file cannot be read";
+        return false;
+    }
+    FileBytes bytes(in, size);
+    bool mpeg = false;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            reason = "The file cannot be read";
-            return false;
-        }
-        FileBytes file(in, size);
         Verdict verdict;
-        for (const auto check : {wavLength, asfLength, oggWalk, mpegWalk}) {
-            if ((verdict = check(file))) {
+        for (const auto check : {wavLength, asfLength, oggWalk, mpegLength}) {
+            if ((verdict = check(bytes))) {
+                mpeg = check == mpegLength;
                 break;
             }
         }
@@ -392,6 +451,8 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
         }
     }
     int64_t frames = 0;
+    std::vector<SkippedPacket> skipped;
+    int64_t skippedCount = 0;
     try {
         AudioFile file;
         file.Open(path, 0, afmRead);
@@ -399,9 +460,19 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
         for (auto block = file.ReadSamples(65536); !block.empty(); block = file.ReadSamples(65536)) {
             frames += static_cast<int64_t>(block.size()) / channels;
         }
+        skipped = file.SkippedPackets();
+        skippedCount = file.SkippedPacketCount();
         file.Close();
     } catch (const std::exception& e) {
         reason = e.what();
+        return false;
+    }
+    // Audio the decoder could not take would leave a hole, or lose a whole chained stream.
+    if (skippedCount > 0 && !(mpeg && skippedCount == static_cast<int64_t>(skipped.size()) &&
+                              skippedOnlyNonAudio(bytes, skipped))) {
+        reason = std::to_string(skippedCount) + (skippedCount == 1 ? " packet" : " packets") +
+                 " of the audio cannot be decoded, the first at byte " +
+                 std::to_string(skipped.empty() ? -1 : skipped.front().offset);
         return false;
     }
     if (frames == 0) {

@@ -423,6 +423,9 @@ struct cCopyAudioFileNCT::CopyRun {
     // To the end: read until the source runs out, not to the length its header estimates.
     bool toEnd = false;
     int32_t retainFrom = -1;
+    // Read to the end with something to retain: the destination frames the retained tail holds, so that it
+    // is the source's real last seconds when the header's length is wrong.
+    int32_t retainFrames = 0;
     int32_t srcRate = 0;
     // Positions count frames of the source's own channel count.
     int16_t srcChannels = 1;
@@ -535,6 +538,9 @@ int32_t cCopyAudioFileNCT::CopyAudioData(AudioFileSlot& source, float& StartTime
     run.srcChannels = static_cast<int16_t>(std::max(1, source.File->Channels()));
     run.dstChannels = static_cast<int16_t>(std::max(1, dstFormat.Channels()));
     run.dstRate = dstFormat.SampleRate();
+    if (run.toEnd && RetainLastSecs > 0) {
+        run.retainFrames = roundEven(static_cast<double>(RetainLastSecs) * run.dstRate);
+    }
     run.converting = srcFormat.SampleRate() != dstFormat.SampleRate() ||
                      srcFormat.Channels() != dstFormat.Channels() || run.srcRate != run.dstRate ||
                      run.srcChannels != run.dstChannels;
@@ -635,7 +641,7 @@ bool cCopyAudioFileNCT::copyChunks(CopyRun& run, bool& Cancel) {
         } catch (const std::exception&) {
         }
     }
-    if (writeFailed) {
+    if (writeFailed || (!Cancel && !writeRetainedExcess(run, 0))) {
         return false;
     }
     if (!Cancel && run.retainedAny) {
@@ -665,7 +671,13 @@ bool cCopyAudioFileNCT::takeChunk(CopyRun& run, std::vector<int16_t> samples) {
     }
     const int32_t chunkFrames = roundEven(static_cast<double>(samples.size()) / run.dstChannels);
     if (m_pendingMixFrames > 0) {
-        samples = m_processor->Mix(samples, m_mixVolume, m_pendingMixSamples, m_mixVolume);
+        // Only audio with the pending audio under it is brought to MixVolume: a chunk that rate conversion
+        // made longer than what is pending keeps the rest as it is.
+        const size_t under = std::min(samples.size(), m_pendingMixSamples.size());
+        const std::vector<int16_t> mixed = m_processor->Mix(
+            std::vector<int16_t>(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(under)),
+            m_mixVolume, m_pendingMixSamples, m_mixVolume);
+        std::copy(mixed.begin(), mixed.end(), samples.begin());
         if (chunkFrames >= m_pendingMixFrames) {
             m_pendingMixSamples.clear();
             m_pendingMixFrames = 0;
@@ -683,8 +695,13 @@ bool cCopyAudioFileNCT::takeChunk(CopyRun& run, std::vector<int16_t> samples) {
         } else {
             run.retained.insert(run.retained.end(), samples.begin(), samples.end());
         }
-        return true;
+        // Up to a second more than the tail is held while reading on past the header's length.
+        return writeRetainedExcess(run, run.dstRate);
     }
+    return writeChunk(run, samples);
+}
+
+bool cCopyAudioFileNCT::writeChunk(CopyRun& run, const std::vector<int16_t>& samples) {
     try {
         m_dest.File->WriteSamples(samples);
     } catch (const std::exception&) {
@@ -694,4 +711,21 @@ bool cCopyAudioFileNCT::takeChunk(CopyRun& run, std::vector<int16_t> samples) {
     m_dest.Length += written;
     m_dest.Duration += static_cast<float>(written) / static_cast<float>(run.dstRate);
     return true;
+}
+
+// A source read to its end retains its real last seconds: what the retained audio holds beyond them and
+// beyond slack frames is written, for it came before them.
+bool cCopyAudioFileNCT::writeRetainedExcess(CopyRun& run, int32_t slack) {
+    if (run.retainFrames <= 0) {
+        return true;
+    }
+    const size_t keep = static_cast<size_t>(run.retainFrames) * static_cast<size_t>(run.dstChannels);
+    const size_t slackSamples = static_cast<size_t>(slack) * static_cast<size_t>(run.dstChannels);
+    if (run.retained.size() <= keep + slackSamples) {
+        return true;
+    }
+    const auto cut = run.retained.end() - static_cast<std::ptrdiff_t>(keep);
+    const std::vector<int16_t> excess(run.retained.begin(), cut);
+    run.retained.erase(run.retained.begin(), cut);
+    return writeChunk(run, excess);
 }

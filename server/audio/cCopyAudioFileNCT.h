@@ -86,6 +86,8 @@ private:
     void scanForGain(CopyRun& run, bool& Cancel);
     bool copyChunks(CopyRun& run, bool& Cancel);
     bool takeChunk(CopyRun& run, std::vector<int16_t> samples);
+    bool writeChunk(CopyRun& run, const std::vector<int16_t>& samples);
+    bool writeRetainedExcess(CopyRun& run, int32_t slack);
     int32_t OpenSourceFile(const std::string& path, AudioFileSlot& slot);
     bool OpenDestFile(const std::string& path, AudioFileSlot& slot);
     // False when a writer could not be finished. A destination is renamed into place with commit, else its

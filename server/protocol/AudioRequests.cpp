@@ -2,6 +2,7 @@
 
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutError.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/StationDatabase.h"
 #include "platform/playout/TavonaLibraries.h"
@@ -128,7 +129,13 @@ void AudioRequests::onDeleteHDItem(const std::string& strParam, const std::strin
                                              "Failed to delete HD Item " + reference + ". No permission");
         return;
     }
-    const bool ok = m_context.playout().DeleteHDItem(reference, true, true);
+    bool ok = false;
+    try {
+        ok = m_context.playout().DeleteHDItem(reference, true, true);
+    } catch (const PlayoutError& e) {
+        // A store that cannot be written deletes nothing, and the client hears so.
+        DebugLog("DeleteHDItem failed: " + e.Description());
+    }
     m_context.reply("HUBS_HDITEMDELETED", addQuoted("", "result", ok ? "1" : "0"), strMsgID);
 }
 
@@ -159,10 +166,21 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
             caSaveItem, false, "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
         return;
     }
-    if (m_context.playout().SaveHDItem(hdref, item, infolevel, true, writecartchunk) != 0) {
+    // A store that cannot be written (read-only, full, damaged) is a failed save like any other, with its
+    // reason in the history.
+    std::string failure;
+    try {
+        if (m_context.playout().SaveHDItem(hdref, item, infolevel, true, writecartchunk) != 0) {
+            failure = ".";
+        }
+    } catch (const PlayoutError& e) {
+        DebugLog("SaveHDItem failed: " + e.Description());
+        failure = ". The audio store failed: " + e.Description();
+    }
+    if (!failure.empty()) {
         replyUnavailable(hdref, "Failed to save the HD Item information", strMsgID);
         m_context.events().ClipdeckOperation(caSaveItem, false,
-                                             "Failed to save changes to HD Item " + hdref + ".");
+                                             "Failed to save changes to HD Item " + hdref + failure);
         return;
     }
     m_context.events().ClipdeckOperation(caSaveItem, true, "Saved changes to HD Item " + hdref);

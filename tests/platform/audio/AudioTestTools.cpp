@@ -19,6 +19,43 @@ std::string quote(const std::string& text) {
     return out + "'";
 }
 
+std::vector<std::string> oggPages(const std::string& bytes) {
+    std::vector<std::string> pages;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        const size_t segments = static_cast<uint8_t>(bytes[at + 26]);
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i) {
+            length += static_cast<uint8_t>(bytes[at + 27 + i]);
+        }
+        if (at + length > bytes.size()) {
+            return {};
+        }
+        pages.push_back(bytes.substr(at, length));
+        at += length;
+    }
+    return at == bytes.size() ? pages : std::vector<std::string>{};
+}
+
+std::string withOggPageNumber(std::string page, uint32_t number) {
+    for (int i = 0; i < 4; ++i) {
+        page[18 + i] = static_cast<char>(number >> (8 * i));
+        page[22 + i] = 0;
+    }
+    // CRC-32 of the whole page, polynomial 0x04C11DB7, no reflection, computed with the checksum as zeros.
+    uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= static_cast<uint32_t>(static_cast<uint8_t>(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        page[22 + i] = static_cast<char>(crc >> (8 * i));
+    }
+    return page;
+}
+
 bool run(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }

@@ -40,6 +40,12 @@ struct Decoded {
 };
 Decoded decode(const std::string& path, int channels);
 
+// The pages of an Ogg file, in order, each whole: a page is found by "OggS" and the lengths its header
+// gives. Empty when the bytes are not whole pages.
+std::vector<std::string> oggPages(const std::string& bytes);
+// The page with another sequence number, its checksum made anew.
+std::string withOggPageNumber(std::string page, uint32_t number);
+
 // Runs a shell command; true on exit code 0.
 bool run(const std::string& command);
 std::string quote(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -13,6 +14,29 @@
 using namespace audiotest;
 
 namespace {
+
+// A WAV file's format chunk and data chunk.
+struct WavChunks {
+    std::string format;
+    std::string data;
+};
+WavChunks wavChunks(const std::string& bytes) {
+    WavChunks chunks;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const auto size = static_cast<size_t>(
+            static_cast<uint8_t>(bytes[at + 4]) | static_cast<uint8_t>(bytes[at + 5]) << 8 |
+            static_cast<uint8_t>(bytes[at + 6]) << 16 |
+            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 7])) << 24);
+        const std::string body = bytes.substr(at + 8, size);
+        if (bytes.compare(at, 4, "fmt ") == 0) {
+            chunks.format = body;
+        } else if (bytes.compare(at, 4, "data") == 0) {
+            chunks.data = body;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return chunks;
+}
 
 class Compressor : public ::testing::Test {
 protected:
@@ -304,6 +328,35 @@ TEST_F(Compressor, PadsTheStartAndTheEndWithSilence) {
     }
     m_compress.PadEnd(m_dir.file("missing.wav"), 10);
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("missing.wav")));
+}
+
+// Padding the end adds silence and nothing else: the file keeps its sample format, its format chunk and
+// every byte of its samples, where 16-bit reading would drop the low bits of the deeper formats.
+TEST_F(Compressor, PadEndKeepsTheSampleFormatAndEverySample) {
+    struct Case {
+        const char* codec;
+        char silence;
+    } cases[] = {
+        {"pcm_u8", '\x80'}, {"pcm_s16le", 0}, {"pcm_s24le", 0},
+        {"pcm_s32le", 0},   {"pcm_f32le", 0}, {"pcm_f64le", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string path = m_dir.file(std::string(c.codec) + ".wav");
+        ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -f lavfi -i sine=f=440:d=9.5:r=22050 -ac 2 -c:a " +
+                        std::string(c.codec) + " " + quote(path)));
+        const WavChunks before = wavChunks(readFileBytes(path));
+        ASSERT_GT(before.data.size(), 0u) << c.codec;
+        m_compress.PadEnd(path, 10);
+        const WavChunks after = wavChunks(readFileBytes(path));
+        EXPECT_EQ(after.format, before.format) << c.codec;
+        const size_t frameBytes = static_cast<uint8_t>(before.format[12]);
+        EXPECT_EQ(after.data.size(), 10 * 22050 * frameBytes) << c.codec;
+        EXPECT_TRUE(after.data.compare(0, before.data.size(), before.data) == 0)
+            << c.codec << ": samples changed";
+        const std::string added = after.data.substr(std::min(before.data.size(), after.data.size()));
+        EXPECT_TRUE(std::all_of(added.begin(), added.end(), [&](char b) { return b == c.silence; }))
+            << c.codec;
+    }
 }
 
 } // namespace

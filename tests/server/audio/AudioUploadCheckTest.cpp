@@ -10,6 +10,24 @@ using namespace audiotest;
 
 namespace {
 
+// Pages from to up to (not including) to, or to the end, joined.
+std::string joinPages(const std::vector<std::string>& pages, size_t from = 0, size_t to = SIZE_MAX) {
+    std::string bytes;
+    for (size_t i = from; i < std::min(to, pages.size()); ++i) {
+        bytes += pages[i];
+    }
+    return bytes;
+}
+
+// Where the first MPEG frame of a file starts: after its ID3v2 tag, when it has one.
+size_t firstFrame(const std::string& mp3) {
+    if (mp3.compare(0, 3, "ID3") != 0) {
+        return 0;
+    }
+    const auto b = [&](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(mp3[i]) & 0x7F); };
+    return 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
+}
+
 void setLe32(std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) {
         bytes[at + i] = static_cast<char>(value >> (8 * i));
@@ -30,6 +48,22 @@ protected:
                         quote(path)))
             << name;
         return path;
+    }
+    // Seconds of audio the reader gets from the bytes, at the rate of the file's first stream, and how many
+    // packets it passed over.
+    double seconds(const std::string& bytes, int64_t* skipped = nullptr) {
+        const std::string path = m_dir.file("read.bin");
+        writeFileBytes(path, bytes);
+        AudioFile file;
+        file.Open(path, 0, afmRead);
+        int64_t frames = 0;
+        for (auto block = file.ReadSamples(65536); !block.empty(); block = file.ReadSamples(65536)) {
+            frames += static_cast<int64_t>(block.size()) / file.Channels();
+        }
+        if (skipped) {
+            *skipped = file.SkippedPacketCount();
+        }
+        return static_cast<double>(frames) / file.SampleRate();
     }
     bool complete(const std::string& bytes, std::string* why = nullptr) {
         const std::string path = m_dir.file("upload.bin");
@@ -181,6 +215,134 @@ TEST_F(AudioUploadCheck, AChainedOggThatCannotBeReadToItsEndIsRefused) {
         frames += static_cast<int64_t>(block.size());
     }
     EXPECT_NEAR(static_cast<double>(frames) / 44100, 9.0, 0.05);
+}
+
+// Pages cut out of an Ogg file, each page still whole and sound: the header page of a chained stream (the
+// reader could not decode that stream at all and would store only the other), a page from the middle (a
+// hole of its length). Each is refused by its page numbers; with the pages after the cut renumbered, so
+// that the numbers show nothing, the stream without its header page is still refused by decoding.
+TEST_F(AudioUploadCheck, OggStreamsMissingAPageAreRefused) {
+    writeToneWav(m_dir.file("three.wav"), {44100, 1, 3.0, 50.0});
+    writeToneWav(m_dir.file("five.wav"), {44100, 1, 5.0, 50.0, 660.0});
+    const auto three = oggPages(readFileBytes(encode("three.ogg", "three.wav", "-c:a libvorbis")));
+    const auto five = oggPages(readFileBytes(encode("five.ogg", "five.wav", "-c:a libvorbis")));
+    const auto opus = oggPages(readFileBytes(encode("five.opus", "five.wav", "-c:a libopus -f ogg")));
+    ASSERT_GE(three.size(), 4u);
+    ASSERT_GE(five.size(), 6u);
+    ASSERT_GE(opus.size(), 6u);
+    // Page 0 holds a Vorbis stream's identification header, page 1 its comment and set-up headers.
+    std::string renumbered = joinPages(three) + five[0];
+    for (size_t i = 2; i < five.size(); ++i) {
+        renumbered += withOggPageNumber(five[i], static_cast<uint32_t>(i - 1));
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"3 s and 5 s, the second without its header page", joinPages(three) + five[0] + joinPages(five, 2),
+         "pages are missing"},
+        {"5 s and 3 s, the second without its header page", joinPages(five) + three[0] + joinPages(three, 2),
+         "pages are missing"},
+        {"3 s and 5 s, the second without its header page, renumbered", renumbered, "cannot be decoded"},
+        {"Vorbis without a middle page", joinPages(five, 0, 4) + joinPages(five, 5), "pages are missing"},
+        {"Opus without a middle page", joinPages(opus, 0, 4) + joinPages(opus, 5), "pages are missing"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(complete(c.bytes, &why)) << c.name;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+    // What the reader makes of the first: the first stream alone, the second passed over.
+    int64_t skipped = 0;
+    EXPECT_NEAR(seconds(joinPages(three) + five[0] + joinPages(five, 2), &skipped), 3.0, 0.01);
+    EXPECT_GT(skipped, 0);
+}
+
+// Chains the reader follows whole: streams of one codec at other rates and channel counts, Opus, FLAC, and
+// one file twice (the same serial number begins again after its end).
+TEST_F(AudioUploadCheck, SoundOggChainsAreWholeAndReadToTheirEnd) {
+    writeToneWav(m_dir.file("a.wav"), {44100, 1, 3.0, 50.0});
+    writeToneWav(m_dir.file("b.wav"), {22050, 1, 2.0, 50.0});
+    writeToneWav(m_dir.file("c.wav"), {48000, 2, 2.0, 50.0});
+    const auto vorbis = [&](const char* source) {
+        return readFileBytes(encode(std::string(source) + ".ogg", source, "-c:a libvorbis"));
+    };
+    const auto opus = [&](const char* source) {
+        return readFileBytes(encode(std::string(source) + ".opus", source, "-c:a libopus -f ogg"));
+    };
+    const auto flac = [&](const char* source) {
+        return readFileBytes(encode(std::string(source) + ".flac.ogg", source, "-c:a flac -f ogg"));
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double seconds;
+    } cases[] = {
+        {"Vorbis at 44,100, 22,050 and 48,000 Hz", vorbis("a.wav") + vorbis("b.wav") + vorbis("c.wav"), 7.0},
+        {"Opus and Opus", opus("a.wav") + opus("b.wav"), 5.0},
+        {"FLAC and FLAC", flac("a.wav") + flac("b.wav"), 5.0},
+        {"one Vorbis file twice", vorbis("a.wav") + vorbis("a.wav"), 6.0},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_TRUE(complete(c.bytes, &why)) << c.name << ": " << why;
+        int64_t skipped = 0;
+        EXPECT_NEAR(seconds(c.bytes, &skipped), c.seconds, 0.03) << c.name;
+        EXPECT_EQ(skipped, 0) << c.name;
+    }
+}
+
+// The MPEG reader passes over bytes it cannot decode. Where they held no audio (a tag after the last frame,
+// the ID3v2 tag and Info header of a second file joined on) the file is whole; where they held an audio
+// frame, that frame would be missing from what is stored.
+TEST_F(AudioUploadCheck, UndecodableMpegDataIsRefusedWhereItHeldAudio) {
+    writeToneWav(m_dir.file("three.wav"), {48000, 2, 3.0, 50.0, 660.0});
+    // 144 x 128000 / 48000 = 384 bytes a frame, no padding; 576 for MP2 at 192 kbit/s.
+    const std::string mp3 =
+        readFileBytes(encode("cbr.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -write_xing 0"));
+    const std::string mp2 = readFileBytes(encode("a.mp2", "tone.wav", "-c:a mp2 -b:a 192k"));
+    const std::string one =
+        readFileBytes(encode("one.mp3", "tone.wav", "-c:a libmp3lame -b:a 128k -metadata title=One"));
+    const std::string two =
+        readFileBytes(encode("two.mp3", "three.wav", "-c:a libmp3lame -b:a 128k -metadata title=Two"));
+    const size_t f = firstFrame(mp3);
+    const auto frame = [&](size_t k) { return f + 384 * k; };
+    std::string lyrics = "LYRICSBEGININD0000210LYR00005hello";
+    lyrics += std::string(6 - std::to_string(lyrics.size()).size(), '0') + std::to_string(lyrics.size()) +
+              "LYRICS200";
+    std::string brokenHeader = mp3;
+    brokenHeader.replace(frame(20), 4, std::string(4, '\0'));
+    std::string brokenAudio = mp3;
+    brokenAudio.replace(frame(20) + 4, 380, std::string(380, '\xFF'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool whole;
+        double seconds; // what the reader gets; 0: not measured
+    } cases[] = {
+        {"an MP3 with a Lyrics3 tag after its last frame", mp3 + lyrics, true, 0},
+        {"two MP3 files joined, each with its ID3v2 tag and Info header", one + two, true, 5.0},
+        {"an MP3 with bytes between two frames",
+         mp3.substr(0, frame(10)) + std::string(40, 'j') + mp3.substr(frame(10)), false, 0},
+        {"an MP3 frame whose header is broken", brokenHeader, false, 0},
+        {"an MP3 frame whose audio cannot be decoded", brokenAudio, false, 0},
+        {"an MP2 with bytes between two frames",
+         mp2.substr(0, 576 * 10) + std::string(40, 'j') + mp2.substr(576 * 10), false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t skipped = 0;
+        const double read = seconds(c.bytes, &skipped);
+        EXPECT_GT(skipped, 0) << c.name << ": the reader passed nothing over, so this case tests nothing";
+        if (c.seconds > 0) {
+            EXPECT_NEAR(read, c.seconds, 0.06) << c.name;
+        }
+        std::string why;
+        EXPECT_EQ(complete(c.bytes, &why), c.whole) << c.name << ": " << why;
+        if (!c.whole) {
+            EXPECT_NE(why.find("cannot be decoded"), std::string::npos) << c.name << ": " << why;
+        }
+    }
 }
 
 TEST_F(AudioUploadCheck, AnOggPageThatFailsItsChecksumIsRefused) {

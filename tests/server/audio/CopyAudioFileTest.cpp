@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +32,18 @@ std::shared_ptr<AudioFormat> codedFormat(int32_t type, int rate, int channels, i
     f->Channels(channels);
     f->BitRate(kbits);
     return f;
+}
+
+// The peak of the decoded audio from one time to another (seconds), in percent of full scale.
+double peakPercentBetween(const Decoded& d, int rate, double from, double to) {
+    const auto first = static_cast<size_t>(from * rate) * static_cast<size_t>(d.channels);
+    const auto last =
+        std::min(d.samples.size(), static_cast<size_t>(to * rate) * static_cast<size_t>(d.channels));
+    int peak = 0;
+    for (size_t i = first; i < last; ++i) {
+        peak = std::max(peak, std::abs(static_cast<int>(d.samples[i])));
+    }
+    return peak * 100.0 / 32767.0;
 }
 
 size_t filesIn(const std::string& folder) {
@@ -327,6 +341,27 @@ TEST_F(CopyEngine, JoinsSourcesMixingTheRetainedTailUnderTheNext) {
     EXPECT_EQ(filesIn(m_dir.path()), 6u) << "no temporary file left";
 }
 
+// Sources at half the destination's rate: a one-second chunk becomes two seconds of destination audio,
+// longer than the 0.6 s pending. Only those 0.6 s are mixed (both signals at MixVolume); the rest of the
+// chunk keeps its level.
+TEST_F(CopyEngine, MixesOnlyTheAudioThatHasThePendingTailUnderIt) {
+    writeToneWav(m_dir.file("first.wav"), {22050, 1, 2.0, 50.0});
+    writeToneWav(m_dir.file("second.wav"), {22050, 1, 2.0, 50.0, 660.0});
+    auto f = wavFormat(44100, 1);
+    ASSERT_EQ(m_engine.CreateDestinationFile(m_dir.file("joined.wav"), f), 0);
+    float s = -1, e = -1, retain = 0.6f;
+    ASSERT_EQ(m_engine.AddFile(m_dir.file("first.wav"), s, e, retain), 0);
+    s = -1, e = -1, retain = 0;
+    ASSERT_EQ(m_engine.AddFile(m_dir.file("second.wav"), s, e, retain), 0);
+    m_engine.FinishDestAudioFile();
+    const Decoded d = decode(m_dir.file("joined.wav"), 1);
+    EXPECT_NEAR(static_cast<double>(d.frames()), 3.4 * 44100, 50);
+    EXPECT_NEAR(peakPercentBetween(d, 44100, 0.05, 1.35), 50.0, 0.5) << "the first source alone";
+    EXPECT_LE(peakPercentBetween(d, 44100, 1.45, 1.95), 75.5) << "both at 75 %";
+    EXPECT_NEAR(peakPercentBetween(d, 44100, 2.05, 2.35), 50.0, 0.5) << "the second source after the mix";
+    EXPECT_NEAR(peakPercentBetween(d, 44100, 2.45, 3.35), 50.0, 0.5);
+}
+
 TEST_F(CopyEngine, JoinsIntoAWmaDestinationAndWritesItsPendingTailAtFinish) {
     auto f = std::make_shared<AudioFormat>();
     int32_t spare = 0;
@@ -341,7 +376,9 @@ TEST_F(CopyEngine, JoinsIntoAWmaDestinationAndWritesItsPendingTailAtFinish) {
     EXPECT_NEAR(m_engine.DestinationDuration(), 3.5, 0.01);
     const Decoded d = decode(m_dir.file("joined.wma"), 1);
     EXPECT_NEAR(static_cast<double>(d.frames()), 3.5 * 22050, 2048 + 1152);
-    EXPECT_NEAR(d.peakPercent(), 50.0, 6.0);
+    // The tone's own level before the overlap; where the two tones meet, both play at MixVolume (75 %).
+    EXPECT_NEAR(peakPercentBetween(d, 22050, 0.2, 1.2), 50.0, 6.0);
+    EXPECT_LE(d.peakPercent(), 75.0 + 6.0);
     EXPECT_EQ(filesIn(m_dir.path()), 4u) << "no temporary file left";
 }
 
@@ -384,6 +421,33 @@ TEST_F(CopyEngine, ReadsToTheRealEndWhenTheHeaderUnderstatesTheLength) {
     ASSERT_EQ(copy("vbr.mp3", "whole.wav", wavFormat(44100, 2)), 0);
     EXPECT_NEAR(static_cast<double>(decode(m_dir.file("whole.wav"), 2).frames()), static_cast<double>(real),
                 2);
+}
+
+// The tail retained for the next source is the source's real last seconds, not the last seconds of the
+// length its header gives: 2 s of overlap, not all that lies past the header's end.
+TEST_F(CopyEngine, RetainsTheRealLastSecondsWhenTheHeaderUnderstatesTheLength) {
+    // Loud noise, then silence: the length is estimated from the loud first frames.
+    ASSERT_TRUE(
+        run("ffmpeg -v error -nostdin -y -f lavfi -i anoisesrc=d=1:a=0.9 -f lavfi -i "
+            "anullsrc=r=44100:cl=stereo:d=9 -filter_complex '[0][1]concat=n=2:v=0:a=1' -ar 44100 -ac 2 "
+            "-c:a libmp3lame -q:a 0 -write_xing 0 " +
+            quote(m_dir.file("vbr.mp3"))));
+    const double real = static_cast<double>(decode(m_dir.file("vbr.mp3"), 2).frames()) / 44100;
+    ASSERT_LT(probe(m_dir.file("vbr.mp3")).duration, real - 4) << "the header understates the length";
+    writeToneWav(m_dir.file("ten.wav"), {44100, 2, 10.0, 50.0});
+    auto f = wavFormat(44100, 2);
+    ASSERT_EQ(m_engine.CreateDestinationFile(m_dir.file("joined.wav"), f), 0);
+    float s = -1, e = -1, retain = 2;
+    ASSERT_EQ(m_engine.AddFile(m_dir.file("vbr.mp3"), s, e, retain), 0);
+    EXPECT_NEAR(m_engine.DestinationDuration(), real - 2, 0.01);
+    s = -1, e = -1, retain = 0;
+    ASSERT_EQ(m_engine.AddFile(m_dir.file("ten.wav"), s, e, retain), 0);
+    m_engine.FinishDestAudioFile();
+    const Decoded d = decode(m_dir.file("joined.wav"), 2);
+    EXPECT_NEAR(static_cast<double>(d.frames()) / 44100, real + 10 - 2, 0.01);
+    // The tone at MixVolume over the silent tail for 2 s, then at its own level.
+    EXPECT_NEAR(peakPercentBetween(d, 44100, real - 1.95, real - 0.05), 37.5, 0.5);
+    EXPECT_NEAR(peakPercentBetween(d, 44100, real + 0.05, real + 7.95), 50.0, 0.5);
 }
 
 } // namespace

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,6 +312,37 @@ TEST_F(DatabaseFunctions, CompactionKeepsTheOldFileAsTheNextNumberedBackup) {
     DatabaseInfo info;
     ASSERT_EQ(ReadDatabaseInfo(path, info, false, ""), 0);
     EXPECT_EQ(info.Description, "Station");
+}
+
+// The compacted file takes the place of the database and so its mode; the backup keeps its own. The umask
+// would give neither of these modes to a new file.
+TEST_F(DatabaseFunctions, CompactionKeepsTheDatabasesMode) {
+    struct Umask {
+        mode_t old;
+        ~Umask() { ::umask(old); }
+    } restore{::umask(027)};
+    struct Case {
+        const char* name;
+        fs::perms mode;
+        bool damaged;
+    } cases[] = {
+        {"shared with the group", static_cast<fs::perms>(0664), false},
+        {"readable by all", static_cast<fs::perms>(0644), false},
+        {"damaged and repaired", static_cast<fs::perms>(0664), true},
+    };
+    for (const auto& c : cases) {
+        const std::string path = m_folder.file("Station.mdb");
+        station::make(path, 14, 2.605, "Station");
+        if (c.damaged) {
+            station::damage(path);
+        }
+        fs::permissions(path, c.mode, fs::perm_options::replace);
+        ASSERT_TRUE(CompactRepairDatabase(path, nullptr, "", true)) << c.name;
+        EXPECT_EQ(fs::status(path).permissions(), c.mode) << c.name;
+        EXPECT_EQ(fs::status(m_folder.file("Station-0001.BAK")).permissions(), c.mode) << c.name;
+        fs::remove(path);
+        fs::remove(m_folder.file("Station-0001.BAK"));
+    }
 }
 
 TEST_F(DatabaseFunctions, CompactionRepairsADamagedFileWhenAsked) {

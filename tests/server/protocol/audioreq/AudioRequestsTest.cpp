@@ -1,12 +1,14 @@
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/TempSibling.h"
 #include "platform/playout/AudioSettings.h"
+#include "platform/playout/ClipdeckInterface.h"
 #include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutSqlite.h"
 #include "platform/utility/LinuxFolders.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
@@ -27,6 +29,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -675,6 +678,28 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
                                audiotest::quote(vorbis)));
     const std::string other = readFileBytes(vorbis);
     const std::string opusBytes = readFileBytes(opus);
+    // A chain of two Vorbis streams, 1.5 s mono at 22,050 Hz and 2.5 s stereo at 44,100 Hz, cut by page: the
+    // second stream's header page (its page 1) left out, or a page from its middle.
+    const std::string shortWav = f.station.root() + "/short.wav";
+    const std::string longWav = f.station.root() + "/long.wav";
+    audiotest::writeToneWav(shortWav, {22050, 1, 1.5, 50.0});
+    audiotest::writeToneWav(longWav, {44100, 2, 2.5, 50.0, 660.0});
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(shortWav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const std::string firstPart = readFileBytes(vorbis);
+    ASSERT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(longWav) + " -c:a libvorbis " +
+                               audiotest::quote(vorbis)));
+    const auto second = audiotest::oggPages(readFileBytes(vorbis));
+    ASSERT_GE(second.size(), 5u);
+    const auto pagesOfSecond = [&](std::vector<size_t> left) {
+        std::string bytes;
+        for (size_t i = 0; i < second.size(); ++i) {
+            if (std::find(left.begin(), left.end(), i) == left.end()) {
+                bytes += second[i];
+            }
+        }
+        return bytes;
+    };
     // The header of a file that declares no samples at all.
     std::string empty = wavBytes.substr(0, 44);
     empty.replace(40, 4, std::string(4, '\0'));
@@ -692,9 +717,12 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
         {"a chained Ogg whose codec changes", vorbisBytes + opusBytes + vorbisBytes, false},
         {"a chained Ogg whose second part lacks its first page",
          vorbisBytes + other.substr(other.find("OggS", 4)), false},
+        {"a chained Vorbis whose second stream lacks its header page", firstPart + pagesOfSecond({1}), false},
+        {"a chained Vorbis whose second stream lacks a middle page", firstPart + pagesOfSecond({3}), false},
         {"a whole WAV", wavBytes, true},
         {"a whole MP3", mp3Bytes, true},
         {"a whole WMA", wmaBytes, true},
+        {"a whole chain of Vorbis streams at two rates", firstPart + pagesOfSecond({}), true},
     };
     for (const auto& c : cases) {
         const std::string before = readFileBytes(audio);
@@ -808,6 +836,50 @@ TEST_F(AudioRequests, EditingNeedsTheRightAndAValidReference) {
               "0");
     reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "99999"}}));
     EXPECT_EQ(reply->value("reason"), "Invalid Harddisk Reference");
+}
+
+// An audio store that cannot be written: SQLite refuses the save as it refuses any write to a read-only
+// database, and the request is answered as a failed save, its reason in the history. The tests run as
+// root, whom file modes do not stop, so the store's own connection is made read-only (query_only) instead.
+TEST_F(AudioRequests, ASaveTheAudioStoreRefusesIsAnsweredAndRecorded) {
+    const std::string audio = makeItem("512", 3, 1, 2);
+    const std::string before = readFileBytes(audio);
+    PlayoutDatabase& store = *gPlayoutAudio->Clipdeck()->index();
+    struct Writable {
+        PlayoutDatabase& store;
+        ~Writable() { store.exec("PRAGMA query_only = OFF"); }
+    } writableAgain{store};
+    store.exec("PRAGMA query_only = ON");
+
+    auto reply = ask("HUBC_NEWAUDIO",
+                     ProtocolClient::quotedParams(
+                         {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Not saved"}})},
+                          {"infolevel", "1"},
+                          {"hdref", "512"},
+                          {"modified", "2024-01-01 00:00:00"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_HDREFUNAVAIL");
+    EXPECT_EQ(reply->value("hdref"), "512");
+    EXPECT_EQ(reply->value("reason"), "Failed to save the HD Item information");
+    ASSERT_FALSE(f.events.seen.empty());
+    const std::string row = f.events.seen.back();
+    EXPECT_EQ(
+        row.rfind("ClipdeckOperation 0 0 Failed to save changes to HD Item 512. The audio store failed: ", 0),
+        0u)
+        << row;
+    EXPECT_NE(row.find("attempt to write a readonly database"), std::string::npos) << row;
+    EXPECT_EQ(gPlayoutAudio->GetHDItem("512", 1)->Title, "Test 512");
+    // Nothing was announced: the data port takes no upload.
+    EXPECT_FALSE(put("512", readFileBytes(audio)).connected);
+    EXPECT_TRUE(readFileBytes(audio) == before);
+
+    // Deleting writes the store too: it deletes nothing and says so.
+    reply = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "512"}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_HDITEMDELETED");
+    EXPECT_EQ(reply->value("result"), "0");
+    EXPECT_TRUE(gPlayoutAudio->GetHDItem("512", 1));
+    EXPECT_TRUE(fs::exists(audio));
 }
 
 TEST_F(AudioRequests, ValidityWalksModifiedTimeAndNotes) {
