@@ -6,8 +6,10 @@
 //    their own 50 references (goal: at most 1.5 times).
 // Both sides run interleaved in one process, the order swapped every repetition, timed the same way; the
 // medians of both sides and min, median and max of each ratio printed. Checked once a run, failing the
-// program on a mismatch: the pre-seed writes as many files of the same sizes as the direct calls; the second
-// pass and the passes of the third part write none.
+// program on a mismatch: the pre-seed writes each item's three compressed parts at the sizes the direct calls
+// wrote them, and beside them the item's points file (docs/protocol.md, "The audio cache") holding the points
+// it cut at, which a direct call has no place to write; the second pass and the passes of the third part
+// write none.
 // Usage: preseed_bench [repetitions] (the third part runs twice as many)
 #include "bench/BenchRatio.h"
 #include "platform/audio/AudioFormat.h"
@@ -30,9 +32,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,13 +61,29 @@ Snapshot snapshot(const std::string& folder) {
     return files;
 }
 
-std::vector<uintmax_t> sizesOf(const Snapshot& files) {
-    std::vector<uintmax_t> sizes;
+std::map<std::string, uintmax_t> sizesByName(const Snapshot& files) {
+    std::map<std::string, uintmax_t> sizes;
     for (const auto& file : files) {
-        sizes.push_back(std::get<1>(file));
+        sizes.emplace(std::get<0>(file), std::get<1>(file));
     }
-    std::sort(sizes.begin(), sizes.end());
     return sizes;
+}
+
+constexpr const char* kPointsExtension = ".points";
+constexpr const char* kParts[] = {"", "_intro", "_extro"};
+
+// The points a points file holds, when it holds one line "intro=<seconds> extro=<seconds>".
+std::optional<std::pair<double, double>> pointsIn(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    double intro = 0;
+    double extro = 0;
+    char rest = 0;
+    if (std::sscanf(line.c_str(), "intro=%lf extro=%lf%c", &intro, &extro, &rest) != 2) {
+        return std::nullopt;
+    }
+    return std::make_pair(intro, extro);
 }
 
 struct Silent : MessageBoxPresenter {
@@ -166,11 +188,39 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (r == 0) {
-            const Snapshot directFiles = snapshot(direct.path());
-            bench::check(!directFiles.empty() && sizesOf(afterFirst) == sizesOf(directFiles),
-                         "the pre-seed wrote " + std::to_string(afterFirst.size()) +
-                             " files of the sizes the direct calls wrote (" +
-                             std::to_string(directFiles.size()) + ")");
+            // Item i's parts are "<i><part>.wma" from the direct calls and "<title><part><ext>" in the cache.
+            const auto directSizes = sizesByName(snapshot(direct.path()));
+            const auto cacheSizes = sizesByName(afterFirst);
+            std::string cacheExtension;
+            for (const auto& [name, size] : cacheSizes) {
+                const std::string ext = std::filesystem::path(name).extension().string();
+                if (ext != kPointsExtension) {
+                    cacheExtension = ext;
+                }
+            }
+            size_t sameParts = 0;
+            size_t rightPoints = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                const std::string title = std::filesystem::path(items[i].source).stem().string();
+                for (const char* part : kParts) {
+                    const auto ours = cacheSizes.find(title + part + cacheExtension);
+                    const auto theirs = directSizes.find(std::to_string(i) + part + ".wma");
+                    sameParts += ours != cacheSizes.end() && theirs != directSizes.end() &&
+                                 ours->second == theirs->second;
+                }
+                const auto points = pointsIn(f.settings->CacheFolder + "/" + title + kPointsExtension);
+                rightPoints += points && points->first == items[i].intro && points->second == items[i].extro;
+            }
+            const size_t parts = items.size() * std::size(kParts);
+            bench::check(directSizes.size() == parts && sameParts == parts,
+                         "the pre-seed wrote " + std::to_string(sameParts) + " of the " +
+                             std::to_string(parts) + " parts at the sizes the direct calls wrote them (" +
+                             std::to_string(directSizes.size()) + " files)");
+            bench::check(rightPoints == items.size() && afterFirst.size() == parts + items.size(),
+                         "beside them " + std::to_string(rightPoints) + " of the " +
+                             std::to_string(items.size()) + " items' points files hold the item's points; " +
+                             std::to_string(afterFirst.size()) + " files in all, for " +
+                             std::to_string(parts + items.size()));
             bench::check(afterSecond == afterFirst, "the second pass wrote no file");
         }
         std::printf("repetition %d (%s first): direct %.3f s, pre-seed %.3f s, second pass %.4f s\n", r + 1,
