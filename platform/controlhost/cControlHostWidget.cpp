@@ -528,8 +528,15 @@ bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
         const char letter = static_cast<char>('a' + (key->key() - Qt::Key_A));
         activate = m_control->AccessKeys().find(letter) != std::string::npos;
     } else if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        // A focused push button takes Enter itself; a check box or option button does not.
-        activate = m_extender->Default && !qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // A focused push button, or a focused button-like control, takes Enter itself; a check box or option
+        // button does not.
+        QWidget* focus = QApplication::focusWidget();
+        auto* focusedHost = qobject_cast<cControlHostWidget*>(focus);
+        if (focusedHost && focusedHost->Control().ButtonLike()) {
+            activate = focusedHost == this;
+        } else {
+            activate = m_extender->Default && !qobject_cast<QPushButton*>(focus);
+        }
     } else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Escape) {
         activate = m_extender->Cancel;
     }

@@ -80,12 +80,10 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner)
     cmdOk->setObjectName("cmdOk");
     cmdOk->setGeometry(px(2160), px(1620), px(1155), px(375));
     cmdOk->setDefault(true);
-    cmdOk->setAutoDefault(true);
 
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(px(120), px(1620), px(1155), px(375));
-    cmdCancel->setAutoDefault(false);
 
     setTabOrder(Text1, cmdCancel);
     setTabOrder(cmdCancel, cmdOk);

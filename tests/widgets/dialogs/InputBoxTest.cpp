@@ -71,6 +71,26 @@ TEST_F(InputBoxTest, TheTextIsSelectedWholeSoTypingReplacesTheDefault) {
     EXPECT_EQ(asked.answer, "new");
 }
 
+// Enter presses the button that has the focus, and the default button (OK) from the text box: Cancel taking
+// the focus by Tab and then Enter cancels.
+TEST_F(InputBoxTest, EnterPressesTheFocusedButtonAndOkFromTheText) {
+    const struct {
+        const char* focused;
+        int32_t result;
+        std::string answer;
+    } cases[] = {{"Text1", 0, "typed"}, {"cmdCancel", -1, ""}, {"cmdOk", 0, "typed"}};
+    for (const auto& c : cases) {
+        const auto asked = Ask([&c](frmGoodInputBox* b) {
+            QTest::keyClicks(b->Text1, "typed");
+            ASSERT_TRUE(TabTo(b, b->findChild<QWidget*>(c.focused))) << c.focused;
+            PressKeys(b, {Qt::Key_Return});
+            EXPECT_FALSE(b->isVisible()) << c.focused;
+        });
+        EXPECT_EQ(asked.result, c.result) << c.focused;
+        EXPECT_EQ(asked.answer, c.answer) << c.focused;
+    }
+}
+
 TEST_F(InputBoxTest, MaxLengthLimitsTypingOnly) {
     const struct {
         int32_t maxLength;

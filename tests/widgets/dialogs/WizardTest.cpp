@@ -638,6 +638,27 @@ TEST_F(WizardWindowTest, SkipBoxClickedStoresItsStateAndEnterOnItPressesNext) {
     EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1) << "Enter left the box alone";
 }
 
+// Enter presses the wizard's button that has the focus: Cancel reached by Tab ends the wizard as cancelled
+// and Back goes back, where Enter from the host's box is Next's.
+TEST_F(WizardWindowTest, EnterPressesTheFocusedButton) {
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Take();
+    ASSERT_TRUE(TabTo(&Dialog, Button("cmdCancel")));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Finished True"}));
+    EXPECT_EQ(Wizard->CurrentPage().get(), Page.get());
+    ASSERT_TRUE(TabTo(&Dialog, Button("cmdBack")));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 0 1"}));
+    ASSERT_TRUE(TabTo(&Dialog, Button("cmdNext")));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 7 0"}));
+    ASSERT_TRUE(TabTo(&Dialog, Edit));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
+}
+
 // The gold of the design pictures as the screen shows it (256 colours, smoothed when scaled).
 bool gold(QColor colour) {
     return colour.red() > 200 && colour.green() > 140 && colour.blue() < 110;
