@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace krWidgets3 {
@@ -519,6 +520,7 @@ void uPanel3::Show() {
 void uPanel3::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const auto keep = KeepAlive();
     if (m_style == p3sButton) {
+        m_pressedByMouse = true;
         m_value = 1;
         m_events.PressedDown.RaiseGuarded();
         UpdateDisplay();
@@ -535,12 +537,24 @@ void uPanel3::MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
 void uPanel3::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const auto keep = KeepAlive();
     if (m_style == p3sButton) {
+        m_pressedByMouse = false;
         m_value = 0;
         m_events.ReleasedUp.RaiseGuarded();
         UpdateDisplay();
     }
     auto fx = static_cast<float>(x), fy = static_cast<float>(y);
     m_events.MouseUp.RaiseGuarded(button, shift, fx, fy);
+}
+
+// A push button pressed by the mouse comes up, as at a release outside it, without the mouse event.
+void uPanel3::CancelMode() {
+    if (!std::exchange(m_pressedByMouse, false) || m_style != p3sButton) {
+        return;
+    }
+    const auto keep = KeepAlive();
+    m_value = 0;
+    m_events.ReleasedUp.RaiseGuarded();
+    UpdateDisplay();
 }
 
 void uPanel3::Click() {

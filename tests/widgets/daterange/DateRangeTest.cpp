@@ -227,7 +227,7 @@ TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
     EXPECT_FALSE(Calendar()->isVisible());
     EXPECT_FALSE(Part<QPushButton>("chkStartDate")->isChecked());
     EXPECT_EQ(Host->height(), 1065 / 15);
-    EXPECT_FALSE(Host->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget(), Other) << "the focus goes on to the next Tab stop";
 
     Other->setFocus();
     QApplication::processEvents();
@@ -242,6 +242,19 @@ TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(Calendar()->isVisible());
     EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+}
+
+// The picker's boxes are its Tab stops, the host widget none of its own: Tab from the box before it lands in
+// its start date box, Shift+Tab from there goes back, and the host's SetFocus gives that box the focus.
+TEST_F(DateRangeWindowTest, TabReachesTheStartDateBoxWithoutAStopBeforeIt) {
+    Other->setFocus();
+    PressKeys(Form.get(), {Qt::Key_Tab});
+    EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>("txtStartDate"));
+    QTest::keyClick(Form->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Other);
+    Host->Extender()->SetFocus();
+    EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>("txtStartDate"));
+    EXPECT_EQ(Host->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox) {
