@@ -481,6 +481,31 @@ TEST_F(DateRangeWindowTest, TheCalendarOpenedBeforeShowFitsTheShownControl) {
     ExpectWholeDays();
 }
 
+// Sized by the host before its window shows, the picker keeps that width through a taller frame font or
+// caption given before the show: the rows move down under the caption and end at the host's right edge.
+TEST_F(DateRangeWindowTest, ATallerCaptionBeforeShowKeepsTheWidthTheHostGave) {
+    TextFont large;
+    large.Name = "Arial";
+    large.Size = 16;
+    for (const bool byCaption : {false, true}) {
+        SCOPED_TRACE(byCaption ? "caption" : "frame font");
+        Build(QApplication::font(), 400);
+        if (byCaption) {
+            Picker->SetFrameFont(cStdFont::New(large));
+            Picker->LetCaption("Date and Time Range of the Whole Week:");
+        } else {
+            Picker->SetFrameFont(cStdFont::New(large));
+        }
+        Show();
+        QApplication::processEvents();
+        EXPECT_EQ(Host->width(), 400);
+        EXPECT_EQ(Part<QGroupBox>("fraRange")->width(), 400);
+        EXPECT_EQ(Part<QLineEdit>("txtEndMinutes")->geometry().right(), 400 - 120 / 15 - 1);
+        EXPECT_GT(Part<QPushButton>("chkStartDate")->y(), 270 / 15) << "the rows moved under the caption";
+        EXPECT_EQ(Host->height(), Part<QGroupBox>("fraRange")->height());
+    }
+}
+
 // The darkest pixel of a part's inside, as the screen shows it.
 int darkestInside(QWidget* part) {
     const QImage image = ScreenPixels(part);
