@@ -87,6 +87,11 @@ const cPropertyTable<uPanel3>& uPanel3::Properties() {
             .ByName(&uPanel3::LetDisplayUnPressedBevel),
         P::Access("OleDropMode", &uPanel3::OLEDropMode, vbOLEDropManual).Let(&uPanel3::LetOLEDropMode),
         P::Access("Enabled", &uPanel3::Enabled, true).Let(&uPanel3::LetEnabled).NoNew(),
+        // By name only: the panel keeps no pointer in the bag.
+        P::Access("MousePointer", &uPanel3::MousePointer, 0)
+            .Let(&uPanel3::LetMousePointer)
+            .With(pfNotStored)
+            .NoNew(),
     };
     return table;
 }
@@ -321,7 +326,8 @@ void uPanel3::LetDisplayUnPressedBevel(bool value) {
         return;
     }
     m_displayUnPressedBevel = value;
-    if (m_value == 0) {
+    // Every value but 1 shows the unpressed look.
+    if (m_value != 1) {
         UpdateDisplay();
     }
     PropertyChanged("DisplayUnPressedBevel");
