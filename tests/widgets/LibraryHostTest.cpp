@@ -153,7 +153,8 @@ TEST_F(LibraryHostTest, AHostReachesEveryMemberOfTheRendererInterface) {
     const RasterImage nothing(100, 60, kUntouched);
     const RasterImage largeOuter = drawn([&](RasterImage& i) { renderer->DrawLargeOuterBox(i, box, kFill); });
     const RasterImage largeInner = drawn([&](RasterImage& i) { renderer->DrawLargeInnerBox(i, box, kFill); });
-    const RasterImage curvedOuter = drawn([&](RasterImage& i) { renderer->DrawCurvedOuterBox(i, box, kFill); });
+    const RasterImage curvedOuter =
+        drawn([&](RasterImage& i) { renderer->DrawCurvedOuterBox(i, box, kFill); });
     const RasterImage smallInner = drawn([&](RasterImage& i) { renderer->DrawSmallInnerBox(i, box, kFill); });
     ASSERT_FALSE(largeOuter == curvedOuter);
     ASSERT_FALSE(largeInner == smallInner);

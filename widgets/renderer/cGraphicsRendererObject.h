@@ -46,7 +46,8 @@ public:
     void LetBlueCustomFactor(float& value) override;
     void UsePresetFactors(int32_t ColourPreset) override;
     enGraCtlPresetCols ColourSet() override;
-    void ProcessPicture(const RasterImage* SourceDC, RasterImage* DestDC, int32_t Width, int32_t Height) override;
+    void ProcessPicture(const RasterImage* SourceDC, RasterImage* DestDC, int32_t Width,
+                        int32_t Height) override;
     bool RaiseEvents() override;
     void LetRaiseEvents(bool value) override;
     ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() override;
