@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace krWidgets3;
@@ -230,10 +231,12 @@ TEST_F(DisabledControlsTest, AMenuOpenWhenTheClockStripIsDisabledChoosesNothing)
 // ---- A real drag, under an X server of the test's own
 // --------------------------------------------------------
 
-// Starts a drag of a text when pressed, as a list of voice links would.
+// Starts a drag of a text when pressed, as a list of voice links would; Started runs as the drag begins.
 class DragSource : public QWidget {
 public:
     using QWidget::QWidget;
+
+    std::function<void()> Started;
 
 protected:
     void mousePressEvent(QMouseEvent*) override {
@@ -241,6 +244,9 @@ protected:
         auto* data = new QMimeData;
         data->setText("voice link");
         drag->setMimeData(data);
+        if (Started) {
+            Started();
+        }
         drag->exec(Qt::CopyAction);
     }
 };
@@ -256,9 +262,9 @@ QStringList pointAt(QPoint global) {
     return {"mousemove", QString::number(global.x()), QString::number(global.y())};
 }
 
-// A drag from the middle of one widget to the middle of another: the press starts it, and the moves and the
-// release come from the drag's own event loop, a tenth of a second apart.
-void realDrag(QWidget* from, QWidget* to) {
+// A drag from the middle of the source to the middle of a widget: the press starts it, and the moves and the
+// release come from the drag's own event loop once it runs, a tenth of a second apart.
+void realDrag(DragSource* from, QWidget* to) {
     const QPoint start = from->mapToGlobal(from->rect().center());
     const QPoint end = to->mapToGlobal(to->rect().center());
     ASSERT_TRUE(xdotool(pointAt(start)));
@@ -281,9 +287,10 @@ void realDrag(QWidget* from, QWidget* to) {
         }
         ++*next;
     });
-    timer.start();
+    from->Started = [&timer] { timer.start(); };
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     EXPECT_TRUE(QTest::qWaitFor([next, &steps] { return *next > steps.size(); }, kPatienceMs));
+    from->Started = nullptr;
     QTest::qWait(100);
 }
 
