@@ -18,6 +18,8 @@ const char* standardDescription(int32_t number) {
         return "Object variable or With block variable not set";
     case ceCannotCreateObject:
         return "Cannot create object";
+    case ceWrongArguments:
+        return "Wrong number of arguments or invalid property assignment";
     }
     return "Application-defined or object-defined error";
 }

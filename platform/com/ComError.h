@@ -12,6 +12,7 @@ enum ComStandardError : int32_t {
     ceTypeMismatch = 13,
     ceObjectNotSet = 91,
     ceCannotCreateObject = 429,
+    ceWrongArguments = 450,
 };
 
 // The error that travels from an object to its caller: a number, the source ("<class>.<member>") and a

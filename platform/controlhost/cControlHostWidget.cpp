@@ -12,6 +12,7 @@
 #include "platform/utility/Twips.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -127,7 +129,7 @@ template <typename Notify> void deliver(Notify notify) {
 // The extender reads the widget's geometry and moves the widget.
 class cControlHostWidget::WidgetExtender : public cExtender {
 public:
-    explicit WidgetExtender(QWidget* widget) : m_widget(widget) {}
+    explicit WidgetExtender(cControlHostWidget* widget) : m_widget(widget) {}
     void sync() {
         Left = m_widget->x() * kTwipsPerPixel;
         Top = m_widget->y() * kTwipsPerPixel;
@@ -141,15 +143,10 @@ public:
                               twipsToPixels(height));
         sync();
     }
-    // A control that takes no focus (a disabled one) is not given it.
-    void SetFocus() override {
-        if (m_widget->focusPolicy() != Qt::NoFocus) {
-            m_widget->setFocus();
-        }
-    }
+    void SetFocus() override { m_widget->takeFocus(); }
 
 private:
-    QWidget* m_widget;
+    cControlHostWidget* m_widget;
 };
 
 // Qt's own push button in the widget's style.
@@ -310,13 +307,21 @@ void cControlHostWidget::SurfaceChanged() {
         setCursor(cursorOf(pointer));
     }
     setAcceptDrops(m_control->OLEDropMode() == vbOLEDropManual);
-    // A disabled control takes no focus, by Tab or click, and gives up the focus it has.
+    // A disabled control takes no focus, by Tab or click, and gives up the focus it (or a widget of its own)
+    // has.
     const bool enabled = m_control->Enabled();
-    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    if (!enabled && hasFocus()) {
-        focusNextChild();
-        if (hasFocus()) {
-            clearFocus();
+    updateFocusPolicy();
+    if (!enabled) {
+        passFocusOn();
+        // A press under way ends here, as a release outside would end it; the rest of it reaches nobody.
+        if (std::exchange(m_pressed, false)) {
+            m_pressEnded = true;
+            m_captureReleased = false;
+            m_outside = false;
+            m_doubleClicked = false;
+        }
+        if (m_menu) {
+            m_menu->close();
         }
     }
     // The pointer left while the control was disabled: enabled again, it hears of that leave (a hover
@@ -324,6 +329,64 @@ void cControlHostWidget::SurfaceChanged() {
     if (enabled && std::exchange(m_leftWhileDisabled, false)) {
         deliver([this] { m_control->MouseLeave(); });
     }
+}
+
+bool cControlHostWidget::hostsWidgets() const {
+    return std::any_of(children().begin(), children().end(), [](const QObject* child) {
+        return child->isWidgetType() && !static_cast<const QWidget*>(child)->isWindow();
+    });
+}
+
+void cControlHostWidget::updateFocusPolicy() {
+    setFocusPolicy(m_control->Enabled() && !hostsWidgets() ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void cControlHostWidget::childEvent(QChildEvent* event) {
+    QWidget::childEvent(event);
+    if (event->child()->isWidgetType() && (event->added() || event->removed())) {
+        updateFocusPolicy();
+    }
+}
+
+namespace {
+
+bool takesTab(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible() &&
+           !widget->focusProxy();
+}
+
+} // namespace
+
+// A control that takes no focus (a disabled one) is not given it.
+void cControlHostWidget::takeFocus() {
+    if (!m_control->Enabled()) {
+        return;
+    }
+    if (focusPolicy() != Qt::NoFocus) {
+        setFocus();
+        return;
+    }
+    for (QWidget* next = nextInFocusChain(); next != this && isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if (takesTab(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+void cControlHostWidget::passFocusOn() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus))) {
+        return;
+    }
+    for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+        if (!isAncestorOf(next) && next->window() == window() && takesTab(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    focus->clearFocus();
 }
 
 cExtender* cControlHostWidget::Extender() {
@@ -421,6 +484,8 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
+    m_pressed = true;
+    m_pressEnded = false;
     m_captureReleased = false;
     m_outside = false;
     m_doubleClicked = false;
@@ -429,7 +494,10 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!m_control->Enabled()) {
+    if (m_pressEnded && event->buttons() == Qt::NoButton) {
+        m_pressEnded = false;
+    }
+    if (!m_control->Enabled() || m_pressEnded) {
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -451,7 +519,13 @@ void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (!m_control->Enabled()) {
+    if (event->buttons() == Qt::NoButton) {
+        m_pressed = false;
+        if (std::exchange(m_pressEnded, false)) {
+            return;
+        }
+    }
+    if (!m_control->Enabled() || m_pressEnded) {
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -485,9 +559,10 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!m_control->Enabled()) {
+    if (!m_control->Enabled() || m_pressEnded) {
         return;
     }
+    m_pressed = true;
     // Qt delivers this in place of the second press: press, release, double click, release.
     if (event->button() == Qt::LeftButton) {
         m_doubleClicked = true;
@@ -528,8 +603,15 @@ bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
         const char letter = static_cast<char>('a' + (key->key() - Qt::Key_A));
         activate = m_control->AccessKeys().find(letter) != std::string::npos;
     } else if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        // A focused push button takes Enter itself; a check box or option button does not.
-        activate = m_extender->Default && !qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // A focused push button, or a focused button-like control, takes Enter itself; a check box or option
+        // button does not.
+        QWidget* focus = QApplication::focusWidget();
+        auto* focusedHost = qobject_cast<cControlHostWidget*>(focus);
+        if (focusedHost && focusedHost->Control().ButtonLike()) {
+            activate = focusedHost == this;
+        } else {
+            activate = m_extender->Default && !qobject_cast<QPushButton*>(focus);
+        }
     } else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Escape) {
         activate = m_extender->Cancel;
     }
@@ -607,8 +689,13 @@ bool cControlHostWidget::dragOver(QDropEvent* event, int16_t state) {
     return effect != vbDropEffectNone;
 }
 
+// A disabled control takes no drops, and hears nothing of a drag over it.
+bool cControlHostWidget::takesDrops() const {
+    return m_control->Enabled() && m_control->OLEDropMode() == vbOLEDropManual;
+}
+
 void cControlHostWidget::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_control->OLEDropMode() == vbOLEDropManual && dragOver(event, vbEnter)) {
+    if (takesDrops() && dragOver(event, vbEnter)) {
         event->accept();
     } else {
         event->ignore();
@@ -616,7 +703,7 @@ void cControlHostWidget::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void cControlHostWidget::dragMoveEvent(QDragMoveEvent* event) {
-    if (m_control->OLEDropMode() == vbOLEDropManual && dragOver(event, vbOver)) {
+    if (takesDrops() && dragOver(event, vbOver)) {
         event->accept();
     } else {
         event->ignore();
@@ -624,7 +711,7 @@ void cControlHostWidget::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void cControlHostWidget::dragLeaveEvent(QDragLeaveEvent*) {
-    if (m_control->OLEDropMode() == vbOLEDropManual) {
+    if (takesDrops()) {
         int32_t effect = vbDropEffectNone;
         const auto data = ComPtr<_DataObject>(MakeObject<cMimeDataObject>(nullptr));
         const QPoint p = mapFromGlobal(QCursor::pos());
@@ -634,7 +721,7 @@ void cControlHostWidget::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void cControlHostWidget::dropEvent(QDropEvent* event) {
-    if (m_control->OLEDropMode() != vbOLEDropManual) {
+    if (!takesDrops()) {
         event->ignore();
         return;
     }
@@ -665,6 +752,7 @@ void cControlHostWidget::PopupMenu(const std::vector<cMenuEntry>& entries, int32
         actions.push_back(action);
     }
     const QPointer<cControlHostWidget> self(this);
+    m_menu = &menu;
     QAction* picked = menu.exec(mapToGlobal(QPoint(x, y)));
     if (!self || !picked || !chosen) {
         return;

@@ -9,16 +9,20 @@
 #include "platform/controlhost/cExtender.h"
 #include "platform/raster/QtTextEngine.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class QMenu;
 class cDrawnControl;
 class cPropertyBag;
 
 // Hosts one drawn control in a real window: hands it its size, paint, mouse, key, focus and drop
-// notifications, shows its surface and honours its enabled state (no focus, no mouse or key notifications),
-// pointer, icon and drop mode. The extender's positions are twips (15 to the pixel).
+// notifications, shows its surface and honours its enabled state (no focus, no mouse, key or drop
+// notifications, and a disable ends a press under way), pointer, icon and drop mode. A control made of
+// widgets of its own (placed in HostWidget) is no Tab stop itself: its widgets are. The extender's positions
+// are twips (15 to the pixel).
 class cControlHostWidget : public QWidget, public cControlSite, public cButtonSite {
     Q_OBJECT
 public:
@@ -80,6 +84,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void childEvent(QChildEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -91,6 +96,14 @@ private:
 
     void attach();
     bool dragOver(QDropEvent* event, int16_t state);
+    bool takesDrops() const;
+    void updateFocusPolicy();
+    // The control's widgets, where it placed any in this one.
+    bool hostsWidgets() const;
+    // Gives the focus to the control, or to its first widget that takes Tab.
+    void takeFocus();
+    // The focus leaves the control and its widgets for the next Tab stop outside them.
+    void passFocusOn();
 
     ComPtr<IDrawnControl> m_object;
     std::unique_ptr<cDrawnControl> m_owned;
@@ -112,4 +125,10 @@ private:
     bool m_focusReported = false;
     // The pointer left a disabled control, which hears of it once enabled.
     bool m_leftWhileDisabled = false;
+    // A press reached the control and not every button is up again.
+    bool m_pressed = false;
+    // A disable ended that press: what is left of it (moves, the release) reaches nobody.
+    bool m_pressEnded = false;
+    // The control's popup menu while it is open.
+    QPointer<QMenu> m_menu;
 };

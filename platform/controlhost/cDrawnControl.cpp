@@ -39,8 +39,12 @@ void cDrawnControl::SetSizeTwips(double width, double height) {
 }
 
 void cDrawnControl::SetEnabled(bool enabled) {
+    const bool disabled = m_enabled && !enabled;
     m_enabled = enabled;
     surfaceChanged();
+    if (disabled) {
+        CancelMode();
+    }
 }
 
 void cDrawnControl::SetBackColour(int32_t colour) {

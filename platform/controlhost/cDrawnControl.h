@@ -58,9 +58,12 @@ public:
     // Resize before this returns, whether the control is shown or not.
     void SetSizeTwips(double width, double height);
 
-    // What the surface keeps besides its pixels; the container honours them (a disabled surface gets no mouse
-    // or key notifications, the pointer and icon show over it, drops reach it in manual drop mode).
+    // What the surface keeps besides its pixels; the container honours them (a disabled surface gets no
+    // mouse, key or drop notifications, the pointer and icon show over it, drops reach it in manual drop
+    // mode).
     bool Enabled() const { return m_enabled; }
+    // A disable ends the gesture under way: the container drops what is left of it and the control runs
+    // CancelMode.
     void SetEnabled(bool enabled);
     // An OLE colour; system colours are translated when the surface is filled.
     int32_t BackColour() const { return m_backColour; }
@@ -102,6 +105,9 @@ public:
     virtual void AccessKeyPress() {}
     virtual void GotFocus() {}
     virtual void LostFocus() {}
+    // The control was disabled: a press, drag or menu of its own under way ends as a release outside would
+    // end it, with no mouse event, so that it is in its normal state when it is enabled again.
+    virtual void CancelMode() {}
     // Drags over and drops onto the surface, in manual drop mode; X and Y in the surface's pixels.
     virtual void OLEDragOver(const ComPtr<_DataObject>&, int32_t&, int16_t, int16_t, float, float, int16_t) {}
     virtual void OLEDragDrop(const ComPtr<_DataObject>&, int32_t&, int16_t, int16_t, float, float) {}

@@ -1,6 +1,31 @@
 #include "platform/raster/TextEngine.h"
 
+#include <QString>
+
 #include <vector>
+
+namespace {
+
+// The dots continue the text in the direction of its last strong character: after right-to-left text a
+// right-to-left mark keeps them at its reading end (the left), where they would otherwise take the line's
+// left-to-right direction and stand at the text's reading start.
+std::string dotsAfter(const std::string& head) {
+    const QString text = QString::fromStdString(head);
+    for (auto it = text.crbegin(); it != text.crend(); ++it) {
+        switch (it->direction()) {
+        case QChar::DirL:
+            return "...";
+        case QChar::DirR:
+        case QChar::DirAL:
+            return "...\xE2\x80\x8F";
+        default:
+            break;
+        }
+    }
+    return "...";
+}
+
+} // namespace
 
 std::string TextEngine::Elided(const TextFont& font, const std::string& text, int32_t width) {
     if (Measure(font, text).Width <= width) {
@@ -18,7 +43,7 @@ std::string TextEngine::Elided(const TextFont& font, const std::string& text, in
         while (!head.empty() && head.back() == ' ') {
             head.pop_back();
         }
-        return head + "...";
+        return head + dotsAfter(head);
     };
     // The longest head that fits: a head's width grows with its length.
     size_t low = 0;

@@ -38,7 +38,8 @@ public:
                       const std::string& text, bool prefix = false, const tyRECT* clip = nullptr) = 0;
 
     // The line as it fits in width: whole, or as many whole characters as fit followed by "..." (blanks
-    // before the dots dropped); "..." alone when not one character fits.
+    // before the dots dropped, and a right-to-left mark after them where the kept text ends right to left);
+    // "..." alone when not one character fits.
     std::string Elided(const TextFont& font, const std::string& text, int32_t width);
 
     // The text without its prefix marks; underlined := index (in characters) of the marked character, or -1.

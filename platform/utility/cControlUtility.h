@@ -1,5 +1,6 @@
 #pragma once
 
+class QAbstractButton;
 class QAbstractItemView;
 class QLineEdit;
 class QModelIndex;
@@ -13,6 +14,9 @@ public:
     void EnableControl(QWidget* control, bool enabled);
     // Called after a row is added to a list: fits the columns to their contents.
     void AdjustListView(QAbstractItemView* listView, const QModelIndex& newRow);
+    // Enter and Return click the button while it has the focus, as they click a focused push button: a tool
+    // button would leave them to the dialog's default button.
+    void ClickOnEnter(QAbstractButton* button);
 };
 
 extern thread_local cControlUtility ControlUtility;

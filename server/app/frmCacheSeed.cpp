@@ -69,7 +69,6 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
         auto* browse = new QPushButton("...", panel);
         browse->setObjectName(buttonName);
         browse->setFont(plain);
-        browse->setAutoDefault(false);
         browse->setGeometry(px(3480), px(top - 30), px(390), px(330));
         return browse;
     };
@@ -84,7 +83,6 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
     auto* calc = new QPushButton("Calculate Required Disk Space", panel);
     calc->setObjectName("cmdCalcDiskSpace");
     calc->setFont(plain);
-    calc->setAutoDefault(false);
     calc->setGeometry(px(120), px(1440), px(3750), px(400));
     connect(calc, &QPushButton::clicked, this, [this] { cmdCalcDiskSpace_Click(); });
 
@@ -95,7 +93,6 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
     connect(ok, &QPushButton::clicked, this, [this] { cmdSeed_Click(); });
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cmdClose");
-    cancel->setAutoDefault(false);
     cancel->setGeometry(px(2820), px(2160), px(1260), px(375));
     connect(cancel, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
 }

@@ -177,7 +177,6 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(tw(5640, 4200, 1215, 375));
-    cmdCancel->setAutoDefault(false);
     connect(cmdOK, &QPushButton::clicked, this, &frmHUBServerSettings::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmHUBServerSettings::cmdCancel_Click);
 
@@ -271,6 +270,7 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
         button->setGeometry(tw(6060, 585, 315, 315));
         button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         button->setAutoRaise(true);
+        ControlUtility.ClickOnEnter(button);
     };
 
     auto* fraDownloadFormats = new QGroupBox("Download Format:", page);

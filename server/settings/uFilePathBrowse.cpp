@@ -41,6 +41,7 @@ uFilePathBrowse::uFilePathBrowse(QWidget* parent)
     m_cmdBrowse->setGeometry(Pixels(3420), Pixels(420), Pixels(345), Pixels(330));
     m_cmdBrowse->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     m_cmdBrowse->setAutoRaise(false);
+    ControlUtility.ClickOnEnter(m_cmdBrowse);
     m_lblCaption->setText("Please enter a filename");
     m_lblCaption->adjustSize();
     setAutoFillBackground(true);

@@ -1,5 +1,7 @@
 #include "tests/support/RealWindow.h"
 
+#include "tests/support/Patience.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
@@ -26,6 +28,28 @@ void RealDoubleClick(QWidget* widget, QPoint at) {
     QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                        inWindow(widget, at));
     QApplication::processEvents();
+}
+
+void PressKeys(QWidget* window, std::initializer_list<Qt::Key> keys) {
+    for (const Qt::Key key : keys) {
+        QTest::keyClick(window->window()->windowHandle(), key);
+        QApplication::processEvents();
+    }
+}
+
+bool TabTo(QWidget* window, QWidget* target) {
+    window = window->window();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, kPatienceMs)) {
+            return false;
+        }
+    }
+    // A window's Tab chain is far shorter than this.
+    for (int tabs = 0; tabs < 64 && QApplication::focusWidget() != target; ++tabs) {
+        PressKeys(window, {Qt::Key_Tab});
+    }
+    return QApplication::focusWidget() == target;
 }
 
 QImage ScreenPixels(QWidget* widget) {

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <Qt>
+
+#include <initializer_list>
 
 class QWidget;
 
@@ -13,6 +16,11 @@ class QWidget;
 // the offscreen platform. (QTest's widget overload of mouseDClick sends the double-click event alone.)
 void RealClick(QWidget* widget, QPoint at);
 void RealDoubleClick(QWidget* widget, QPoint at);
+
+// Keys as the keyboard gives them: through the window to whatever has the focus in it.
+void PressKeys(QWidget* window, std::initializer_list<Qt::Key> keys);
+// Tab through the window until the target has the focus; false when a whole round never reached it.
+bool TabTo(QWidget* window, QWidget* target);
 
 // The widget's pixels as its screen shows them after the event loop ran: the flushed window read back
 // through QScreen::grabWindow, never a paint made for the reading (QWidget::grab would paint on demand and

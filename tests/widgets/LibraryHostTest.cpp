@@ -134,6 +134,81 @@ TEST_F(LibraryHostTest, ServiceKeepsTheSharedRendererAndMakesPrivateOnes) {
     EXPECT_EQ(fresh->ColourSet(), gcpCustom);
 }
 
+// A host holding only the renderer's interface reaches every member of it: the box pair follows the box type
+// it sets (which raises nothing), the tab box leaves the last column and row, the factor lets clamp and write
+// back (an equal value raises nothing) and the picture tint needs both pictures.
+TEST_F(LibraryHostTest, AHostReachesEveryMemberOfTheRendererInterface) {
+    const auto service = NewService();
+    const ComPtr<_cGraphicsRenderer> renderer = service->NewGraphicsRenderer();
+    int changes = 0;
+    auto counted = renderer->Events().FactorsChanged.Connect([&] { ++changes; });
+    constexpr int32_t kUntouched = 0x0F0F0F;
+    constexpr int32_t kFill = 0xFF0000;
+    const tyRECT box{5, 5, 80, 40};
+    auto drawn = [&](auto draw) {
+        RasterImage image(100, 60, kUntouched);
+        draw(image);
+        return image;
+    };
+    const RasterImage nothing(100, 60, kUntouched);
+    const RasterImage largeOuter = drawn([&](RasterImage& i) { renderer->DrawLargeOuterBox(i, box, kFill); });
+    const RasterImage largeInner = drawn([&](RasterImage& i) { renderer->DrawLargeInnerBox(i, box, kFill); });
+    const RasterImage curvedOuter =
+        drawn([&](RasterImage& i) { renderer->DrawCurvedOuterBox(i, box, kFill); });
+    const RasterImage smallInner = drawn([&](RasterImage& i) { renderer->DrawSmallInnerBox(i, box, kFill); });
+    ASSERT_FALSE(largeOuter == curvedOuter);
+    ASSERT_FALSE(largeInner == smallInner);
+    EXPECT_EQ(renderer->BoxType(), grbtNormal);
+    const struct {
+        enGraRenBoxType type;
+        const RasterImage& outer;
+        const RasterImage& inner;
+    } pairs[] = {{grbtCurvedSmall, curvedOuter, smallInner},
+                 {grbtNormal, largeOuter, largeInner},
+                 {static_cast<enGraRenBoxType>(5), nothing, nothing}};
+    for (const auto& pair : pairs) {
+        renderer->LetBoxType(pair.type);
+        EXPECT_EQ(renderer->BoxType(), pair.type);
+        EXPECT_TRUE(drawn([&](RasterImage& i) { renderer->DrawOuterBox(i, box, kFill); }) == pair.outer)
+            << pair.type;
+        EXPECT_TRUE(drawn([&](RasterImage& i) { renderer->DrawInnerBox(i, box, kFill); }) == pair.inner)
+            << pair.type;
+    }
+    EXPECT_EQ(changes, 0) << "the box type is a plain stored value";
+
+    const RasterImage tab = drawn([&](RasterImage& i) { renderer->DrawTabBox(i, {0, 0, 100, 60}); });
+    EXPECT_NE(tab.Pixel(98, 58), kUntouched);
+    EXPECT_EQ(tab.Pixel(99, 30), kUntouched);
+    EXPECT_EQ(tab.Pixel(50, 59), kUntouched);
+
+    float red = 2.5f;
+    float green = -1.0f;
+    float blue = 1.0f;
+    renderer->LetRedCustomFactor(red);
+    renderer->LetGreenCustomFactor(green);
+    renderer->LetBlueCustomFactor(blue);
+    EXPECT_EQ(red, 2.0f);
+    EXPECT_EQ(green, 0.0f);
+    EXPECT_EQ(renderer->RedCustomFactor(), 2.0f);
+    EXPECT_EQ(renderer->GreenCustomFactor(), 0.0f);
+    EXPECT_EQ(renderer->BlueCustomFactor(), 1.0f);
+    EXPECT_EQ(renderer->MainColour(), 0xAA00FF);
+    EXPECT_EQ(renderer->ColourSet(), gcpCustom);
+    EXPECT_EQ(changes, 3);
+    renderer->LetRedCustomFactor(red);
+    EXPECT_EQ(changes, 3) << "an equal factor changes nothing";
+
+    renderer->UsePresetFactors(gcpBanana);
+    const RasterImage source(4, 3, 0x646464);
+    RasterImage picture(6, 5, kUntouched);
+    renderer->ProcessPicture(nullptr, &picture, 4, 3);
+    renderer->ProcessPicture(&source, nullptr, 4, 3);
+    EXPECT_TRUE(picture == RasterImage(6, 5, kUntouched));
+    renderer->ProcessPicture(&source, &picture, 4, 3);
+    EXPECT_EQ(picture.Pixel(3, 2), 0x008787);
+    EXPECT_EQ(picture.Pixel(4, 0), kUntouched);
+}
+
 TEST_F(LibraryHostTest, LibraryUnloadsAfterItsLastObject) {
     ComHost::FreeUnusedLibraries();
     auto status = NewStatus();
@@ -196,13 +271,25 @@ TEST_F(LibraryHostTest, ARendererOfAnotherKindIsRefused) {
         void DrawLargeInnerBox(RasterImage&, const tyRECT&, int32_t) override {}
         void DrawCurvedOuterBox(RasterImage&, const tyRECT&, int32_t) override {}
         void DrawSmallInnerBox(RasterImage&, const tyRECT&, int32_t) override {}
+        void DrawOuterBox(RasterImage&, const tyRECT&, int32_t) override {}
+        void DrawInnerBox(RasterImage&, const tyRECT&, int32_t) override {}
+        enGraRenBoxType BoxType() override { return grbtNormal; }
+        void LetBoxType(enGraRenBoxType) override {}
+        void DrawTabBox(RasterImage&, const tyRECT&) override {}
         int32_t MainColour() override { return 0; }
         int32_t InnerColour() override { return 0; }
         int32_t LightColour() override { return 0; }
         void SetCustomFactors(float, float, float) override {}
         void SetToColour(int32_t) override {}
+        float RedCustomFactor() override { return 0; }
+        void LetRedCustomFactor(float&) override {}
+        float GreenCustomFactor() override { return 0; }
+        void LetGreenCustomFactor(float&) override {}
+        float BlueCustomFactor() override { return 0; }
+        void LetBlueCustomFactor(float&) override {}
         void UsePresetFactors(int32_t) override {}
         enGraCtlPresetCols ColourSet() override { return gcpCustom; }
+        void ProcessPicture(const RasterImage*, RasterImage*, int32_t, int32_t) override {}
         bool RaiseEvents() override { return true; }
         void LetRaiseEvents(bool) override {}
         ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() override { return {}; }

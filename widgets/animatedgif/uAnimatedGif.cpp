@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace krWidgets3 {
 
@@ -58,7 +59,8 @@ const cPropertyTable<uAnimatedGif>& uAnimatedGif::Properties() {
             .Named("DelayAnimation"),
         P::Field("Mirror", &C::m_mirrored, 0).ByName(&C::LetMirrored).Named("Mirrored"),
         P::Access("MouseIcon", &C::MouseIcon, nullptr).Store(&cDrawnControl::SetMouseIcon).NoNew(),
-        P::Access("MousePointer", &C::MousePointer, 0).Let(&C::LetMousePointer).NoNew(),
+        // 16 bits, as the panel's: by name a value beyond them is refused with an overflow.
+        P::Access("MousePointer", &cDrawnControl::MousePointer, int16_t{0}).Let(&C::LetMousePointer).NoNew(),
         P::Access("Enabled", &C::Enabled, true)
             .Store(&cDrawnControl::SetEnabled)
             .ByName(&C::LetEnabled)
@@ -379,7 +381,11 @@ void uAnimatedGif::SetMouseIcon(const ComPtr<_StdPicture>& icon) {
     PropertyChanged("MouseIcon");
 }
 
+// The let ignores its errors: a pointer beyond 16 bits leaves the pointer as it was, never wrapped.
 void uAnimatedGif::LetMousePointer(int32_t pointer) {
+    if (pointer < std::numeric_limits<int16_t>::min() || pointer > std::numeric_limits<int16_t>::max()) {
+        return;
+    }
     cDrawnControl::SetMousePointer(static_cast<int16_t>(pointer));
 }
 

@@ -466,13 +466,21 @@ void uClockStrip::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
     m_events.MouseUp.RaiseGuarded(button, shift, fx, fy);
     if (x > ScaleWidth() - m_dropWidth && Site()) {
         const std::vector<cMenuEntry> entries(m_menu.begin(), m_menu.end());
-        Site()->PopupMenu(entries, x, y, [this, alive = std::weak_ptr<bool>(m_alive)](int32_t entry) {
-            const auto live = alive.lock();
-            if (live && *live) {
-                menuChosen(entry);
-            }
-        });
+        m_menuOpen = std::make_shared<bool>(true);
+        Site()->PopupMenu(entries, x, y,
+                          [this, alive = std::weak_ptr<bool>(m_alive),
+                           open = std::weak_ptr<bool>(m_menuOpen)](int32_t entry) {
+                              const auto live = alive.lock();
+                              if (live && *live && !open.expired()) {
+                                  menuChosen(entry);
+                              }
+                          });
     }
+}
+
+// A menu open when the strip is disabled chooses nothing, even where its container leaves it open.
+void uClockStrip::CancelMode() {
+    m_menuOpen.reset();
 }
 
 void uClockStrip::menuChosen(int32_t entry) {

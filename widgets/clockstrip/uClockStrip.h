@@ -75,6 +75,7 @@ public:
     void Hide() override;
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
+    void CancelMode() override;
     void DblClick() override;
     void OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift, float x,
                      float y, int16_t state) override;
@@ -126,6 +127,8 @@ private:
     std::array<cMenuEntry, 5> m_menu;
     // Menu choices that arrive after the strip has ended find this gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The menu last shown, while its choice still counts.
+    std::shared_ptr<bool> m_menuOpen;
     std::unique_ptr<cControlTimer> m_clock;
     __uClockStrip m_events;
 };

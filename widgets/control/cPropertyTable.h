@@ -392,10 +392,22 @@ public:
     }
 
     // Texts kept one key each, the key followed by the index (1 to the count), none by default. The member
-    // holds position 0 unused; it is as long as the count when the row is read.
+    // holds position 0 unused; it is as long as the count when the row is read. By name, where get and set
+    // are given, the row is the one text they speak of (the tab strip's selected tab's caption).
     static Row Texts(std::string key, std::vector<std::string> C::*member,
-                     std::function<int32_t(const C&)> count) {
+                     std::function<int32_t(const C&)> count, std::function<std::string(C&)> get = {},
+                     std::function<void(C&, const std::string&)> set = {}) {
         Row row;
+        if (get && set) {
+            row.Get = [get](C& c) { return PropertyValue(get(c)); };
+            row.Set = [set](C& c, const PropertyValue& given, const std::string&) {
+                const std::string* text = std::get_if<std::string>(&given);
+                if (text) {
+                    set(c, *text);
+                }
+                return text != nullptr;
+            };
+        }
         row.Key = row.Name = key;
         row.Default = [](const C&) { return PropertyValue(std::string()); };
         row.Read = [=](C& c, const cPropertyBag& bag, bool) {

@@ -405,11 +405,16 @@ void cDateRangeModel::SetChecked(Part box, bool checked) {
     dropDownChanged(box);
 }
 
-void cDateRangeModel::dropDownChanged(Part box) {
-    // The calendar opens at a label's place, which follows the container's width: a hidden window's control
-    // hears of a new size only when shown.
+// A hidden window's control hears of a new size only when shown: what is laid out before follows the
+// container's size as it is now.
+std::pair<int32_t, int32_t> cDateRangeModel::containerSize() const {
     const auto current = m_hooks.CurrentSize ? m_hooks.CurrentSize() : std::nullopt;
-    const auto [width, height] = current.value_or(std::pair{m_width, m_height});
+    return current.value_or(std::pair{m_width, m_height});
+}
+
+void cDateRangeModel::dropDownChanged(Part box) {
+    // The calendar opens at a label's place, which follows the container's width.
+    const auto [width, height] = containerSize();
     if (width != m_width) {
         Layout(width, height);
     }
@@ -452,7 +457,9 @@ void cDateRangeModel::SetCaptionBottom(int32_t twips) {
     }
     m_parts[fraRange].Height += delta;
     changed();
-    Layout(m_width, m_height);
+    // The frame's new height is asked for at the width the container gave, not the last one laid out.
+    const auto [width, height] = containerSize();
+    Layout(width, height);
 }
 
 void cDateRangeModel::CalendarClicked(int32_t day) {

@@ -153,6 +153,7 @@ private:
     void endEdited();
     void clampToRange(tyDateTime& value) const;
     void dropDownChanged(Part box);
+    std::pair<int32_t, int32_t> containerSize() const;
     void dateLostFocus(Part box);
     void hourLostFocus(Part box);
     void calendarLostFocus(Part active);

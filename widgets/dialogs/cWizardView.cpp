@@ -210,7 +210,8 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     first->setObjectName("fraFirstFrame");
     m_frames[fraFirstFrame] = first;
     m_imgStart = new cImage(first, "imgStart");
-    m_lblCapIntroduction = label(first, "lblCapIntroduction", &large, true);
+    // The welcome and finish headlines are one line each, as the band's: their boxes are a line high.
+    m_lblCapIntroduction = label<cElidedLabel>(first, "lblCapIntroduction", &large, false);
     m_lblIntroduction = label(first, "lblIntroduction", nullptr, true);
     m_chkSkipIntro = new cSkipBox(QStringLiteral("&Skip this page the next time the Wizard is started"), first);
     m_chkSkipIntro->setObjectName("chkSkipIntro");
@@ -225,7 +226,7 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     last->setObjectName("fraLastFrame");
     m_frames[fraLastFrame] = last;
     m_imgFinish = new cImage(last, "imgFinish");
-    m_lblFinishedCap = label(last, "lblFinishedCap", &large, true);
+    m_lblFinishedCap = label<cElidedLabel>(last, "lblFinishedCap", &large, false);
     m_lblFinishedDesc = label(last, "lblFinishedDesc", nullptr, true);
     // Takes no input; its labels still read as on the welcome page.
     last->setEnabled(false);

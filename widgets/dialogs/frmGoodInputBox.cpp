@@ -2,6 +2,7 @@
 
 #include "widgets/dialogs/DialogText.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QProxyStyle>
@@ -49,11 +50,21 @@ void cInputLine::focusInEvent(QFocusEvent* event) {
 }
 
 void cInputLine::edited(const QString& text) {
-    // An edit that grows the text past the limit is undone; a longer text given by the caller stays.
+    // An edit that grows the text past the limit keeps as much of what it inserted as fits, from its start,
+    // as an edit box cuts a paste; a longer text given by the caller stays.
     if (m_limit > 0 && text.size() > m_limit && text.size() > m_accepted.size()) {
-        const int cursor = cursorPosition() - static_cast<int>(text.size() - m_accepted.size());
+        // The insertion ends at the cursor; it starts where the text before it stops being the old text's.
+        const qsizetype end = cursorPosition();
+        const qsizetype after = text.size() - end;
+        qsizetype start = 0;
+        while (start < end && start < m_accepted.size() - after && text[start] == m_accepted[start]) {
+            ++start;
+        }
+        const qsizetype room = std::max<qsizetype>(0, m_limit - (start + after));
+        const QString kept = text.mid(start, std::min(room, end - start));
+        m_accepted = text.left(start) + kept + text.mid(end);
         setText(m_accepted);
-        setCursorPosition(std::max(0, cursor));
+        setCursorPosition(static_cast<int>(start + kept.size()));
         return;
     }
     m_accepted = text;
@@ -80,12 +91,10 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner)
     cmdOk->setObjectName("cmdOk");
     cmdOk->setGeometry(px(2160), px(1620), px(1155), px(375));
     cmdOk->setDefault(true);
-    cmdOk->setAutoDefault(true);
 
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(px(120), px(1620), px(1155), px(375));
-    cmdCancel->setAutoDefault(false);
 
     setTabOrder(Text1, cmdCancel);
     setTabOrder(cmdCancel, cmdOk);
@@ -103,6 +112,17 @@ void frmGoodInputBox::reject() {
     m_cancelled = true;
     m_tag.clear();
     hide();
+}
+
+// Activated or deactivated, the box sets the screen's pointer to the default: a wait cursor the host set
+// does not stay over it.
+bool frmGoodInputBox::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        while (QApplication::overrideCursor()) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    return QDialog::event(event);
 }
 
 void frmGoodInputBox::closeEvent(QCloseEvent* event) {

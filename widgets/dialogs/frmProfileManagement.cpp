@@ -2,6 +2,7 @@
 
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/MessageBoxes.h"
+#include "platform/utility/cControlUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "widgets/dialogs/DialogText.h"
@@ -106,6 +107,7 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
         b->setGeometry(px(5880), px(top), px(375), px(375));
         b->setToolTip(tip);
         b->setEnabled(false);
+        ControlUtility.ClickOnEnter(b);
         return b;
     };
     cmdAddProfile = button("cmdAddProfile", "add", 360, "Add a new Profile");
@@ -119,7 +121,6 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(px(5280), px(3600), px(1215), px(375));
-    cmdCancel->setAutoDefault(false);
 
     fitOptions();
 

@@ -163,7 +163,6 @@ frmProfiles::frmProfiles(QWidget* parent)
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
     cmdCancel->setGeometry(px(4620), px(1740), px(1215), px(375));
-    cmdCancel->setAutoDefault(false);
     cmdOK->installEventFilter(this);
     cmdCancel->installEventFilter(this);
     setTabOrder(picProfiles, cmdOK);

@@ -9,6 +9,7 @@
 #include "widgets/dialogs/cWizardView.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace krWidgets3 {
 
@@ -207,13 +208,12 @@ bool uWizard::DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Directi
         throw ComError(kOverflow, "uWizard.DisplayPage", "Overflow");
     }
 
+    // The frame on view goes, also where its page is no longer the entry at the current index (a page
+    // cleared while it was shown).
     try {
-        if (static_cast<size_t>(m_currentIndex) < m_pages.size()) {
-            const auto frame = m_pages[static_cast<size_t>(m_currentIndex)]->PageFrame();
-            if (frame) {
-                frame->LetLeft(restingLeft(frame) - kParked);
-                frame->LetVisible(false);
-            }
+        if (const auto frame = std::exchange(m_frameOnView, nullptr)) {
+            frame->LetLeft(restingLeft(frame) - kParked);
+            frame->LetVisible(false);
         }
     } catch (...) {
     }
@@ -225,6 +225,7 @@ bool uWizard::DisplayPage(ComPtr<_cWizardPage>& clsPage, enWizDirection& Directi
         frame->LetLeft(restingLeft(frame));
         frame->LetVisible(true);
         frame->ZOrder();
+        m_frameOnView = frame;
     }
     m_headlineVisible = m_currentIndex != 0 && m_currentIndex != static_cast<int32_t>(m_pages.size()) - 1;
 

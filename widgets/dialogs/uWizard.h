@@ -176,6 +176,8 @@ private:
     std::string m_skipIntroRegKey;
     ComPtr<_WizardFrame> m_firstFrame;
     ComPtr<_WizardFrame> m_lastFrame;
+    // The frame the last page shown brought on view.
+    ComPtr<_WizardFrame> m_frameOnView;
 
     NavButton m_cmdHelp;
     NavButton m_cmdBack;

@@ -386,6 +386,14 @@ void uHoverButton::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) 
     }
 }
 
+// Held down when disabled, the button is up again when enabled; its hot look waits for the leave as before.
+void uHoverButton::CancelMode() {
+    if (m_state == hcdown) {
+        m_state = hcNormal;
+        Repaint();
+    }
+}
+
 void uHoverButton::MouseLeave() {
     // Only a control loaded at run time listens for the pointer leaving it.
     if (!m_hooked) {

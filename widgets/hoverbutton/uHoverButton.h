@@ -108,6 +108,7 @@ public:
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
+    void CancelMode() override;
     void MouseLeave() override;
     void AccessKeyPress() override;
     void KeyDown(int16_t& key, int16_t shift) override;

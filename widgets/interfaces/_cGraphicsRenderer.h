@@ -43,13 +43,32 @@ public:
     virtual void DrawLargeInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
     virtual void DrawCurvedOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
     virtual void DrawSmallInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    // The box pair of the box type: large or curved and small; another type draws nothing.
+    virtual void DrawOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    virtual void DrawInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) = 0;
+    // Stored as given: no check, no repaint, no event.
+    virtual enGraRenBoxType BoxType() = 0;
+    virtual void LetBoxType(enGraRenBoxType value) = 0;
+    // Covers one pixel less than rct on the right and at the bottom.
+    virtual void DrawTabBox(RasterImage& hdc, const tyRECT& rct) = 0;
     virtual int32_t MainColour() = 0;
     virtual int32_t InnerColour() = 0;
     virtual int32_t LightColour() = 0;
     virtual void SetCustomFactors(float RedFactor, float GreenFactor, float BlueFactor) = 0;
     virtual void SetToColour(int32_t Colour) = 0;
+    // A factor let clamps into 0 to 2 and writes the clamped value back into the caller's variable.
+    virtual float RedCustomFactor() = 0;
+    virtual void LetRedCustomFactor(float& value) = 0;
+    virtual float GreenCustomFactor() = 0;
+    virtual void LetGreenCustomFactor(float& value) = 0;
+    virtual float BlueCustomFactor() = 0;
+    virtual void LetBlueCustomFactor(float& value) = 0;
     virtual void UsePresetFactors(int32_t ColourPreset) = 0;
     virtual enGraCtlPresetCols ColourSet() = 0;
+    // Tints the source's Width x Height pixels from (0, 0) into the destination at (0, 0); nothing without
+    // both pictures (none stands for a 0 handle).
+    virtual void ProcessPicture(const RasterImage* SourceDC, RasterImage* DestDC, int32_t Width,
+                                int32_t Height) = 0;
     virtual bool RaiseEvents() = 0;
     virtual void LetRaiseEvents(bool value) = 0;
     virtual ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace krWidgets3 {
@@ -86,6 +87,11 @@ const cPropertyTable<uPanel3>& uPanel3::Properties() {
             .ByName(&uPanel3::LetDisplayUnPressedBevel),
         P::Access("OleDropMode", &uPanel3::OLEDropMode, vbOLEDropManual).Let(&uPanel3::LetOLEDropMode),
         P::Access("Enabled", &uPanel3::Enabled, true).Let(&uPanel3::LetEnabled).NoNew(),
+        // By name only: the panel keeps no pointer in the bag.
+        P::Access("MousePointer", &uPanel3::MousePointer, 0)
+            .Let(&uPanel3::LetMousePointer)
+            .With(pfNotStored)
+            .NoNew(),
     };
     return table;
 }
@@ -320,7 +326,8 @@ void uPanel3::LetDisplayUnPressedBevel(bool value) {
         return;
     }
     m_displayUnPressedBevel = value;
-    if (m_value == 0) {
+    // Every value but 1 shows the unpressed look.
+    if (m_value != 1) {
         UpdateDisplay();
     }
     PropertyChanged("DisplayUnPressedBevel");
@@ -519,6 +526,7 @@ void uPanel3::Show() {
 void uPanel3::MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const auto keep = KeepAlive();
     if (m_style == p3sButton) {
+        m_pressedByMouse = true;
         m_value = 1;
         m_events.PressedDown.RaiseGuarded();
         UpdateDisplay();
@@ -535,12 +543,24 @@ void uPanel3::MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) {
 void uPanel3::MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) {
     const auto keep = KeepAlive();
     if (m_style == p3sButton) {
+        m_pressedByMouse = false;
         m_value = 0;
         m_events.ReleasedUp.RaiseGuarded();
         UpdateDisplay();
     }
     auto fx = static_cast<float>(x), fy = static_cast<float>(y);
     m_events.MouseUp.RaiseGuarded(button, shift, fx, fy);
+}
+
+// A push button pressed by the mouse comes up, as at a release outside it, without the mouse event.
+void uPanel3::CancelMode() {
+    if (!std::exchange(m_pressedByMouse, false) || m_style != p3sButton) {
+        return;
+    }
+    const auto keep = KeepAlive();
+    m_value = 0;
+    m_events.ReleasedUp.RaiseGuarded();
+    UpdateDisplay();
 }
 
 void uPanel3::Click() {

@@ -80,6 +80,7 @@ public:
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
+    void CancelMode() override;
     void Click() override;
     void DblClick() override;
     void OLEDragOver(const ComPtr<_DataObject>& data, int32_t& effect, int16_t button, int16_t shift, float x,
@@ -123,6 +124,8 @@ private:
     // The surface's font.
     ComPtr<_StdFont> m_font;
     bool m_oneLineCaption = false;
+    // A push button held down by the mouse, to come up at the release.
+    bool m_pressedByMouse = false;
     __uPanel3 m_events;
 };
 

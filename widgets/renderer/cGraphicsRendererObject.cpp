@@ -59,6 +59,21 @@ void cGraphicsRendererObject::DrawCurvedOuterBox(RasterImage& hdc, const tyRECT&
 void cGraphicsRendererObject::DrawSmallInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) {
     m_renderer->DrawSmallInnerBox(hdc, rct, FillColour);
 }
+void cGraphicsRendererObject::DrawOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) {
+    m_renderer->DrawOuterBox(hdc, rct, FillColour);
+}
+void cGraphicsRendererObject::DrawInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) {
+    m_renderer->DrawInnerBox(hdc, rct, FillColour);
+}
+enGraRenBoxType cGraphicsRendererObject::BoxType() {
+    return m_renderer->BoxType();
+}
+void cGraphicsRendererObject::LetBoxType(enGraRenBoxType value) {
+    m_renderer->BoxType(value);
+}
+void cGraphicsRendererObject::DrawTabBox(RasterImage& hdc, const tyRECT& rct) {
+    m_renderer->DrawTabBox(hdc, rct);
+}
 int32_t cGraphicsRendererObject::MainColour() {
     return m_renderer->MainColour();
 }
@@ -74,11 +89,33 @@ void cGraphicsRendererObject::SetCustomFactors(float RedFactor, float GreenFacto
 void cGraphicsRendererObject::SetToColour(int32_t Colour) {
     m_renderer->SetToColour(Colour);
 }
+float cGraphicsRendererObject::RedCustomFactor() {
+    return m_renderer->RedCustomFactor();
+}
+void cGraphicsRendererObject::LetRedCustomFactor(float& value) {
+    m_renderer->RedCustomFactor(value);
+}
+float cGraphicsRendererObject::GreenCustomFactor() {
+    return m_renderer->GreenCustomFactor();
+}
+void cGraphicsRendererObject::LetGreenCustomFactor(float& value) {
+    m_renderer->GreenCustomFactor(value);
+}
+float cGraphicsRendererObject::BlueCustomFactor() {
+    return m_renderer->BlueCustomFactor();
+}
+void cGraphicsRendererObject::LetBlueCustomFactor(float& value) {
+    m_renderer->BlueCustomFactor(value);
+}
 void cGraphicsRendererObject::UsePresetFactors(int32_t ColourPreset) {
     m_renderer->UsePresetFactors(ColourPreset);
 }
 enGraCtlPresetCols cGraphicsRendererObject::ColourSet() {
     return m_renderer->ColourSet();
+}
+void cGraphicsRendererObject::ProcessPicture(const RasterImage* SourceDC, RasterImage* DestDC, int32_t Width,
+                                             int32_t Height) {
+    m_renderer->ProcessPicture(SourceDC, DestDC, Width, Height);
 }
 bool cGraphicsRendererObject::RaiseEvents() {
     return m_renderer->RaiseEvents();

@@ -28,13 +28,26 @@ public:
     void DrawLargeInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) override;
     void DrawCurvedOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) override;
     void DrawSmallInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) override;
+    void DrawOuterBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) override;
+    void DrawInnerBox(RasterImage& hdc, const tyRECT& rct, int32_t FillColour) override;
+    enGraRenBoxType BoxType() override;
+    void LetBoxType(enGraRenBoxType value) override;
+    void DrawTabBox(RasterImage& hdc, const tyRECT& rct) override;
     int32_t MainColour() override;
     int32_t InnerColour() override;
     int32_t LightColour() override;
     void SetCustomFactors(float RedFactor, float GreenFactor, float BlueFactor) override;
     void SetToColour(int32_t Colour) override;
+    float RedCustomFactor() override;
+    void LetRedCustomFactor(float& value) override;
+    float GreenCustomFactor() override;
+    void LetGreenCustomFactor(float& value) override;
+    float BlueCustomFactor() override;
+    void LetBlueCustomFactor(float& value) override;
     void UsePresetFactors(int32_t ColourPreset) override;
     enGraCtlPresetCols ColourSet() override;
+    void ProcessPicture(const RasterImage* SourceDC, RasterImage* DestDC, int32_t Width,
+                        int32_t Height) override;
     bool RaiseEvents() override;
     void LetRaiseEvents(bool value) override;
     ComPtr<_cGraphicsRenderer> DefaultGraphicsRenderer() override;

@@ -190,4 +190,12 @@ void uSplitPanel::MouseUp(int16_t, int16_t, int32_t, int32_t) {
     m_dragging = false;
 }
 
+// The bar stays where the drag left it; the resize pointer goes with the pointer's hover.
+void uSplitPanel::CancelMode() {
+    m_dragging = false;
+    if (MousePointer() != vbDefault) {
+        SetMousePointer(vbDefault);
+    }
+}
+
 } // namespace krWidgets3

@@ -33,6 +33,7 @@ public:
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseMove(int16_t button, int16_t shift, int32_t x, int32_t y) override;
     void MouseUp(int16_t button, int16_t shift, int32_t x, int32_t y) override;
+    void CancelMode() override;
 
 private:
     bool inSeparator(float x) const;

@@ -1,7 +1,9 @@
 #include "widgets/tabstrip/uTabStrip3.h"
 
+#include "platform/com/ComError.h"
 #include "platform/raster/RasterOps.h"
 #include "platform/raster/TextEngine.h"
+#include "platform/utility/AnsiText.h"
 #include "widgets/renderer/frmGraphicsHolder.h"
 
 #include <algorithm>
@@ -70,7 +72,10 @@ const cPropertyTable<uTabStrip3>& uTabStrip3::Properties() {
         P::Access("Tabs", &uTabStrip3::Tabs, int16_t{3})
             .Store(&uTabStrip3::storeTabs)
             .ByName(&uTabStrip3::LetTabs),
-        P::Texts("Caption", &uTabStrip3::m_captions, [](const uTabStrip3& strip) { return strip.m_tabs; }),
+        // By name the selected tab's caption, as the interface's Caption.
+        P::Texts(
+            "Caption", &uTabStrip3::m_captions, [](const uTabStrip3& strip) { return strip.m_tabs; },
+            &uTabStrip3::Caption, &uTabStrip3::LetCaption),
         P::Field("SelectedTab", &uTabStrip3::m_selectedTab, 1).ByName(&uTabStrip3::LetSelectedTab),
         P::Field("TabSize", &uTabStrip3::m_tabSize, 0).ByName(&uTabStrip3::LetTabSize),
         P::Field("TabOrientation", &uTabStrip3::m_orientation, tsoRight)
@@ -317,6 +322,26 @@ void uTabStrip3::InitProperties() {
     m_textColourFollows = true;
     SetSizeTwips(kNewWidthPixels * kTwipsPerPixel, ScaleHeight() * kTwipsPerPixel);
     SetBackColour(kBackColour);
+}
+
+namespace {
+
+void refuseIndexed(const std::string& name) {
+    if (AnsiText::equalNoCase(name, "TabCaption")) {
+        throw ComError::Standard(ceWrongArguments, "uTabStrip3.TabCaption");
+    }
+}
+
+} // namespace
+
+bool uTabStrip3::GetPropertyByName(const std::string& name, PropertyValue& value) {
+    refuseIndexed(name);
+    return cRenderedControl::GetPropertyByName(name, value);
+}
+
+bool uTabStrip3::SetPropertyByName(const std::string& name, const PropertyValue& value) {
+    refuseIndexed(name);
+    return cRenderedControl::SetPropertyByName(name, value);
 }
 
 void uTabStrip3::ReadProperties(const cPropertyBag& bag) {

@@ -41,6 +41,9 @@ public:
 
     void InitProperties() override;
     void ReadProperties(const cPropertyBag& bag) override;
+    // TabCaption takes a tab's index, which access by name cannot give: refused with ceWrongArguments.
+    bool GetPropertyByName(const std::string& name, PropertyValue& value) override;
+    bool SetPropertyByName(const std::string& name, const PropertyValue& value) override;
     void Resize() override;
     void Paint() override;
     void MouseDown(int16_t button, int16_t shift, int32_t x, int32_t y) override;

@@ -108,7 +108,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     return b;
 }
 

@@ -377,7 +377,7 @@ struct PixelInk {
 };
 
 // Fixed cells make the widths exact: a cut keeps whole characters (UTF-8 ones too) and drops blanks before
-// the dots.
+// the dots; after right-to-left text a right-to-left mark (a cell here) keeps the dots at its reading end.
 TEST(FakeText, ElidedKeepsWholeCharactersThenDots) {
     FakeTextEngine text;
     const TextFont font;
@@ -387,8 +387,11 @@ TEST(FakeText, ElidedKeepsWholeCharactersThenDots) {
         int32_t cells;
         std::string shown;
     };
-    for (const Case& c : {Case{"abcdef", 6, "abcdef"}, Case{"abcdef", 5, "ab..."}, Case{"ab def", 5, "ab..."},
-                          Case{"\xC3\xA9t\xC3\xA9 long", 5, "\xC3\xA9t..."}, Case{"abcdef", 2, "..."}, Case{"", 0, ""}}) {
+    for (const Case& c :
+         {Case{"abcdef", 6, "abcdef"}, Case{"abcdef", 5, "ab..."}, Case{"ab def", 5, "ab..."},
+          Case{"\xC3\xA9t\xC3\xA9 long", 5, "\xC3\xA9t..."}, Case{"abcdef", 2, "..."}, Case{"", 0, ""},
+          Case{"\xD7\x90\xD7\x91 \xD7\x92\xD7\x93\xD7\x94\xD7\x95", 6, "\xD7\x90\xD7\x91...\xE2\x80\x8F"},
+          Case{"\xD7\x90\xD7\x91 cd ef", 7, "\xD7\x90\xD7\x91 c..."}}) {
         SCOPED_TRACE(c.line + " in " + std::to_string(c.cells));
         EXPECT_EQ(text.Elided(font, c.line, c.cells * cell), c.shown);
     }

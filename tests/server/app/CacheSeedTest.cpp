@@ -15,6 +15,7 @@
 #include "server/settings/cHUBServerSettings.h"
 #include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,6 +228,43 @@ TEST_F(CacheSeed, DialogFiltersRemembersAndCancels) {
     });
     dialog.exec();
     EXPECT_EQ(dialog.StartCart, "");
+}
+
+// Enter presses the button that has the focus: Cancel reached by Tab cancels, Browse and Calculate open their
+// windows and leave the dialog open; from a reference box Enter is OK's.
+TEST_F(CacheSeed, EnterPressesTheFocusedButton) {
+    const struct {
+        const char* focused;
+        const char* opens; // the name of the window the button opens
+        int result;
+    } cases[] = {{"cmdClose", "", QDialog::Rejected},
+                 {"cmdBrowseStart", "frmAudioBrowser", QDialog::Rejected},
+                 {"cmdCalcDiskSpace", "frmCacheSeedCalc", QDialog::Rejected},
+                 {"txtEndRef", "", QDialog::Accepted}};
+    for (const auto& c : cases) {
+        frmCacheSeed dialog(&window);
+        dialog.Settings = window.ServerSettings.get();
+        std::string opened;
+        bool leftOpen = false;
+        WhenModal([&](QWidget*) {
+            ASSERT_TRUE(TabTo(&dialog, dialog.findChild<QWidget*>(c.focused))) << c.focused;
+            if (*c.opens) {
+                WhenModal([&](QWidget* other) {
+                    opened = other->objectName().toStdString();
+                    other->close();
+                });
+            }
+            PressKeys(&dialog, {Qt::Key_Return});
+            leftOpen = dialog.isVisible();
+            if (leftOpen) {
+                click(&dialog, "cmdClose");
+            }
+        });
+        EXPECT_EQ(dialog.exec(), c.result) << c.focused;
+        EXPECT_EQ(opened, c.opens) << c.focused;
+        EXPECT_EQ(leftOpen, *c.opens != 0) << c.focused;
+        EXPECT_EQ(dialog.EndCart, c.result == QDialog::Accepted ? "9999" : "") << c.focused;
+    }
 }
 
 TEST_F(CacheSeed, TheEstimateCountsWholeIntroAndExtroTime) {

@@ -9,6 +9,7 @@
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -129,56 +130,6 @@ TEST_F(ServerProcess, ServesAClientRefusesASecondInstanceAndUnloadsInOrderOnSigt
         at = next;
     }
 }
-
-// An X server of the test's own, so that the program shows its real dialogs.
-class XvfbDisplay {
-public:
-    XvfbDisplay(int width, int height) {
-        // Xvfb picks a free display itself, its lock files settling a race with a test started beside this
-        // one, and writes the number to its standard output once clients can connect.
-        m_server.start("Xvfb", {"-displayfd", "1", "-screen", "0", QString("%1x%2x24").arg(width).arg(height),
-                                "-nolisten", "tcp", "-noreset"});
-        if (!m_server.waitForStarted(kPatienceMs)) {
-            return;
-        }
-        QByteArray number;
-        const QDeadlineTimer deadline(kPatienceMs);
-        while (!number.contains('\n') && m_server.state() == QProcess::Running && !deadline.hasExpired()) {
-            m_server.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-            number += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int display = number.trimmed().toInt(&ok);
-        if (number.contains('\n') && ok) {
-            m_name = ":" + std::to_string(display);
-        }
-    }
-    ~XvfbDisplay() {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(2000);
-        }
-    }
-    XvfbDisplay(const XvfbDisplay&) = delete;
-    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
-
-    const std::string& name() const { return m_name; }
-    // True once a window whose title is exactly title exists on the display.
-    bool hasWindow(const std::string& title) const {
-        QProcess list;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", QString::fromStdString(m_name));
-        list.setProcessEnvironment(env);
-        list.start("xwininfo", {"-root", "-tree"});
-        list.waitForFinished(kPatienceMs);
-        return list.readAllStandardOutput().toStdString().find(" \"" + title + "\": ") != std::string::npos;
-    }
-
-private:
-    QProcess m_server;
-    std::string m_name;
-};
 
 // SIGTERM while a start-up dialog waits for an answer: the dialog closes as cancelled and the program ends
 // through the orderly unload, exit code 0, without ever listening.

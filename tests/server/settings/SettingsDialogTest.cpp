@@ -4,12 +4,14 @@
 #include "platform/utility/LinuxFolders.h"
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
+#include "platform/utility/cDialogUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/settings/frmHUBServerSettings.h"
 #include "server/settings/uFilePathBrowse.h"
 #include "tests/support/FixtureStation.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
 
@@ -513,6 +515,50 @@ TEST_F(SettingsDialog, FormatsAreEditedOnCopiesLimitedToTheirTypes) {
     EXPECT_EQ(settings.SongFormat(), song);
     EXPECT_EQ(settings.LinkFormat(), link);
     EXPECT_EQ(settings.SongFormat()->Serialise(), songText);
+}
+
+// Enter presses the button that has the focus: Cancel reached by Tab drops what was typed, a format's edit
+// button and a folder's browse button open their windows and leave the dialog open; from a box Enter is OK's.
+TEST_F(SettingsDialog, EnterPressesTheFocusedButton) {
+    std::vector<std::string> opened;
+    AudioFormat::setEditor([&](AudioFormat&, int32_t) {
+        opened.push_back("format");
+        return false;
+    });
+    cDialogUtility::setHandler([&](const cDialogUtility::Request&) {
+        opened.push_back("folder");
+        return std::string();
+    });
+    struct Reset {
+        ~Reset() { cDialogUtility::setHandler(nullptr); }
+    } reset;
+    const struct {
+        int tab;
+        const char* focused;
+        bool accepted;
+        const char* opens;
+    } cases[] = {{0, "cmdCancel", false, ""},
+                 {1, "cmdEditDLFormat", false, "format"},
+                 {0, "uFilePathBrowse1/cmdBrowse", false, "folder"},
+                 {0, "txtCmdPort", true, ""}};
+    for (const auto& c : cases) {
+        opened.clear();
+        open(true);
+        box("txtCmdPort")->setText("7000");
+        setTab(c.tab);
+        QWidget* focused = dialog.get();
+        for (const QString& name : QString(c.focused).split('/')) {
+            focused = focused->findChild<QWidget*>(name);
+        }
+        ASSERT_TRUE(TabTo(dialog.get(), focused)) << c.focused;
+        PressKeys(dialog.get(), {Qt::Key_Return});
+        EXPECT_EQ(opened, *c.opens ? std::vector<std::string>{c.opens} : std::vector<std::string>{})
+            << c.focused;
+        EXPECT_EQ(dialog->isVisible(), *c.opens != 0) << c.focused;
+        EXPECT_EQ(dialog->okFlag(), c.accepted) << c.focused;
+        EXPECT_EQ(settings.ListenPort, c.accepted ? 7000 : 6940) << c.focused;
+        settings.ListenPort = 6940;
+    }
 }
 
 TEST_F(SettingsDialog, WithoutThePlayoutObjectNoCartRangePasses) {

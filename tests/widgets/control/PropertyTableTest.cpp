@@ -284,15 +284,57 @@ TEST(SetByName, RefusesValuesBeyondTheTypeAndMatchesNamesInAnyCase) {
     expectSetByName<uTabStrip3>({
         {"SelectedTab", int32_t{70000}, true, int32_t{1}},
         {"tabs", int32_t{5}, false, int32_t{5}},
+        {"Caption", std::string("On Air"), false, std::string("On Air")},
     });
     expectSetByName<uPanel3>({
         {"Caption", std::string("Ready"), false, std::string("Ready")},
         {"caption", std::string("Set"), false, std::string("Set")},
+        {"MousePointer", int32_t{32768}, true, int32_t{0}},
+        {"mousepointer", int32_t{vbSizeWE}, false, int32_t{vbSizeWE}},
+    });
+    // The display's pointer is 16 bits as the panel's: refused, never wrapped.
+    expectSetByName<uAnimatedGif>({
+        {"MousePointer", int32_t{32768}, true, int32_t{0}},
+        {"MousePointer", int32_t{-32769}, true, int32_t{0}},
+        {"MousePointer", int32_t{2147483647}, true, int32_t{0}},
+        {"MousePointer", int32_t{vbHourglass}, false, int32_t{vbHourglass}},
     });
     expectSetByName<uDateRange>({
         {"caption", std::string("Range"), false, std::string("Range")},
         {"Enabled", false, false, false},
     });
+}
+
+// The tab strip's Caption by name is the selected tab's; TabCaption, which takes a tab's index, is refused
+// with the wrong-arguments error rather than reported missing. The display's let of a pointer beyond 16 bits
+// leaves the pointer, as its errors are ignored.
+TEST(SetByName, ReachesTheSelectedTabsCaptionAndRefusesTheIndexedOne) {
+    TempRegistry registry;
+    ensureQtApp(true);
+    Subject<uTabStrip3> strip;
+    (*strip).InitProperties();
+    (*strip).LetSelectedTab(2);
+    ASSERT_TRUE((*strip).SetPropertyByName("caption", std::string("News")));
+    EXPECT_EQ((*strip).TabCaption(2), "News");
+    EXPECT_EQ((*strip).TabCaption(1), "Caption 1") << "the others stay";
+    EXPECT_FALSE((*strip).SetPropertyByName("Caption", int32_t{3})) << "a value of another kind";
+    for (const bool set : {false, true}) {
+        const auto error = ErrorOf([&] {
+            PropertyValue value = std::string("x");
+            set ? (*strip).SetPropertyByName("tabcaption", value)
+                : (*strip).GetPropertyByName("TabCaption", value);
+        });
+        ASSERT_TRUE(error) << set;
+        EXPECT_EQ(error->Number(), ceWrongArguments);
+        EXPECT_EQ(error->Source(), "uTabStrip3.TabCaption");
+    }
+
+    Subject<uAnimatedGif> gif;
+    (*gif).LetMousePointer(vbSizeNS);
+    for (const int32_t beyond : {32768, -32769, 2147483647}) {
+        EXPECT_FALSE(ErrorOf([&] { (*gif).LetMousePointer(beyond); })) << beyond;
+        EXPECT_EQ((*gif).MousePointer(), vbSizeNS) << beyond;
+    }
 }
 
 // A walk into members calls no setter: a row that loads only through its setter stops it, and a row with

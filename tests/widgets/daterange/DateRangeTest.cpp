@@ -227,7 +227,7 @@ TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
     EXPECT_FALSE(Calendar()->isVisible());
     EXPECT_FALSE(Part<QPushButton>("chkStartDate")->isChecked());
     EXPECT_EQ(Host->height(), 1065 / 15);
-    EXPECT_FALSE(Host->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget(), Other) << "the focus goes on to the next Tab stop";
 
     Other->setFocus();
     QApplication::processEvents();
@@ -242,6 +242,19 @@ TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(Calendar()->isVisible());
     EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+}
+
+// The picker's boxes are its Tab stops, the host widget none of its own: Tab from the box before it lands in
+// its start date box, Shift+Tab from there goes back, and the host's SetFocus gives that box the focus.
+TEST_F(DateRangeWindowTest, TabReachesTheStartDateBoxWithoutAStopBeforeIt) {
+    Other->setFocus();
+    PressKeys(Form.get(), {Qt::Key_Tab});
+    EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>("txtStartDate"));
+    QTest::keyClick(Form->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Other);
+    Host->Extender()->SetFocus();
+    EXPECT_EQ(QApplication::focusWidget(), Part<QLineEdit>("txtStartDate"));
+    EXPECT_EQ(Host->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox) {
@@ -466,6 +479,31 @@ TEST_F(DateRangeWindowTest, TheCalendarOpenedBeforeShowFitsTheShownControl) {
     EXPECT_EQ(Calendar()->pos(), Part<QLabel>("lblEndDay")->pos());
     EXPECT_EQ(Part<QLineEdit>("txtEndMinutes")->geometry().right(), 330 - 120 / 15 - 1);
     ExpectWholeDays();
+}
+
+// Sized by the host before its window shows, the picker keeps that width through a taller frame font or
+// caption given before the show: the rows move down under the caption and end at the host's right edge.
+TEST_F(DateRangeWindowTest, ATallerCaptionBeforeShowKeepsTheWidthTheHostGave) {
+    TextFont large;
+    large.Name = "Arial";
+    large.Size = 16;
+    for (const bool byCaption : {false, true}) {
+        SCOPED_TRACE(byCaption ? "caption" : "frame font");
+        Build(QApplication::font(), 400);
+        if (byCaption) {
+            Picker->SetFrameFont(cStdFont::New(large));
+            Picker->LetCaption("Date and Time Range of the Whole Week:");
+        } else {
+            Picker->SetFrameFont(cStdFont::New(large));
+        }
+        Show();
+        QApplication::processEvents();
+        EXPECT_EQ(Host->width(), 400);
+        EXPECT_EQ(Part<QGroupBox>("fraRange")->width(), 400);
+        EXPECT_EQ(Part<QLineEdit>("txtEndMinutes")->geometry().right(), 400 - 120 / 15 - 1);
+        EXPECT_GT(Part<QPushButton>("chkStartDate")->y(), 270 / 15) << "the rows moved under the caption";
+        EXPECT_EQ(Host->height(), Part<QGroupBox>("fraRange")->height());
+    }
 }
 
 // The darkest pixel of a part's inside, as the screen shows it.

@@ -3,6 +3,7 @@
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 #include "tests/support/TempRegistry.h"
 
 #include <QWidget>

@@ -1,8 +1,11 @@
 #include "tests/widgets/dialogs/DialogsTest.h"
 
+#include "tests/support/Patience.h"
 #include "widgets/dialogs/frmGoodInputBox.h"
 #include "widgets/dialogs/modGoodInputBox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +74,26 @@ TEST_F(InputBoxTest, TheTextIsSelectedWholeSoTypingReplacesTheDefault) {
     EXPECT_EQ(asked.answer, "new");
 }
 
+// Enter presses the button that has the focus, and the default button (OK) from the text box: Cancel taking
+// the focus by Tab and then Enter cancels.
+TEST_F(InputBoxTest, EnterPressesTheFocusedButtonAndOkFromTheText) {
+    const struct {
+        const char* focused;
+        int32_t result;
+        std::string answer;
+    } cases[] = {{"Text1", 0, "typed"}, {"cmdCancel", -1, ""}, {"cmdOk", 0, "typed"}};
+    for (const auto& c : cases) {
+        const auto asked = Ask([&c](frmGoodInputBox* b) {
+            QTest::keyClicks(b->Text1, "typed");
+            ASSERT_TRUE(TabTo(b, b->findChild<QWidget*>(c.focused))) << c.focused;
+            PressKeys(b, {Qt::Key_Return});
+            EXPECT_FALSE(b->isVisible()) << c.focused;
+        });
+        EXPECT_EQ(asked.result, c.result) << c.focused;
+        EXPECT_EQ(asked.answer, c.answer) << c.focused;
+    }
+}
+
 TEST_F(InputBoxTest, MaxLengthLimitsTypingOnly) {
     const struct {
         int32_t maxLength;
@@ -92,6 +115,54 @@ TEST_F(InputBoxTest, MaxLengthLimitsTypingOnly) {
             },
             c.defaultText, c.maxLength);
         EXPECT_EQ(asked.answer, c.answer) << c.maxLength;
+    }
+}
+
+// A paste longer than the room keeps its first characters, where the cursor stands, as an edit box cuts it; a
+// default longer than the limit takes nothing more.
+TEST_F(InputBoxTest, APasteLongerThanTheRoomKeepsItsFirstCharacters) {
+    const struct {
+        int32_t maxLength;
+        std::string defaultText;
+        Qt::Key before; // Home or End; any other key leaves the whole default selected
+        std::string pasted;
+        std::string answer;
+    } cases[] = {
+        {5, "", Qt::Key_End, "abcdefgh", "abcde"},
+        {5, "xy", Qt::Key_End, "abcdefgh", "xyabc"},
+        {5, "xy", Qt::Key_Home, "abcdefgh", "abcxy"},
+        {6, "hello", Qt::Key_unknown, "worldwide", "worldw"},
+        {6, "hello", Qt::Key_unknown, "hello world", "hello "},
+        {5, "abcdefgh", Qt::Key_End, "12", "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        const auto asked = Ask(
+            [&c](frmGoodInputBox* b) {
+                QApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+                if (c.before != Qt::Key_unknown) {
+                    QTest::keyClick(b->Text1, c.before);
+                }
+                QTest::keyClick(b->Text1, Qt::Key_V, Qt::ControlModifier);
+                b->cmdOk->click();
+            },
+            c.defaultText, c.maxLength);
+        EXPECT_EQ(asked.answer, c.answer) << c.defaultText << " + " << c.pasted;
+    }
+}
+
+// A wait cursor the host set goes once the box is up: the box sets the screen's pointer to the default.
+TEST_F(InputBoxTest, TheBoxUpShowsTheDefaultPointer) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    bool overridden = true;
+    Ask([&overridden](frmGoodInputBox* b) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(b, kPatienceMs));
+        overridden = QApplication::overrideCursor() != nullptr;
+        b->cmdOk->click();
+    });
+    EXPECT_FALSE(overridden);
+    while (QApplication::overrideCursor()) {
+        QApplication::restoreOverrideCursor();
     }
 }
 

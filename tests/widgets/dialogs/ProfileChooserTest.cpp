@@ -147,6 +147,24 @@ TEST_F(ProfileChooserTest, DoubleClickChoosesCancelAndTheCloseBoxChooseNothing) 
     }
 }
 
+// Enter presses the focused button: Cancel reached by Tab chooses nothing, OK the selected tile; from the
+// tile area Enter is OK's.
+TEST_F(ProfileChooserTest, EnterPressesTheFocusedButton) {
+    AddProfiles(3);
+    const struct {
+        const char* focused;
+        std::string chosen;
+    } cases[] = {{"cmdCancel", ""}, {"cmdOK", "P2"}, {"picProfiles", "P2"}};
+    for (const auto& c : cases) {
+        frmProfiles form;
+        WhenShown("frmProfiles", [&c](QWidget* window) {
+            ASSERT_TRUE(TabTo(window, window->findChild<QWidget*>(c.focused))) << c.focused;
+            PressKeys(window, {Qt::Key_Return});
+        });
+        EXPECT_EQ(form.GetProfileName("P2"), c.chosen) << c.focused;
+    }
+}
+
 // A description too long for a tile stays below its icon and inside its edges, selected or not: on the
 // screen, the tile's icon rows (the icon's 32 below the panel's 6-pixel top and 2-pixel pressed shift) and its
 // edge columns look as they do on a tile whose caption is one short line.

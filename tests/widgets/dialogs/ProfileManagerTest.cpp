@@ -273,6 +273,48 @@ TEST_F(ProfileManagerTest, AnEditOpenWhenTheManagerGoesStoresNothing) {
     EXPECT_EQ(Read(kProfiles + "Studio1", "ProfileDescription"), "Old");
 }
 
+// Enter presses the focused button: Cancel reached by Tab closes without the question and writes nothing, a
+// picture button does its own work (the add button asks for a name), and from an option Enter is OK's.
+TEST_F(ProfileManagerTest, EnterPressesTheFocusedButton) {
+    const std::string key = "SOFTWARE\\Korrin\\Profiles";
+    auto switchValue = [&key] {
+        return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "EnableMultipleProfiles", -1);
+    };
+    {
+        auto form = Open();
+        form->optAllowMultipleProfiles->click();
+        ASSERT_TRUE(TabTo(form.get(), form->cmdCancel));
+        PressKeys(form.get(), {Qt::Key_Return});
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->result(), QDialog::Rejected);
+        EXPECT_TRUE(Boxes->Prompts.empty()) << Boxes->Prompts.front();
+        EXPECT_EQ(switchValue(), -1);
+    }
+    {
+        auto form = Open();
+        form->optAllowMultipleProfiles->click();
+        ASSERT_TRUE(TabTo(form.get(), form->cmdAddProfile));
+        bool asked = false;
+        WhenShown("frmGoodInputBox", [&asked](QWidget* window) {
+            asked = true;
+            static_cast<frmGoodInputBox*>(window)->cmdCancel->click();
+        });
+        PressKeys(form.get(), {Qt::Key_Return});
+        EXPECT_TRUE(asked) << "the add button asks for the new profile's name";
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(Boxes->Prompts.empty()) << Boxes->Prompts.front();
+    }
+    {
+        auto form = Open();
+        ASSERT_TRUE(TabTo(form.get(), form->optSingleProfiles));
+        Boxes->Answers = {vbYes};
+        PressKeys(form.get(), {Qt::Key_Return});
+        ASSERT_EQ(Boxes->Prompts.size(), 1u);
+        EXPECT_EQ(switchValue(), 0);
+        EXPECT_FALSE(form->isVisible());
+    }
+}
+
 TEST_F(ProfileManagerTest, OnlyOkWritesTheSwitch) {
     const std::string key = "SOFTWARE\\Korrin\\Profiles";
     auto switchValue = [&key] {

@@ -638,6 +638,27 @@ TEST_F(WizardWindowTest, SkipBoxClickedStoresItsStateAndEnterOnItPressesNext) {
     EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, key, "SkipIntro", -1), 1) << "Enter left the box alone";
 }
 
+// Enter presses the wizard's button that has the focus: Cancel reached by Tab ends the wizard as cancelled
+// and Back goes back, where Enter from the host's box is Next's.
+TEST_F(WizardWindowTest, EnterPressesTheFocusedButton) {
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Take();
+    ASSERT_TRUE(TabTo(&Dialog, Button("cmdCancel")));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Finished True"}));
+    EXPECT_EQ(Wizard->CurrentPage().get(), Page.get());
+    ASSERT_TRUE(TabTo(&Dialog, Button("cmdBack")));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 0 1"}));
+    ASSERT_TRUE(TabTo(&Dialog, Button("cmdNext")));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 7 0"}));
+    ASSERT_TRUE(TabTo(&Dialog, Edit));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
+}
+
 // The gold of the design pictures as the screen shows it (256 colours, smoothed when scaled).
 bool gold(QColor colour) {
     return colour.red() > 200 && colour.green() > 140 && colour.blue() < 110;
@@ -713,6 +734,76 @@ TEST_F(WizardWindowTest, ALongHeadlineEndsInDots) {
     Click("cmdBack");
     Click("cmdNext");
     EXPECT_FALSE(EndsInThreeDots(ScreenPixels(label)));
+}
+
+// The welcome and finish pages' headlines, too long for their line, end in "..." on one line: nothing of a
+// second line shows under the first; the labels keep the texts whole.
+TEST_F(WizardWindowTest, ALongWelcomeOrFinishHeadlineIsOneLineEndingInDots) {
+    const std::string headline =
+        "Welcome to the setup of the station, its hubs and every link to the head office";
+    Wizard->LetWelcomeHeadline(headline);
+    Wizard->LetFinishHeadline(headline);
+    Wizard->StartWizard();
+    for (const char* name : {"lblCapIntroduction", "lblFinishedCap"}) {
+        SCOPED_TRACE(name);
+        if (std::string(name) == "lblFinishedCap") {
+            ComPtr<_cWizardPage> finish = Wizard->GetLastPage();
+            enWizDirection forward = Forward;
+            ASSERT_TRUE(Wizard->DisplayPage(finish, forward));
+        }
+        auto* label = Part<QLabel>(name);
+        ASSERT_TRUE(label && label->isVisible());
+        EXPECT_EQ(label->text().toStdString(), headline);
+        const QImage shown = ScreenPixels(label);
+        const QRect ink = InkBox(shown);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_LE(ink.left(), 2) << "from its first letter";
+        EXPECT_LE(ink.height(), label->fontMetrics().height()) << "one line";
+        EXPECT_TRUE(EndsInThreeDots(shown));
+    }
+}
+
+// Pages added, one on view, then cleared: the next pages shown are the wizard's own, with no frame of a
+// cleared page left over them.
+TEST_F(WizardWindowTest, AClearedPagesFrameGoesWithTheNextPageShown) {
+    auto* second = new QWidget(&Dialog);
+    second->resize(5000 / 15, 3000 / 15);
+    second->setAutoFillBackground(true);
+    QPalette red = second->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    second->setPalette(red);
+    ComPtr<_cWizardPage> b = MakeObject<cWizardPage>();
+    b->SetPageFrame(MakeObject<cWidgetFrame>(second));
+    ASSERT_TRUE(Wizard->AddPage(b));
+    enWizDirection forward = Forward;
+    ASSERT_TRUE(Wizard->DisplayPage(b, forward));
+    ASSERT_TRUE(second->isVisible());
+    Wizard->ClearPages();
+    EXPECT_TRUE(second->isVisible()) << "clearing moves no frame";
+    Wizard->StartWizard();
+    QApplication::processEvents();
+    EXPECT_FALSE(second->isVisible()) << "the welcome page shown";
+    EXPECT_FALSE(Frame->isVisible());
+    EXPECT_TRUE(Part("fraFirstFrame")->isVisible());
+    Click("cmdNext");
+    EXPECT_EQ(Wizard->CurrentPage().get(), Wizard->GetLastPage().get());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_TRUE(Part("fraLastFrame")->isVisible());
+    // On the screen, the finish page's own white where B's red frame stood over it.
+    EXPECT_EQ(ScreenPixels(Host).pixel(300, 100) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The wizard's parts are its Tab stops, the host widget none of its own: Tab from the host's box goes
+// straight to a wizard button.
+TEST_F(WizardWindowTest, TabGoesStraightToTheWizardsButtons) {
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Edit->setFocus();
+    PressKeys(&Dialog, {Qt::Key_Tab});
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, Host);
+    EXPECT_TRUE(focus && Host->isAncestorOf(focus));
+    EXPECT_EQ(Host->focusPolicy(), Qt::NoFocus);
 }
 
 // A wizard without a host page to size to keeps the size of its built-in pages: 7155 x 5025 twips.

@@ -213,6 +213,11 @@ TEST_F(PanelDrawingTest, BoxIsTheRenderersAndOnlyValueOneLooksPressed) {
 
     (*panel)->LetValue(2);
     EXPECT_EQ(panel->Surface(), outer) << "any value but 1 is not pressed";
+    // The unpressed look's bevel follows at once at every value but 1.
+    (*panel)->LetDisplayUnPressedBevel(false);
+    EXPECT_EQ(panel->Surface(), RasterImage(101, 60, renderer->MainColour())) << "a flat fill at value 2";
+    (*panel)->LetDisplayUnPressedBevel(true);
+    EXPECT_EQ(panel->Surface(), outer);
     (*panel)->LetValue(1);
     EXPECT_EQ(panel->Surface(), inner);
     (*panel)->LetValue(0);

@@ -339,34 +339,54 @@ TEST_F(StatusBarTest, ShownInUserModeTheLayoutCaptionGoes) {
 }
 
 // A message far wider than a 30-pixel bar, in a real window: one line, whole in height, from its first letter
-// to "..." at its end (the text has no descenders, so the three dots sit on the ink's bottom row).
+// to "..." at its end (the texts have no descenders, so the three dots sit on the ink's bottom row). A
+// right-to-left message reads from the right: its first letter at the right, the dots at its left end.
 TEST_F(StatusBarTest, ALongMessageShowsOnOneLineEndedWithDots) {
     ensureQtApp(true);
-    QWidget form;
-    auto* host = new cControlHostWidget(CreateObject<IUnknown>(StatusProgId), &form);
-    host->setGeometry(10, 10, 300, 30);
-    host->InitProperties();
-    const auto bar = host->Object().query<_uStatus>();
-    tyStatusMessage message{1, "ALL SIX HUBS ON THE NORTH LINK HAVE LOST THEIR CONNECTION TO THE SERVER", false,
-                            false, cmtCaution};
-    ASSERT_TRUE(bar->AddStatusMessage(message));
-    form.resize(320, 50);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    QApplication::processEvents();
-    const QImage image = ScreenPixels(host);
-    ASSERT_EQ(image.size(), QSize(300, 30));
-    // Black text on the caution yellow, inside the bevel.
-    constexpr int kBevel = 3;
-    const QImage inside = image.copy(kBevel, kBevel, 300 - 2 * kBevel, 30 - 2 * kBevel);
-    const QRect ink = InkBox(inside);
-    ASSERT_FALSE(ink.isEmpty()) << "the message shows";
-    EXPECT_GT(ink.top(), 0) << "nothing cut at the top";
-    EXPECT_LT(ink.bottom(), inside.height() - 1) << "nothing cut at the bottom";
-    EXPECT_LE(ink.height(), 16) << "one line of 12-point capitals";
-    EXPECT_LE(ink.left(), 8) << "from its first letter";
-    EXPECT_GE(ink.right(), inside.width() - 12) << "over the bar's width";
-    EXPECT_TRUE(EndsInThreeDots(inside));
+    const struct {
+        const char* name;
+        std::string text;
+        bool rightToLeft;
+    } cases[] = {
+        {"left to right", "ALL SIX HUBS ON THE NORTH LINK HAVE LOST THEIR CONNECTION TO THE SERVER", false},
+        {"right to left",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA8\xD7\x91 \xD7\x9C\xD7\x9B\xD7\x9C "
+         "\xD7\x94\xD7\xAA\xD7\x97\xD7\xA0\xD7\x95\xD7\xAA \xD7\x90\xD7\xA9\xD7\xA8 "
+         "\xD7\x9E\xD7\x97\xD7\x95\xD7\x91\xD7\xA8\xD7\x95\xD7\xAA \xD7\x9C\xD7\xA9\xD7\xA8\xD7\xAA "
+         "\xD7\x94\xD7\xA8\xD7\x90\xD7\xA9\xD7\x99 \xD7\xA9\xD7\x9C \xD7\x94\xD7\xA8\xD7\xA9\xD7\xAA "
+         "\xD7\x94\xD7\x96\xD7\x90\xD7\xAA",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget form;
+        auto* host = new cControlHostWidget(CreateObject<IUnknown>(StatusProgId), &form);
+        host->setGeometry(10, 10, 300, 30);
+        host->InitProperties();
+        const auto bar = host->Object().query<_uStatus>();
+        tyStatusMessage message{1, c.text, false, false, cmtCaution};
+        ASSERT_TRUE(bar->AddStatusMessage(message));
+        form.resize(320, 50);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QApplication::processEvents();
+        const QImage image = ScreenPixels(host);
+        ASSERT_EQ(image.size(), QSize(300, 30));
+        // Black text on the caution yellow, inside the bevel.
+        constexpr int kBevel = 3;
+        const QImage inside = image.copy(kBevel, kBevel, 300 - 2 * kBevel, 30 - 2 * kBevel);
+        const QRect ink = InkBox(inside);
+        ASSERT_FALSE(ink.isEmpty()) << "the message shows";
+        EXPECT_GT(ink.top(), 0) << "nothing cut at the top";
+        EXPECT_LT(ink.bottom(), inside.height() - 1) << "nothing cut at the bottom";
+        EXPECT_LE(ink.height(), 16) << "one line of 12-point letters";
+        EXPECT_LE(ink.left(), 8) << "over the bar's width";
+        EXPECT_GE(ink.right(), inside.width() - 12) << "over the bar's width";
+        // Read from its end: the dots stand at the reading end, never at the first letter.
+        const QImage mirrored = inside.mirrored(true, false);
+        EXPECT_EQ(EndsInThreeDots(inside), !c.rightToLeft);
+        EXPECT_EQ(EndsInThreeDots(mirrored), c.rightToLeft);
+    }
 }
 
 } // namespace

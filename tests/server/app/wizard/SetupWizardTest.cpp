@@ -13,6 +13,7 @@
 #include "server/app/wizard/frmSetupWizard.h"
 #include "server/station/DAO_DatabaseFunctions.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
 
@@ -659,6 +660,31 @@ TEST_F(SetupWizardTest, FoldersPageTabsRowByRow) {
     EXPECT_EQ(order, (std::vector<std::string>{"cmdDataLocation", "txtKRDirectoryLocation",
                                                "cmdKRDirectoryLocation", "txtClipdeckLocation",
                                                "cmdClipdeckLocation", "cmdAdvancedClipdeckLocation"}));
+}
+
+// Enter presses the button that has the focus: a Browse button reached by Tab browses and the page stays;
+// Cancel reached by Tab ends the wizard as cancelled.
+TEST_F(SetupWizardTest, EnterPressesTheFocusedButton) {
+    wizard = std::make_unique<frmSetupWizard>();
+    int32_t pageAfterBrowse = -1;
+    QTimer::singleShot(0, wizard.get(), [&] {
+        setText("txtStationName", "Radio One");
+        setText("txtComputerName", "Studio 1");
+        wizard->Wizard()->MoveNext();
+        wizard->Wizard()->MoveNext();
+        ASSERT_EQ(page(), frmSetupWizard::kPageDataLocations);
+        browseAnswer = "/srv/chosen";
+        ASSERT_TRUE(TabTo(wizard.get(), child<QPushButton>("cmdDataLocation")));
+        PressKeys(wizard.get(), {Qt::Key_Return});
+        pageAfterBrowse = page();
+        ASSERT_TRUE(TabTo(wizard.get(), wizard->Wizard()->cancelButton()));
+        PressKeys(wizard.get(), {Qt::Key_Return});
+    });
+    EXPECT_FALSE(wizard->DisplaySetupWizard());
+    EXPECT_TRUE(wizard->Cancelled());
+    EXPECT_EQ(browseTitles, std::vector<std::string>{"Select the Data Location folder"});
+    EXPECT_EQ(textOf("txtDataLocation"), "/srv/chosen");
+    EXPECT_EQ(pageAfterBrowse, frmSetupWizard::kPageDataLocations);
 }
 
 TEST_F(SetupWizardTest, StationNameKeyFilter) {
