@@ -1,6 +1,7 @@
 #include "tests/server/app/AppTestSupport.h"
 
 #include "platform/playout/LogItem.h"
+#include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
@@ -213,11 +214,14 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
          "Tavona v3 Setup Wizard",
          "InitialiseTavona Failed - Unload Tavona Hub",
          {"Closing Tavona Libraries"}},
-        // No profile forced: the chooser lists the one there is.
+        // No profile forced: the chooser lists the two there are.
         {"profile chooser",
          1024,
          {},
-         [](AppStation&) {},
+         [](AppStation&) {
+             TavonaSettings other;
+             other.SaveProfile("Other");
+         },
          "Tavona Profiles",
          "No Profile chosen so finished",
          {"Closing Tavona Libraries"}},
@@ -464,6 +468,16 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
         EXPECT_TRUE(install.display.hasWindow("Tavona v3 Voice Hub - Studio"));
         EXPECT_TRUE(std::filesystem::exists(install.data.path() + "/Korrin/Tavona/Tavona3.mdb"));
 
+        server.terminate();
+        ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+        EXPECT_EQ(server.exitCode(), 0);
+
+        // A later start asks nothing: with its one profile it listens without a chooser, unattended.
+        ASSERT_TRUE(install.start());
+        ProtocolClient again;
+        EXPECT_TRUE(install.connectWhenListening(again, port)) << readFileBytes(traceFile);
+        EXPECT_FALSE(install.display.hasWindow("Tavona Profiles"));
+        EXPECT_TRUE(install.display.hasWindow("Tavona v3 Voice Hub - Studio"));
         server.terminate();
         ASSERT_TRUE(server.waitForFinished(kPatienceMs));
         EXPECT_EQ(server.exitCode(), 0);
