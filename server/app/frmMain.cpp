@@ -434,6 +434,15 @@ bool frmMain::startUp() {
     ServerSettings = std::make_unique<cHUBServerSettings>();
     m_history->setSettings(ServerSettings.get());
     if (!ServerSettings->LoadSettings(SettingsKey, false) && !ServerSettings->DisplaySettings(true)) {
+        // Headless the dialog could not be shown, so nobody cancelled it: the start says what is missing.
+        const bool noLogs = !FileUtility.FolderExists(ServerSettings->LogsFolder);
+        if (!hasMessageBoxPresenter() && (noLogs || !FileUtility.FolderExists(ServerSettings->CacheFolder))) {
+            ReportStartFailure(std::string(noLogs ? "its logs folder \"" : "its audio cache folder \"") +
+                                   (noLogs ? ServerSettings->LogsFolder : ServerSettings->CacheFolder) +
+                                   "\" does not exist.",
+                               "Make the folder, or start " + ProductName +
+                                   " with a display to choose it in its Program Settings.");
+        }
         m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
         Form_Unload();
         m_splash.reset();
@@ -480,8 +489,17 @@ bool frmMain::startUp() {
     ServerSettings->RemoveLeftovers();
     m_splash->SetIconInfo(2, "validateon", "Validate Cache");
 
-    // 13. Listen.
+    // 13. Listen. Headless nobody can change a taken port in the window, and a process that stays up without
+    // listening looks healthy to a service manager: the start ends and says why.
     ResetConnection(true);
+    if (!hasMessageBoxPresenter() && !clsCmdchannel->ListenError().empty()) {
+        ReportStartFailure("it cannot listen for connections on port " +
+                               std::to_string(ServerSettings->ListenPort) + ": " +
+                               clsCmdchannel->ListenError() + ".",
+                           "Free the port, or start " + ProductName +
+                               " with a display and choose another command port in its Program Settings.");
+        return endStartUp("Unable to listen - Unload Tavona Hub");
+    }
     nameLeftOutDatabases();
 
     // 14. The status button only while tracing.

@@ -31,14 +31,6 @@
 
 namespace {
 
-std::vector<std::string> historyRows(const frmMain& window) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
-        rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
-    }
-    return rows;
-}
-
 std::vector<std::string> fileLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
