@@ -29,6 +29,7 @@
 #include "server/app/frmSplash.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/station/cDatabaseID.h"
 #include "server/station/cDatabaseIDs.h"
@@ -713,9 +714,16 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
-    if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
+    if (clsCmdchannel->listen(ServerSettings->ListenPort)) {
+        m_servedPort = ServerSettings->ListenPort;
+    } else {
         AddToHistory("Unable to listen for connections on port " +
                      std::to_string(ServerSettings->ListenPort) + ": " + clsCmdchannel->ListenError());
+        // A new port taken since it was checked: the port that served before serves again, and stays set.
+        if (m_servedPort != 0 && m_servedPort != ServerSettings->ListenPort &&
+            clsCmdchannel->listen(m_servedPort)) {
+            keepCommandPort(m_servedPort);
+        }
     }
     // Listening again drops the client without a close event from the channel: the window ends it here.
     if (m_connectionOpen && !clsCmdchannel->Connected()) {
@@ -773,8 +781,15 @@ void frmMain::connectionEnded() {
     m_tmrIdleTimeout->stop();
     if (m_portChangePending) {
         m_portChangePending = false;
-        // Not from inside the channel's own event: the channel listens again once it has returned.
-        QTimer::singleShot(0, this, [this] { ResetConnection(false); });
+        // Not from inside the channel's own event: the channel listens again once it has returned. The old
+        // port serves on unless the new one is free now.
+        QTimer::singleShot(0, this, [this] {
+            if (commandPortFree(ServerSettings->ListenPort).empty()) {
+                ResetConnection(false);
+            } else {
+                keepCommandPort(m_servedPort);
+            }
+        });
     }
 }
 
@@ -979,6 +994,17 @@ void frmMain::mnuProgramSettings_Click() {
     if (port == before || !clsCmdchannel) {
         return;
     }
+    // The old port serves until the new one is known to be free; a taken one is not taken on.
+    if (const std::string why = commandPortFree(port); !why.empty()) {
+        keepCommandPort(m_servedPort != 0 ? m_servedPort : before);
+        MsgBox("The server cannot listen on port " + std::to_string(port) + ": " + why + ".\r\n\r\n" +
+                   (m_servedPort != 0
+                        ? "It goes on listening on port " + std::to_string(m_servedPort) + ", and "
+                        : std::string("The ")) +
+                   "the command port stays " + std::to_string(ServerSettings->ListenPort) + ".",
+               MsgBoxStyle::vbExclamation, App().Title);
+        return;
+    }
     // A new command port is listened on at once, unless that would drop the client: then at its end.
     if (!clsCmdchannel->Connected()) {
         AddToHistory("Command port changed to " + std::to_string(port));
@@ -992,6 +1018,28 @@ void frmMain::mnuProgramSettings_Click() {
                " while the connected user's session lasts, and on port " + std::to_string(port) +
                " as soon as it ends.",
            MsgBoxStyle::vbInformation, App().Title);
+}
+
+// Listens on the port for a moment, while the port in use goes on serving: why it cannot be listened on, or
+// "" when it is free.
+std::string frmMain::commandPortFree(int32_t port) {
+    if (port == m_servedPort) {
+        return {};
+    }
+    frmSocket probe;
+    const std::string why = probe.listen(port) ? std::string() : probe.ListenError();
+    probe.close();
+    if (!why.empty()) {
+        AddToHistory("Unable to listen for connections on port " + std::to_string(port) + ": " + why);
+    }
+    return why;
+}
+
+// A new command port that cannot be listened on is not kept: the settings go back to the old one.
+void frmMain::keepCommandPort(int32_t port) {
+    ServerSettings->ListenPort = port;
+    ServerSettings->SaveSettings(SettingsKey);
+    AddToHistory("Command port stays " + std::to_string(port));
 }
 
 void frmMain::mnuHelpContents_Click() {

@@ -323,14 +323,24 @@ TEST_F(RunningServer, IdleClientIsDroppedOnlyPastTheLimit) {
     EXPECT_TRUE(client.waitClosed());
 }
 
-TEST_F(RunningServer, BusyPortIsReportedInTheHistory) {
+// A command port that is taken when the channel moves to it (taken after it was found free): the history
+// names it, the port that served goes on serving, and the settings keep it.
+TEST_F(RunningServer, BusyPortIsReportedAndThePortThatServedServesOn) {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
     window.ServerSettings->ListenPort = other.serverPort();
     window.ResetConnection(false);
     const auto rows = historyRows(window);
-    EXPECT_EQ(rows[rows.size() - 2], "Unable to listen for connections on port " +
-                                         std::to_string(other.serverPort()) + ": Address already in use");
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
+              (std::vector<std::string>{"Unable to listen for connections on port " +
+                                            std::to_string(other.serverPort()) + ": Address already in use",
+                                        "Command port stays " + std::to_string(app.port),
+                                        "Command Status: Listening"}));
+    EXPECT_EQ(window.ServerSettings->ListenPort, app.port);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0), app.port);
+    ProtocolClient client;
+    EXPECT_TRUE(client.connect(app.port));
 }
 
 TEST_F(RunningServer, UnloadReleasesEverythingOnce) {
