@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iostream>
 #include <utility>
 
 namespace {
@@ -341,9 +342,11 @@ void ReportStartFailure(const std::string& why, const std::string& remedy) {
         return;
     }
     const std::string text = ProductName + " cannot start: " + why;
-    // Headless the message box itself goes to the trace.
+    // Headless the message box itself goes to the trace and to standard error; with a display, the box's
+    // words go there too, for whoever started the program from a terminal or a service.
     if (canAsk()) {
         DebugLog(text, dbmNormal, krNoIndent);
+        std::cerr << App().Title << ": " << text << std::endl;
     }
     MsgBox(text + (remedy.empty() ? "" : "\n\n" + remedy), MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly,
            App().Title);

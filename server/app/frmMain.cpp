@@ -468,9 +468,6 @@ bool frmMain::startUp() {
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
-    for (const auto& row : TakeStartUpHistory()) {
-        AddToHistory(row);
-    }
 
     // 9 to 12. The command channel and the station database.
     m_splash->SetIconInfo(1, "localon", "Local Settings");
@@ -493,6 +490,10 @@ bool frmMain::startUp() {
     // 13. Listen. Headless nobody can change a taken port in the window, and a process that stays up without
     // listening looks healthy to a service manager: the start ends and says why.
     ResetConnection(true);
+    // What the playout steps had to tell follows the status row, which is the first row of every start.
+    for (const auto& row : TakeStartUpHistory()) {
+        AddToHistory(row);
+    }
     if (!hasMessageBoxPresenter() && !clsCmdchannel->ListenError().empty()) {
         ReportStartFailure("it cannot listen for connections on port " +
                                std::to_string(ServerSettings->ListenPort) + ": " +

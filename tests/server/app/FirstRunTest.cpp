@@ -212,9 +212,9 @@ TEST(FirstRun, MissingUserDirectoryIsNamedAndRemadeOnlyOnYes) {
             continue;
         }
         const auto rows = historyRows(window);
-        EXPECT_NE(std::find(rows.begin(), rows.end(),
-                            "User directory " + folder + " was missing: a new, empty one was made there"),
-                  rows.end());
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "Command Status: Listening") << "the first row of every start";
+        EXPECT_EQ(rows[1], "User directory " + folder + " was missing: a new, empty one was made there");
         EXPECT_TRUE(gDirectory->Contacts().empty());
         window.Form_Unload();
     }
