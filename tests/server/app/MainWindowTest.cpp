@@ -365,6 +365,31 @@ TEST(MainWindowStartup, FailedSettingsWithoutADialogEndTheProgram) {
     EXPECT_EQ(AppStation::livingObjects(), "");
 }
 
+// A command port another program holds: with a display the window stays up, so that the operator can choose
+// another port; headless (no message box can be shown) the start ends as failed, since nobody can.
+TEST(MainWindowStartup, TakenCommandPortKeepsTheWindowOnlyWithADisplay) {
+    for (const bool display : {true, false}) {
+        SCOPED_TRACE(display ? "display" : "headless");
+        AppStation app;
+        QTcpServer holder;
+        ASSERT_TRUE(holder.listen(QHostAddress::Any, app.port));
+        if (!display) {
+            setMessageBoxPresenter(nullptr);
+        }
+        frmMain window;
+        int ended = -1;
+        window.Ended = [&ended](int code) { ended = code; };
+        EXPECT_EQ(window.Form_Load(), display);
+        EXPECT_EQ(window.isUnloaded(), !display);
+        EXPECT_EQ(ended, display ? -1 : int{frmMain::ecStartupFailed});
+        if (display) {
+            EXPECT_EQ(historyRows(window).front(), "Unable to listen for connections on port " +
+                                                       std::to_string(app.port) + ": Address already in use");
+            window.Form_Unload();
+        }
+    }
+}
+
 TEST(MainWindowStartup, SizeLimiterGrowsAWindowRestoredBelowTheMinimum) {
     AppStation app;
     frmMain window;
