@@ -73,7 +73,11 @@ bool DirectoryInterface::open(const std::string& folder, bool create) {
                  "Process INTEGER NOT NULL)");
         m_db = db;
     } catch (const PlayoutError& e) {
-        m_openError = e.Description();
+        // The store's own words end the description, after what it was doing.
+        const std::string description = e.Description();
+        const size_t colon = description.rfind(": ");
+        m_openError =
+            kFileName + ": " + (colon == std::string::npos ? description : description.substr(colon + 2));
         return false;
     }
     m_folder = folder;

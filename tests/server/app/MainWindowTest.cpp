@@ -421,6 +421,11 @@ TEST(MainWindowStartup, DamagedDirectoryFileEndsThroughTheTeardown) {
     EXPECT_EQ(window.exitCode(), frmMain::ecStartupFailed);
     EXPECT_EQ(AppStation::livingObjects(), "");
     EXPECT_EQ(window.clsCmdchannel, nullptr);
+    // Said in the store's own words, not replaced by a new, empty directory.
+    EXPECT_TRUE(app.boxes->asked(
+        "Tavona v3 Voice Hub cannot start: the user directory of the profile \"Demo\" in \"" +
+        app.station.station().directoryFolder + "\" cannot be opened: directory.db: file is not a database."))
+        << (app.boxes->prompts.empty() ? "" : app.boxes->prompts.front());
 }
 
 TEST(MainWindowStartup, ExceptionInAStepIsReportedAndEndsThroughTheTeardown) {
