@@ -49,8 +49,10 @@ bool DirectoryInterface::open(const std::string& folder, bool create) {
     m_db.reset();
     m_applications.m_db.reset();
     m_current.reset();
+    m_openError.clear();
     std::error_code ec;
     if (folder.empty()) {
+        m_openError = "no folder is set";
         return false;
     }
     if (create) {
@@ -58,6 +60,7 @@ bool DirectoryInterface::open(const std::string& folder, bool create) {
     }
     const std::string path = folder + "/" + kFileName;
     if (!create && !std::filesystem::exists(path, ec)) {
+        m_openError = path + " does not exist";
         return false;
     }
     try {
@@ -69,7 +72,12 @@ bool DirectoryInterface::open(const std::string& folder, bool create) {
                  "CREATE TABLE IF NOT EXISTS Applications (Type INTEGER NOT NULL, Title TEXT NOT NULL, "
                  "Process INTEGER NOT NULL)");
         m_db = db;
-    } catch (const PlayoutError&) {
+    } catch (const PlayoutError& e) {
+        // The store's own words end the description, after what it was doing.
+        const std::string description = e.Description();
+        const size_t colon = description.rfind(": ");
+        m_openError =
+            kFileName + ": " + (colon == std::string::npos ? description : description.substr(colon + 2));
         return false;
     }
     m_folder = folder;
@@ -79,6 +87,12 @@ bool DirectoryInterface::open(const std::string& folder, bool create) {
 
 void DirectoryInterface::OpenDefaultDirectory(bool create, bool& failed) {
     failed = !open(storedLocation(Profile), create);
+}
+
+bool DirectoryInterface::DefaultDirectoryMissing() const {
+    const std::string folder = storedLocation(Profile);
+    std::error_code ec;
+    return !folder.empty() && !std::filesystem::exists(folder + "/" + kFileName, ec);
 }
 
 void DirectoryInterface::OpenDirectory(const std::string& folder, const std::string&, bool create, bool,

@@ -32,6 +32,11 @@ public:
     // Opens the directory in folder (creating folder and file when create is set) and stores the folder as
     // the profile's directory location.
     void OpenDirectory(const std::string& folder, const std::string& name, bool create, bool flag, bool& ok);
+    // Why the last open failed ("" after one that worked).
+    const std::string& OpenError() const { return m_openError; }
+    // The profile's stored folder holds no directory file: one was expected there (it is stored only once a
+    // directory was opened in it), so making a new, empty one is the operator's call.
+    bool DefaultDirectoryMissing() const;
     // result 0; logs out.
     void CloseDirectory(int32_t& result);
     bool isOpen() const { return m_db != nullptr; }
@@ -64,6 +69,7 @@ private:
 
     std::shared_ptr<PlayoutDatabase> m_db;
     std::string m_folder;
+    std::string m_openError;
     std::shared_ptr<DirectoryContact> m_current;
     DirectoryApplications m_applications;
 };

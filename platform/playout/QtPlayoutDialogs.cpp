@@ -13,10 +13,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -48,6 +48,20 @@ QDialogButtonBox* addButtons(QDialog& dialog, QLayout* layout) {
     return buttons;
 }
 
+} // namespace
+
+// A small dialog is made wide enough that a window manager's title bar, with its icon and buttons beside the
+// title, shows the title whole.
+void QtPlayoutDialogs::fitTitle(QWidget& dialog) {
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    const int title = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle());
+    dialog.setMinimumWidth(std::max(
+        {dialog.minimumWidth(), dialog.minimumSizeHint().width(), title * 5 / 4 + kTitleBarDecorations}));
+}
+
+namespace {
+
 std::string pick(const QString& title, const QString& label, const std::vector<std::string>& names,
                  const std::string& preferred, QWidget* owner) {
     if (names.empty()) {
@@ -61,9 +75,19 @@ std::string pick(const QString& title, const QString& label, const std::vector<s
             current = static_cast<int>(i);
         }
     }
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(owner, title, label, items, current, false, &ok);
-    return ok ? chosen.toStdString() : "";
+    QDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* prompt = new QLabel(label, &dialog);
+    auto* list = new QComboBox(&dialog);
+    list->addItems(items);
+    list->setCurrentIndex(current);
+    prompt->setBuddy(list);
+    layout->addWidget(prompt);
+    layout->addWidget(list);
+    addButtons(dialog, layout);
+    QtPlayoutDialogs::fitTitle(dialog);
+    return dialog.exec() == QDialog::Accepted ? list->currentText().toStdString() : "";
 }
 
 } // namespace
@@ -96,6 +120,7 @@ std::string nameFirstProfile() {
     QObject::connect(name, &QLineEdit::textChanged, &dialog,
                      [ok, name] { ok->setEnabled(TavonaProfiles::isValidName(str(name->text()))); });
     dialog.setMinimumWidth(420);
+    QtPlayoutDialogs::fitTitle(dialog);
     return dialog.exec() == QDialog::Accepted ? str(name->text()) : "";
 }
 
@@ -104,6 +129,10 @@ std::string nameFirstProfile() {
 std::string QtPlayoutDialogs::chooseProfile(const std::vector<std::string>& names) {
     if (names.empty()) {
         return nameFirstProfile();
+    }
+    // With one profile there is nothing to choose, so an unattended restart goes straight on.
+    if (names.size() == 1) {
+        return names.front();
     }
     return pick(QObject::tr("Tavona Profiles"), QObject::tr("Choose the profile to use:"), names, "",
                 DialogOwner());
@@ -161,6 +190,7 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
     form->addRow(quit);
     form->addRow(windows);
     addButtons(dialog, layout);
+    fitTitle(dialog);
 
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -308,6 +338,7 @@ bool QtPlayoutDialogs::editClipdeckLocations(ClipdeckInterface& clipdeck) {
     form->addRow(QObject::tr("Number of audio &references:"), count);
     layout->addLayout(form);
     addButtons(dialog, layout);
+    fitTitle(dialog);
 
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -347,6 +378,7 @@ bool QtPlayoutDialogs::editStationSettings(StationDatabase& database) {
     }
     layout->addWidget(table);
     addButtons(dialog, layout);
+    fitTitle(dialog);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }

@@ -229,19 +229,30 @@ bool makeFolders(const std::string& path) {
     return S_ISDIR(info.st_mode) || failed(path, std::strerror(ENOTDIR));
 }
 
-// The system's reason when SQLite had one; a file it could open only for reading names why it cannot write.
+// Why the hive or its folder cannot be written, "" when both can. A store that cannot be written is the
+// commonest reason, and SQLite's own last error then belongs to a side file it probed (a journal that is not
+// there), not to the hive.
+std::string notWritable(const std::string& file) {
+    const std::string folder = file.substr(0, file.find_last_of('/') + 1);
+    if ((access(file.c_str(), F_OK) == 0 && access(file.c_str(), W_OK) != 0) ||
+        access(folder.c_str(), W_OK) != 0) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
+// The system's reason: why the store cannot be written, else SQLite's system error, else SQLite's own text.
 std::string reasonOf(sqlite3* db, const std::string& file) {
     if (!db) {
         return std::strerror(ENOMEM);
+    }
+    if (std::string reason = notWritable(file); !reason.empty()) {
+        return reason;
     }
     if (const int code = sqlite3_system_errno(db); code != 0) {
         return std::strerror(code);
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
-        const std::string folder = file.substr(0, file.find_last_of('/') + 1);
-        if (access(file.c_str(), W_OK) != 0 || access(folder.c_str(), W_OK) != 0) {
-            return std::strerror(errno);
-        }
         return std::strerror(EROFS);
     }
     return sqlite3_errmsg(db);

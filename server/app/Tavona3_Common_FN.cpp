@@ -24,6 +24,8 @@
 #include <QScreen>
 
 #include <cmath>
+#include <filesystem>
+#include <iostream>
 #include <utility>
 
 namespace {
@@ -89,6 +91,30 @@ bool endedOnRequest() {
     return true;
 }
 
+// Whether a person is there to answer: with a display a box asks; headless nobody does.
+bool canAsk() {
+    return hasMessageBoxPresenter();
+}
+
+// A name or path as the messages quote it.
+std::string inQuotes(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// What stands where the profile names a folder that the start needs.
+std::string folderProblem(const std::string& folder) {
+    std::error_code ec;
+    return std::filesystem::exists(folder, ec) ? "is not a folder" : "does not exist";
+}
+
+std::string profileList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const auto& n : names) {
+        list += (list.empty() ? "" : ", ") + inQuotes(n);
+    }
+    return list;
+}
+
 // A store that cannot be opened reads as empty: the program would take it for a computer without profiles and
 // offer to make one. It says what stops it and leaves the store as it is.
 bool configurationStoreOpens() {
@@ -106,6 +132,25 @@ bool configurationStoreOpens() {
     return exitWith("Configuration store cannot be opened so finished");
 }
 
+// The profile's user directory is gone from its folder: a new, empty one refuses every login until users are
+// added, so only the operator may make it; headless the start ends and says so.
+bool newDirectoryAgreed(const std::string& name, const std::string& folder) {
+    DebugLog("User directory " + folder + " is missing", dbmNormal, krNoIndent);
+    const std::string missing = "the user directory of the profile " + inQuotes(name) +
+                                " is missing: " + inQuotes(folder) + " holds no " +
+                                DirectoryInterface::kFileName + ".";
+    if (!canAsk()) {
+        ReportStartFailure(missing, "Put the directory back there, or start " + ProductName +
+                                        " with a display to make a new, empty one (with no users).");
+        return false;
+    }
+    return MsgBox("The user directory of the profile " + inQuotes(name) + " is missing:\n" + folder +
+                      "\n\nMake a new, empty user directory there? Nobody can log in until users are added "
+                      "with tavona-users.\n\nNo ends this start, so that the directory can be put back.",
+                  MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
+                  App().Title) == MsgBoxResult::vbYes;
+}
+
 // The profile forced on the command line or chosen by the operator, into gProfileName.
 bool chooseProfile(const std::string& commandLine) {
     const std::string forced = GetParameterValue(commandLine, "/Profile", "=", false, " ");
@@ -113,17 +158,31 @@ bool chooseProfile(const std::string& commandLine) {
              dbmNormal, krNoIndent);
     // A forced name with "\" or a control character would address another registry key.
     if (!forced.empty() && !TavonaProfiles::isValidName(forced)) {
+        ReportStartFailure("/Profile names " + inQuotes(forced) + ", which cannot be the name of a profile.",
+                           "A profile's name holds no \"\\\" and no control character.");
         return exitWith("Forced Profile name is not valid so finished");
     }
     gProfileName = gTavonaLibrary->ChooseProfile(forced, true);
     if (gProfileName.empty()) {
-        // With no profile at all the operator declined to make the first one: the program says why it ends.
-        if (TavonaProfiles::names().empty() && !stopRequested()) {
-            MsgBox(ProductName +
-                       " cannot start without a Tavona profile, and there is none on this computer "
-                       "yet.\n\nStart " +
-                       ProductName + " again to name the first profile.",
-                   MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
+        const std::vector<std::string> names = TavonaProfiles::names();
+        if (!forced.empty()) {
+            // A mistyped name would otherwise end the start without a word.
+            ReportStartFailure("there is no profile " + inQuotes(forced) + " on this computer.",
+                               names.empty() ? "There is no profile at all yet: start " + ProductName +
+                                                   " without /Profile to name the first one."
+                                             : "Its profiles: " + profileList(names) +
+                                                   ". Name one of them with /Profile=.");
+        } else if (names.empty()) {
+            // The operator declined to make the first profile, or nobody was there to name it.
+            ReportStartFailure("there is no Tavona profile on this computer yet.",
+                               canAsk() ? "Start " + ProductName + " again to name the first profile."
+                                        : "Naming the first profile needs a display: start " + ProductName +
+                                              " on a desktop (or with DISPLAY naming an X server) and answer "
+                                              "its windows, or build the demo station with its profile "
+                                              "with tavona-demo.");
+        } else if (!canAsk()) {
+            ReportStartFailure("there are several profiles (" + profileList(names) + ") and none was named.",
+                               "Name one of them with /Profile=.");
         }
         return exitWith("No Profile chosen so finished");
     }
@@ -145,6 +204,13 @@ bool offerSetupWizard(TavonaSettings& settings, const std::string& name) {
         return true;
     }
     if (DisplaySetupWizard()) {
+        // "Production Use" makes no station database, while the wizard's summary speaks of selecting one.
+        if (settings.StationMode == TavonaSettings::smNone) {
+            g_startUpHistory.push_back(
+                "The setup wizard made no station database (the role \"Production Use\" "
+                "has none): clients can select only station databases already in " +
+                settings.DataFolder());
+        }
         return true;
     }
     const int32_t answer = MsgBox("Do you want the Setup Wizard to be shown next time you start Tavona?",
@@ -172,6 +238,17 @@ bool checkTavonaSettings(const Step& step, TavonaSettings& settings, const std::
         bool confirmed = false;
         gTavonaLibrary->ShowSettingsDialog(confirmed);
         if (!confirmed) {
+            // Headless the dialog could not be shown, so nobody cancelled it: the start says what is wrong.
+            if (!canAsk()) {
+                ReportStartFailure(settings.DataLocation.empty()
+                                       ? "the profile " + inQuotes(name) +
+                                             " has no data location (the folder of its station databases)."
+                                       : "the data location of the profile " + inQuotes(name) + ", " +
+                                             inQuotes(settings.DataLocation) + ", " +
+                                             folderProblem(settings.DataLocation) + ".",
+                                   "Put the folder back, or start " + ProductName +
+                                       " with a display to choose the data location in its Tavona Settings.");
+            }
             return exitWith("Cancelled so finished");
         }
         if (settings.DataLocation.empty()) {
@@ -222,6 +299,16 @@ bool openClipdeck(const Step& step, const std::string& name, bool bInteractive) 
         }
         step("Displaying Clipdeck Locations", "Failed - Displaying Settings");
         if (!clipdeck->LocationsDialog()) {
+            // Headless the dialog could not be shown, so nobody cancelled it: the start says what is wrong.
+            if (!canAsk()) {
+                const std::string primary = clipdeck->Location(1);
+                ReportStartFailure(
+                    primary.empty() ? "the profile " + inQuotes(name) + " has no audio store location."
+                                    : "the primary audio location of the profile " + inQuotes(name) + ", " +
+                                          inQuotes(primary) + ", " + folderProblem(primary) + ".",
+                    "Put the audio store back there, or start " + ProductName +
+                        " with a display to choose its folder (or to make a new, empty store there).");
+            }
             return exitWith("Cancelled so finished");
         }
         if (clipdeck->Location(1).empty()) {
@@ -249,6 +336,22 @@ bool openClipdeck(const Step& step, const std::string& name, bool bInteractive) 
 
 } // namespace
 
+void ReportStartFailure(const std::string& why, const std::string& remedy) {
+    // Ended on request, the start owes nobody a reason.
+    if (stopRequested()) {
+        return;
+    }
+    const std::string text = ProductName + " cannot start: " + why;
+    // Headless the message box itself goes to the trace and to standard error; with a display, the box's
+    // words go there too, for whoever started the program from a terminal or a service.
+    if (canAsk()) {
+        DebugLog(text, dbmNormal, krNoIndent);
+        std::cerr << App().Title << ": " << text << std::endl;
+    }
+    MsgBox(text + (remedy.empty() ? "" : "\n\n" + remedy), MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly,
+           App().Title);
+}
+
 std::vector<std::string> TakeStartUpHistory() {
     return std::exchange(g_startUpHistory, {});
 }
@@ -265,7 +368,7 @@ bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey) {
     if (heightPixels < 590) {
         DebugLog("VERY Low Screen resolution", dbmNormal, krNoIndent);
         MsgBox("You must have your display set to at least 800x600 to use " + ProductName +
-                   "\n\nYou can change this in 'Display' in your Windows Control Panel\n\n"
+                   "\n\nYou can change this in your desktop's display settings\n\n"
                    "Korrin strongly recommend you use a resolution of 1024x768 or higher",
                MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly, App().Title);
         return false;
@@ -275,7 +378,7 @@ bool CheckScreenResolution(int32_t heightPixels, const std::string& strRegKey) {
         DebugLog("Low Screen resolution", dbmNormal, krNoIndent);
         const int32_t answer =
             MsgBox("Korrin strongly recommend you use a resolution of 1024x768 or higher\n\n"
-                   "You can change this in 'Display' in your Windows Control Panel\n\n"
+                   "You can change this in your desktop's display settings\n\n"
                    "Do you want to see this message next time you start " +
                        ProductName + "?",
                    MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title);
@@ -354,10 +457,27 @@ bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const s
     gDirectory->ProductName = ProductName;
     gDirectory->Options = kDirectoryOptions;
     step("Opening Korrin Directory", "Opening Default Directory");
+    const std::string directoryFolder = gDirectory->DirectoryLocation();
+    const bool directoryMissing = gDirectory->DefaultDirectoryMissing();
+    if (directoryMissing && !newDirectoryAgreed(name, directoryFolder)) {
+        return exitWith("Failed so finished");
+    }
     bool failed = true;
     gDirectory->OpenDefaultDirectory(true, failed);
     if (failed) {
+        ReportStartFailure(directoryFolder.empty()
+                               ? "the profile " + inQuotes(name) + " has no user directory."
+                               : "the user directory of the profile " + inQuotes(name) + " in " +
+                                     inQuotes(directoryFolder) +
+                                     " cannot be opened: " + gDirectory->OpenError() + ".",
+                           directoryFolder.empty()
+                               ? "Start " + ProductName + " with a display and /SETUPWIZARD to set it up."
+                               : "");
         return exitWith("Failed so finished");
+    }
+    if (directoryMissing) {
+        g_startUpHistory.push_back("User directory " + directoryFolder +
+                                   " was missing: a new, empty one was made there");
     }
     int32_t registered = 0;
     gDirectory->Applications().Register(kDirectoryApplicationType, &App(), registered);

@@ -21,6 +21,9 @@ using StatusLabel = std::function<void(const std::string& caption)>;
 // when every one of them exists; false means the caller must end the program (what was created stays for
 // TerminateTavona). bInteractive false makes every step that would need a dialog fail instead.
 bool InitialiseTavona(const StatusLabel& statusLabel, bool bInteractive, const std::string& strRegKey);
+// A start that cannot go on says why: "<product> cannot start: " and why, then what to do; in a box with a
+// display, on standard error (and in the trace) always. Nothing is said when a signal ended the start.
+void ReportStartFailure(const std::string& why, const std::string& remedy);
 // The history rows that InitialiseTavona left for the main window, whose list is not ready while it runs;
 // taking them empties the queue.
 std::vector<std::string> TakeStartUpHistory();

@@ -29,6 +29,7 @@
 #include "server/app/frmSplash.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/station/cDatabaseID.h"
 #include "server/station/cDatabaseIDs.h"
@@ -434,6 +435,15 @@ bool frmMain::startUp() {
     ServerSettings = std::make_unique<cHUBServerSettings>();
     m_history->setSettings(ServerSettings.get());
     if (!ServerSettings->LoadSettings(SettingsKey, false) && !ServerSettings->DisplaySettings(true)) {
+        // Headless the dialog could not be shown, so nobody cancelled it: the start says what is missing.
+        const bool noLogs = !FileUtility.FolderExists(ServerSettings->LogsFolder);
+        if (!hasMessageBoxPresenter() && (noLogs || !FileUtility.FolderExists(ServerSettings->CacheFolder))) {
+            ReportStartFailure(std::string(noLogs ? "its logs folder \"" : "its audio cache folder \"") +
+                                   (noLogs ? ServerSettings->LogsFolder : ServerSettings->CacheFolder) +
+                                   "\" does not exist.",
+                               "Make the folder, or start " + ProductName +
+                                   " with a display to choose it in its Program Settings.");
+        }
         m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
         Form_Unload();
         m_splash.reset();
@@ -458,9 +468,6 @@ bool frmMain::startUp() {
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
-    for (const auto& row : TakeStartUpHistory()) {
-        AddToHistory(row);
-    }
 
     // 9 to 12. The command channel and the station database.
     m_splash->SetIconInfo(1, "localon", "Local Settings");
@@ -480,8 +487,21 @@ bool frmMain::startUp() {
     ServerSettings->RemoveLeftovers();
     m_splash->SetIconInfo(2, "validateon", "Validate Cache");
 
-    // 13. Listen.
+    // 13. Listen. Headless nobody can change a taken port in the window, and a process that stays up without
+    // listening looks healthy to a service manager: the start ends and says why.
     ResetConnection(true);
+    // What the playout steps had to tell follows the status row, which is the first row of every start.
+    for (const auto& row : TakeStartUpHistory()) {
+        AddToHistory(row);
+    }
+    if (!hasMessageBoxPresenter() && !clsCmdchannel->ListenError().empty()) {
+        ReportStartFailure("it cannot listen for connections on port " +
+                               std::to_string(ServerSettings->ListenPort) + ": " +
+                               clsCmdchannel->ListenError() + ".",
+                           "Free the port, or start " + ProductName +
+                               " with a display and choose another command port in its Program Settings.");
+        return endStartUp("Unable to listen - Unload Tavona Hub");
+    }
     nameLeftOutDatabases();
 
     // 14. The status button only while tracing.
@@ -695,9 +715,16 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
-    if (!clsCmdchannel->listen(ServerSettings->ListenPort)) {
+    if (clsCmdchannel->listen(ServerSettings->ListenPort)) {
+        m_servedPort = ServerSettings->ListenPort;
+    } else {
         AddToHistory("Unable to listen for connections on port " +
                      std::to_string(ServerSettings->ListenPort) + ": " + clsCmdchannel->ListenError());
+        // A new port taken since it was checked: the port that served before serves again, and stays set.
+        if (m_servedPort != 0 && m_servedPort != ServerSettings->ListenPort &&
+            clsCmdchannel->listen(m_servedPort)) {
+            keepCommandPort(m_servedPort);
+        }
     }
     // Listening again drops the client without a close event from the channel: the window ends it here.
     if (m_connectionOpen && !clsCmdchannel->Connected()) {
@@ -755,8 +782,15 @@ void frmMain::connectionEnded() {
     m_tmrIdleTimeout->stop();
     if (m_portChangePending) {
         m_portChangePending = false;
-        // Not from inside the channel's own event: the channel listens again once it has returned.
-        QTimer::singleShot(0, this, [this] { ResetConnection(false); });
+        // Not from inside the channel's own event: the channel listens again once it has returned. The old
+        // port serves on unless the new one is free now.
+        QTimer::singleShot(0, this, [this] {
+            if (commandPortFree(ServerSettings->ListenPort).empty()) {
+                ResetConnection(false);
+            } else {
+                keepCommandPort(m_servedPort);
+            }
+        });
     }
 }
 
@@ -961,6 +995,17 @@ void frmMain::mnuProgramSettings_Click() {
     if (port == before || !clsCmdchannel) {
         return;
     }
+    // The old port serves until the new one is known to be free; a taken one is not taken on.
+    if (const std::string why = commandPortFree(port); !why.empty()) {
+        keepCommandPort(m_servedPort != 0 ? m_servedPort : before);
+        MsgBox("The server cannot listen on port " + std::to_string(port) + ": " + why + ".\r\n\r\n" +
+                   (m_servedPort != 0
+                        ? "It goes on listening on port " + std::to_string(m_servedPort) + ", and "
+                        : std::string("The ")) +
+                   "the command port stays " + std::to_string(ServerSettings->ListenPort) + ".",
+               MsgBoxStyle::vbExclamation, App().Title);
+        return;
+    }
     // A new command port is listened on at once, unless that would drop the client: then at its end.
     if (!clsCmdchannel->Connected()) {
         AddToHistory("Command port changed to " + std::to_string(port));
@@ -974,6 +1019,28 @@ void frmMain::mnuProgramSettings_Click() {
                " while the connected user's session lasts, and on port " + std::to_string(port) +
                " as soon as it ends.",
            MsgBoxStyle::vbInformation, App().Title);
+}
+
+// Listens on the port for a moment, while the port in use goes on serving: why it cannot be listened on, or
+// "" when it is free.
+std::string frmMain::commandPortFree(int32_t port) {
+    if (port == m_servedPort) {
+        return {};
+    }
+    frmSocket probe;
+    const std::string why = probe.listen(port) ? std::string() : probe.ListenError();
+    probe.close();
+    if (!why.empty()) {
+        AddToHistory("Unable to listen for connections on port " + std::to_string(port) + ": " + why);
+    }
+    return why;
+}
+
+// A new command port that cannot be listened on is not kept: the settings go back to the old one.
+void frmMain::keepCommandPort(int32_t port) {
+    ServerSettings->ListenPort = port;
+    ServerSettings->SaveSettings(SettingsKey);
+    AddToHistory("Command port stays " + std::to_string(port));
 }
 
 void frmMain::mnuHelpContents_Click() {

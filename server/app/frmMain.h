@@ -139,6 +139,10 @@ private:
     void ClearSysTray();
     void buildWindow();
     void buildMenus();
+    // Why the command port cannot be listened on ("" when it can), tried while the port in use serves on.
+    std::string commandPortFree(int32_t port);
+    // Puts the settings' command port back to the one that serves (or was set), saved, with a history row.
+    void keepCommandPort(int32_t port);
     // The first two steps of the playout-settings entries; false when the user declined.
     bool confirmPlayoutSettingsChange();
     void connectionEnded();
@@ -196,6 +200,8 @@ private:
     bool m_connectionOpen = false;
     // A command port changed while a client was connected: listened on when that connection ends.
     bool m_portChangePending = false;
+    // The command port the channel last listened on, 0 before it first did.
+    int32_t m_servedPort = 0;
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
     bool m_loading = false;

@@ -266,7 +266,7 @@ int run(const Command& command, DirectoryInterface& directory, const std::string
     if (command.verb == "list") {
         const auto contacts = directory.Contacts();
         if (contacts.empty()) {
-            std::cerr << "The user directory " << where << " has no users yet.\n";
+            std::cerr << "There are no users yet in " << where << ".\n";
         }
         for (const auto& c : contacts) {
             std::cout << c->LoginName() << "\tlogin=" << onOff(c->Rights()->LoginAllowed)

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -249,6 +250,52 @@ TEST_F(QtPlayoutDialogsTest, WithoutAProfileTheChooserNamesTheFirstOne) {
     EXPECT_TRUE(ok);
     EXPECT_LT(made.SettingsVersion, 3.0f) << "a new profile, for the setup wizard";
     PlayoutDialogs::install(nullptr);
+}
+
+// One profile leaves nothing to choose: it is the answer and no window waits for a person, so an unattended
+// restart goes straight on.
+TEST_F(QtPlayoutDialogsTest, WithOneProfileTheChooserShowsNothing) {
+    std::vector<std::string> shown;
+    // Any window that opens is noted and closed, so that a wrong chooser fails the test instead of waiting.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown.push_back(modal->windowTitle().toStdString());
+            modal->close();
+        }
+    });
+    closer.start(10);
+    EXPECT_EQ(dialogs.chooseProfile({"Studio"}), "Studio");
+    EXPECT_TRUE(shown.empty()) << shown.front();
+}
+
+// The small choosers are wide enough for a window manager's title bar to show their titles whole, with the
+// icon and buttons beside them.
+TEST_F(QtPlayoutDialogsTest, ChoosersAreWideEnoughForTheirTitles) {
+    const auto titleFits = [](QDialog& dialog) {
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        const int needed = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) +
+                           QtPlayoutDialogs::kTitleBarDecorations;
+        EXPECT_GE(dialog.width(), needed) << dialog.windowTitle().toStdString();
+    };
+    QString profilesTitle, databasesTitle;
+    answerNextDialog(
+        [&](QDialog& d) {
+            profilesTitle = d.windowTitle();
+            titleFits(d);
+        },
+        true);
+    EXPECT_EQ(dialogs.chooseProfile({"Studio", "Production"}), "Studio");
+    answerNextDialog(
+        [&](QDialog& d) {
+            databasesTitle = d.windowTitle();
+            titleFits(d);
+        },
+        false);
+    EXPECT_EQ(dialogs.chooseDatabase({"a.mdb", "b.mdb"}, "", nullptr), "");
+    EXPECT_EQ(profilesTitle, "Tavona Profiles");
+    EXPECT_EQ(databasesTitle, "Station Databases");
 }
 
 TEST_F(QtPlayoutDialogsTest, StationSettingsAreSavedToTheDatabase) {

@@ -11,9 +11,11 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -227,11 +229,16 @@ TEST_F(RegistryStoreTest, NamesCompareWithoutCase) {
         std::string written, looked;
         bool same;
     };
-    // ASCII letters fold; bytes of UTF-8 sequences never do, so "\xC3\xA9" (e acute) and "\xE3\xA9" stay apart.
-    const std::vector<Case> cases = {{"Volume", "vOLUME", true}, {"\xC0X", "\xC0x", true},
-                                     {"\xC3\xA9", "\xE3\xA9", false}, {"\xC3\x84rger", "\xC3\x84RGER", true},
-                                     {"\xD7", "\xF7", false},    {"\xDF", "\xFF", false},
-                                     {"[", "{", false},          {"@", "`", false},
+    // ASCII letters fold; bytes of UTF-8 sequences never do, so "\xC3\xA9" (e acute) and "\xE3\xA9" stay
+    // apart.
+    const std::vector<Case> cases = {{"Volume", "vOLUME", true},
+                                     {"\xC0X", "\xC0x", true},
+                                     {"\xC3\xA9", "\xE3\xA9", false},
+                                     {"\xC3\x84rger", "\xC3\x84RGER", true},
+                                     {"\xD7", "\xF7", false},
+                                     {"\xDF", "\xFF", false},
+                                     {"[", "{", false},
+                                     {"@", "`", false},
                                      {"\x8A", "\x9A", false}};
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -462,6 +469,43 @@ TEST_F(RegistryStoreTest, OpenFailureOfAReadOnlyStoreIsPermissionDenied) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->path, (m_dir / "machine.db").string());
     EXPECT_EQ(failure->reason, "Permission denied");
+}
+
+// A store on a read-only file system is named with that reason, not with the side file SQLite looked for and
+// did not find. The child mounts the store's folder read-only in a mount namespace of its own (root only).
+TEST_F(RegistryStoreTest, OpenFailureOnAReadOnlyFileSystemSaysSo) {
+    ASSERT_TRUE(RegistryUtility.WriteDWORD(HKLM, "K", "v", 1));
+    ASSERT_TRUE(RegistryUtility.WriteDWORD(HKCU, "K", "v", 1));
+    RegistryStore::reset();
+    ASSERT_FALSE(fs::exists(m_dir / "machine.db-shm")) << "the last connection took its side files along";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    constexpr int kNoNamespace = 77;
+    const std::string dir = m_dir.string();
+    Child child([&] {
+        close(fds[0]);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            return kNoNamespace;
+        }
+        const auto failure = RegistryStore::openFailure();
+        const std::string said = failure ? failure->path + "\n" + failure->reason : std::string("opened");
+        return write(fds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+    });
+    close(fds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    const int code = child.wait();
+    if (code == kNoNamespace) {
+        GTEST_SKIP() << "no mount namespace of its own here (it needs root)";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(said, (m_dir / "machine.db").string() + "\nRead-only file system");
 }
 
 TEST_F(RegistryStoreTest, ProcessesSeeEachOthersCommitsAtOnce) {

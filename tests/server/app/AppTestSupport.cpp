@@ -4,6 +4,7 @@
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/Tavona3_Common_FN.h"
+#include "server/app/frmMain.h"
 #include "tests/support/QtTestApp.h"
 
 #include "platform/playout/ClipdeckInterface.h"
@@ -13,6 +14,15 @@
 #include <QDesktopServices>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTreeWidget>
+
+std::vector<std::string> historyRows(const frmMain& window) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
+        rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
+    }
+    return rows;
+}
 
 uint16_t freeTcpPort() {
     QTcpServer probe;

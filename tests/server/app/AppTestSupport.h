@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class frmMain;
+
 // Answers message boxes as a test says and remembers every prompt.
 class ScriptedBoxes : public MessageBoxPresenter {
 public:
@@ -52,6 +54,9 @@ public:
     // P playout object, S station database.
     static std::string livingObjects();
 };
+
+// The event texts of the main window's history list, top to bottom.
+std::vector<std::string> historyRows(const frmMain& window);
 
 uint16_t freeTcpPort();
 // A free port the settings dialog accepts (1 to 32000), other than other.

@@ -1,7 +1,10 @@
 #include "tests/server/app/AppTestSupport.h"
 
 #include "platform/playout/ClipdeckInterface.h"
+#include "platform/playout/DirectoryInterface.h"
+#include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/QtPlayoutDialogs.h"
+#include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/SetupWizardSeam.h"
@@ -30,13 +33,16 @@
 
 namespace {
 
+// The role option the wizard is answered with.
+const char* g_role = "optOnAirExclusive";
+
 // The wizard as a new operator answers it: names and a role typed in, every folder left as proposed.
 bool answerTheWizard() {
     frmSetupWizard wizard;
     QTimer::singleShot(0, &wizard, [&wizard] {
         wizard.findChild<QLineEdit*>("txtStationName")->setText("Radio Fresh");
         wizard.findChild<QLineEdit*>("txtComputerName")->setText("Studio 1");
-        wizard.findChild<QRadioButton*>("optOnAirExclusive")->setChecked(true);
+        wizard.findChild<QRadioButton*>(g_role)->setChecked(true);
         // Welcome, the four pages, then Finish.
         for (int i = 0; i < 6; ++i) {
             wizard.Wizard()->nextButton()->click();
@@ -96,6 +102,35 @@ TEST(FirstRun, FreshProfileThroughTheWizardStartsNextTimeWithoutAnyDialog) {
     second.Form_Unload();
 }
 
+// The role "Production Use" makes no station database: the history says so, where the summary spoke of
+// selecting one. An on-air role makes one and says nothing of it.
+TEST(FirstRun, AWizardThatMadeNoStationDatabaseSaysSoInTheHistory) {
+    for (const char* role : {"optProduction", "optOnAirExclusive"}) {
+        SCOPED_TRACE(role);
+        AppStation app;
+        const std::string profile = "Fresh";
+        TavonaSettings fresh;
+        ASSERT_TRUE(fresh.SaveProfile(profile));
+        app.commandLine({"/Profile=" + profile, "/NOPREVCHECK"});
+        g_role = role;
+        installSetupWizard(&answerTheWizard);
+        const bool up = InitialiseTavona({}, true, ProgramRootKey);
+        installSetupWizard(nullptr);
+        g_role = "optOnAirExclusive";
+        ASSERT_TRUE(up) << (app.boxes->prompts.empty() ? "" : app.boxes->prompts.front());
+        const std::string folder = gTavonaLibrary->Settings()->DataFolder();
+        const bool production = std::string(role) == "optProduction";
+        EXPECT_EQ(std::filesystem::exists(folder + "/Tavona3.mdb"), !production);
+        const auto rows = TakeStartUpHistory();
+        EXPECT_EQ(rows, production
+                            ? std::vector<std::string>{"The setup wizard made no station database (the "
+                                                       "role \"Production Use\" has none): clients can "
+                                                       "select only station databases already in " +
+                                                       folder}
+                            : std::vector<std::string>{});
+    }
+}
+
 // The primary audio store is gone at start: the locations dialog names it, and OK makes a new, empty store
 // there only when the operator answers Yes; that leaves a history row. No keeps the dialog open and Cancel
 // ends the start with nothing made.
@@ -147,6 +182,40 @@ TEST(FirstRun, MissingAudioStoreIsNamedAndRemadeOnlyOnYes) {
             std::find(rows.begin(), rows.end(),
                       "Audio store location " + primary + " was missing: a new, empty one was made there"),
             rows.end());
+        window.Form_Unload();
+    }
+}
+
+// The user directory is gone from its folder at start: the operator is asked, naming it, before a new, empty
+// one is made (No, the default, ends the start with nothing made); Yes leaves a history row.
+TEST(FirstRun, MissingUserDirectoryIsNamedAndRemadeOnlyOnYes) {
+    AppStation app;
+    const std::string folder = app.station.station().directoryFolder;
+    std::filesystem::rename(folder, folder + ".away");
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        app.boxes->prompts.clear();
+        app.boxes->answer = [yes](const std::string&, int32_t style) {
+            EXPECT_EQ(defaultAnswer(style), MsgBoxResult::vbNo) << "No is the default";
+            return int32_t{yes ? MsgBoxResult::vbYes : MsgBoxResult::vbNo};
+        };
+        frmMain window;
+        EXPECT_EQ(window.Form_Load(), yes);
+        ASSERT_EQ(app.boxes->prompts.size(), 1u);
+        EXPECT_EQ(app.boxes->prompts[0].rfind("The user directory of the profile \"Demo\" is missing:\n" +
+                                                  folder + "\n\nMake a new, empty user directory there?",
+                                              0),
+                  0u)
+            << app.boxes->prompts[0];
+        EXPECT_EQ(std::filesystem::exists(folder + "/directory.db"), yes);
+        if (!yes) {
+            continue;
+        }
+        const auto rows = historyRows(window);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(rows[0], "Command Status: Listening") << "the first row of every start";
+        EXPECT_EQ(rows[1], "User directory " + folder + " was missing: a new, empty one was made there");
+        EXPECT_TRUE(gDirectory->Contacts().empty());
         window.Form_Unload();
     }
 }

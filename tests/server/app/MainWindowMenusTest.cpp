@@ -6,6 +6,7 @@
 #include "platform/utility/QtMessageBoxPresenter.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cFileUtility.h"
+#include "platform/utility/cRegistryUtility.h"
 #include "server/app/ProgramLinks.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/frmCacheSeed.h"
@@ -18,11 +19,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +330,67 @@ TEST_F(MenuServer, ChangedCommandPortAppliesNowOrWhenTheClientLeaves) {
     client.close();
     EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000))
         << "listens on it at the end";
+}
+
+// A new command port that another program holds is never moved to: the old port goes on answering, the
+// operator is told why, and the settings keep the old port. With a client connected the same holds for a port
+// taken after OK, by the time the client leaves.
+TEST_F(MenuServer, TakenCommandPortKeepsTheOldPortServingAndSet) {
+    uint16_t next = 0;
+    cHUBServerSettings::setDialog([&next](cHUBServerSettings& settings, bool) {
+        settings.ListenPort = next;
+        return true;
+    });
+    struct Restore {
+        ~Restore() { cHUBServerSettings::setDialog(nullptr); }
+    } restore;
+    const auto answers = [](uint16_t port) {
+        ProtocolClient probe;
+        const bool answered = probe.connect(port, 2000) && probe.readLine(2000).has_value();
+        probe.close();
+        return answered;
+    };
+    const auto storedPort = [this] {
+        return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0);
+    };
+    const auto keptOldPort = [&](uint16_t taken) {
+        EXPECT_EQ(window.ServerSettings->ListenPort, app.port);
+        EXPECT_EQ(storedPort(), app.port);
+        const auto rows = historyRows(window);
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(rows.end() - 2, rows.end()),
+                  (std::vector<std::string>{"Unable to listen for connections on port " +
+                                                std::to_string(taken) + ": Address already in use",
+                                            "Command port stays " + std::to_string(app.port)}));
+    };
+
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    next = holder.serverPort();
+    trigger("mnuProgramSettings");
+    ASSERT_EQ(app.boxes->prompts.size(), 1u);
+    EXPECT_EQ(app.boxes->prompts[0], "The server cannot listen on port " + std::to_string(next) +
+                                         ": Address already in use.\r\n\r\nIt goes on listening on port " +
+                                         std::to_string(app.port) + ", and the command port stays " +
+                                         std::to_string(app.port) + ".");
+    keptOldPort(next);
+    EXPECT_TRUE(answers(app.port)) << "the old port still serves";
+
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, 10000));
+    ProtocolClient client;
+    connectClient(client);
+    QTcpServer later;
+    next = freeTcpPort();
+    trigger("mnuProgramSettings");
+    ASSERT_EQ(app.boxes->prompts.size(), 2u) << "told that the port changes when the session ends";
+    ASSERT_TRUE(later.listen(QHostAddress::Any, next)) << "another program takes the port meanwhile";
+    client.close();
+    ASSERT_TRUE(ProtocolClient::pumpUntil(
+        [&] { return historyRows(window).back() == "Command port stays " + std::to_string(app.port); },
+        10000))
+        << historyRows(window).back();
+    keptOldPort(next);
+    EXPECT_TRUE(answers(app.port)) << "the old port still serves after the session";
 }
 
 TEST_F(MenuServer, WebAndHelpEntriesGoToTheDesktop) {

@@ -31,14 +31,6 @@
 
 namespace {
 
-std::vector<std::string> historyRows(const frmMain& window) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < window.lvwHistory()->topLevelItemCount(); ++i) {
-        rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
-    }
-    return rows;
-}
-
 std::vector<std::string> fileLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
@@ -331,14 +323,24 @@ TEST_F(RunningServer, IdleClientIsDroppedOnlyPastTheLimit) {
     EXPECT_TRUE(client.waitClosed());
 }
 
-TEST_F(RunningServer, BusyPortIsReportedInTheHistory) {
+// A command port that is taken when the channel moves to it (taken after it was found free): the history
+// names it, the port that served goes on serving, and the settings keep it.
+TEST_F(RunningServer, BusyPortIsReportedAndThePortThatServedServesOn) {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress::Any, 0));
     window.ServerSettings->ListenPort = other.serverPort();
     window.ResetConnection(false);
     const auto rows = historyRows(window);
-    EXPECT_EQ(rows[rows.size() - 2], "Unable to listen for connections on port " +
-                                         std::to_string(other.serverPort()) + ": Address already in use");
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - 3, rows.end()),
+              (std::vector<std::string>{"Unable to listen for connections on port " +
+                                            std::to_string(other.serverPort()) + ": Address already in use",
+                                        "Command port stays " + std::to_string(app.port),
+                                        "Command Status: Listening"}));
+    EXPECT_EQ(window.ServerSettings->ListenPort, app.port);
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0), app.port);
+    ProtocolClient client;
+    EXPECT_TRUE(client.connect(app.port));
 }
 
 TEST_F(RunningServer, UnloadReleasesEverythingOnce) {
@@ -361,6 +363,31 @@ TEST(MainWindowStartup, FailedSettingsWithoutADialogEndTheProgram) {
     EXPECT_TRUE(window.isUnloaded());
     EXPECT_EQ(ended, frmMain::ecStartupFailed);
     EXPECT_EQ(AppStation::livingObjects(), "");
+}
+
+// A command port another program holds: with a display the window stays up, so that the operator can choose
+// another port; headless (no message box can be shown) the start ends as failed, since nobody can.
+TEST(MainWindowStartup, TakenCommandPortKeepsTheWindowOnlyWithADisplay) {
+    for (const bool display : {true, false}) {
+        SCOPED_TRACE(display ? "display" : "headless");
+        AppStation app;
+        QTcpServer holder;
+        ASSERT_TRUE(holder.listen(QHostAddress::Any, app.port));
+        if (!display) {
+            setMessageBoxPresenter(nullptr);
+        }
+        frmMain window;
+        int ended = -1;
+        window.Ended = [&ended](int code) { ended = code; };
+        EXPECT_EQ(window.Form_Load(), display);
+        EXPECT_EQ(window.isUnloaded(), !display);
+        EXPECT_EQ(ended, display ? -1 : int{frmMain::ecStartupFailed});
+        if (display) {
+            EXPECT_EQ(historyRows(window).front(), "Unable to listen for connections on port " +
+                                                       std::to_string(app.port) + ": Address already in use");
+            window.Form_Unload();
+        }
+    }
 }
 
 TEST(MainWindowStartup, SizeLimiterGrowsAWindowRestoredBelowTheMinimum) {
@@ -394,6 +421,11 @@ TEST(MainWindowStartup, DamagedDirectoryFileEndsThroughTheTeardown) {
     EXPECT_EQ(window.exitCode(), frmMain::ecStartupFailed);
     EXPECT_EQ(AppStation::livingObjects(), "");
     EXPECT_EQ(window.clsCmdchannel, nullptr);
+    // Said in the store's own words, not replaced by a new, empty directory.
+    EXPECT_TRUE(app.boxes->asked(
+        "Tavona v3 Voice Hub cannot start: the user directory of the profile \"Demo\" in \"" +
+        app.station.station().directoryFolder + "\" cannot be opened: directory.db: file is not a database."))
+        << (app.boxes->prompts.empty() ? "" : app.boxes->prompts.front());
 }
 
 TEST(MainWindowStartup, ExceptionInAStepIsReportedAndEndsThroughTheTeardown) {

@@ -1,5 +1,6 @@
 #include "tests/server/app/AppTestSupport.h"
 
+#include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cFileUtility.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"
@@ -134,7 +135,7 @@ TEST(HeadlessServerStart, AStoreThatCannotBeOpenedIsNamedAndLeftAlone) {
         const std::string said = server.text();
         EXPECT_NE(said.find("cannot open its configuration store"), std::string::npos) << said;
         EXPECT_NE(said.find(data.path() + c.failing + ": " + c.reason), std::string::npos) << said;
-        EXPECT_EQ(said.find("without a Tavona profile"), std::string::npos) << said;
+        EXPECT_EQ(said.find("there is no Tavona profile"), std::string::npos) << said;
         EXPECT_EQ(contentsOf(data.path() + "/registry"), before);
     }
 }
@@ -164,25 +165,140 @@ TEST(HeadlessServerStart, ASecondStartSaysSoAndAnotherDataFolderRunsBeside) {
     EXPECT_EQ(running.stop(), 0);
 }
 
-// Headless, the history goes to standard error: a command port that another program holds is named with the
-// system's reason, and a damaged station database is named at start-up, before any client lists the stations.
-TEST(HeadlessServerStart, HistoryRowsTellATakenPortAndADamagedStationDatabase) {
+// Headless nobody can change a taken command port in the window, and a process that stays up without
+// listening looks healthy to a service manager: the start says why on standard error and ends with exit
+// code 1.
+TEST(HeadlessServerStart, ATakenCommandPortEndsTheStartAndSaysWhy) {
     TempFolder runtime;
     AppStation app;
     QTcpServer holder;
     ASSERT_TRUE(holder.listen(QHostAddress::Any, app.port));
+
+    HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
+    EXPECT_EQ(server.exitCode(), 1) << server.text();
+    const std::string port = std::to_string(app.port);
+    EXPECT_NE(
+        server.text().find("Unable to listen for connections on port " + port + ": Address already in use"),
+        std::string::npos)
+        << server.text();
+    EXPECT_NE(server.text().find("TavonaHub3: Tavona v3 Voice Hub cannot start: it cannot listen for "
+                                 "connections on port " +
+                                 port + ": Address already in use."),
+              std::string::npos)
+        << server.text();
+}
+
+// Headless, the history goes to standard error: a damaged station database is named at start-up, before any
+// client lists the stations.
+TEST(HeadlessServerStart, ADamagedStationDatabaseIsNamedAtStartUp) {
+    TempFolder runtime;
+    AppStation app;
     const std::string broken = FileUtility.FolderOf(app.station.station().databasePath) + "/Broken" + ".mdb";
     writeFileBytes(broken, std::string(4096, 'b'));
 
     HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
-    EXPECT_TRUE(server.said("Unable to listen for connections on port " + std::to_string(app.port) +
-                            ": Address already in use"))
-        << server.text();
     EXPECT_TRUE(server.said("Open Database (Broken.mdb) Failed: Unable to read the database: "))
         << server.text();
-    EXPECT_TRUE(server.running()) << "the server keeps running, as it does with a display";
+    EXPECT_TRUE(server.running());
     EXPECT_EQ(server.stop(), 0);
     EXPECT_EQ(readFileBytes(broken), std::string(4096, 'b'));
+}
+
+// Every headless start that cannot serve ends with exit code 1 and says why on standard error, where the
+// operator of a machine without a display looks; what it would need a person for (a new user directory, a new
+// audio store, a logs folder) it does not make.
+TEST(HeadlessServerStart, EveryStartThatCannotServeSaysWhy) {
+    struct Case {
+        const char* name;
+        // Arranges the fault; a folder it moved away, which the start must not make anew, or "".
+        std::function<std::string(AppStation&)> arrange;
+        QStringList args;
+        std::function<std::string(const AppStation&)> cause; // after "<product> cannot start: "
+    };
+    const auto moveAway = [](const std::string& folder) {
+        fs::rename(folder, folder + ".away");
+        return folder;
+    };
+    const std::vector<Case> cases = {
+        {"a mistyped profile",
+         [](AppStation&) { return std::string(); },
+         {"/Profile=Studoi"},
+         [](const AppStation&) {
+             return std::string(
+                 "there is no profile \"Studoi\" on this computer.\n\nIts profiles: \"Demo\".");
+         }},
+        {"several profiles, none named",
+         [](AppStation&) {
+             TavonaSettings other;
+             other.SaveProfile("Other");
+             return std::string();
+         },
+         {},
+         [](const AppStation&) {
+             return std::string("there are several profiles (\"Demo\", \"Other\") and none was named.");
+         }},
+        {"the data folder moved away",
+         [&](AppStation& a) { return moveAway(a.station.station().dataFolder); },
+         {"/Profile=Demo"},
+         [](const AppStation& a) {
+             return "the data location of the profile \"Demo\", \"" + a.station.station().dataFolder +
+                    "\", does not exist.";
+         }},
+        {"the user directory moved away",
+         [&](AppStation& a) { return moveAway(a.station.station().directoryFolder); },
+         {"/Profile=Demo"},
+         [](const AppStation& a) {
+             return "the user directory of the profile \"Demo\" is missing: \"" +
+                    a.station.station().directoryFolder + "\" holds no directory.db.";
+         }},
+        {"the audio store moved away",
+         [&](AppStation& a) { return moveAway(a.station.station().clipdeckFolder); },
+         {"/Profile=Demo"},
+         [](const AppStation& a) {
+             return "the primary audio location of the profile \"Demo\", \"" +
+                    a.station.station().clipdeckFolder + "\", does not exist.";
+         }},
+        {"the logs folder removed",
+         [](AppStation& a) {
+             fs::remove_all(a.logs.path());
+             return a.logs.path();
+         },
+         {"/Profile=Demo"},
+         [](const AppStation& a) { return "its logs folder \"" + a.logs.path() + "\" does not exist."; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder runtime;
+        AppStation app;
+        const std::string movedAway = c.arrange(app);
+        HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), c.args);
+        EXPECT_EQ(server.exitCode(), 1) << server.text();
+        EXPECT_NE(server.text().find("TavonaHub3: Tavona v3 Voice Hub cannot start: " + c.cause(app)),
+                  std::string::npos)
+            << server.text();
+        if (!movedAway.empty()) {
+            EXPECT_FALSE(fs::exists(movedAway)) << "made anew";
+        }
+    }
+}
+
+// The first start on an empty data folder needs a display to name the first profile: headless, every start
+// says so, and how else to get one.
+TEST(HeadlessServerStart, WithoutAnyProfileItSaysThatNamingOneNeedsADisplay) {
+    TempFolder data, runtime;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("TAVONA_REGISTRY_DIR");
+        env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
+        HeadlessServer server(env, runtime.path(), {});
+        EXPECT_EQ(server.exitCode(), 1);
+        EXPECT_NE(server.text().find("cannot start: there is no Tavona profile on this computer yet.\n\n"
+                                     "Naming the first profile needs a display"),
+                  std::string::npos)
+            << server.text();
+        EXPECT_EQ(server.text().find("again to name the first profile"), std::string::npos) << server.text();
+    }
 }
 
 } // namespace

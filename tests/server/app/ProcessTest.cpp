@@ -1,6 +1,7 @@
 #include "tests/server/app/AppTestSupport.h"
 
 #include "platform/playout/LogItem.h"
+#include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
@@ -14,8 +15,10 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -164,11 +167,14 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
          "Tavona v3 Setup Wizard",
          "InitialiseTavona Failed - Unload Tavona Hub",
          {"Closing Tavona Libraries"}},
-        // No profile forced: the chooser lists the one there is.
+        // No profile forced: the chooser lists the two there are.
         {"profile chooser",
          1024,
          {},
-         [](AppStation&) {},
+         [](AppStation&) {
+             TavonaSettings other;
+             other.SaveProfile("Other");
+         },
          "Tavona Profiles",
          "No Profile chosen so finished",
          {"Closing Tavona Libraries"}},
@@ -418,6 +424,16 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
         server.terminate();
         ASSERT_TRUE(server.waitForFinished(kPatienceMs));
         EXPECT_EQ(server.exitCode(), 0);
+
+        // A later start asks nothing: with its one profile it listens without a chooser, unattended.
+        ASSERT_TRUE(install.start());
+        ProtocolClient again;
+        EXPECT_TRUE(install.connectWhenListening(again, port)) << readFileBytes(traceFile);
+        EXPECT_FALSE(install.display.hasWindow("Tavona Profiles"));
+        EXPECT_TRUE(install.display.hasWindow("Tavona v3 Voice Hub - Studio"));
+        server.terminate();
+        ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+        EXPECT_EQ(server.exitCode(), 0);
     }
 }
 
@@ -535,6 +551,119 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
     install.server.terminate();
     ASSERT_TRUE(install.server.waitForFinished(kPatienceMs));
     EXPECT_EQ(install.server.exitCode(), 0);
+}
+
+// The user directory moved away, with a display: the question names it and waits; No (Enter, the default)
+// ends the start with nothing made, Yes makes a new, empty directory, serves, and the history says so.
+TEST(ServerUnderDisplay, MissingUserDirectoryIsAskedAboutByKeys) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " is needed";
+        }
+    }
+    AppStation app;
+    const std::string folder = app.station.station().directoryFolder;
+    std::filesystem::rename(folder, folder + ".away");
+    XvfbDisplay display(1280, 1024);
+    ASSERT_FALSE(display.name().empty()) << "no X server";
+    const Keyboard keyboard(display.name());
+    TempFolder runtime;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", QString::fromStdString(display.name()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        QProcess server;
+        server.setProcessEnvironment(env);
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+        ASSERT_TRUE(server.waitForStarted());
+        ASSERT_TRUE(keyboard.operate("TavonaHub3", {{"key", yes ? "alt+y" : "Return"}})) << "no question";
+        if (!yes) {
+            ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+            EXPECT_EQ(server.exitCode(), 1);
+            EXPECT_FALSE(std::filesystem::exists(folder)) << "made without a Yes";
+            continue;
+        }
+        ProtocolClient client;
+        QElapsedTimer waited;
+        waited.start();
+        bool listening = false;
+        while (!listening && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
+            listening = client.connect(app.port, 200);
+        }
+        EXPECT_TRUE(listening);
+        EXPECT_TRUE(std::filesystem::exists(folder + "/directory.db"));
+        server.terminate();
+        ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+        EXPECT_EQ(server.exitCode(), 0);
+        const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+        EXPECT_NE(readFileBytes(app.logs.file(day + ".log"))
+                      .find("User directory " + folder + " was missing: a new, empty one was made there"),
+                  std::string::npos);
+    }
+}
+
+// Program Settings by keys, to a command port another program holds: the operator is told, the old port
+// answers throughout, and the settings keep it.
+TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " is needed";
+        }
+    }
+    AppStation app;
+    // Ports the dialog's checks accept, three apart, so that only the port held here stands in the way.
+    app.port = freeDialogPort();
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, freeDialogPort(app.port)));
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", app.port);
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "DataPort", freeDialogPort(app.port));
+    XvfbDisplay display(1280, 1024);
+    ASSERT_FALSE(display.name().empty()) << "no X server";
+    const Keyboard keyboard(display.name());
+    TempFolder runtime;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", QString::fromStdString(display.name()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    QProcess server;
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(server.waitForStarted());
+    const auto answers = [&app] {
+        ProtocolClient client;
+        return client.connect(app.port, 2000) && client.readLine(2000).has_value();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!answers() && !waited.hasExpired(kPatienceMs)) {
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(answers()) << "never listened";
+
+    const QString taken = QString::number(holder.serverPort());
+    ASSERT_TRUE(keyboard.operate("Tavona v3 Voice Hub - Demo", {{"key", "alt+s"}, {"key", "p"}}));
+    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"}, {"type", taken}, {"key", "Return"}}));
+    ASSERT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "not told";
+    EXPECT_TRUE(answers()) << "the old port stopped serving";
+    EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0), app.port);
+    const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+    const std::string history = readFileBytes(app.logs.file(day + ".log"));
+    EXPECT_NE(history.find("Unable to listen for connections on port " + taken.toStdString() +
+                           ": Address already in use\r\nCommand port stays " + std::to_string(app.port)),
+              std::string::npos)
+        << history;
+    EXPECT_EQ(server.state(), QProcess::Running);
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+    EXPECT_EQ(server.exitCode(), 0);
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {

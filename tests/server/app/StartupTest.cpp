@@ -244,7 +244,12 @@ TEST(InitialiseTavona, WithoutAnyProfileTheFirstIsMadeOrTheEndIsExplained) {
             EXPECT_TRUE(TavonaProfiles::names().empty());
             EXPECT_EQ(wizards, 0);
             ASSERT_EQ(boxes->prompts.size(), 1u);
-            EXPECT_EQ(boxes->prompts[0].rfind(ProductName + " cannot start without a Tavona profile", 0), 0u)
+            EXPECT_EQ(boxes->prompts[0].rfind(ProductName +
+                                                  " cannot start: there is no Tavona profile on this "
+                                                  "computer yet.\n\nStart " +
+                                                  ProductName + " again to name the first profile.",
+                                              0),
+                      0u)
                 << boxes->prompts[0];
         } else {
             EXPECT_EQ(TavonaProfiles::names(), std::vector<std::string>{name});
@@ -314,6 +319,11 @@ TEST(CheckScreenResolution, HeightsDecideBetweenRefusalQuestionAndNothing) {
         ASSERT_EQ(app.boxes->prompts.size(), *c.box ? 1u : 0u);
         if (*c.box) {
             EXPECT_TRUE(app.boxes->asked(c.box));
+            // Where to change it is the desktop's display settings; there is no Windows Control Panel here.
+            EXPECT_NE(
+                app.boxes->prompts[0].find("You can change this in your desktop's display settings\n\n"),
+                std::string::npos)
+                << app.boxes->prompts[0];
         }
     }
 }

@@ -135,7 +135,9 @@ TEST_F(UsersCommand, ManagesUsersWithPasswordsFromStandardInput) {
     r = users({"list"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("has no users yet"), std::string::npos) << r.err;
+    // The directory is named once, with its profile and folder.
+    EXPECT_EQ(r.err.rfind("There are no users yet in the user directory of profile ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("user directory"), r.err.rfind("user directory")) << r.err;
 }
 
 // Every mistake ends with its own code and a line that says what is wrong, and changes nothing.
