@@ -70,7 +70,6 @@ public:
     void cmdCancel_Click();
     // The running pre-seed, else null.
     CacheSeedWalk* preSeed() const { return m_preSeed; }
-    frmCacheSeed* cacheSeedDialog() const { return m_cacheSeed; }
     std::string currentFileCaption() const;
     int32_t progressPercent() const { return m_progressPercent; }
 
