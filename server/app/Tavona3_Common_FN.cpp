@@ -373,6 +373,14 @@ void ReportStartFailure(const std::string& why, const std::string& remedy) {
            App().Title);
 }
 
+std::string ProgramFolder() {
+    std::string base = App().Path;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base;
+}
+
 std::vector<std::string> TakeStartUpHistory() {
     return std::exchange(g_startUpHistory, {});
 }
