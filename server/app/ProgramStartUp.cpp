@@ -85,7 +85,7 @@ bool ProgramStartUp::steps() {
     if (!listen()) {
         return false;
     }
-    show();
+    showWindow();
     return true;
 }
 
@@ -239,7 +239,7 @@ void ProgramStartUp::nameLeftOutDatabases() {
     }
 }
 
-void ProgramStartUp::show() {
+void ProgramStartUp::showWindow() {
     // 14. The status button only while tracing.
     m_window.showStatusButton(cGeneralUtility::DebugLevel != 0);
 

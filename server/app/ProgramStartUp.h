@@ -35,7 +35,7 @@ private:
     void wire();
     bool listen();
     void nameLeftOutDatabases();
-    void show();
+    void showWindow();
     // Ends a start-up that cannot go on; always false.
     bool end(const char* line);
     void cancelDialog();
