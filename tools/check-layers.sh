@@ -19,6 +19,8 @@ forbid() {
     fi
 }
 forbid platform 'server|widgets|collections|tools|tests|bench'
+# The platform's tests stand below the server as the platform does; only the shared fixtures are theirs to use.
+forbid tests/platform 'server|widgets|collections|tools|bench|tests/(server|widgets|collections|tools)'
 forbid collections 'server|widgets|tools|tests|bench'
 forbid widgets 'server|collections|tools|tests|bench'
 # The server's folders by role: none reaches the operator program, and the non-window code neither reaches

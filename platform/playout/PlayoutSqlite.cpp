@@ -48,11 +48,6 @@ PlayoutStatement& PlayoutStatement::bindBlob(int index, const std::string& bytes
     return *this;
 }
 
-PlayoutStatement& PlayoutStatement::bindNull(int index) {
-    check(sqlite3_bind_null(m_stmt.get(), index));
-    return *this;
-}
-
 bool PlayoutStatement::step() {
     const int rc = sqlite3_step(m_stmt.get());
     if (rc == SQLITE_ROW) {

@@ -18,7 +18,6 @@ public:
     PlayoutStatement& bind(int index, double value);
     PlayoutStatement& bind(int index, const std::string& value);
     PlayoutStatement& bindBlob(int index, const std::string& bytes);
-    PlayoutStatement& bindNull(int index);
 
     // True while a row is there.
     bool step();

@@ -49,7 +49,6 @@ signals:
     void closeRequested();
     void layoutChanged(int layout);
     void referenceChosen();
-    void playRequested(const QString& reference);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -225,50 +225,87 @@ bool offerSetupWizard(TavonaSettings& settings, const std::string& name) {
     return true;
 }
 
-bool checkTavonaSettings(const Step& step, TavonaSettings& settings, const std::string& name,
-                         bool bInteractive) {
-    int32_t result = 0;
-    gTavonaLibrary->CheckSettings(true, false, result);
+// What a settings check of the playout system leads to, as its result says: 1 failed (the check's dialog,
+// when dialogs may be shown), 2 good, 3 found and saved; anything else nothing.
+struct SettingsCheck {
+    const char* dialogCaption;
+    // Shows the check's dialog; true when it was confirmed.
+    std::function<bool()> showDialog;
+    // Why the start cannot go on, said when the dialog could not be shown.
+    std::function<void()> reportUnusable;
+    // After a confirmed dialog: what the start needs is still missing, and the line it then exits with.
+    std::function<bool()> stillMissing;
+    const char* missingLine;
+    // After a confirmed dialog, before the profile is saved; may be empty.
+    std::function<void()> confirmed;
+    std::function<void()> save;
+};
+
+bool followSettingsCheck(const Step& step, int32_t result, bool bInteractive, const SettingsCheck& check) {
     switch (result) {
-    case 1: {
+    case 1:
         if (!bInteractive) {
             return false;
         }
-        step("Displaying Tavona Settings", "Failed - Displaying Settings");
-        bool confirmed = false;
-        gTavonaLibrary->ShowSettingsDialog(confirmed);
-        if (!confirmed) {
+        step(check.dialogCaption, "Failed - Displaying Settings");
+        if (!check.showDialog()) {
             // Headless the dialog could not be shown, so nobody cancelled it: the start says what is wrong.
             if (!canAsk()) {
-                ReportStartFailure(settings.DataLocation.empty()
-                                       ? "the profile " + inQuotes(name) +
-                                             " has no data location (the folder of its station databases)."
-                                       : "the data location of the profile " + inQuotes(name) + ", " +
-                                             inQuotes(settings.DataLocation) + ", " +
-                                             folderProblem(settings.DataLocation) + ".",
-                                   "Put the folder back, or start " + ProductName +
-                                       " with a display to choose the data location in its Tavona Settings.");
+                check.reportUnusable();
             }
             return exitWith("Cancelled so finished");
         }
-        if (settings.DataLocation.empty()) {
-            return exitWith("No Data location so finished");
+        if (check.stillMissing()) {
+            return exitWith(check.missingLine);
+        }
+        if (check.confirmed) {
+            check.confirmed();
         }
         DebugLog("Saving Profile", dbmNormal, krNoIndent);
-        saveProfile(settings, name);
+        check.save();
         break;
-    }
     case 2:
         DebugLog("Settings OK", dbmNormal, krNoIndent);
         break;
     case 3:
         DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
-        saveProfile(settings, name);
+        check.save();
         break;
     default:
         break;
     }
     return true;
+}
+
+bool checkTavonaSettings(const Step& step, TavonaSettings& settings, const std::string& name,
+                         bool bInteractive) {
+    int32_t result = 0;
+    gTavonaLibrary->CheckSettings(true, false, result);
+    return followSettingsCheck(
+        step, result, bInteractive,
+        {.dialogCaption = "Displaying Tavona Settings",
+         .showDialog =
+             [] {
+                 bool confirmed = false;
+                 gTavonaLibrary->ShowSettingsDialog(confirmed);
+                 return confirmed;
+             },
+         .reportUnusable =
+             [&] {
+                 ReportStartFailure(
+                     settings.DataLocation.empty()
+                         ? "the profile " + inQuotes(name) +
+                               " has no data location (the folder of its station databases)."
+                         : "the data location of the profile " + inQuotes(name) + ", " +
+                               inQuotes(settings.DataLocation) + ", " + folderProblem(settings.DataLocation) +
+                               ".",
+                     "Put the folder back, or start " + ProductName +
+                         " with a display to choose the data location in its Tavona Settings.");
+             },
+         .stillMissing = [&] { return settings.DataLocation.empty(); },
+         .missingLine = "No Data location so finished",
+         .confirmed = nullptr,
+         .save = [&] { saveProfile(settings, name); }});
 }
 
 // The switch's number of players, when above zero and within 16 bits, replaces the profile's.
@@ -292,46 +329,30 @@ bool openClipdeck(const Step& step, const std::string& name, bool bInteractive) 
     step("Checking Clipdeck Settings", "Clipdeck Library - CheckSettings");
     int32_t check = 0;
     clipdeck->CheckSettings(check);
-    switch (check) {
-    case 1:
-        if (!bInteractive) {
-            return false;
-        }
-        step("Displaying Clipdeck Locations", "Failed - Displaying Settings");
-        if (!clipdeck->LocationsDialog()) {
-            // Headless the dialog could not be shown, so nobody cancelled it: the start says what is wrong.
-            if (!canAsk()) {
-                const std::string primary = clipdeck->Location(1);
-                ReportStartFailure(
-                    primary.empty() ? "the profile " + inQuotes(name) + " has no audio store location."
-                                    : "the primary audio location of the profile " + inQuotes(name) + ", " +
-                                          inQuotes(primary) + ", " + folderProblem(primary) + ".",
-                    "Put the audio store back there, or start " + ProductName +
-                        " with a display to choose its folder (or to make a new, empty store there).");
-            }
-            return exitWith("Cancelled so finished");
-        }
-        if (clipdeck->Location(1).empty()) {
-            return exitWith("No primary Audio location so finished");
-        }
-        for (const auto& folder : clipdeck->RemadeLocations()) {
-            g_startUpHistory.push_back("Audio store location " + folder +
-                                       " was missing: a new, empty one was made there");
-        }
-        DebugLog("Saving Profile", dbmNormal, krNoIndent);
-        clipdeck->SaveProfile(name);
-        break;
-    case 2:
-        DebugLog("Settings OK", dbmNormal, krNoIndent);
-        break;
-    case 3:
-        DebugLog("Discovered - Saving Profile", dbmNormal, krNoIndent);
-        clipdeck->SaveProfile(name);
-        break;
-    default:
-        break;
-    }
-    return true;
+    return followSettingsCheck(
+        step, check, bInteractive,
+        {.dialogCaption = "Displaying Clipdeck Locations",
+         .showDialog = [&] { return clipdeck->LocationsDialog(); },
+         .reportUnusable =
+             [&] {
+                 const std::string primary = clipdeck->Location(1);
+                 ReportStartFailure(
+                     primary.empty() ? "the profile " + inQuotes(name) + " has no audio store location."
+                                     : "the primary audio location of the profile " + inQuotes(name) + ", " +
+                                           inQuotes(primary) + ", " + folderProblem(primary) + ".",
+                     "Put the audio store back there, or start " + ProductName +
+                         " with a display to choose its folder (or to make a new, empty store there).");
+             },
+         .stillMissing = [&] { return clipdeck->Location(1).empty(); },
+         .missingLine = "No primary Audio location so finished",
+         .confirmed =
+             [&] {
+                 for (const auto& folder : clipdeck->RemadeLocations()) {
+                     g_startUpHistory.push_back("Audio store location " + folder +
+                                                " was missing: a new, empty one was made there");
+                 }
+             },
+         .save = [&] { clipdeck->SaveProfile(name); }});
 }
 
 } // namespace
@@ -350,6 +371,14 @@ void ReportStartFailure(const std::string& why, const std::string& remedy) {
     }
     MsgBox(text + (remedy.empty() ? "" : "\n\n" + remedy), MsgBoxStyle::vbCritical | MsgBoxStyle::vbOKOnly,
            App().Title);
+}
+
+std::string ProgramFolder() {
+    std::string base = App().Path;
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    return base;
 }
 
 std::vector<std::string> TakeStartUpHistory() {

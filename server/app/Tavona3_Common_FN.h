@@ -13,6 +13,9 @@ inline const std::string ProductName = "Tavona v3 Voice Hub";
 inline const std::string CompanyName = "Korrin";
 inline const std::string LegalCopyright = "Copyright \xC2\xA9 2026 Korrin. All rights reserved.";
 inline const std::string HelpFileName = "tavona3r.chm";
+// The program's folder without a trailing "/": the help, tip and tutorial files, the update information and
+// the WMA profiles lie there.
+std::string ProgramFolder();
 
 // Shows the step in progress; an empty function sets no caption.
 using StatusLabel = std::function<void(const std::string& caption)>;

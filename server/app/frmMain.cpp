@@ -1,6 +1,5 @@
 #include "server/app/frmMain.h"
 
-#include "platform/playout/AudioSettings.h"
 #include "platform/playout/ClipdeckInterface.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/PlayoutGlobals.h"
@@ -11,16 +10,15 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/DialogOwner.h"
 #include "platform/utility/MessageBoxes.h"
-#include "platform/utility/RegistryStore.h"
 #include "platform/utility/Twips.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
-#include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/CacheSeedWalk.h"
 #include "server/app/HistoryWriter.h"
 #include "server/app/ProgramLinks.h"
+#include "server/app/ProgramStartUp.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
 #include "server/app/frmAbout.h"
@@ -32,9 +30,7 @@
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/station/cDatabaseID.h"
-#include "server/station/cDatabaseIDs.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -44,7 +40,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -53,9 +48,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <iostream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -202,9 +194,6 @@ void frmMain::buildWindow() {
     m_tmrIdleTimeout = new QTimer(this);
     m_tmrIdleTimeout->setInterval(kIdleCheckMs);
     connect(m_tmrIdleTimeout, &QTimer::timeout, this, [this] { tmrIdleTimeout_Timer(); });
-    m_startUpDialogCloser = new QTimer(this);
-    m_startUpDialogCloser->setInterval(20);
-    connect(m_startUpDialogCloser, &QTimer::timeout, this, [this] { cancelStartUpDialog(); });
     Form_Resize();
 }
 
@@ -340,208 +329,65 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool frmMain::Form_Load() {
-    m_loading = true;
-    setStopRequestSource([this] { return m_unloadRequested; });
-    bool up = false;
-    try {
-        up = startUp();
-    } catch (const std::exception& e) {
-        // A failure the steps do not expect ends the program through the same teardown as any other.
-        ReportProblem("starting " + ProductName, e.what(), false);
-        up = endStartUp("Start-up failed - Unload Tavona Hub");
-    }
-    m_loading = false;
-    setStopRequestSource(nullptr);
-    m_startUpDialogCloser->stop();
-    if (up && m_unloadRequested) {
-        up = false;
-        Form_Unload();
-    }
+    m_startUp = std::make_unique<ProgramStartUp>(*this, m_splash);
+    const bool up = m_startUp->run();
+    m_startUp.reset();
     return up;
 }
 
-// A second start on the same configuration store ends; the operator learns which instance stands in its way.
-void frmMain::tellPreviousInstance() {
-    const std::string which = GeneralUtility.PreviousInstanceDescription();
-    const std::string whose = which.empty() ? std::string("its profile is not chosen yet") : which;
-    const std::string text = ProductName + " already runs on the configuration store " +
-                             RegistryStore::folder() + " (" + whose + "), so this start ends.";
-    DebugLog(text, dbmNormal, krNoIndent);
-    // Headless, the message box itself goes to standard error.
-    if (hasMessageBoxPresenter()) {
-        std::cerr << App().Title << ": " << text << std::endl;
-    }
-    MsgBox(text, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
-}
-
-// Ends a start-up that cannot go on: the splash goes, then the main window with everything it made.
-bool frmMain::endStartUp(const char* line) {
-    if (line) {
-        DebugLog(line, dbmNormal, krNoIndent);
-    }
-    m_splash.reset();
-    // Ended on request (a signal) is an orderly end, not a failed start.
-    m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
+void frmMain::unloadWith(ExitCode code) {
+    m_exitCode = code;
     Form_Unload();
-    return false;
 }
 
-bool frmMain::startUp() {
-    // 1. The application object.
-    GeneralUtility.App = &App();
-
-    // 2. One instance only.
-    if (AnsiText::upper(App().Command).find("/NOPREVCHECK") == std::string::npos &&
-        GeneralUtility.PreviousInstance()) {
-        tellPreviousInstance();
-        m_exitCode = ecPreviousInstance;
-        Form_Unload();
-        return false;
-    }
-
-    // 3. Splash.
-    m_splash = std::make_unique<frmSplash>();
-    m_splash->setCurrentAction("Starting " + ProductName);
-    m_splash->show();
-    m_splash->NumberIcons(2);
-    m_splash->SetIconInfo(1, "local", "Local Settings");
-    m_splash->SetIconInfo(2, "validate", "Validate Cache");
-    m_splash->LastIconChangedIndex(0);
-    QCoreApplication::processEvents();
-
-    // 4. The playout system.
-    frmSplash* splash = m_splash.get();
-    if (!InitialiseTavona([splash](const std::string& text) { splash->setCurrentAction(text); }, true,
-                          ProgramRootKey)) {
-        return endStartUp("InitialiseTavona Failed - Unload Tavona Hub");
-    }
-    if (m_unloadRequested) {
-        return endStartUp("Unload requested - Unload Tavona Hub");
-    }
-    cHUBServerSettings::setDataLocationProvider(
-        [] { return gTavonaLibrary ? gTavonaLibrary->Settings()->DataLocation : std::string(); });
-    cAudioCompress::setRecordFormatSource([]() -> std::shared_ptr<AudioFormat> {
-        return gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
-    });
-
-    // 5. The per-profile key and the caption; a later start on the same store learns the profile.
-    GeneralUtility.DescribeInstance("profile '" + gProfileName + "', process " + std::to_string(::getpid()));
-    SettingsKey = ProgramRootKey + "\\Profiles\\" + gProfileName;
+void frmMain::takeProfile(const std::string& profileName) {
+    SettingsKey = ProgramRootKey + "\\Profiles\\" + profileName;
     m_history->setSettingsKey(SettingsKey);
-    setWindowTitle(windowTitle() + QString::fromStdString(" - " + gProfileName));
+    setWindowTitle(windowTitle() + QString::fromStdString(" - " + profileName));
+}
 
-    // 6. Server settings.
-    DebugLog("Create Settings Object", dbmNormal, krNoIndent);
+cHUBServerSettings& frmMain::createServerSettings() {
     ServerSettings = std::make_unique<cHUBServerSettings>();
     m_history->setSettings(ServerSettings.get());
-    if (!ServerSettings->LoadSettings(SettingsKey, false) && !ServerSettings->DisplaySettings(true)) {
-        // Headless the dialog could not be shown, so nobody cancelled it: the start says what is missing.
-        const bool noLogs = !FileUtility.FolderExists(ServerSettings->LogsFolder);
-        if (!hasMessageBoxPresenter() && (noLogs || !FileUtility.FolderExists(ServerSettings->CacheFolder))) {
-            ReportStartFailure(std::string(noLogs ? "its logs folder \"" : "its audio cache folder \"") +
-                                   (noLogs ? ServerSettings->LogsFolder : ServerSettings->CacheFolder) +
-                                   "\" does not exist.",
-                               "Make the folder, or start " + ProductName +
-                                   " with a display to choose it in its Program Settings.");
-        }
-        m_exitCode = m_unloadRequested ? ecNormal : ecStartupFailed;
-        Form_Unload();
-        m_splash.reset();
-        return false;
-    }
-    if (m_unloadRequested) {
-        return endStartUp("Unload requested - Unload Tavona Hub");
-    }
+    return *ServerSettings;
+}
 
-    // 7. Window limits.
-    WindowSubclasser = std::make_unique<Subclasser>();
-    SizeLimiter = std::make_unique<WindowSizeLimiter>();
-    SizeLimiter->MinHeight = 6000;
-    SizeLimiter->MinWidth = 4000;
-    SizeLimiter->EnforceOnRestore = true;
-    SizeLimiter->LimitsEnabled = true;
-    SizeLimiter->AttachMessages(*WindowSubclasser);
-    WindowSubclasser->Attach(this, this, true);
-
-    // 8. History list and user labels.
+void frmMain::prepareHistoryAndUser() {
     m_lvwHistory->setHeaderLabels({"Time", "Event"});
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
+}
 
-    // 9 to 12. The command channel and the station database.
-    m_splash->SetIconInfo(1, "localon", "Local Settings");
-    clsCmdchannel = std::make_unique<cNetServerCmdChannel>();
-    clsCmdchannel->setEvents(this);
-    clsCmdchannel->Tavona = gTavonaLibrary;
-    clsCmdchannel->ContactsDirectory = gDirectory;
-    clsCmdchannel->PlayoutSys = gPlayoutAudio;
-    // The channel shares the settings object; the window still owns it and outlives the channel.
-    clsCmdchannel->Settings =
-        std::shared_ptr<cHUBServerSettings>(ServerSettings.get(), [](cHUBServerSettings*) {});
-    gStationDatabase = std::make_shared<StationDatabase>();
-    gStationDatabase->OpenFlag(true);
-    gStationDatabase->Library(gTavonaLibrary);
-    gStationDatabase->PlayoutAudio(gPlayoutAudio);
-    // What a killed run left half-written goes before any client is served.
-    ServerSettings->RemoveLeftovers();
-    m_splash->SetIconInfo(2, "validateon", "Validate Cache");
+void frmMain::showStatusButton(bool shown) {
+    m_cmdCmdStatus->setVisible(shown);
+}
 
-    // 13. Listen. Headless nobody can change a taken port in the window, and a process that stays up without
-    // listening looks healthy to a service manager: the start ends and says why.
-    ResetConnection(true);
-    // What the playout steps had to tell follows the status row, which is the first row of every start.
-    for (const auto& row : TakeStartUpHistory()) {
-        AddToHistory(row);
-    }
-    if (!hasMessageBoxPresenter() && !clsCmdchannel->ListenError().empty()) {
-        ReportStartFailure("it cannot listen for connections on port " +
-                               std::to_string(ServerSettings->ListenPort) + ": " +
-                               clsCmdchannel->ListenError() + ".",
-                           "Free the port, or start " + ProductName +
-                               " with a display and choose another command port in its Program Settings.");
-        return endStartUp("Unable to listen - Unload Tavona Hub");
-    }
-    nameLeftOutDatabases();
-
-    // 14. The status button only while tracing.
-    m_cmdCmdStatus->setVisible(cGeneralUtility::DebugLevel != 0);
-
-    // 15. The splash goes.
-    m_splash->close();
-    m_splash.reset();
-
-    // 16. Help entries whose files are missing.
-    std::string base = App().Path;
-    while (!base.empty() && base.back() == '/') {
-        base.pop_back();
-    }
-    DebugLog("Check for help file", dbmDefault, krNoIndent);
-    if (!(FileUtility.FileLength(base + "/" + HelpFileName) > 0)) {
+void frmMain::showHelpEntries(bool helpFile, bool tipOfTheDay, bool tutorials) {
+    if (!helpFile) {
         mnuHelpContents->setVisible(false);
         mnuHelpSearch->setVisible(false);
         mnuHelpBar2->setVisible(false);
     }
-    DebugLog("Check for Tip of the Day", dbmDefault, krNoIndent);
-    if (!(FileUtility.FileLength(base + "/tipofday.txt") > 0)) {
+    if (!tipOfTheDay) {
         mnuHelpTip->setVisible(false);
         mnuHelpTipSep->setVisible(false);
     }
-    DebugLog("Check for Tutorials", dbmDefault, krNoIndent);
-    if (!(FileUtility.FileLength(base + "/tutorials/index.htm") > 0)) {
+    if (!tutorials) {
         mnuTutorials->setVisible(false);
         mnuTutorialsSep->setVisible(false);
     }
+}
 
-    // 17. Show, and the notification-area icon. The first showing is centred on the screen, at the size the
-    // limiter gives the window as it shows; from then on the window stays where the operator puts it.
+// The first showing is centred on the screen, at the size the limiter gives the window as it shows; from then
+// on the window stays where the operator puts it.
+void frmMain::showFirstTime() {
     show();
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() -
              QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
     SetSysTray("");
-    return true;
 }
 
 void frmMain::Form_Unload() {
@@ -589,14 +435,8 @@ void frmMain::requestUnload() {
     if (m_unloaded) {
         return;
     }
-    if (m_loading) {
-        if (!m_unloadRequested) {
-            DebugLog("Unload requested during start-up", dbmNormal, krNoIndent);
-        }
-        m_unloadRequested = true;
-        // The dialog open now, and any that a cancelled one leads to, until start-up has ended.
-        cancelStartUpDialog();
-        m_startUpDialogCloser->start();
+    if (m_startUp) {
+        m_startUp->requestEnd();
         return;
     }
     // An open dialog is answered first (as if cancelled); the unload follows once its caller has finished.
@@ -606,26 +446,6 @@ void frmMain::requestUnload() {
         return;
     }
     close();
-}
-
-// Closes the open start-up dialog as cancelled: a message box with its Cancel button or else its default
-// (the answer that changes nothing), any other dialog as its close box would.
-void frmMain::cancelStartUpDialog() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-        return;
-    }
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        QAbstractButton* answer = box->button(QMessageBox::Cancel);
-        if (!answer) {
-            answer = box->defaultButton();
-        }
-        if (answer) {
-            answer->click();
-            return;
-        }
-    }
-    modal->close();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -844,14 +664,6 @@ bool frmMain::cmdCmdStatusVisible() const {
 
 // ---- menus
 
-std::string frmMain::programFolder() const {
-    std::string base = App().Path;
-    while (!base.empty() && base.back() == '/') {
-        base.pop_back();
-    }
-    return base;
-}
-
 void frmMain::mnuToolsClearCache_Click() {
     if (!ServerSettings) {
         return;
@@ -957,20 +769,6 @@ void frmMain::mnuStationDBSettings_Click() {
     }
 }
 
-// The station databases that the listing will leave out are named at start-up already, in the listing's
-// words, so a damaged file is known before the first client asks.
-void frmMain::nameLeftOutDatabases() {
-    const auto settings = gTavonaLibrary ? gTavonaLibrary->Settings() : nullptr;
-    if (!settings) {
-        return;
-    }
-    cDatabaseIDs ids;
-    ids.LoadFromFolder(settings->DatabaseLocation());
-    for (const auto& leftOut : ids.LeftOut()) {
-        DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
-    }
-}
-
 void frmMain::mnuDirectorySettings_Click() {
     if (gDirectory) {
         gDirectory->ShowSettingsDialog();
@@ -1044,16 +842,16 @@ void frmMain::keepCommandPort(int32_t port) {
 }
 
 void frmMain::mnuHelpContents_Click() {
-    ProgramLinks::openLocalFile(programFolder() + "/" + HelpFileName);
+    ProgramLinks::openLocalFile(ProgramFolder() + "/" + HelpFileName);
 }
 
 // The desktop's viewer of the help file has its own search; it opens on the same file.
 void frmMain::mnuHelpSearch_Click() {
-    ProgramLinks::openLocalFile(programFolder() + "/" + HelpFileName);
+    ProgramLinks::openLocalFile(ProgramFolder() + "/" + HelpFileName);
 }
 
 void frmMain::mnuUpdateInfo_Click() {
-    const std::string path = programFolder() + "/UPDATES.RTF";
+    const std::string path = ProgramFolder() + "/UPDATES.RTF";
     if (!(FileUtility.FileLength(path) > 0)) {
         return;
     }
@@ -1095,7 +893,7 @@ void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& str
     CacheSeedWalk walk(*clsCmdchannel, *gPlayoutAudio);
     // The program folder may be read-only: the errors file lives with the other logs.
     walk.ErrorsFile = ServerSettings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
-    walk.WMAPrxFile = programFolder() + "/hub.prx";
+    walk.WMAPrxFile = ProgramFolder() + "/hub.prx";
     walk.view.history = [this](const std::string& text) { AddToHistory(text); };
     walk.view.caption = [this](const std::string& text) {
         m_currentFileCaption = QString::fromStdString(text);

@@ -27,9 +27,11 @@ class cHUBServerSettings;
 class frmCacheSeed;
 class frmPrintPreview;
 class frmSplash;
+class ProgramStartUp;
 
-// The server's main window: it brings the program up and takes it down, shows the connected user and the
-// event history, restarts listening on request and drops idle clients.
+// The server's main window: its load handler brings the program up (the steps are ProgramStartUp's) and its
+// unload handler takes it down; it shows the connected user and the event history, restarts listening on
+// request and drops idle clients.
 class frmMain : public QMainWindow, public cNetServerCmdChannelEvents, public ISubclassingSink {
 public:
     // How the program ends.
@@ -51,6 +53,21 @@ public:
     // closed as cancelled and the start-up ends at its next step.
     void requestUnload();
 
+    // The window's side of the start-up, which ProgramStartUp calls in its steps.
+    // The unload handler, the program then ending with the code.
+    void unloadWith(ExitCode code);
+    // The per-profile settings key, under which the history reads its size, and the profile in the caption.
+    void takeProfile(const std::string& profileName);
+    // Creates ServerSettings; the history writes its daily files into their logs folder from then on.
+    cHUBServerSettings& createServerSettings();
+    // The history's columns, and the user labels with nobody logged in.
+    void prepareHistoryAndUser();
+    void showStatusButton(bool shown);
+    // The help entries show only for the files there are.
+    void showHelpEntries(bool helpFile, bool tipOfTheDay, bool tutorials);
+    // The first showing, centred on the screen, and the notification-area icon.
+    void showFirstTime();
+
     void AddToHistory(const std::string& text);
     void ResetConnection(bool bAsk);
     void cmdCmdStatus_Click();
@@ -70,7 +87,6 @@ public:
     void cmdCancel_Click();
     // The running pre-seed, else null.
     CacheSeedWalk* preSeed() const { return m_preSeed; }
-    frmCacheSeed* cacheSeedDialog() const { return m_cacheSeed; }
     std::string currentFileCaption() const;
     int32_t progressPercent() const { return m_progressPercent; }
 
@@ -130,11 +146,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool startUp();
-    void tellPreviousInstance();
-    void nameLeftOutDatabases();
-    bool endStartUp(const char* line);
-    void cancelStartUpDialog();
     void SetSysTray(const std::string& strTooltip);
     void ClearSysTray();
     void buildWindow();
@@ -147,7 +158,6 @@ private:
     bool confirmPlayoutSettingsChange();
     void connectionEnded();
     void showCurrentFileCaption();
-    std::string programFolder() const;
 
     QWidget* m_central = nullptr;
     QFrame* m_pnlCurrentUserInfo = nullptr;
@@ -163,7 +173,6 @@ private:
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;
     QTimer* m_tmrIdleTimeout = nullptr;
-    QTimer* m_startUpDialogCloser = nullptr;
     QAction* mnuListen = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuPreseedCache = nullptr;
@@ -186,6 +195,7 @@ private:
     QAction* mnuKorrinWebsite = nullptr;
     QAction* mnuHelpAbout = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
+    // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
     std::unique_ptr<frmSplash> m_splash;
     frmPrintPreview* m_viewer = nullptr;
     frmCacheSeed* m_cacheSeed = nullptr;
@@ -204,8 +214,8 @@ private:
     int32_t m_servedPort = 0;
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
-    bool m_loading = false;
-    bool m_unloadRequested = false;
+    // The running start-up, else null: a request to end goes to it.
+    std::unique_ptr<ProgramStartUp> m_startUp;
     bool m_unloaded = false;
     int m_exitCode = ecNormal;
 };

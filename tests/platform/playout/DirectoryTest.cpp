@@ -4,14 +4,32 @@
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/utility/cApplication.h"
-#include "server/protocol/modCrypt.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <fstream>
 #include <iterator>
 
 namespace {
+
+// The login digest of a password as the directory defines it (the lower-case hex of its MD5), made here apart
+// from the server's own, so that the directory is tested below the server.
+std::string loginDigest(const std::string& password) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(password.data(), password.size(), md, &length, EVP_md5(), nullptr) != 1) {
+        ADD_FAILURE() << "EVP_Digest failed";
+        return {};
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kDigits[md[i] >> 4];
+        hex += kDigits[md[i] & 0xf];
+    }
+    return hex;
+}
 
 class DirectoryTest : public ::testing::Test {
 protected:
@@ -23,22 +41,22 @@ protected:
 TEST_F(DirectoryTest, LoginWithRightAndWrongDigests) {
     const auto demo = d.FindContact(station.loginName());
     ASSERT_TRUE(demo);
-    EXPECT_TRUE(demo->CheckPassword(MD5Hex(station.password())));
+    EXPECT_TRUE(demo->CheckPassword(loginDigest(station.password())));
     const struct {
         const char* name;
         std::string digest;
     } wrong[] = {
-        {"other password", MD5Hex("fixture-passwore")},
-        {"empty password", MD5Hex("")},
+        {"other password", loginDigest("fixture-passwore")},
+        {"empty password", loginDigest("")},
         {"empty text", ""},
         {"upper-case digest",
          [&] {
-             std::string s = MD5Hex(station.password());
+             std::string s = loginDigest(station.password());
              for (auto& c : s)
                  c = static_cast<char>(toupper(c));
              return s;
          }()},
-        {"the digest with a blank", MD5Hex(station.password()) + " "},
+        {"the digest with a blank", loginDigest(station.password()) + " "},
     };
     for (const auto& w : wrong) {
         EXPECT_FALSE(demo->CheckPassword(w.digest)) << w.name;
@@ -61,8 +79,8 @@ TEST_F(DirectoryTest, LoginNeedsTheLoginRight) {
     ContactRights rights;
     auto guest = d.AddContact("guest", "", rights);
     ASSERT_TRUE(guest);
-    guest->SetPassword(MD5Hex("pw"), 1000);
-    EXPECT_TRUE(guest->CheckPassword(MD5Hex("pw")));
+    guest->SetPassword(loginDigest("pw"), 1000);
+    EXPECT_TRUE(guest->CheckPassword(loginDigest("pw")));
     EXPECT_EQ(d.Login(guest, 4, "x"), 8);
     EXPECT_FALSE(d.CurrentContact());
     guest->Rights()->LoginAllowed = true;
@@ -75,12 +93,12 @@ TEST_F(DirectoryTest, ContactsWithoutAPasswordNeverMatch) {
     ContactRights rights;
     rights.LoginAllowed = true;
     auto fresh = d.AddContact("fresh", "", rights);
-    EXPECT_FALSE(fresh->CheckPassword(MD5Hex("")));
+    EXPECT_FALSE(fresh->CheckPassword(loginDigest("")));
     EXPECT_FALSE(fresh->CheckPassword(""));
 }
 
 TEST_F(DirectoryTest, TheDirectoryFileHoldsNeitherPasswordNorDigest) {
-    const std::string digest = MD5Hex(station.password());
+    const std::string digest = loginDigest(station.password());
     int32_t result = -1;
     d.CloseDirectory(result);
     EXPECT_EQ(result, 0);
