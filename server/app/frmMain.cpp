@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -533,6 +534,18 @@ void frmMain::Form_Unload() {
         m_unloadAfterPreSeed = true;
         m_preSeed->CancelPreSeed = true;
         m_preSeed->ShowFinalMessage = false;
+        if (clsCmdchannel) {
+            clsCmdchannel->abandonLongWork();
+        }
+        return;
+    }
+    // Never under a routine of the channel's that lets the event loop run (a download's send): what it does
+    // is abandoned, and the unload follows once it has returned.
+    if (clsCmdchannel && clsCmdchannel->busy()) {
+        if (!std::exchange(m_unloadWhenChannelIdle, true)) {
+            clsCmdchannel->abandonLongWork();
+        }
+        QTimer::singleShot(10, this, [this] { Form_Unload(); });
         return;
     }
     m_unloaded = true;
