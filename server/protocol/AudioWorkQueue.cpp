@@ -36,7 +36,7 @@ AudioWorkQueue::~AudioWorkQueue() {
 
 std::shared_ptr<AudioWorkQueue::Job> AudioWorkQueue::submit(Work work, std::function<void(bool)> done,
                                                             bool runsWhenCancelled) {
-    auto job = std::shared_ptr<Job>(new Job(*this));
+    auto job = std::make_shared<Job>(*this, Key());
     job->m_work = std::move(work);
     job->m_done = std::move(done);
     job->m_runsWhenCancelled = runsWhenCancelled;

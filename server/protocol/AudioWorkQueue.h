@@ -14,10 +14,16 @@
 // piece after the other in the order given, so the event loop never waits for it and nothing the work holds
 // can change under it. What a piece reports, and its end, are handed back on the event loop's thread.
 class AudioWorkQueue : public QObject {
+    // Only the queue makes jobs.
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
     // One piece of work, shared by the two threads.
     class Job : public std::enable_shared_from_this<Job> {
     public:
+        Job(AudioWorkQueue& queue, Key) : m_queue(queue) {}
         // Asked by the work between its steps: it stops at the next one.
         bool cancelled() const { return m_cancelled.load(); }
         void cancel() { m_cancelled = true; }
@@ -27,7 +33,6 @@ public:
 
     private:
         friend class AudioWorkQueue;
-        explicit Job(AudioWorkQueue& queue) : m_queue(queue) {}
 
         AudioWorkQueue& m_queue;
         std::atomic<bool> m_cancelled{false};
