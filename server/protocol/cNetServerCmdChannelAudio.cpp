@@ -653,6 +653,8 @@ bool cNetServerCmdChannel::busy() const {
 
 void cNetServerCmdChannel::abandonLongWork() {
     DebugLog("Abandoning the work under way", dbmNormal);
+    // The program is ending: a request waiting for its compression answers nothing.
+    abandonPendingRequest();
     if (m_work) {
         m_work->cancelAll();
     }
