@@ -8,6 +8,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr size_t kSaltBytes = 16;
@@ -28,6 +30,22 @@ std::string derive(const std::string& digest, const std::string& salt, int32_t i
 
 DirectoryContact::DirectoryContact(std::shared_ptr<PlayoutDatabase> db, std::string guid)
     : m_db(std::move(db)), m_guid(std::move(guid)), m_rights(std::make_shared<ContactRights>()) {}
+
+std::shared_ptr<DirectoryContact> DirectoryContact::standIn(int32_t iterations) {
+    auto contact = std::make_shared<DirectoryContact>(nullptr, std::string());
+    contact->m_rights->LoginAllowed = false;
+    contact->m_salt.assign(kSaltBytes, '\0');
+    contact->m_hash.assign(kHashBytes, '\0');
+    // Random, so no digest is known to match it.
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(contact->m_salt.data()), static_cast<int>(kSaltBytes)) !=
+            1 ||
+        RAND_bytes(reinterpret_cast<unsigned char*>(contact->m_hash.data()), static_cast<int>(kHashBytes)) !=
+            1) {
+        throw PlayoutError(perStoreFailed, "DirectoryContact.standIn", "no random salt available");
+    }
+    contact->m_iterations = std::max<int32_t>(iterations, 1);
+    return contact;
+}
 
 bool DirectoryContact::reload() {
     auto stmt = m_db->prepare("SELECT LoginName, VCard, LoginAllowed, EditAudio, Salt, Hash, Iterations "

@@ -15,6 +15,10 @@ public:
     static constexpr int32_t kDefaultPasswordIterations = 600000;
 
     DirectoryContact(std::shared_ptr<PlayoutDatabase> db, std::string guid);
+    // A contact of no one, for a login name the directory does not know: its password check costs what a
+    // contact's with that many iterations costs and matches nothing, so the time of a refusal does not tell
+    // which names exist. It may not log in.
+    static std::shared_ptr<DirectoryContact> standIn(int32_t iterations);
 
     const std::string& LoginName() const { return m_loginName; }
     const std::string& Guid() const { return m_guid; }

@@ -11,6 +11,8 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 
@@ -123,6 +125,20 @@ std::shared_ptr<DirectoryContact> DirectoryInterface::FindContact(const std::str
     }
     auto contact = std::make_shared<DirectoryContact>(m_db, stmt.text(0));
     return contact->reload() ? contact : nullptr;
+}
+
+std::shared_ptr<DirectoryContact> DirectoryInterface::StandInContact() {
+    int64_t iterations = 0;
+    if (m_db) {
+        auto stmt = m_db->prepare("SELECT MAX(Iterations) FROM Contacts WHERE length(Hash) > 0");
+        if (stmt.step()) {
+            iterations = stmt.integer(0);
+        }
+    }
+    if (iterations < 1) {
+        iterations = DirectoryContact::kDefaultPasswordIterations;
+    }
+    return DirectoryContact::standIn(static_cast<int32_t>(std::min<int64_t>(iterations, INT32_MAX)));
 }
 
 int32_t DirectoryInterface::Login(const std::shared_ptr<DirectoryContact>& contact, int32_t,

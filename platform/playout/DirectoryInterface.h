@@ -42,6 +42,9 @@ public:
     bool isOpen() const { return m_db != nullptr; }
 
     std::shared_ptr<DirectoryContact> FindContact(const std::string& loginName);
+    // A stand-in for a login name FindContact does not know, whose password check costs as much as the
+    // costliest of this directory's contacts (the default cost when none has a password yet).
+    std::shared_ptr<DirectoryContact> StandInContact();
     // 0 logged in; 2 no directory open; 8 the contact lacks the login right; 1024 no such contact here.
     int32_t Login(const std::shared_ptr<DirectoryContact>& contact, int32_t applicationType,
                   const std::string& productName);

@@ -48,6 +48,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -399,6 +400,18 @@ void frmMain::Form_Unload() {
         m_unloadAfterPreSeed = true;
         m_preSeed->CancelPreSeed = true;
         m_preSeed->ShowFinalMessage = false;
+        if (clsCmdchannel) {
+            clsCmdchannel->abandonLongWork();
+        }
+        return;
+    }
+    // Never under a routine of the channel's that lets the event loop run (a download's send): what it does
+    // is abandoned, and the unload follows once it has returned.
+    if (clsCmdchannel && clsCmdchannel->busy()) {
+        if (!std::exchange(m_unloadWhenChannelIdle, true)) {
+            clsCmdchannel->abandonLongWork();
+        }
+        QTimer::singleShot(10, this, [this] { Form_Unload(); });
         return;
     }
     m_unloaded = true;

@@ -205,6 +205,8 @@ private:
     QString m_currentFileCaption;
     // An exit asked for during a pre-seed: the unload follows once the walk has returned.
     bool m_unloadAfterPreSeed = false;
+    // An exit asked for while the channel was busy: its long work is abandoned once, and the unload follows.
+    bool m_unloadWhenChannelIdle = false;
 
     // A client's command connection was accepted and has not ended yet.
     bool m_connectionOpen = false;

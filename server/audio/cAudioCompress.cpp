@@ -16,6 +16,7 @@
 #include "server/general/krGeneral.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -45,10 +46,20 @@ bool renameInto(const std::string& temp, const std::string& path) {
     return !ec;
 }
 
+// Only a compression on the event loop's thread lets the loop run; one on a worker's has no loop to run.
 void pumpEvents() {
-    if (QCoreApplication::instance()) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
         QCoreApplication::processEvents();
     }
+}
+
+// A percentage of a length that may be only an estimate (an MPEG stream without a length header): never
+// outside 0..100.
+int32_t percentOf(int64_t part, int64_t whole) {
+    return whole > 0 ? GeneralUtility.Limit(
+                           roundEven(static_cast<double>(part) / static_cast<double>(whole) * 100), 0, 100)
+                     : 0;
 }
 
 // Appends silence until the writer lasts seconds, in blocks of 8000 samples and a last, shorter block of
@@ -269,8 +280,7 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
             }
             pos += roundEven(static_cast<double>(block->size()) / channels);
             pumpEvents();
-            const int32_t iPrg = length > 0 ? roundEven(static_cast<double>(pos) / length * 100) : 0;
-            events().CompressProgress(iPrg, bCancel);
+            events().CompressProgress(percentOf(pos, length), bCancel);
         } while (!bCancel);
         result = !failed && !bCancel;
     }
@@ -469,8 +479,8 @@ bool cAudioCompress::DeCompressFile(const std::string& strSrcFilename, const std
                     failed = true;
                     break;
                 }
-                const int32_t iPrg =
-                    length > 0 ? roundEven(static_cast<double>(pos) / length * share + base) : base;
+                const int32_t iPrg = GeneralUtility.Limit(
+                    length > 0 ? roundEven(static_cast<double>(pos) / length * share + base) : base, 0, 100);
                 events().DeCompressProgress(iPrg, bCancel);
             } while (!bCancel);
             if (convert && !failed && !bCancel) {

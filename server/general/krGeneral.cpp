@@ -24,7 +24,8 @@
 
 namespace {
 
-int32_t g_traceIndent = 0;
+// Each thread indents its own routines: work running off the event loop's thread traces beside it.
+thread_local int32_t g_traceIndent = 0;
 bool g_debugPathRead = false;
 
 const char* const kKorrinKey = "SOFTWARE\\Korrin";

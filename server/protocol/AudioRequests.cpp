@@ -75,17 +75,25 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
     }
 
     m_context.startKeepAlive(strMsgID);
-    const bool cached = m_context.cacheItem(item->Reference);
+    // The compression runs off the event loop's thread; the request goes on once it has ended.
+    m_context.cacheItemThen(
+        item->Reference, [this, reference, part, item, cachePath, ext, list, strMsgID](bool cached) {
+            announceDownload(reference, part, *item, cachePath, ext, list, cached, strMsgID);
+        });
+}
+
+void AudioRequests::announceDownload(const std::string& reference, int32_t part, const HDItem& item,
+                                     const std::string& cachePath, const std::string& ext, std::string list,
+                                     bool cached, const std::string& strMsgID) {
     // A client that left (or was dropped) while the audio was prepared gets nothing announced.
     if (m_context.clientLeft()) {
         m_context.stopKeepAlive();
         DebugLog("The client left while its audio was prepared");
         return;
     }
-
-    if (part == 1 && item->Intro + 20 > item->Length) {
+    if (part == 1 && item.Intro + 20 > item.Length) {
         part = -1;
-    } else if (item->Extro - 20 < 0 && part == 4) {
+    } else if (item.Extro - 20 < 0 && part == 4) {
         part = -1;
     } else if (part != 1 && part != 4) {
         // A part word no client sends is served as the whole item, never as a name of its own.
@@ -184,6 +192,10 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
         return;
     }
     m_context.events().ClipdeckOperation(caSaveItem, true, "Saved changes to HD Item " + hdref);
+    // A client that has closed sends no audio: its item is saved, and nothing is announced.
+    if (m_context.clientLeft()) {
+        return;
+    }
     if (!m_context.announceTransfer(hdref, true)) {
         replyUnavailable(hdref, "Unable to listen on the data port", strMsgID);
         m_context.events().ClipdeckOperation(caUpload, false,

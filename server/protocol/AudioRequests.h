@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+class HDItem;
 class RequestContext;
 
 // The audio requests: an item's information and audio, saving an item and taking its new audio, deleting
@@ -23,6 +25,11 @@ private:
     // False, replied and told to the host, when the reference names no audio item.
     bool validReference(const std::string& reference, const std::string& strMsgID);
     void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
+    // The rest of a preparing HUBC_GETAUDIO once the cache is made (or could not be): the part it serves, the
+    // data port and the reply.
+    void announceDownload(const std::string& reference, int32_t part, const HDItem& item,
+                          const std::string& cachePath, const std::string& ext, std::string list, bool cached,
+                          const std::string& strMsgID);
 
     RequestContext& m_context;
 };

@@ -63,7 +63,8 @@ void GeneralRequests::onLogin(const std::string& strParam, const std::string& st
     if (!m_context.settings().AllowBlankPasswordLogins && password == MD5Hex("")) {
         m_context.decideLogin(username, 16384, strMsgID);
     } else if (!(contact = m_context.directory().FindContact(username))) {
-        m_context.decideLogin(username, 1024, strMsgID);
+        // An unknown name costs a check as a known one does: the time of the refusal does not tell it.
+        m_context.checkPassword(username, password, m_context.directory().StandInContact(), strMsgID);
     } else {
         m_context.checkPassword(username, password, std::move(contact), strMsgID);
     }

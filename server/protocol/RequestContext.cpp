@@ -94,8 +94,8 @@ void RequestContext::stopKeepAlive() {
     m_channel.tmrKeepAlive().stop();
 }
 
-bool RequestContext::cacheItem(const std::string& HDRef) {
-    return m_channel.CacheHDItem(HDRef, nullptr);
+void RequestContext::cacheItemThen(const std::string& HDRef, std::function<void(bool cached)> then) {
+    m_channel.cacheForRequest(HDRef, std::move(then));
 }
 
 bool RequestContext::clientLeft() const {
@@ -127,7 +127,7 @@ void RequestContext::setUploadModified(Date modified) {
 }
 
 void RequestContext::cancelCompress() {
-    m_channel.bCancelCompress = true;
+    m_channel.cancelOwnCompressions();
 }
 
 void RequestContext::holdMoved(Date from, Date to) {

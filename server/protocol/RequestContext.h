@@ -3,6 +3,7 @@
 #include "platform/utility/tyDateTime.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,8 +56,9 @@ public:
     // While an item's audio is prepared, the client is told now and then that the request still runs.
     void startKeepAlive(const std::string& strMsgID);
     void stopKeepAlive();
-    // Makes the item's cache files current; true when they were current or were made.
-    bool cacheItem(const std::string& HDRef);
+    // Makes the item's cache files current off the event loop's thread; `then` goes on with the request once
+    // they are (true) or cannot be made (false). Until then the client's later lines wait.
+    void cacheItemThen(const std::string& HDRef, std::function<void(bool cached)> then);
     // The client the request came from has gone (or was dropped) while it ran.
     bool clientLeft() const;
     std::string cacheBase(const std::string& audioFile) const;

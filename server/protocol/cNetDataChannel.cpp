@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTcpSocket>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -289,8 +290,10 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
             events().DataSent(strRef);
         }
         // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
+        // A peer that went away before taking every byte closed the transfer, as a close the event loop saw
+        // first does: the sending thread may meet it first, as a broken pipe or a reset.
         if (m_socket->State() != frmSocket::sckClosed) {
-            if (error != 0) {
+            if (error != 0 && error != EPIPE && error != ECONNRESET) {
                 CloseTransfer(true);
                 events().ConnectionFail(std::strerror(error));
             } else {
@@ -370,35 +373,40 @@ void cNetDataChannel::onError(const QString& description) {
 void cNetDataChannel::CloseTransfer(bool bError) {
     m_socket->tmr.stop();
     m_socket->close();
-    if (bError) {
-        closeReceiveFile();
-        if (!m_receivePath.empty() && FileUtility.FileExists(m_receivePath)) {
-            std::remove(m_receivePath.c_str());
-        }
-    } else {
-        if (m_receiving) {
-            int32_t type = drtRefused;
-            events().GetRefType(m_currentRef, type);
-            bool deleteFile = true;
-            if (type == drtFile || m_currentRefType == drtFile) {
-                closeReceiveFile();
-                if (!m_receiveCancelled) {
-                    events().DataReceived(m_currentRef, m_receivePath, deleteFile);
-                }
-                if (deleteFile) {
-                    std::remove(m_receivePath.c_str());
-                }
-            } else if (type == drtText) {
-                events().DataReceived(m_currentRef, m_receivedText, deleteFile);
-            }
-        } else {
-            closeReceiveFile();
-        }
-        events().ConnectionClose();
-    }
+    closeReceiveFile();
+    // The transfer's state is cleared before the owner hears of its end, and the owner is handed copies: a
+    // next transfer may be taken on this channel while the owner handles this one's.
+    const bool receiving = m_receiving;
+    const bool cancelled = m_receiveCancelled;
+    const int32_t currentType = m_currentRefType;
+    const std::string ref = m_currentRef;
+    const std::string path = m_receivePath;
+    const std::string text = m_receivedText;
     m_connected = false;
     m_receiveCancelled = false;
     ResetTransfer();
+    if (bError) {
+        if (!path.empty() && FileUtility.FileExists(path)) {
+            std::remove(path.c_str());
+        }
+        return;
+    }
+    if (receiving) {
+        int32_t type = drtRefused;
+        events().GetRefType(ref, type);
+        bool deleteFile = true;
+        if (type == drtFile || currentType == drtFile) {
+            if (!cancelled) {
+                events().DataReceived(ref, path, deleteFile);
+            }
+            if (deleteFile) {
+                std::remove(path.c_str());
+            }
+        } else if (type == drtText) {
+            events().DataReceived(ref, text, deleteFile);
+        }
+    }
+    events().ConnectionClose();
 }
 
 void cNetDataChannel::ResetTransfer() {

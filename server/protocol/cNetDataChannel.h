@@ -59,6 +59,8 @@ public:
     void stop();
     // Stops taking connections; a transfer under way goes on.
     void stopListening();
+    // A download is being sent: its sending routine lets the event loop run until the last block is out.
+    bool sending() const { return m_sending; }
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
     void setReceiveLimit(int64_t bytes) { m_receiveLimit = bytes; }
 

@@ -27,6 +27,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -228,8 +229,12 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
 void cNetServerCmdChannel::dropConnectionState() {
     ++m_generation;
     m_receiveBuffer.clear();
+    m_taken = 0;
+    // A request of the connection that waits for its work ends here: nobody takes its reply.
+    abandonPendingRequest();
     m_connected = false;
     m_loggedIn = false;
+    m_loggedInOnce = false;
     m_failedLogins = 0;
     m_loginGrace.stop();
     // The data port serves only the client that is connected.
@@ -387,6 +392,7 @@ void cNetServerCmdChannel::onConnectionRequest() {
             }
             ++m_generation;
             m_receiveBuffer.clear();
+            m_taken = 0;
             const auto& app = App();
             const std::string greeting = "+Connected AppName=\"" + app.EXEName + "\" Version=\"" +
                                          std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
@@ -400,6 +406,7 @@ void cNetServerCmdChannel::onConnectionRequest() {
             }
             m_connected = true;
             m_loggedIn = false;
+            m_loggedInOnce = false;
             m_failedLogins = 0;
             m_loginGrace.start(m_loginGraceMs);
             DebugLog("RaiseEvent Connected");
@@ -451,6 +458,9 @@ bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string
     DebugLog("strMsg = " + strMsg);
     DebugLog("strParams = " + maskPasswords(strParams));
     DebugLog("strMsgID = " + strMsgID);
+    if (index == 0 && closedClientsRequest(trace)) {
+        return true;
+    }
     frmSocket* socket = replySocket(index, trace);
     if (!socket) {
         return false;
@@ -473,6 +483,9 @@ bool cNetServerCmdChannel::sendEscapedParams(const std::string& strMsg, const st
         DebugLog("strParams = " + maskPasswords(cGeneralUtility::unescapeQuoted(escapedParams)));
         DebugLog("strMsgID = " + strMsgID);
     }
+    if (closedClientsRequest(trace)) {
+        return true;
+    }
     frmSocket* socket = replySocket(0, trace);
     if (!socket) {
         return false;
@@ -488,6 +501,17 @@ bool cNetServerCmdChannel::sendEscapedParams(const std::string& strMsg, const st
         line += '"';
     }
     return deliver(*socket, line);
+}
+
+bool cNetServerCmdChannel::closedClientsRequest(RoutineTrace& trace) const {
+    // A reply of a request its client sent before it closed goes nowhere: nobody reads it. It counts as
+    // given, so the request ends as the client asked (a database it selected stays open for its later
+    // changes).
+    if (m_inLeftLine && m_inRequest) {
+        trace.exit("The client has closed");
+        return true;
+    }
+    return false;
 }
 
 frmSocket* cNetServerCmdChannel::replySocket(int32_t index, RoutineTrace& trace) {
@@ -527,8 +551,12 @@ void cNetServerCmdChannel::onDataArrival() {
     scheduleLines();
 }
 
+bool cNetServerCmdChannel::lineWaits() const {
+    return m_receiveBuffer.find("\r\n", m_taken) != std::string::npos;
+}
+
 void cNetServerCmdChannel::scheduleLines() {
-    if (m_linesScheduled || m_receiveBuffer.find("\r\n") == std::string::npos) {
+    if (m_linesScheduled || (m_leftLines.empty() && !lineWaits())) {
         return;
     }
     m_linesScheduled = true;
@@ -548,13 +576,68 @@ bool cNetServerCmdChannel::loginCheckHolds() const {
     if (m_passwordCheck->generation == m_generation) {
         return true;
     }
-    const std::string word = m_receiveBuffer.substr(0, m_receiveBuffer.find_first_of(" \r"));
-    return word == "HUBC_LOGIN";
+    const size_t end = m_receiveBuffer.find_first_of(" \r", m_taken);
+    return m_receiveBuffer.compare(m_taken, end == std::string::npos ? std::string::npos : end - m_taken,
+                                   "HUBC_LOGIN") == 0;
+}
+
+bool cNetServerCmdChannel::requestPending() const {
+    return m_pending && m_pending->generation == m_generation;
+}
+
+namespace {
+
+struct LineParts {
+    std::string word;
+    std::string msgid;
+    std::string params;
+};
+
+LineParts partsOf(const std::string& line) {
+    LineParts parts;
+    parts.word = line.substr(0, line.find(' '));
+    std::string text = line;
+    std::string name = "msgid";
+    parts.msgid = ExtractParameterValue(text, name, "=", true, " ");
+    text = line;
+    name = "params";
+    parts.params = ExtractParameterValue(text, name, "=", true, " ");
+    return parts;
+}
+
+} // namespace
+
+bool cNetServerCmdChannel::takeLine(std::string& line) {
+    const size_t eol = m_receiveBuffer.find("\r\n", m_taken);
+    if (eol == std::string::npos) {
+        return false;
+    }
+    line.assign(m_receiveBuffer, m_taken, eol - m_taken);
+    m_taken = eol + 2;
+    // The lines taken leave the buffer in one go now and then: erasing each from the front would move the
+    // whole buffer once per line.
+    if (m_taken == m_receiveBuffer.size()) {
+        m_receiveBuffer.clear();
+        m_taken = 0;
+    } else if (m_taken > kMaxLineLength && m_taken * 2 > m_receiveBuffer.size()) {
+        m_receiveBuffer.erase(0, m_taken);
+        m_taken = 0;
+    }
+    return true;
 }
 
 void cNetServerCmdChannel::handleOneLine() {
-    // A running request (one that lets the event loop run) or a password check picks the lines up when done.
-    if (m_inDataArrival || loginCheckHolds() || !m_connected) {
+    // A running request (a host's handler may let the event loop run) picks the lines up when done.
+    if (m_inDataArrival) {
+        return;
+    }
+    // What a client that has closed asked for comes before any line of a later client.
+    if (!m_leftLines.empty()) {
+        handleLeftLine();
+        return;
+    }
+    // A password check or a request waiting for its work picks the lines up when done.
+    if (loginCheckHolds() || requestPending() || !m_connected) {
         return;
     }
     // A client that closed before logging in asks nothing more: its close is taken before its remaining
@@ -563,22 +646,96 @@ void cNetServerCmdChannel::handleOneLine() {
         onClose();
         return;
     }
-    const size_t eol = m_receiveBuffer.find("\r\n");
-    if (eol == std::string::npos) {
+    std::string line;
+    if (!takeLine(line)) {
         return;
     }
     RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
     // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
-    const std::string line = m_receiveBuffer.substr(0, eol);
-    m_receiveBuffer.erase(0, eol + 2);
-    const std::string word = line.substr(0, line.find(' '));
-    std::string text = line;
-    std::string name = "msgid";
-    const std::string msgid = ExtractParameterValue(text, name, "=", true, " ");
-    text = line;
-    name = "params";
-    const std::string params = UnZipString(ExtractParameterValue(text, name, "=", true, " "));
-    runAsRequest(m_generation, [&] { ProcessCommand(word, params, msgid); });
+    const LineParts parts = partsOf(line);
+    const std::string params = UnZipString(parts.params);
+    runAsRequest(m_generation, [&] { ProcessCommand(parts.word, params, parts.msgid); });
+}
+
+void cNetServerCmdChannel::keepEditsOfClosedClient() {
+    size_t kept = 0;
+    size_t dropped = 0;
+    std::string line;
+    while (takeLine(line)) {
+        const std::string word = line.substr(0, line.find(' '));
+        AfterClose after = AfterClose::Drop;
+        for (const auto& request : requests()) {
+            if (word == request.word) {
+                after = request.afterClose;
+                break;
+            }
+        }
+        if (after == AfterClose::Drop) {
+            ++dropped;
+            continue;
+        }
+        m_leftLines.push_back({m_generation, after, line});
+        ++kept;
+    }
+    if (kept > 0) {
+        m_leftLoggedIn[m_generation] = m_loggedIn;
+    }
+    DebugLog("The client closed with " + std::to_string(kept) + " requests to carry out; " +
+                 std::to_string(dropped) + " others are dropped",
+             kept + dropped > 0 ? dbmNormal : dbmVerbose);
+}
+
+void cNetServerCmdChannel::handleLeftLine() {
+    // A login of that client still being checked decides whether what it sent after it is carried out; a
+    // further login waits for any check under way (one at a time).
+    const LeftLine& next = m_leftLines.front();
+    if (m_passwordCheck &&
+        (m_passwordCheck->generation == next.generation || next.after == AfterClose::LogIn)) {
+        return;
+    }
+    const LeftLine left = std::move(m_leftLines.front());
+    m_leftLines.pop_front();
+    const LineParts parts = partsOf(left.line);
+    RoutineTrace trace(std::string(kClass) + "CarryOutClosedClientsRequest");
+    DebugLog("strCmd = " + parts.word);
+    if (left.after == AfterClose::LogOut) {
+        m_leftLoggedIn[left.generation] = false;
+    } else if (left.after == AfterClose::LogIn || m_leftLoggedIn[left.generation]) {
+        const std::string params = UnZipString(parts.params);
+        m_inLeftLine = true;
+        runAsRequest(left.generation, [&] {
+            RoutineTrace request(std::string(kClass) + "ProcessCommand");
+            DebugLog("strParam = " + tracedText(params));
+            DebugLog("strMsgID = " + parts.msgid);
+            if (objectsSet(request)) {
+                dispatch(parts.word, params, parts.msgid);
+            }
+        });
+        m_inLeftLine = false;
+    } else {
+        trace.exit("The client is not logged in");
+    }
+    if (m_leftLines.empty() || m_leftLines.front().generation != left.generation) {
+        m_leftLoggedIn.erase(left.generation);
+    }
+    scheduleLines();
+}
+
+void cNetServerCmdChannel::closedClientLoggedIn(uint64_t generation, bool admitted) {
+    const auto entry = m_leftLoggedIn.find(generation);
+    if (entry == m_leftLoggedIn.end()) {
+        return;
+    }
+    if (admitted) {
+        DebugLog("The closed client's later changes are carried out");
+        entry->second = true;
+        return;
+    }
+    // A login that fails logs the client out, and a client that has gone does not try again: the rest of its
+    // lines go.
+    DebugLog("The closed client's later changes are not carried out");
+    std::erase_if(m_leftLines, [generation](const LeftLine& left) { return left.generation == generation; });
+    m_leftLoggedIn.erase(entry);
 }
 
 void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function<void()>& work) {
@@ -600,6 +757,39 @@ void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function
     }
 }
 
+void cNetServerCmdChannel::continueAfter(uint64_t id, std::shared_ptr<AudioWorkQueue::Job> job,
+                                         std::function<void(bool)> then) {
+    m_pending = PendingRequest{m_requestGeneration, id, std::move(job), std::move(then)};
+}
+
+void cNetServerCmdChannel::finishPendingRequest(uint64_t id, bool result) {
+    if (!m_pending || m_pending->id != id) {
+        return;
+    }
+    // Never inside another running request (a host's handler may let the event loop run): once it has ended.
+    if (m_inDataArrival) {
+        QTimer::singleShot(1, this, [this, id, result] {
+            guardedCall("cNetServerCmdChannel::WorkDone", [&] { finishPendingRequest(id, result); });
+        });
+        return;
+    }
+    const PendingRequest pending = std::move(*m_pending);
+    m_pending.reset();
+    runAsRequest(pending.generation, [&] { pending.then(result); });
+}
+
+void cNetServerCmdChannel::abandonPendingRequest() {
+    if (!m_pending) {
+        return;
+    }
+    DebugLog("The request waiting for its work is abandoned");
+    if (m_work) {
+        m_work->forget(m_pending->job);
+    }
+    m_pending.reset();
+    tmrKeepAlive().stop();
+}
+
 bool cNetServerCmdChannel::takeArrivedText() {
     const std::string data = AnsiText::toUtf8(m_connection->readAll());
     if (data.empty()) {
@@ -607,7 +797,7 @@ bool cNetServerCmdChannel::takeArrivedText() {
     }
     // A "password" item can be split over two arrivals: the new text is masked within its unfinished line.
     const size_t lastEnd = m_receiveBuffer.rfind("\r\n");
-    const size_t lineStart = lastEnd == std::string::npos ? 0 : lastEnd + 2;
+    const size_t lineStart = lastEnd == std::string::npos || lastEnd + 2 < m_taken ? m_taken : lastEnd + 2;
     const size_t shown = std::min(data.size(), kTracedTextLength);
     const std::string masked = maskPasswords(m_receiveBuffer.substr(lineStart) + data.substr(0, shown));
     m_receiveBuffer += data;
@@ -633,26 +823,30 @@ std::string cNetServerCmdChannel::tracedText(const std::string& text) {
 
 bool cNetServerCmdChannel::receiveBufferOverflows() const {
     const auto lastEnd = m_receiveBuffer.rfind("\r\n");
-    const size_t unfinished =
-        lastEnd == std::string::npos ? m_receiveBuffer.size() : m_receiveBuffer.size() - lastEnd - 2;
+    const size_t lineStart = lastEnd == std::string::npos || lastEnd + 2 < m_taken ? m_taken : lastEnd + 2;
+    const size_t unfinished = m_receiveBuffer.size() - lineStart;
     // Complete lines can pile up while a long request runs; they are bounded too.
-    return unfinished > kMaxLineLength || m_receiveBuffer.size() > kMaxBufferedText;
+    return unfinished > kMaxLineLength || m_receiveBuffer.size() - m_taken > kMaxBufferedText;
 }
 
 void cNetServerCmdChannel::onClose() {
-    // A logged-in client's requests sent before it closed are still carried out, in their order; a client
-    // that never logged in gets nothing more done for it.
-    if (m_loggedIn && !m_inDataArrival && !m_passwordCheck) {
-        const auto generation = m_generation;
-        while (m_connected && m_generation == generation && !m_inDataArrival && !m_passwordCheck &&
-               m_receiveBuffer.find("\r\n") != std::string::npos) {
-            handleOneLine();
-        }
-        if (m_generation != generation || !m_connected) {
-            return;
-        }
+    if (!m_connected) {
+        return;
+    }
+    // What the socket still holds was sent before the close.
+    if (!takeArrivedText()) {
+        return;
+    }
+    // The connection ends at once. What a logged-in client asked to change is still carried out, in its
+    // order, one request per pass of the event loop; what only reads is dropped, since nobody reads the
+    // reply. So is what a client that logged in before sent behind a login still being checked, when that
+    // login lets it in. A client that never logged in gets nothing more done for it.
+    const bool checking = m_passwordCheck && m_passwordCheck->generation == m_generation;
+    if (m_loggedIn || (m_loggedInOnce && checking)) {
+        keepEditsOfClosedClient();
     }
     CloseSocket(false);
+    scheduleLines();
 }
 
 void cNetServerCmdChannel::onError(const QString& description) {
@@ -692,25 +886,37 @@ void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::
     if (m_loggedIn) {
         m_lastActive = DateTimeUtility.Now();
     }
-    if (!PlayoutSys) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsPlayoutSys is nothing)");
-        return;
-    }
-    if (!Settings) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsSettings is nothing)");
-        return;
-    }
-    if (!Tavona) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsTavona  is nothing)");
-        return;
-    }
-    if (!ContactsDirectory) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsDirctory is nothing)");
+    if (!objectsSet(trace)) {
         return;
     }
     if (!m_loggedIn && strCmd != "HUBC_CONNECT" && strCmd != "HUBC_LOGIN") {
         return;
     }
+    dispatch(strCmd, strParam, strMsgID);
+}
+
+bool cNetServerCmdChannel::objectsSet(RoutineTrace& trace) const {
+    if (!PlayoutSys) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsPlayoutSys is nothing)");
+        return false;
+    }
+    if (!Settings) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsSettings is nothing)");
+        return false;
+    }
+    if (!Tavona) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsTavona  is nothing)");
+        return false;
+    }
+    if (!ContactsDirectory) {
+        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsDirctory is nothing)");
+        return false;
+    }
+    return true;
+}
+
+void cNetServerCmdChannel::dispatch(const std::string& strCmd, const std::string& strParam,
+                                    const std::string& strMsgID) {
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
             request.handler(*this, strParam, strMsgID);
@@ -747,33 +953,35 @@ void cNetServerCmdChannel::handle(cNetServerCmdChannel& channel, const std::stri
 }
 
 std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
-    // Tested in this order; the first equal word is handled.
+    // Tested in this order; the first equal word is handled. The last column: what becomes of the request
+    // when its client closes before it is handled.
     static const Request table[] = {
-        {"HUBC_CONNECT", &handle<&GeneralRequests::onConnect>},
-        {"HUBC_LOGIN", &handle<&GeneralRequests::onLogin>},
-        {"HUBC_GETDBLIST", &handle<&GeneralRequests::onGetDbList>},
-        {"HUBC_SELECTDB", &handle<&GeneralRequests::onSelectDb>},
-        {"HUBC_GETAUDIO", &handle<&AudioRequests::onGetAudio>},
-        {"HUBC_DELETEHDITEM", &handle<&AudioRequests::onDeleteHDItem>},
-        {"HUBC_NEWAUDIO", &handle<&AudioRequests::onNewAudio>},
-        {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>},
-        {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>},
-        {"HUBC_LOCKITEM", &handle<&GeneralRequests::onLockItem>},
-        {"HUBC_GETCURRENTHOUR", &handle<&GeneralRequests::onGetCurrentHour>},
-        {"HUBC_ISLOGEMPTY", &handle<&GeneralRequests::onIsLogEmpty>},
-        {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>},
-        {"HUBC_ISHDREFVALID", &handle<&AudioRequests::onIsHDRefValid>},
-        {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>},
-        {"HUBC_GETHDMODIFIED", &handle<&AudioRequests::onGetHDModified>},
-        {"HUBC_GETHDREFERENCE", &handle<&AudioRequests::onGetHDReference>},
-        {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>},
-        {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>},
-        {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>},
-        {"HUBC_CLEARCACHE", &handle<&GeneralRequests::onClearCache>},
-        {"HUBC_CANCELCOMPRESS", &handle<&AudioRequests::onCancelCompress>},
-        {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>},
-        {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>},
-        {"HUBC_GETHDITEMNOTES", &handle<&AudioRequests::onGetHDItemNotes>},
+        {"HUBC_CONNECT", &handle<&GeneralRequests::onConnect>, AfterClose::LogOut},
+        {"HUBC_LOGIN", &handle<&GeneralRequests::onLogin>, AfterClose::LogIn},
+        {"HUBC_GETDBLIST", &handle<&GeneralRequests::onGetDbList>, AfterClose::Drop},
+        {"HUBC_SELECTDB", &handle<&GeneralRequests::onSelectDb>, AfterClose::CarryOut},
+        {"HUBC_GETAUDIO", &handle<&AudioRequests::onGetAudio>, AfterClose::Drop},
+        {"HUBC_DELETEHDITEM", &handle<&AudioRequests::onDeleteHDItem>, AfterClose::CarryOut},
+        {"HUBC_NEWAUDIO", &handle<&AudioRequests::onNewAudio>, AfterClose::CarryOut},
+        {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>, AfterClose::Drop},
+        {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>, AfterClose::CarryOut},
+        {"HUBC_LOCKITEM", &handle<&GeneralRequests::onLockItem>, AfterClose::Drop},
+        {"HUBC_GETCURRENTHOUR", &handle<&GeneralRequests::onGetCurrentHour>, AfterClose::Drop},
+        {"HUBC_ISLOGEMPTY", &handle<&GeneralRequests::onIsLogEmpty>, AfterClose::Drop},
+        {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>, AfterClose::CarryOut},
+        {"HUBC_ISHDREFVALID", &handle<&AudioRequests::onIsHDRefValid>, AfterClose::Drop},
+        {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>, AfterClose::CarryOut},
+        {"HUBC_GETHDMODIFIED", &handle<&AudioRequests::onGetHDModified>, AfterClose::Drop},
+        {"HUBC_GETHDREFERENCE", &handle<&AudioRequests::onGetHDReference>, AfterClose::Drop},
+        {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>,
+         AfterClose::CarryOut},
+        {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>, AfterClose::CarryOut},
+        {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>, AfterClose::CarryOut},
+        {"HUBC_CLEARCACHE", &handle<&GeneralRequests::onClearCache>, AfterClose::CarryOut},
+        {"HUBC_CANCELCOMPRESS", &handle<&AudioRequests::onCancelCompress>, AfterClose::CarryOut},
+        {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>, AfterClose::CarryOut},
+        {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>, AfterClose::CarryOut},
+        {"HUBC_GETHDITEMNOTES", &handle<&AudioRequests::onGetHDItemNotes>, AfterClose::Drop},
     };
     return table;
 }
@@ -783,7 +991,8 @@ void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const
                                               const std::string& strMsgID) {
     joinPasswordCheck();
     auto check = std::make_unique<PasswordCheck>();
-    check->generation = m_generation;
+    // The request's connection: a login a closed client sent is checked for its later changes.
+    check->generation = m_requestGeneration;
     check->username = username;
     check->password = password;
     check->msgid = strMsgID;
@@ -813,6 +1022,13 @@ void cNetServerCmdChannel::joinPasswordCheck() {
 }
 
 void cNetServerCmdChannel::finishPasswordCheck() {
+    // Never inside a running request (a host's handler may let the event loop run): once it has ended.
+    if (m_inDataArrival) {
+        QTimer::singleShot(1, this, [this] {
+            guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); });
+        });
+        return;
+    }
     joinPasswordCheck();
     const std::unique_ptr<PasswordCheck> check = std::move(m_passwordCheck);
     if (!check) {
@@ -820,6 +1036,9 @@ void cNetServerCmdChannel::finishPasswordCheck() {
     }
     if (check->generation != m_generation) {
         DebugLog("The client left before its login was decided");
+        // What it sent after the login is carried out only when the login would have let it in.
+        const auto& rights = check->contact ? check->contact->Rights() : nullptr;
+        closedClientLoggedIn(check->generation, check->matched && rights && rights->LoginAllowed);
         scheduleLines();
         return;
     }
@@ -846,6 +1065,11 @@ void cNetServerCmdChannel::logOut() {
 
 void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason,
                                        const std::string& strMsgID) {
+    // A login a client sent before it closed decides only whether its later changes are carried out.
+    if (m_requestGeneration != m_generation) {
+        closedClientLoggedIn(m_requestGeneration, reason == 0);
+        return;
+    }
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
     // next one.
@@ -866,6 +1090,7 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
         return;
     }
     m_loggedIn = true;
+    m_loggedInOnce = true;
     m_loginGrace.stop();
     m_lastActive = DateTimeUtility.Now();
     std::string prx;

@@ -2,6 +2,7 @@
 
 #include "platform/utility/tyDateTime.h"
 #include "server/audio/cAudioCompress.h"
+#include "server/protocol/AudioWorkQueue.h"
 #include "server/protocol/RequestContext.h"
 #include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
@@ -10,9 +11,13 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -55,12 +60,21 @@ public:
     std::string ZipString(const std::string& str) const { return str; }
     std::string UnZipString(const std::string& str) const { return str; }
     // Makes the item's cache files (whole, intro and extro) current; with no compressor the channel's own
-    // compresses. True when they were current or were made.
+    // compresses. True when they were current or were made. The compression runs off the event loop's thread
+    // while the caller waits here, the event loop running on.
     bool CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor);
     // Deletes the item's three cache files; true when all three were deleted.
     bool DeleteCacheHDItem(const std::string& HDRef);
 
     void setEvents(cNetServerCmdChannelEvents* events) { m_events = events; }
+
+    // A routine of the channel's is under way further up the stack (a request whose host handler lets the
+    // event loop run, a download's send on the data port, a CacheHDItem waiting for its compression): the
+    // channel must not be released until it has returned.
+    bool busy() const;
+    // Stops what runs long, releasing nothing: every compression is cancelled and the data port abandons its
+    // transfer, so a routine under way returns soon and normally.
+    void abandonLongWork();
 
     // Longest request line taken; a client that sends more without CR LF is dropped.
     static constexpr size_t kMaxLineLength = 1 << 20;
@@ -104,10 +118,24 @@ private:
     // are seen between them.
     void scheduleLines();
     void handleOneLine();
+    // The requests a logged-in client sent before it closed that change something: carried out after its
+    // close, one per pass of the event loop, before any line of a later client.
+    void keepEditsOfClosedClient();
+    void handleLeftLine();
+    // Complete lines wait in the receive buffer from m_taken on.
+    bool lineWaits() const;
+    // The next complete line of the receive buffer; false when none has come whole.
+    bool takeLine(std::string& line);
     // Runs work as a request of the connection of that generation; its lines wait until it is done.
     void runAsRequest(uint64_t generation, const std::function<void()>& work);
     // A password check under way holds the lines of its own client (their order) and any further login.
     bool loginCheckHolds() const;
+    // A request waiting for work off the event loop's thread holds the lines of its own client.
+    bool requestPending() const;
+    // Goes on with the running request once its work (numbered id) has ended; `then` runs as that request.
+    void continueAfter(uint64_t id, std::shared_ptr<AudioWorkQueue::Job> job, std::function<void(bool)> then);
+    void finishPendingRequest(uint64_t id, bool result);
+    void abandonPendingRequest();
     void startPasswordCheck(const std::string& username, const std::string& password,
                             std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
     void finishPasswordCheck();
@@ -130,19 +158,32 @@ private:
     // between the quotes of "params="); its trace text is made only while the trace is on.
     bool sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
                            const std::string& strMsgID);
+    // A request of a client that has closed is running: its reply is dropped as given.
+    bool closedClientsRequest(RoutineTrace& trace) const;
     // The socket a reply at index goes to; none (traced) when the index or the connection is gone.
     frmSocket* replySocket(int32_t index, RoutineTrace& trace);
     bool deliver(frmSocket& socket, const std::string& line);
     void CloseSocket(bool bError);
     void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
+    // False, with the frame's trace line, when an object the requests need is missing.
+    bool objectsSet(RoutineTrace& trace) const;
+    void dispatch(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
     void refuse(class QTcpSocket* connection);
 
     // A request word's handler: a member of one request group, reached through the channel that owns it.
     using Handler = void (*)(cNetServerCmdChannel& channel, const std::string& strParam,
                              const std::string& strMsgID);
+    // What becomes of a request a logged-in client sent before it closed.
+    enum class AfterClose {
+        Drop, // it only reads (nobody reads its reply), or it holds an item (holds end with the connection)
+        CarryOut, // it changes something the client asked for, while the client counts as logged in
+        LogOut,   // it starts over: the changes after it are not carried out
+        LogIn,    // it logs in again: checked, it decides whether the changes after it are carried out
+    };
     struct Request {
         const char* word;
         Handler handler;
+        AfterClose afterClose;
     };
     static std::span<const Request> requests();
     template <auto Method>
@@ -174,7 +215,12 @@ private:
     Date m_lastActive = 0;
     bool m_connected = false;
     bool m_loggedIn = false;
+    // The connection has logged in at some time: a login of it still being checked when it closes decides
+    // whether the changes it sent after that login are carried out.
+    bool m_loggedInOnce = false;
     std::string m_receiveBuffer;
+    // Bytes of the receive buffer already cut into lines; dropped from its front now and then, not per line.
+    size_t m_taken = 0;
     bool m_inDataArrival = false;
     bool m_linesScheduled = false;
     int m_failedLogins = 0;
@@ -194,6 +240,28 @@ private:
     std::string m_listenError;
     uint64_t m_requestGeneration = 0;
     bool m_inRequest = false;
+    // Running a request of a client that has closed: its replies go nowhere and count as given.
+    bool m_inLeftLine = false;
+    struct LeftLine {
+        uint64_t generation = 0;
+        AfterClose after = AfterClose::CarryOut;
+        std::string line;
+    };
+    std::deque<LeftLine> m_leftLines;
+    // Whether each closed client with lines left counts as logged in for them, by its connection's
+    // generation.
+    std::map<uint64_t, bool> m_leftLoggedIn;
+    // A login of a closed client was decided: only whether its later changes are carried out.
+    void closedClientLoggedIn(uint64_t generation, bool admitted);
+    // The one request that waits for work off the event loop's thread.
+    struct PendingRequest {
+        uint64_t generation = 0;
+        uint64_t id = 0;
+        std::shared_ptr<AudioWorkQueue::Job> job;
+        std::function<void(bool)> then;
+    };
+    std::optional<PendingRequest> m_pending;
+    uint64_t m_pendingIds = 0;
     // Runs while a connection has not logged in.
     QTimer m_loginGrace;
     int m_loginGraceMs = kLoginGraceMs;
@@ -221,6 +289,8 @@ private:
     private:
         cNetServerCmdChannel& m_owner;
     };
+    // The channel's handlers of its compressor's progress, on the event loop's thread: the compressor runs on
+    // the work queue's thread, which hands its events over.
     class CompressorEvents : public cAudioCompressEvents {
     public:
         explicit CompressorEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
@@ -245,7 +315,16 @@ private:
     // The intro and extro points the parts were cut at live beside them, in base + this extension.
     static constexpr const char* kCutPointsExtension = ".points";
     static std::string cutPointsText(const HDItem& item);
-    void recordCutPoints(const HDItem& item) const;
+    // Queues the compression of an item into its cache files; done runs on the event loop's thread. With an
+    // external compressor its owner hears the compressor's events, else the keep-alive line follows them
+    // when keepAlive is set.
+    std::shared_ptr<AudioWorkQueue::Job> startCaching(const HDItem& item, cAudioCompress* external,
+                                                      bool keepAlive, std::function<void(bool)> done);
+    // An event of an external compressor, handed to its owner: never while the owner is still in the one
+    // before (it may let the event loop run), always in their order.
+    void forwardToCompressorOwner(std::function<void()> call);
+    // Makes an item's cache current for the request that runs; `then` goes on with it.
+    void cacheForRequest(const std::string& HDRef, std::function<void(bool)> then);
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
@@ -254,8 +333,20 @@ private:
     DataChannelEvents m_dataEvents{*this};
     CompressorEvents m_compressorEvents{*this};
     std::unique_ptr<cNetDataChannel> clsDataChannel;
+    // Used on the work queue's thread only, one job at a time.
     std::unique_ptr<cAudioCompress> clsCompressor;
     std::unique_ptr<cCopyAudioFileNCT> clsAudioCopy;
+    // Released first: its thread may be working with the compressor and the copy engine.
+    std::unique_ptr<AudioWorkQueue> m_work;
+    // The stop flags of the compressions with the channel's own compressor, queued or running: a cancel
+    // reaches them. A flag only this list holds belongs to a compression that has ended.
+    std::vector<std::shared_ptr<std::atomic<bool>>> m_ownCompressions;
+    std::shared_ptr<std::atomic<bool>> ownCompressionStop();
+    void cancelOwnCompressions();
+    // CacheHDItem calls waiting for their compression.
+    int m_cacheWaits = 0;
+    std::deque<std::function<void()>> m_forwarded;
+    bool m_forwarding = false;
 
     int32_t lTransferAudioPart = -1;
     Date dtUploadModified = 0;
@@ -279,13 +370,6 @@ private:
     bool m_uploadDelivered = false;
     QTimer m_transferWindow;
     int m_transferWindowMs = kTransferWindowMs;
-
-    // Compressions under way (outermost first); a nested call for the same item takes it over.
-    struct Compression {
-        std::string base;
-        bool takenOver = false;
-    };
-    std::vector<Compression*> m_compressions;
 };
 
 class LogItem;

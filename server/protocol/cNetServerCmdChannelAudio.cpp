@@ -18,13 +18,13 @@
 #include "server/audio/MultimediaAPI.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/EventPump.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -47,48 +47,127 @@ FileTime writeTimeOf(const std::string& path) {
     return times.Write;
 }
 
-// The events of one CacheHDItem call: passed on to whoever listened before, and a cancel added when a
-// nested call has taken the item over.
-class CallEvents : public cAudioCompressEvents {
+// What a compression into the cache works with, as values: it runs on the work queue's thread.
+struct CacheWork {
+    std::string source;
+    std::string base;
+    std::string ext;
+    std::string points;
+    int32_t profile = 2;
+    double intro = 0;
+    double extro = 0;
+};
+
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+// The compressor's events while it runs on the work queue's thread: each percent that changes is handed to
+// the event loop's thread. It stops with its job, or on its own flag (a cancel of the channel's compressor
+// stops the compression, not the upload it belongs to).
+class QueuedCompressEvents : public cAudioCompressEvents {
 public:
-    CallEvents(cAudioCompressEvents* next, const bool& takenOver) : m_next(next), m_takenOver(takenOver) {}
-    cAudioCompressEvents* next() const { return m_next; }
+    using Progress = std::function<void(const std::shared_ptr<AudioWorkQueue::Job>&, int32_t)>;
+    QueuedCompressEvents(AudioWorkQueue::Job& job, StopFlag stop, Progress progress,
+                         std::function<void()> started, std::function<void()> finished)
+        : m_job(job), m_stop(std::move(stop)), m_progress(std::move(progress)), m_started(std::move(started)),
+          m_finished(std::move(finished)) {}
     void CompressStarted() override {
-        if (m_next) {
-            m_next->CompressStarted();
+        if (m_started) {
+            m_job.post(m_started);
         }
     }
     void CompressProgress(int32_t iPrg, bool& bCancel) override {
-        if (m_next) {
-            m_next->CompressProgress(iPrg, bCancel);
+        if (m_progress && iPrg != m_last) {
+            m_last = iPrg;
+            m_job.post(
+                [progress = m_progress, job = m_job.shared_from_this(), iPrg] { progress(job, iPrg); });
         }
-        bCancel = bCancel || m_takenOver;
+        bCancel = m_job.cancelled() || (m_stop && m_stop->load());
     }
     void CompressFinished() override {
-        if (m_next) {
-            m_next->CompressFinished();
-        }
-    }
-    void DeCompressStarted() override {
-        if (m_next) {
-            m_next->DeCompressStarted();
-        }
-    }
-    void DeCompressProgress(int32_t iPrg, bool& bCancel) override {
-        if (m_next) {
-            m_next->DeCompressProgress(iPrg, bCancel);
-        }
-    }
-    void DeCompressFinished() override {
-        if (m_next) {
-            m_next->DeCompressFinished();
+        if (m_finished) {
+            m_job.post(m_finished);
         }
     }
 
 private:
-    cAudioCompressEvents* m_next;
-    const bool& m_takenOver;
+    AudioWorkQueue::Job& m_job;
+    StopFlag m_stop;
+    Progress m_progress;
+    std::function<void()> m_started;
+    std::function<void()> m_finished;
+    int32_t m_last = -1;
 };
+
+// Every one of the three files with the source's write time, cut at the points given: a missing or older
+// part, or other points, is stale.
+bool cacheFilesCurrent(const std::string& source, const std::string& base, const std::string& ext,
+                       const std::string& points, const char* pointsExtension) {
+    const FileTime time = writeTimeOf(source);
+    if (time == 0) {
+        return false;
+    }
+    for (const char* part : {"", "_intro", "_extro"}) {
+        if (writeTimeOf(base + part + ext) != time) {
+            return false;
+        }
+    }
+    std::ifstream in(base + pointsExtension, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return in && text.str() == points;
+}
+
+void writeCutPoints(const std::string& path, const std::string& points) {
+    const std::string temp = makeTempSibling(path);
+    if (temp.empty()) {
+        return;
+    }
+    bool written = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << points;
+        written = static_cast<bool>(out.flush());
+    }
+    std::error_code ec;
+    if (written) {
+        adoptReplacedMode(temp, path);
+        std::filesystem::rename(temp, path, ec);
+    }
+    if (!written || ec) {
+        removeFile(temp);
+    }
+}
+
+void removeCacheFiles(const std::string& base, const std::string& ext, const char* pointsExtension) {
+    for (const char* part : {"", "_intro", "_extro"}) {
+        removeFile(base + part + ext);
+    }
+    removeFile(base + pointsExtension);
+}
+
+// On the work queue's thread: compresses unless the job before made the cache current meanwhile.
+bool compressIntoCache(const CacheWork& work, cAudioCompress& compressor, cAudioCompressEvents& events,
+                       const char* pointsExtension) {
+    if (cacheFilesCurrent(work.source, work.base, work.ext, work.points, pointsExtension)) {
+        return true;
+    }
+    // The times of the audio that is compressed: audio replaced meanwhile must leave the result stale.
+    tyFileTimes times;
+    FileUtility.GetFileTimes(work.source, times);
+    cAudioCompressEvents* previous = compressor.eventSink();
+    compressor.setEvents(&events);
+    const bool ok = compressor.CompressFile(work.source, work.base + work.ext, work.profile, true, work.intro,
+                                            work.extro);
+    compressor.setEvents(previous);
+    if (ok) {
+        bool set = false;
+        for (const char* part : {"", "_intro", "_extro"}) {
+            FileUtility.SetFileTimes(work.base + part + work.ext, times, set);
+        }
+        writeCutPoints(work.base + pointsExtension, work.points);
+    }
+    return ok;
+}
 
 } // namespace
 
@@ -99,6 +178,7 @@ void cNetServerCmdChannel::initialiseAudio() {
     clsCompressor->setEvents(&m_compressorEvents);
     clsCompressor->WMAPrxFile = App().Path + "/hub.prx";
     clsAudioCopy = std::make_unique<cCopyAudioFileNCT>();
+    m_work = std::make_unique<AudioWorkQueue>();
     connect(&tmrKeepAlive(), &QTimer::timeout, this,
             [this] { guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] { onKeepAlive(); }); });
     m_transferWindow.setSingleShot(true);
@@ -109,6 +189,8 @@ void cNetServerCmdChannel::initialiseAudio() {
 void cNetServerCmdChannel::terminateAudio() {
     m_transferWindow.stop();
     tmrKeepAlive().stop();
+    // The work under way stops at its next step; its thread has ended before what it uses goes.
+    m_work.reset();
     clsDataChannel.reset();
     clsCompressor.reset();
     clsAudioCopy.reset();
@@ -262,49 +344,91 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
         trace.exit("clsSettings or clsPlayoutSys is nothing");
         return;
     }
-    if (!o.PlayoutSys->IsValidHDRef(strRef)) {
+    // Values, not references: the data channel takes the next transfer while this one is converted.
+    const std::string ref = strRef;
+    const std::string received = strData;
+    if (!o.PlayoutSys->IsValidHDRef(ref)) {
         o.events().ClipdeckOperation(caUpload, false,
-                                     "Failed to save uploaded audio.  HD Ref " + strRef + " is invalid");
+                                     "Failed to save uploaded audio.  HD Ref " + ref + " is invalid");
         return;
     }
-    // A cut-off upload arrives as a finished one would; only a whole file may replace the item's audio.
-    if (std::string reason; !IsCompleteAudioFile(strData, reason)) {
-        DebugLog("The uploaded file is not whole: " + reason, dbmNormal);
-        o.events().ClipdeckOperation(caUpload, false,
-                                     "Failed to save uploaded audio for HD Ref " + strRef +
-                                         ". Unable to de-compress the audio.");
-        return;
-    }
-    const std::string audioFile = o.PlayoutSys->AudioFilePath(strRef, 0);
+    const std::string audioFile = o.PlayoutSys->AudioFilePath(ref, 0);
     auto uploadFormat = gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
-    float start = -1;
-    float end = -1;
-    // The copy engine writes beside the item's file and renames over it only when complete, so a failed
-    // conversion keeps the old audio.
-    const int32_t code =
-        audioFile.empty() || !uploadFormat
-            ? -1
-            : o.clsAudioCopy->CopyAudioFile(strData, audioFile, uploadFormat, start, end, false);
-    if (code != 0) {
-        DebugLog("Conversion failed: " + std::to_string(code) + " " +
-                 o.clsAudioCopy->GetLastErrorDescription());
-        o.events().ClipdeckOperation(caUpload, false,
-                                     "Failed to save uploaded audio for HD Ref " + strRef +
-                                         ". Unable to de-compress the audio.");
-        return;
-    }
+    std::shared_ptr<AudioFormat> format = uploadFormat ? uploadFormat->Clone() : nullptr;
     tyFileTimes times;
     times.Write = DateTimeUtility.DateToFileTime(o.dtUploadModified);
-    bool ok = false;
-    FileUtility.SetFileTimes(audioFile, times, ok);
-    // The old conversions are of the old audio.
-    o.deleteCacheFiles(audioFile);
-    if (o.Settings->AllowServerToCacheCarts) {
-        // The whole item and both parts, stamped with the new audio's time: an item is current only with
-        // all three, so the next download sends them without compressing. A failure leaves the upload saved.
-        o.CacheHDItem(strRef, nullptr);
+    const std::string base = audioFile.empty() ? std::string() : o.cacheBase(audioFile);
+    const std::string ext = o.cacheExtension();
+    // The whole item and both parts, stamped with the new audio's time: an item is current only with all
+    // three, so the next download sends them without compressing. A failure leaves the upload saved.
+    std::optional<CacheWork> cache;
+    if (o.Settings->AllowServerToCacheCarts && !audioFile.empty()) {
+        if (const auto item = o.PlayoutSys->GetHDItem(ref, 1)) {
+            const auto profile = o.Settings->SongFormat();
+            cache = CacheWork{
+                audioFile,   base,       ext, cutPointsText(*item), profile ? profile->WMAProfileNumber() : 2,
+                item->Intro, item->Extro};
+        }
     }
-    o.events().ClipdeckOperation(caUpload, true, "Uploaded new audio for HD Ref " + strRef);
+    const StopFlag stop = cache ? o.ownCompressionStop() : nullptr;
+    struct Outcome {
+        std::string failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    cAudioCompress& compressor = *o.clsCompressor;
+    cCopyAudioFileNCT& copier = *o.clsAudioCopy;
+    // The check, the conversion and the caching run off the event loop's thread; the file is the job's now.
+    // An upload received whole is stored whatever comes meanwhile (a close, a cancel, a shut-down).
+    bDeleteFile = false;
+    o.m_work->submit(
+        [=, &compressor, &copier](AudioWorkQueue::Job& job) {
+            bool saved = false;
+            // A cut-off upload arrives as a finished one would; only a whole file may replace the item's
+            // audio.
+            if (std::string reason; !IsCompleteAudioFile(received, reason)) {
+                outcome->failure = "The uploaded file is not whole: " + reason;
+            } else {
+                float start = -1;
+                float end = -1;
+                std::shared_ptr<AudioFormat> target = format;
+                // The copy engine writes beside the item's file and renames over it only when complete, so a
+                // failed conversion keeps the old audio.
+                const int32_t code =
+                    audioFile.empty() || !target
+                        ? -1
+                        : copier.CopyAudioFile(received, audioFile, target, start, end, false);
+                if (code != 0) {
+                    outcome->failure =
+                        "Conversion failed: " + std::to_string(code) + " " + copier.GetLastErrorDescription();
+                } else {
+                    saved = true;
+                    bool set = false;
+                    FileUtility.SetFileTimes(audioFile, times, set);
+                    // The old conversions are of the old audio.
+                    removeCacheFiles(base, ext, kCutPointsExtension);
+                    // A shut-down leaves the caching out; the audio is stored all the same.
+                    if (cache && !job.cancelled()) {
+                        QueuedCompressEvents events(job, stop, nullptr, nullptr, nullptr);
+                        compressIntoCache(*cache, compressor, events, kCutPointsExtension);
+                    }
+                }
+            }
+            removeFile(received);
+            return saved;
+        },
+        [&o, ref, outcome](bool saved) {
+            guardedCall("cNetServerCmdChannel::UploadSaved", [&] {
+                if (saved) {
+                    o.events().ClipdeckOperation(caUpload, true, "Uploaded new audio for HD Ref " + ref);
+                    return;
+                }
+                DebugLog(outcome->failure, dbmNormal);
+                o.events().ClipdeckOperation(caUpload, false,
+                                             "Failed to save uploaded audio for HD Ref " + ref +
+                                                 ". Unable to de-compress the audio.");
+            });
+        },
+        true);
 }
 
 void cNetServerCmdChannel::DataChannelEvents::DataSent(const std::string& strRef) {
@@ -321,12 +445,12 @@ void cNetServerCmdChannel::DataChannelEvents::DataSent(const std::string& strRef
 
 // ---- Compressor progress ----
 
+// The event loop runs on during the work (it is on another thread), so the keep-alive timer fires by itself.
 void cNetServerCmdChannel::CompressorEvents::CompressProgress(int32_t iPrg, bool& bCancel) {
     auto& o = m_owner;
     if (iPrg != o.lLastCompressPercent) {
         o.bKeepAliveCompress = true;
         o.lKeepAlivePercent = iPrg;
-        pumpOnce();
     }
     bCancel = o.bCancelCompress;
     o.lLastCompressPercent = iPrg;
@@ -337,7 +461,6 @@ void cNetServerCmdChannel::CompressorEvents::DeCompressProgress(int32_t iPrg, bo
     if (iPrg != o.lLastDecompressPercent) {
         o.bKeepAliveCompress = false;
         o.lKeepAlivePercent = iPrg;
-        pumpOnce();
     }
     o.lLastDecompressPercent = iPrg;
 }
@@ -364,58 +487,15 @@ std::string cNetServerCmdChannel::cutPointsText(const HDItem& item) {
 }
 
 bool cNetServerCmdChannel::cacheIsCurrent(const HDItem& item) const {
-    const std::string& audioFile = item.AudioFileName;
-    const FileTime source = writeTimeOf(audioFile);
-    if (source == 0) {
-        return false;
-    }
-    const std::string base = cacheBase(audioFile);
-    const std::string ext = cacheExtension();
-    // Every one of the three files, with the source's write time: a missing or older part is stale.
-    for (const char* part : {"", "_intro", "_extro"}) {
-        if (writeTimeOf(base + part + ext) != source) {
-            return false;
-        }
-    }
-    // The parts are cut at the item's points: points changed since make them stale too.
-    std::ifstream in(base + kCutPointsExtension, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return in && text.str() == cutPointsText(item);
-}
-
-void cNetServerCmdChannel::recordCutPoints(const HDItem& item) const {
-    const std::string path = cacheBase(item.AudioFileName) + kCutPointsExtension;
-    const std::string temp = makeTempSibling(path);
-    if (temp.empty()) {
-        return;
-    }
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << cutPointsText(item);
-        written = static_cast<bool>(out.flush());
-    }
-    std::error_code ec;
-    if (written) {
-        adoptReplacedMode(temp, path);
-        std::filesystem::rename(temp, path, ec);
-    }
-    if (!written || ec) {
-        removeFile(temp);
-    }
+    return cacheFilesCurrent(item.AudioFileName, cacheBase(item.AudioFileName), cacheExtension(),
+                             cutPointsText(item), kCutPointsExtension);
 }
 
 void cNetServerCmdChannel::deleteCacheFiles(const std::string& audioFile) const {
     if (audioFile.empty()) {
         return;
     }
-    const std::string base = cacheBase(audioFile);
-    const std::string ext = cacheExtension();
-    for (const char* part : {"", "_intro", "_extro"}) {
-        removeFile(base + part + ext);
-    }
-    removeFile(base + kCutPointsExtension);
+    removeCacheFiles(cacheBase(audioFile), cacheExtension(), kCutPointsExtension);
 }
 
 std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef, RoutineTrace& trace) const {
@@ -438,6 +518,106 @@ std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef
     return item;
 }
 
+std::shared_ptr<AudioWorkQueue::Job> cNetServerCmdChannel::startCaching(const HDItem& item,
+                                                                        cAudioCompress* external,
+                                                                        bool keepAlive,
+                                                                        std::function<void(bool)> done) {
+    const std::string source = item.AudioFileName;
+    const auto profile = Settings->SongFormat();
+    const CacheWork work{source,
+                         cacheBase(source),
+                         cacheExtension(),
+                         cutPointsText(item),
+                         profile ? profile->WMAProfileNumber() : 2,
+                         item.Intro,
+                         item.Extro};
+    cAudioCompress& compressor = external ? *external : *clsCompressor;
+    // The owner of an external compressor hears its events; the channel's own are the keep-alive's.
+    cAudioCompressEvents* owner = external ? external->eventSink() : nullptr;
+    QueuedCompressEvents::Progress progress;
+    std::function<void()> started;
+    std::function<void()> finished;
+    if (owner) {
+        progress = [this, owner](const std::shared_ptr<AudioWorkQueue::Job>& job, int32_t iPrg) {
+            forwardToCompressorOwner([owner, job, iPrg] {
+                bool cancel = false;
+                owner->CompressProgress(iPrg, cancel);
+                if (cancel) {
+                    job->cancel();
+                }
+            });
+        };
+        started = [this, owner] { forwardToCompressorOwner([owner] { owner->CompressStarted(); }); };
+        finished = [this, owner] { forwardToCompressorOwner([owner] { owner->CompressFinished(); }); };
+    } else if (keepAlive) {
+        progress = [this](const std::shared_ptr<AudioWorkQueue::Job>&, int32_t iPrg) {
+            bool cancel = false;
+            m_compressorEvents.CompressProgress(iPrg, cancel);
+        };
+    }
+    const StopFlag stop = external ? nullptr : ownCompressionStop();
+    return m_work->submit(
+        [work, &compressor, stop, progress, started, finished](AudioWorkQueue::Job& job) {
+            QueuedCompressEvents events(job, stop, progress, started, finished);
+            return compressIntoCache(work, compressor, events, kCutPointsExtension);
+        },
+        [done = std::move(done)](bool ok) {
+            guardedCall("cNetServerCmdChannel::CacheDone", [&] { done(ok); });
+        });
+}
+
+std::shared_ptr<std::atomic<bool>> cNetServerCmdChannel::ownCompressionStop() {
+    // Every compression with the channel's compressor clears the cancel flag when it is asked for; a cancel
+    // reaches those asked for before it.
+    bCancelCompress = false;
+    std::erase_if(m_ownCompressions, [](const auto& stop) { return stop.use_count() == 1; });
+    m_ownCompressions.push_back(std::make_shared<std::atomic<bool>>(false));
+    return m_ownCompressions.back();
+}
+
+void cNetServerCmdChannel::cancelOwnCompressions() {
+    bCancelCompress = true;
+    for (const auto& stop : m_ownCompressions) {
+        stop->store(true);
+    }
+}
+
+void cNetServerCmdChannel::forwardToCompressorOwner(std::function<void()> call) {
+    m_forwarded.push_back(std::move(call));
+    if (m_forwarding) {
+        return;
+    }
+    m_forwarding = true;
+    while (!m_forwarded.empty()) {
+        const auto next = std::move(m_forwarded.front());
+        m_forwarded.pop_front();
+        guardedCall("cNetServerCmdChannel::CompressorEvent", next);
+    }
+    m_forwarding = false;
+}
+
+void cNetServerCmdChannel::cacheForRequest(const std::string& HDRef, std::function<void(bool)> then) {
+    RoutineTrace trace(std::string(kClass) + "CacheHDItem");
+    DebugLog("HDRef = " + HDRef);
+    const auto item = cacheItem(HDRef, trace);
+    if (!item) {
+        then(false);
+        return;
+    }
+    if (cacheIsCurrent(*item)) {
+        DebugLog("The cache is current");
+        then(true);
+        return;
+    }
+    // The request goes on once the compression has ended; its client's later lines wait until then.
+    const uint64_t id = ++m_pendingIds;
+    auto job = startCaching(*item, nullptr, true, [this, id](bool ok) {
+        DebugLog(std::string("Compression ") + (ok ? "succeeded" : "failed"));
+        finishPendingRequest(id, ok);
+    });
+    continueAfter(id, std::move(job), std::move(then));
+}
+
 bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor) {
     RoutineTrace trace(std::string(kClass) + "CacheHDItem");
     DebugLog("HDRef = " + HDRef);
@@ -446,51 +626,39 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
     if (!item) {
         return false;
     }
-    const std::string source = item->AudioFileName;
     if (cacheIsCurrent(*item)) {
         DebugLog("The cache is current");
         return true;
     }
-    const std::string base = cacheBase(source);
-    const std::string ext = cacheExtension();
-
-    // A compression of this item further out on the stack (a download and a pre-seed meeting) stops at its
-    // next block and takes this one's result: only one output of an item is ever written at a time.
-    for (Compression* running : m_compressions) {
-        if (running->base == base) {
-            running->takenOver = true;
-        }
+    bool done = false;
+    bool ok = false;
+    startCaching(*item, clsExternalCompressor, false, [&](bool result) {
+        ok = result;
+        done = true;
+    });
+    // The caller (the operator's pre-seed) waits here while the event loop runs on: clients are served
+    // meanwhile, and a download of any item is compressed after this one.
+    ++m_cacheWaits;
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    Compression job{base, false};
-    m_compressions.push_back(&job);
-    cAudioCompress* compressor = clsExternalCompressor ? clsExternalCompressor : clsCompressor.get();
-    cAudioCompressEvents* previous = compressor->eventSink();
-    // A compressor already inside an outer call: its owner's events, not the outer call's cancel.
-    auto* outer = dynamic_cast<CallEvents*>(previous);
-    CallEvents callEvents(outer ? outer->next() : previous, job.takenOver);
-    compressor->setEvents(&callEvents);
-
-    // The times of the audio that is compressed: audio replaced meanwhile must leave the result stale.
-    tyFileTimes times;
-    FileUtility.GetFileTimes(source, times);
-    bCancelCompress = false;
-    const auto profile = Settings->SongFormat();
-    bool ok = compressor->CompressFile(source, base + ext, profile ? profile->WMAProfileNumber() : 2, true,
-                                       item->Intro, item->Extro);
-    compressor->setEvents(previous);
-    m_compressions.pop_back();
-    if (job.takenOver) {
-        ok = cacheIsCurrent(*item);
-        DebugLog(std::string("Another call made the cache: ") + (ok ? "current" : "not current"));
-    } else if (ok) {
-        bool set = false;
-        for (const char* part : {"", "_intro", "_extro"}) {
-            FileUtility.SetFileTimes(base + part + ext, times, set);
-        }
-        recordCutPoints(*item);
-    }
+    --m_cacheWaits;
     DebugLog(std::string("Compression ") + (ok ? "succeeded" : "failed"));
     return ok;
+}
+
+bool cNetServerCmdChannel::busy() const {
+    return m_inDataArrival || m_cacheWaits > 0 || (clsDataChannel && clsDataChannel->sending());
+}
+
+void cNetServerCmdChannel::abandonLongWork() {
+    DebugLog("Abandoning the work under way", dbmNormal);
+    // The program is ending: a request waiting for its compression answers nothing.
+    abandonPendingRequest();
+    if (m_work) {
+        m_work->cancelAll();
+    }
+    stopDataPort();
 }
 
 bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {

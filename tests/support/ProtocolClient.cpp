@@ -177,6 +177,18 @@ std::optional<std::string> ProtocolClient::readLine(int timeoutMs) {
     }
 }
 
+void ProtocolClient::closeSending() {
+    if (m_fd >= 0) {
+        ::shutdown(m_fd, SHUT_WR);
+    }
+}
+
+void ProtocolClient::setSendBuffer(int bytes) {
+    if (m_fd >= 0) {
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    }
+}
+
 bool ProtocolClient::waitClosed(int timeoutMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!m_eof && m_fd >= 0) {

@@ -22,12 +22,19 @@ public:
 
     bool connect(uint16_t port, int timeoutMs = kPatienceMs);
     void close();
+    // Ends the sending side only, as a client that has said all it has to say does: the server sees the end
+    // after every byte sent. (A close with replies left unread resets the connection, and the network then
+    // drops what the server had not read yet.)
+    void closeSending();
     bool isOpen() const { return m_fd >= 0; }
 
     // Sends raw bytes as they are.
     bool sendRaw(const std::string& bytes);
     // Sends as much of the bytes as the network takes now, without waiting; the number sent.
     size_t sendSome(const std::string& bytes);
+    // Lets the network hold this many bytes of ours before a send waits, so that a large send goes out
+    // without the server's event loop running meanwhile.
+    void setSendBuffer(int bytes);
     // Sends "<word> msgid="<id>" params="<params>"" and CR LF, quoting as the protocol does; an empty msgid
     // or params leaves that item out.
     bool send(const std::string& word, const std::string& params = "", const std::string& msgid = "");

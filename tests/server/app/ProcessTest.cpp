@@ -3,6 +3,7 @@
 #include "platform/playout/LogItem.h"
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/Tavona3_Common_FN.h"
@@ -11,6 +12,7 @@
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tools/demo/DemoStation.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -664,6 +667,127 @@ TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(kPatienceMs));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+// SIGTERM while a client's long work runs: the compression of its download, the caching of its upload, the
+// sending of its download, the changes it sent before it closed. The program ends through its orderly unload,
+// promptly, exit code 0 (under ASan without a report), and an upload received whole is stored.
+TEST_F(ServerProcess, SigtermDuringAClientsLongWorkEndsCleanly) {
+    const uint16_t dataPort = freeTcpPort();
+    RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, m_app.settingsKey(), "DataPort", dataPort);
+    const std::string clipdeck = m_app.station.station().clipdeckFolder;
+    // Ten minutes: a compression that takes a good while, even on a fast machine.
+    const std::string upload = m_runtime.path() + "/upload.wav";
+    writeDemoAudio(upload, 600, 8000, 1, 11);
+    const std::string uploadBytes = readFileBytes(upload);
+    const std::string modified = "2024-05-06 07:08:09";
+    enum class Work { Compressing, CachingAnUpload, Sending, ClosedClientsChanges };
+    const struct Case {
+        const char* name;
+        Work work;
+    } cases[] = {{"compressing a download", Work::Compressing},
+                 {"caching an upload", Work::CachingAnUpload},
+                 {"sending a download", Work::Sending},
+                 {"carrying out a closed client's changes", Work::ClosedClientsChanges}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(m_app.cache.path())) {
+            std::filesystem::remove(entry.path());
+        }
+        writeDemoAudio(clipdeck + "/1001.wav", 600, 8000, 1, 7);
+        auto server = start({"/Profile=Demo"});
+        ASSERT_TRUE(server->waitForStarted());
+        ProtocolClient client;
+        ASSERT_TRUE(connectOnceListening(client));
+        ASSERT_TRUE(client.readLine());
+        std::string params =
+            GeneralUtility.AddParameter("", "username", m_app.station.loginName(), "=", true);
+        params = GeneralUtility.AddParameter(params, "password", MD5Hex(m_app.station.password()), "=", true);
+        ASSERT_TRUE(client.send("HUBC_LOGIN", params, "1"));
+        ASSERT_EQ(client.readReply()->word, "HUBS_LOGGEDIN");
+        const std::string getAudio = ProtocolClient::quotedParams(
+            {{"reference", "1001"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}});
+        ProtocolClient data;
+        std::string audioBefore;
+        if (c.work == Work::Compressing) {
+            client.send("HUBC_GETAUDIO", getAudio, "2");
+            // Half a second into the compression.
+            ProtocolClient::pump(500);
+        } else if (c.work == Work::CachingAnUpload) {
+            audioBefore = readFileBytes(clipdeck + "/1002.wav");
+            client.send("HUBC_NEWAUDIO",
+                        ProtocolClient::quotedParams(
+                            {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
+                             {"infolevel", "1"},
+                             {"hdref", "1002"},
+                             {"modified", modified}}),
+                        "2");
+            ASSERT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+            ASSERT_TRUE(data.connect(dataPort));
+            data.sendRaw("PUT1002" + std::string(1, '\0') + uploadBytes);
+            data.close();
+            // The converted audio takes the client's time; its caching follows at once.
+            tyDateTime when;
+            ASSERT_TRUE(DateTimeUtility.ParseDateTime(modified, when));
+            const FileTime stamp = DateTimeUtility.DateToFileTime(DateTimeUtility.DateTimeToDate(when));
+            ASSERT_TRUE(ProtocolClient::pumpUntil(
+                [&] {
+                    tyFileTimes times;
+                    FileUtility.GetFileTimes(clipdeck + "/1002.wav", times);
+                    return times.Write == stamp;
+                },
+                kPatienceMs));
+        } else if (c.work == Work::ClosedClientsChanges) {
+            client.send("HUBC_SELECTDB",
+                        ProtocolClient::quotedParams({{"DBID", m_app.station.station().databaseId}}), "2");
+            ASSERT_EQ(client.readReply()->word, "HUBS_DBSELECTED");
+            client.send("HUBC_GETCURRENTHOUR", "", "3");
+            const std::string hour = client.readReply()->value("time");
+            client.send("HUBC_GETLOGSECTION",
+                        ProtocolClient::quotedParams({{"startref", hour}, {"op", "page"}, {"numitems", "5"}}),
+                        "4");
+            const auto page = client.readReply();
+            std::string item;
+            for (int i = 1; i <= 5 && item.empty(); ++i) {
+                const std::string text = page->value("item" + std::to_string(i));
+                item = text.find(" type=1 ") != std::string::npos ? text : "";
+            }
+            ASSERT_FALSE(item.empty());
+            // Changes that take a good while to carry out, sent at once; the client then closes its side.
+            const std::string line = GeneralUtility.AddParameter(
+                                         "HUBC_SENDLOGENTRY", "params",
+                                         ProtocolClient::quotedParams({{"logitem", item}}), "=", true, " ") +
+                                     "\r\n";
+            std::string lines;
+            for (int i = 0; i < 40000; ++i) {
+                lines += line;
+            }
+            ASSERT_TRUE(client.sendRaw(lines));
+            client.closeSending();
+            ProtocolClient::pump(500);
+        } else {
+            client.send("HUBC_GETAUDIO", getAudio, "2");
+            ASSERT_EQ(client.readReply(120000)->word, "HUBS_AUDIOREADY");
+            // More than the network and the sender's read-ahead hold, with the time that keeps it current.
+            const std::string cached = m_app.cache.path() + "/1001.wma";
+            tyFileTimes times;
+            FileUtility.GetFileTimes(cached, times);
+            std::ofstream(cached, std::ios::binary | std::ios::app) << std::string(40 << 20, 'z');
+            bool set = false;
+            FileUtility.SetFileTimes(cached, times, set);
+            // A client that takes nothing: the send waits for it.
+            ASSERT_TRUE(data.connect(dataPort));
+            data.sendRaw("GET1001" + std::string(1, '\0'));
+            ProtocolClient::pump(500);
+        }
+        server->terminate();
+        ASSERT_TRUE(server->waitForFinished(kPatienceMs));
+        EXPECT_EQ(server->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server->exitCode(), 0);
+        if (c.work == Work::CachingAnUpload) {
+            EXPECT_NE(readFileBytes(clipdeck + "/1002.wav"), audioBefore) << "the upload was lost";
+        }
+    }
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {

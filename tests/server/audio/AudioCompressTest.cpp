@@ -193,6 +193,28 @@ TEST_F(Compressor, PartsEncodedBesideTheWholeItemCancelCleanlyMidway) {
     EXPECT_FALSE(m_recorder.elsewhere);
 }
 
+// A VBR MP3 without a Xing header is timed by its first frame: loud noise first, a long quiet tail after,
+// and its header says a small part of its length. The progress (the keep-alive line's percentage) still
+// stays within 0..100 and rises to 100.
+TEST_F(Compressor, ProgressOfAStreamWhoseHeaderUnderstatesItsLengthStaysWithinAHundred) {
+    const std::string mp3 = m_dir.file("understated.mp3");
+    ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -f lavfi -i anoisesrc=d=10:c=white:r=44100:a=0.5 "
+                    "-f lavfi -i sine=f=200:r=44100:d=150 -filter_complex "
+                    "\"[1]volume=0.02[q];[0][q]concat=n=2:v=0:a=1,aformat=channel_layouts=stereo\" "
+                    "-c:a libmp3lame -q:a 6 -write_xing 0 " +
+                    quote(mp3)));
+    // The header's length is well short of the audio's: the case the bound is for.
+    ASSERT_LT(probe(mp3).duration, 100.0);
+    ASSERT_TRUE(m_compress.CompressFile(mp3, m_dir.file("out.wma"), 2, false, 0, 0));
+    ASSERT_FALSE(m_progress.empty());
+    EXPECT_EQ(m_progress.back(), 100);
+    for (size_t i = 0; i < m_progress.size(); ++i) {
+        EXPECT_GE(m_progress[i], i == 0 ? 0 : m_progress[i - 1]) << i;
+        EXPECT_LE(m_progress[i], 100) << i;
+    }
+    EXPECT_NEAR(seconds("out.wma", 2, 44100), 160.0, 1.0);
+}
+
 TEST_F(Compressor, RefusesWithoutEventsWhatItCannotStart) {
     EXPECT_FALSE(m_compress.CompressFile(m_dir.file("missing.wav"), m_dir.file("x.wma"), 2, false, 0, 0));
     writeToneWav(m_dir.file("item.wav"), {44100, 2, 1.0, 50.0});

@@ -3,6 +3,7 @@
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/LogItem.h"
+#include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/RegistryStore.h"
@@ -18,6 +19,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceCapture.h"
+#include "tools/demo/DemoStation.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,6 +205,39 @@ TEST_F(GeneralRequests, AConnectionIsDroppedAtItsThirdFailedLogin) {
     }
 }
 
+// Which login names exist cannot be read from the time of a refusal: an unknown name costs a password check
+// as a known one with a wrong password does. The hash is made slow, so a check stands out of the noise of a
+// busy machine; each measure is the middle one of three, the two kinds taken in turn.
+TEST_F(GeneralRequests, AnUnknownNameIsRefusedAfterAsLongAsAKnownOne) {
+    auto user = f.objects.directory->FindContact(f.station.loginName());
+    user->SetPassword(f.passwordDigest(), 2 * DirectoryContact::kDefaultPasswordIterations);
+    const auto refusalTime = [&](const std::string& name) {
+        // A connection of its own: three failures would drop it.
+        ProtocolClient guesser;
+        EXPECT_TRUE(f.connect(guesser));
+        const auto start = std::chrono::steady_clock::now();
+        guesser.send("HUBC_LOGIN",
+                     ProtocolClient::quotedParams({{"username", name}, {"password", MD5Hex("wrong")}}), "1");
+        const auto reply = guesser.readReply();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(reply->value("reason"), "1024") << name;
+        guesser.close();
+        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
+        return std::chrono::duration<double>(took).count();
+    };
+    std::vector<double> known;
+    std::vector<double> unknown;
+    for (int i = 0; i < 3; ++i) {
+        known.push_back(refusalTime(f.station.loginName()));
+        unknown.push_back(refusalTime("nobody" + std::to_string(i)));
+    }
+    std::sort(known.begin(), known.end());
+    std::sort(unknown.begin(), unknown.end());
+    EXPECT_GT(unknown[1], known[1] / 3) << "known " << known[1] << " s, unknown " << unknown[1] << " s";
+    // The refusals tell the host nothing else either.
+    EXPECT_EQ(std::count(f.events.seen.begin(), f.events.seen.end(), "UserLoginAttempt nobody0 1024"), 1);
+}
+
 TEST_F(GeneralRequests, WrongLoginsOfAClientThatLeftHoldNeitherTheSlotNorTheServer) {
     // The hash as slow as a station's.
     auto user = f.objects.directory->FindContact(f.station.loginName());
@@ -272,11 +308,159 @@ TEST_F(GeneralRequests, ALoggedInClientsLastRequestsAreCarriedOutWhenItClosesAtO
     }
     ASSERT_TRUE(client.sendRaw(lines));
     client.close();
-    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+    // The selection is carried out, before the close or after it, whichever the server saw first.
+    const auto seen = [&](const std::string& e) {
+        return std::find(f.events.seen.begin(), f.events.seen.end(), e) != f.events.seen.end();
+    };
+    ASSERT_TRUE(ProtocolClient::pumpUntil(
+        [&] { return seen("ConnectionClose") && seen("DatabaseOpened " + id); }, kPatienceMs));
+    EXPECT_FALSE(f.channel->Connected());
     EXPECT_TRUE(gStationDatabase->isOpen()) << "the request sent before the close was dropped";
-    ASSERT_GE(f.events.seen.size(), 2u);
-    EXPECT_EQ(f.events.seen[f.events.seen.size() - 2], "DatabaseOpened " + id);
-    EXPECT_EQ(f.events.seen.back(), "ConnectionClose");
+}
+
+// A request line as a client sends it, CR LF included.
+std::string requestLine(const std::string& word, const std::string& params, const std::string& msgid = "") {
+    std::string line = word;
+    if (!msgid.empty()) {
+        line = GeneralUtility.AddParameter(line, "msgid", msgid, "=", true, " ");
+    }
+    if (!params.empty()) {
+        line = GeneralUtility.AddParameter(line, "params", params, "=", true, " ");
+    }
+    return line + "\r\n";
+}
+
+std::shared_ptr<LogItem> firstSong() {
+    for (auto x = gStationDatabase->FirstItem(0, true); x;
+         x = gStationDatabase->NextItem(x->Reference, true)) {
+        if (x->ItemType == litAudio) {
+            return x;
+        }
+    }
+    return nullptr;
+}
+
+// A logged-in client sends changes behind something that runs on (a second login whose password is still
+// being checked, the preparation of audio that is not cached) and closes its side at once: its changes are
+// carried out, in order, after the close. Behind a second login that fails, or a new start, they are not.
+TEST_F(GeneralRequests, AClosedClientsChangesAreCarriedOutInOrderWhateverRanBeforeThem) {
+    // A station's slow hash, and ten minutes of audio: both still run when the close comes.
+    auto user = f.objects.directory->FindContact(f.station.loginName());
+    user->SetPassword(f.passwordDigest(), DirectoryContact::kDefaultPasswordIterations);
+    writeDemoAudio(gPlayoutAudio->AudioFilePath("1001", 0), 600, 8000, 1, 5);
+    const auto login = [&](const std::string& digest) {
+        return requestLine(
+            "HUBC_LOGIN",
+            ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", digest}}), "3");
+    };
+    const struct Case {
+        const char* name;
+        std::string before;
+        bool carriedOut;
+    } cases[] = {
+        {"nothing", "", true},
+        {"a second login", login(f.passwordDigest()), true},
+        {"a preparation",
+         requestLine(
+             "HUBC_GETAUDIO",
+             ProtocolClient::quotedParams(
+                 {{"reference", "1001"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+             "3"),
+         true},
+        {"a second login that fails", login(MD5Hex("wrong")), false},
+        {"a new start", requestLine("HUBC_CONNECT", "", "3"), false},
+        {"a new start and a second login", requestLine("HUBC_CONNECT", "", "3") + login(f.passwordDigest()),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolClient sender;
+        ASSERT_TRUE(f.connectLoginSelect(sender));
+        const auto song = firstSong();
+        ASSERT_TRUE(song);
+        const std::string before = song->Title(1);
+        std::string lines = c.before;
+        for (int n = 1; n <= 50; ++n) {
+            auto edited = *song;
+            edited.Title(1, std::string(c.name) + " " + std::to_string(n));
+            lines += requestLine("HUBC_SENDLOGENTRY",
+                                 ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}),
+                                 std::to_string(100 + n));
+        }
+        f.events.seen.clear();
+        ASSERT_TRUE(sender.sendRaw(lines));
+        sender.closeSending();
+        // The next client is greeted at once; its lines wait for the closed client's, so its answer comes
+        // once they are done.
+        ProtocolClient next;
+        ASSERT_TRUE(f.connect(next));
+        next.send("HUBC_CONNECT", "", "1");
+        ASSERT_TRUE(next.readReply(120000));
+        std::vector<int> stored;
+        for (const auto& e : f.events.seen) {
+            const std::string prefix = "LogOperation 8 1 Updated Log Item ";
+            const size_t at = e.find("\"" + std::string(c.name) + " ");
+            if (e.rfind(prefix, 0) == 0 && at != std::string::npos) {
+                stored.push_back(std::stoi(e.substr(at + std::strlen(c.name) + 2)));
+            }
+        }
+        std::vector<int> expected;
+        for (int n = 1; c.carriedOut && n <= 50; ++n) {
+            expected.push_back(n);
+        }
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(gStationDatabase->GetItem(song->Reference, false)->Title(1),
+                  c.carriedOut ? std::string(c.name) + " 50" : before);
+        next.close();
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+    }
+}
+
+// A client sends 20,000 page requests and a change, and closes its side. Nobody reads the pages' replies: the
+// close drops those not handled yet and carries out the change behind them; the next client is served.
+TEST_F(GeneralRequests, AClosedClientsReadsAreDroppedAndItsChangeCarriedOut) {
+    ProtocolClient sender;
+    ASSERT_TRUE(f.connectLoginSelect(sender));
+    // The whole burst goes out at once, the server's event loop not running meanwhile.
+    sender.setSendBuffer(8 << 20);
+    const auto song = firstSong();
+    ASSERT_TRUE(song);
+    const std::string page = requestLine(
+        "HUBC_GETLOGSECTION",
+        ProtocolClient::quotedParams(
+            {{"startref", GeneralUtility.DateToText(song->Reference)}, {"op", "page"}, {"numitems", "100"}}),
+        "4");
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) {
+        lines += page;
+    }
+    auto edited = *song;
+    edited.Title(1, "After the pages");
+    lines +=
+        requestLine("HUBC_SENDLOGENTRY", ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}));
+    f.events.seen.clear();
+    std::string trace = traceOf([&] {
+        ASSERT_TRUE(sender.sendRaw(lines));
+        sender.closeSending();
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+        ProtocolClient next;
+        ASSERT_TRUE(f.connect(next));
+        next.send("HUBC_CONNECT", "", "1");
+        ASSERT_TRUE(next.readReply());
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(gStationDatabase->GetItem(song->Reference, false)->Title(1), "After the pages");
+    ASSERT_GE(f.events.seen.size(), 3u);
+    EXPECT_EQ(f.events.seen[0], "ConnectionClose");
+    EXPECT_EQ(f.events.seen[1].rfind("LogOperation 8 1 Updated Log Item ", 0), 0u) << f.events.seen[1];
+    EXPECT_EQ(f.events.seen[2], "Connected");
+    // Most of the pages were still waiting at the close.
+    size_t handled = 0;
+    for (size_t at = trace.find("strCmd = HUBC_GETLOGSECTION"); at != std::string::npos;
+         at = trace.find("strCmd = HUBC_GETLOGSECTION", at + 1)) {
+        ++handled;
+    }
+    EXPECT_LT(handled, 10000u);
 }
 
 TEST_F(GeneralRequests, DatabaseListAndSelection) {

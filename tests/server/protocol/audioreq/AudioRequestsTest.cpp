@@ -217,21 +217,21 @@ TEST_F(AudioRequests, ALineSentDuringAPreparationIsAnsweredAfterItsReplyWithNoth
     EXPECT_EQ(hour->messageId, "8");
 }
 
-TEST_F(AudioRequests, AFloodDuringAPreparationIsHeldBackAndDropsTheClientAtTheBound) {
-    makeItem("518", 1800, 10, 1780);
+// The preparation runs off the event loop's thread, so the flood is taken as it comes: the client is dropped
+// at the bound without waiting for the preparation, and the compression ends with its client.
+TEST_F(AudioRequests, AFloodDuringAPreparationDropsTheClientAtTheBoundAndEndsItsCompression) {
+    const std::string audio = makeItem("518", 1800, 10, 1780);
     std::string lines;
     for (int i = 0; i < 1024; ++i) {
         lines += "HUBC_ISLOGEMPTY msgid=\"" + std::string(1000, 'x') + "\"\r\n";
     }
     size_t offset = 0;
     size_t total = 0;
-    bool heldBack = false;
-    // Each tick sends what the network takes now; the server reads only while its compression pumps.
+    // Each tick sends what the network takes now.
     QTimer flood;
     flood.setInterval(5);
     QObject::connect(&flood, &QTimer::timeout, [&] {
         const size_t n = client.sendSome(lines.substr(offset));
-        heldBack = heldBack || n < lines.size() - offset;
         offset = (offset + n) % lines.size();
         total += n;
     });
@@ -244,10 +244,22 @@ TEST_F(AudioRequests, AFloodDuringAPreparationIsHeldBackAndDropsTheClientAtTheBo
     flood.stop();
     ASSERT_FALSE(f.events.seen.empty());
     EXPECT_EQ(f.events.seen.back(), "ConnectionFail Request line too long");
-    // TCP held the client back: all it got in is the bound and what the two ends' network buffers hold.
-    EXPECT_TRUE(heldBack);
+    // A cancelled compression leaves no file: it was still running when the client was dropped.
+    EXPECT_FALSE(fs::exists(cacheFile(audio)));
+    // All the client got in is the bound and what the two ends' network buffers hold.
     EXPECT_GT(total, cNetServerCmdChannel::kMaxBufferedText);
     EXPECT_LT(total, cNetServerCmdChannel::kMaxBufferedText + 32u * 1024 * 1024);
+    // The next preparation of the item compresses it whole.
+    ProtocolClient next;
+    ASSERT_TRUE(f.connectLoginSelect(next));
+    next.send("HUBC_GETAUDIO",
+              ProtocolClient::quotedParams(
+                  {{"reference", "518"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+              "8");
+    const auto reply = next.readReply(120000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(reply->value("filelength"), std::to_string(fs::file_size(cacheFile(audio))));
 }
 
 TEST_F(AudioRequests, RepeatIsServedFromTheCacheUntilTheAudioOrAPartChanges) {
@@ -513,6 +525,120 @@ TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
     const double age = DateTimeUtility.Now() - DateTimeUtility.FileTimeToDate(writeTime(audio));
     EXPECT_LT(std::abs(age) * 86400, 60.0);
     EXPECT_TRUE(cacheFolderNames().empty());
+}
+
+// While an upload is being cached (its audio converted, the compression under way) the client goes on: it
+// closes, announces another upload, or uploads another item at once. Each upload is stored and its row
+// names its own item; none fails.
+TEST_F(AudioRequests, WhatAClientDoesWhileItsUploadIsCachedChangesNothingOfIt) {
+    enum class Next { Close, Announce, Upload };
+    const struct Case {
+        const char* name;
+        Next next;
+    } cases[] = {
+        {"a close", Next::Close}, {"another announcement", Next::Announce}, {"another upload", Next::Upload}};
+    // Long enough that its caching takes a while after the conversion.
+    const std::string upload = f.station.root() + "/upload.wav";
+    audiotest::writeToneWav(upload, {22050, 1, 180.0, 50.0});
+    const std::string bytes = readFileBytes(upload);
+    const std::string modified = "2024-05-06 07:08:09";
+    tyDateTime when;
+    ASSERT_TRUE(DateTimeUtility.ParseDateTime(modified, when));
+    const FileTime stamp = DateTimeUtility.DateToFileTime(DateTimeUtility.DateTimeToDate(when));
+    const auto newAudio = [&](ProtocolClient& c, const std::string& ref) {
+        c.send("HUBC_NEWAUDIO",
+               ProtocolClient::quotedParams(
+                   {{"hditem.serialisation",
+                     ProtocolClient::quotedParams({{"title", "Link " + ref}, {"length", "180"}})},
+                    {"infolevel", "1"},
+                    {"hdref", ref},
+                    {"modified", modified}}),
+               "5");
+        return c.readReply();
+    };
+    // Each case on a connection of its own.
+    client.close();
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string first = std::to_string(600 + 2 * round);
+        const std::string second = std::to_string(601 + 2 * round);
+        ++round;
+        const std::string firstAudio = makeItem(first, 5, 1, 4);
+        const std::string secondAudio = makeItem(second, 5, 1, 4);
+        ProtocolClient uploader;
+        ASSERT_TRUE(f.connectLoginSelect(uploader));
+        f.events.seen.clear();
+        ASSERT_EQ(newAudio(uploader, first)->word, "HUBS_SENDAUDIO");
+        // The moment the converted audio takes the client's time its caching begins: the client goes on then.
+        bool wentOn = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (wentOn || writeTime(firstAudio) != stamp) {
+                return;
+            }
+            wentOn = true;
+            watch.stop();
+            if (c.next == Next::Close) {
+                uploader.close();
+                return;
+            }
+            EXPECT_EQ(newAudio(uploader, second)->word, "HUBS_SENDAUDIO");
+            if (c.next == Next::Upload) {
+                EXPECT_TRUE(put(second, bytes).closedByServer);
+            }
+        });
+        watch.start(2);
+        EXPECT_TRUE(put(first, bytes).closedByServer);
+        const auto uploads = [&] {
+            std::vector<std::string> rows;
+            for (const auto& e : f.events.seen) {
+                if (e.rfind("ClipdeckOperation 2 ", 0) == 0) {
+                    rows.push_back(e);
+                }
+            }
+            return rows;
+        };
+        std::vector<std::string> expected = {"ClipdeckOperation 2 1 Uploaded new audio for HD Ref " + first};
+        if (c.next == Next::Upload) {
+            expected.push_back("ClipdeckOperation 2 1 Uploaded new audio for HD Ref " + second);
+        }
+        ProtocolClient::pumpUntil([&] { return wentOn && uploads().size() >= expected.size(); }, kPatienceMs);
+        ASSERT_TRUE(wentOn) << "the caching was not seen";
+        EXPECT_EQ(uploads(), expected);
+        EXPECT_NEAR(audiotest::probe(firstAudio).duration, 180.0, 0.1);
+        if (c.next == Next::Upload) {
+            EXPECT_NEAR(audiotest::probe(secondAudio).duration, 180.0, 0.1);
+        }
+        // The cache holds the first item's new audio.
+        EXPECT_EQ(writeTime(cacheFile(firstAudio)), stamp);
+        uploader.close();
+        ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
+    }
+}
+
+// A client that closes a download before it has every byte is no failure, whichever of the sending thread and
+// the event loop sees the close first.
+TEST_F(AudioRequests, ADownloadTheClientClosesEarlyIsNoFailure) {
+    const std::string audio = makeItem("522", 5, 1, 4);
+    ASSERT_EQ(getAudio("522", "-1")->word, "HUBS_AUDIOREADY");
+    // More than the network and the sender's read-ahead hold, with the time that keeps it current.
+    const FileTime time = writeTime(cacheFile(audio));
+    { std::ofstream(cacheFile(audio), std::ios::binary | std::ios::trunc) << std::string(24 << 20, 'z'); }
+    tyFileTimes times;
+    times.Write = time;
+    bool set = false;
+    FileUtility.SetFileTimes(cacheFile(audio), times, set);
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(getAudio("522", "-1")->word, "HUBS_AUDIOREADY");
+        EXPECT_GE(downloadClosedEarly(static_cast<uint16_t>(f.settings->DataPort), "522", 100000), 100000u);
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->busy(); }, kPatienceMs));
+    }
+    for (const auto& e : f.events.seen) {
+        EXPECT_EQ(e.rfind("ClipdeckOperation 1 0", 0), std::string::npos) << e;
+    }
 }
 
 // The upload makes every cache file of the item, so the next downloads of any part compress nothing; the

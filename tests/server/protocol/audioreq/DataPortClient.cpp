@@ -2,13 +2,16 @@
 
 #include "tests/support/ProtocolClient.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +75,40 @@ DataPortResult dataPortTransfer(uint16_t port, const std::string& bytes, bool en
         ProtocolClient::pump(2);
     }
     return result;
+}
+
+size_t downloadClosedEarly(uint16_t port, const std::string& ref, size_t bytes, int timeoutMs) {
+    std::atomic<size_t> got{0};
+    std::atomic<bool> done{false};
+    {
+        std::jthread reader([&] {
+            Fd s;
+            s.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            // A server that sends nothing cannot hold the reader past the time.
+            timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+            ::setsockopt(s.fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            const std::string header = "GET" + ref + std::string(1, '\0');
+            if (::connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                ::send(s.fd, header.data(), header.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(header.size())) {
+                char buffer[65536];
+                while (got < bytes) {
+                    const ssize_t n = ::recv(s.fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) {
+                        break;
+                    }
+                    got += static_cast<size_t>(n);
+                }
+            }
+            done = true;
+        });
+        ProtocolClient::pumpUntil([&] { return done.load(); }, timeoutMs + 1000);
+    }
+    return got;
 }
 
 uint16_t freeLocalPort() {

@@ -17,5 +17,10 @@ struct DataPortResult {
 DataPortResult dataPortTransfer(uint16_t port, const std::string& bytes, bool endAfterSending,
                                 const std::string& from = "127.0.0.1", int timeoutMs = kPatienceMs);
 
+// Asks for a download of ref and closes the connection once at least `bytes` of it came, reading on a thread
+// of its own while the caller's Qt event loop runs (a server's send may wait for the reader). The number of
+// bytes that came.
+size_t downloadClosedEarly(uint16_t port, const std::string& ref, size_t bytes, int timeoutMs = kPatienceMs);
+
 // A port of 127.0.0.1 that nothing uses at the moment, below the kernel's range for outgoing connections.
 uint16_t freeLocalPort();
