@@ -75,20 +75,25 @@ TEST(CollectionsUnloadTest, HandlerConnectionOutlivesTheUnloadedLibrary) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            TempRegistry registry;
-            std::thread([] { ComHost::RegisterServer(KRCOLLECTIONS_PATH); }).join();
-            int walked = 0;
-            EventConnection connection;
+            // The registry folder goes before the exit, which runs no destructor of this scope.
+            bool passed = false;
             {
-                const auto list = CreateObject<_clsLinkList>(LinkListProgId);
-                list->Add(Variant(int32_t(1)));
-                connection = list->Events().ListWalk.Connect(
-                    [&walked](int32_t, ComPtr<_clsLinkListNode>&, bool&, int16_t) { ++walked; });
-                list->WalkList(lwdForward, 0);
+                TempRegistry registry;
+                std::thread([] { ComHost::RegisterServer(KRCOLLECTIONS_PATH); }).join();
+                int walked = 0;
+                EventConnection connection;
+                {
+                    const auto list = CreateObject<_clsLinkList>(LinkListProgId);
+                    list->Add(Variant(int32_t(1)));
+                    connection = list->Events().ListWalk.Connect(
+                        [&walked](int32_t, ComPtr<_clsLinkListNode>&, bool&, int16_t) { ++walked; });
+                    list->WalkList(lwdForward, 0);
+                }
+                const bool unloaded = ComHost::FreeUnusedLibraries() == 1 && !libraryMapped();
+                connection.Disconnect();
+                passed = walked == 1 && unloaded;
             }
-            const bool unloaded = ComHost::FreeUnusedLibraries() == 1 && !libraryMapped();
-            connection.Disconnect();
-            std::exit(walked == 1 && unloaded ? 0 : 2);
+            std::exit(passed ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -241,25 +241,30 @@ TEST(LibraryUnloadTest, LibraryLeavesTheProcessAfterItsThreadsAndObjectsHaveEnde
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            TempRegistry registry;
-            int shown = 0;
-            EventConnection connection;
-            std::thread([&] {
-                ComHost::RegisterServer(KRWIDGETS3_PATH);
-                cHeadlessSite site;
-                const auto bar = CreateObject<_uStatus>(StatusProgId);
-                cDrawnControl& control = bar.query<IDrawnControl>()->DrawnControl();
-                control.SetSite(&site);
-                control.InitProperties();
-                control.SetSize(100, 20);
-                connection = bar->Events().Show.Connect([&shown] { ++shown; });
-                tyStatusMessage message{1, "Ready"};
-                bar->AddStatusMessage(message);
-                control.SetSite(nullptr);
-            }).join();
-            const bool unloaded = ComHost::FreeUnusedLibraries() == 1 && !libraryMapped();
-            connection.Disconnect();
-            std::exit(shown == 1 && unloaded ? 0 : 2);
+            // The registry folder goes before the exit, which runs no destructor of this scope.
+            bool passed = false;
+            {
+                TempRegistry registry;
+                int shown = 0;
+                EventConnection connection;
+                std::thread([&] {
+                    ComHost::RegisterServer(KRWIDGETS3_PATH);
+                    cHeadlessSite site;
+                    const auto bar = CreateObject<_uStatus>(StatusProgId);
+                    cDrawnControl& control = bar.query<IDrawnControl>()->DrawnControl();
+                    control.SetSite(&site);
+                    control.InitProperties();
+                    control.SetSize(100, 20);
+                    connection = bar->Events().Show.Connect([&shown] { ++shown; });
+                    tyStatusMessage message{1, "Ready"};
+                    bar->AddStatusMessage(message);
+                    control.SetSite(nullptr);
+                }).join();
+                const bool unloaded = ComHost::FreeUnusedLibraries() == 1 && !libraryMapped();
+                connection.Disconnect();
+                passed = shown == 1 && unloaded;
+            }
+            std::exit(passed ? 0 : 2);
         },
         ::testing::ExitedWithCode(0), "");
 }
