@@ -13,7 +13,6 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/RequestContext.h"
-#include "server/protocol/cNetServerCmdChannel.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -371,7 +371,3 @@ private:
     QTimer m_transferWindow;
     int m_transferWindowMs = kTransferWindowMs;
 };
-
-class LogItem;
-// One line naming a log item for the event history: its day, start time, title and reference.
-std::string LogItemDescription(const std::shared_ptr<LogItem>& item);
