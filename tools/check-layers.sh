@@ -31,6 +31,14 @@ forbid server/audio "server/(protocol|settings|station|app)|$below"
 forbid server/station "server/(protocol|audio|settings|app)|$below"
 forbid server/settings "server/(protocol|station|app)|$below"
 forbid server/protocol "server/(settings|app)|$below" 'server/settings/cHUBServerSettings\.h'
+# A request group reaches the channel only through its request context, never through the channel's header.
+hits=$(grep -rnE --include='*Requests.h' --include='*Requests.cpp' \
+    '^\s*#\s*include\s+"server/protocol/cNetServerCmdChannel\.h"' server/protocol)
+if [ -n "$hits" ]; then
+    echo "a request group includes the command channel's header:"
+    echo "$hits"
+    status=1
+fi
 # Nor does the non-window code include a Qt Widgets header.
 hits=$(grep -rnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+<Q(Widget|Dialog|Application|Abstract(Button|ScrollArea)|Label|LineEdit|PushButton|MessageBox|Menu)\b' \
     server/general server/audio server/station server/protocol server/settings/cHUBServerSettings.h \

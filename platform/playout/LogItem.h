@@ -3,6 +3,7 @@
 #include "platform/utility/tyDateTime.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Item types of the log.
@@ -54,3 +55,7 @@ private:
     std::string m_title;
     std::string m_artist;
 };
+
+// One line naming a log item for the event history: its day in the open station database, start time, title
+// and reference; "Unknown Log Item" for none.
+std::string LogItemDescription(const std::shared_ptr<LogItem>& item);

@@ -13,6 +13,7 @@
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/LogItemHolds.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/RequestContext.h"
 #include "server/protocol/modCrypt.h"
@@ -43,7 +44,7 @@ std::string DatabaseIDToParams(const cDatabaseID& id) {
 } // namespace
 
 void GeneralRequests::onConnect(const std::string&, const std::string& strMsgID) {
-    m_context.releaseHolds();
+    m_context.holds().releaseAll();
     // Starting over logs the client out: it has the grace time again to log in.
     m_context.logOut();
     const auto& settings = m_context.settings();
@@ -147,7 +148,7 @@ void GeneralRequests::onSelectDb(const std::string& strParam, const std::string&
             failure = "Station Database object is missing";
         } else {
             // Holds belong to the database they were taken in.
-            m_context.releaseHolds();
+            m_context.holds().releaseAll();
             gStationDatabase->HostedFlag = true;
             if (gStationDatabase->Open(path, "") != 0) {
                 failure = "Unable to open selected database";
@@ -200,9 +201,9 @@ void GeneralRequests::onLockItem(const std::string& strParam, const std::string&
         return;
     }
     if (m_context.flagParam(strParam, "lock")) {
-        m_context.takeHold(ref, strMsgID);
+        m_context.holds().AddSegLock(ref, strMsgID);
     } else {
-        m_context.releaseHold(ref);
+        m_context.holds().RemoveSegLock(ref);
     }
 }
 

@@ -11,9 +11,9 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/LogItemHolds.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/RequestContext.h"
-#include "server/protocol/cNetServerCmdChannel.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -200,7 +200,7 @@ void LogRequests::onMoveLogItem(const std::string& strParam, const std::string& 
     const std::string srcText =
         srcKnown ? GeneralUtility.DateToText(src) : m_context.param(strParam, "sourceref");
     if (moved != 0) {
-        m_context.holdMoved(src, moved);
+        m_context.holds().itemMoved(src, moved);
         std::string params = addQuoted("", "sourceref", srcText);
         params = addQuoted(params, "destref", GeneralUtility.DateToText(moved));
         m_context.reply("HUBS_LOGITEMMOVED", params, strMsgID);

@@ -1,12 +1,8 @@
 #include "server/protocol/RequestContext.h"
 
-#include "platform/playout/LogItem.h"
-#include "platform/playout/PlayoutGlobals.h"
-#include "platform/playout/StationDatabase.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
-#include "server/protocol/cHoldJournal.h"
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include <utility>
@@ -69,16 +65,8 @@ void RequestContext::decideLogin(const std::string& username, int32_t reason, co
     m_channel.decideLogin(username, reason, strMsgID);
 }
 
-void RequestContext::takeHold(Date ref, const std::string& strMsgID) {
-    m_channel.AddSegLock(ref, strMsgID);
-}
-
-void RequestContext::releaseHold(Date ref) {
-    m_channel.RemoveSegLock(ref);
-}
-
-void RequestContext::releaseHolds() {
-    m_channel.releaseAllLocks();
+LogItemHolds& RequestContext::holds() {
+    return *m_channel.m_holds;
 }
 
 void RequestContext::startKeepAlive(const std::string& strMsgID) {
@@ -128,29 +116,4 @@ void RequestContext::setUploadModified(Date modified) {
 
 void RequestContext::cancelCompress() {
     m_channel.cancelOwnCompressions();
-}
-
-void RequestContext::holdMoved(Date from, Date to) {
-    auto& locks = m_channel.m_locks;
-    for (auto lock = locks.begin(); lock != locks.end(); ++lock) {
-        if (lock->Reference != from) {
-            continue;
-        }
-        lock->Reference = to;
-        if (lock->WasLocked) {
-            return;
-        }
-        auto& journal = *m_channel.m_journal;
-        const bool recorded = journal.record(gStationDatabase->path(), to);
-        journal.forget(gStationDatabase->path(), {from});
-        if (!recorded) {
-            // A mark the journal does not hold could outlive a crash: the hold ends here.
-            gStationDatabase->clearHeldMarks({to});
-            events().LogOperation(laLockItem, true,
-                                  "Unlocked Log Item " +
-                                      LogItemDescription(gStationDatabase->GetItem(to, false)));
-            locks.erase(lock);
-        }
-        return;
-    }
 }

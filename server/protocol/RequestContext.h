@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-class cHoldJournal;
 class DirectoryContact;
 class cHUBServerSettings;
 class cNetServerCmdChannel;
 class DirectoryInterface;
+class LogItemHolds;
 class PlayoutAudio;
 class TavonaLibraries;
 
@@ -48,10 +48,9 @@ public:
     // Tells the host of the attempt and replies: reason 0 logs the client in.
     void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
 
-    // The holds the connection takes on log items. strMsgID answers a hold that cannot be recorded.
-    void takeHold(Date ref, const std::string& strMsgID);
-    void releaseHold(Date ref);
-    void releaseHolds();
+    // The holds the connection takes on log items.
+    LogItemHolds& holds();
+
     // The audio cache and the data port.
     // While an item's audio is prepared, the client is told now and then that the request still runs.
     void startKeepAlive(const std::string& strMsgID);
@@ -71,10 +70,6 @@ public:
     // The time an upload's file is stamped with.
     void setUploadModified(Date modified);
     void cancelCompress();
-
-    // An item the connection holds has moved: its hold follows it to the new place, so that its release
-    // finds it there.
-    void holdMoved(Date from, Date to);
 
 private:
     cNetServerCmdChannel& m_channel;

@@ -4,7 +4,6 @@
 #include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
-#include "platform/playout/LogItem.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/PlayoutInterface.h"
 #include "platform/playout/StationDatabase.h"
@@ -17,15 +16,13 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/AudioRequests.h"
 #include "server/protocol/GeneralRequests.h"
+#include "server/protocol/LogItemHolds.h"
 #include "server/protocol/LogRequests.h"
 #include "server/protocol/ParameterText.h"
-#include "server/protocol/cHoldJournal.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <QCoreApplication>
-#include <QDate>
-#include <QLocale>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -136,7 +133,7 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
     m_audioRequests = std::make_unique<AudioRequests>(m_context);
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
-    m_journal = std::make_unique<cHoldJournal>(cHoldJournal::defaultPath());
+    m_holds = std::make_unique<LogItemHolds>(m_context);
     m_connection = std::make_unique<frmSocket>();
     m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
@@ -222,7 +219,7 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
     }
     m_listenError.clear();
     m_connected = false;
-    clearStaleHolds();
+    m_holds->clearStale();
     return true;
 }
 
@@ -239,142 +236,15 @@ void cNetServerCmdChannel::dropConnectionState() {
     m_loginGrace.stop();
     // The data port serves only the client that is connected.
     stopDataPort();
-    releaseAllLocks();
+    m_holds->releaseAll();
 }
 
 void cNetServerCmdChannel::setHoldJournal(const std::string& path) {
-    m_journal = std::make_unique<cHoldJournal>(path);
+    m_holds->setJournal(path);
 }
 
-void cNetServerCmdChannel::releaseAllLocks() {
-    if (m_locks.empty()) {
-        return;
-    }
-    RoutineTrace trace(std::string(kClass) + "ReleaseAllLocks");
-    // Every mark goes in one transaction; the events follow, last hold first.
-    std::vector<std::shared_ptr<LogItem>> released;
-    std::vector<Date> ours;
-    for (auto entry = m_locks.rbegin(); entry != m_locks.rend(); ++entry) {
-        auto item = gStationDatabase ? gStationDatabase->GetItem(entry->Reference, false) : nullptr;
-        if (!item) {
-            DebugLog("Unable to retrieve the Log Item " + std::to_string(entry->Reference));
-            continue;
-        }
-        if (entry->WasLocked) {
-            DebugLog("Lock found but it was already locked when we locked it so leave the log item");
-        } else {
-            ours.push_back(entry->Reference);
-        }
-        released.push_back(std::move(item));
-    }
-    std::vector<Date> recorded;
-    for (const auto& entry : m_locks) {
-        if (!entry.WasLocked) {
-            recorded.push_back(entry.Reference);
-        }
-    }
-    m_locks.clear();
-    const std::string database = gStationDatabase ? gStationDatabase->path() : std::string();
-    try {
-        if (gStationDatabase) {
-            gStationDatabase->clearHeldMarks(ours);
-        }
-        m_journal->forget(database, recorded);
-    } catch (const std::exception& e) {
-        // The journal keeps them: the next start clears them.
-        DebugLog(std::string("Unable to release the holds: ") + e.what(), dbmNormal);
-    }
-    for (const auto& item : released) {
-        events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
-    }
-}
-
-void cNetServerCmdChannel::AddSegLock(Date ref, const std::string& strMsgID) {
-    RoutineTrace trace(std::string(kClass) + "AddSegLock");
-    auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
-    if (!item) {
-        trace.exit("Unable to retrieve the log item");
-        return;
-    }
-    // One hold per item: a repeated lock would otherwise take the "already held" of our own mark.
-    if (std::any_of(m_locks.begin(), m_locks.end(),
-                    [ref](const SegLock& lock) { return lock.Reference == ref; })) {
-        trace.exit("Already held");
-        return;
-    }
-    const bool wasLocked = (item->Flags & lifHeld) != 0;
-    const std::string database = gStationDatabase->path();
-    if (!wasLocked && !m_journal->record(database, ref)) {
-        // A mark the journal does not hold could outlive a crash: the hold is refused, and said so.
-        const std::string description = LogItemDescription(item);
-        std::string params =
-            GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
-        params = GeneralUtility.AddParameter(params, "reason", "Unable to record the hold", "=", true, " ");
-        SendData("HUBS_LOGENTRYBAD", params, strMsgID, 0);
-        events().LogOperation(laLockItem, false, "Failed to lock Log Item " + description);
-        trace.exit("Unable to record the hold");
-        return;
-    }
-    m_locks.push_back({ref, wasLocked});
-    item->Flags |= lifHeld;
-    if (!gStationDatabase->SaveItem(item->Reference, item) && !wasLocked) {
-        m_journal->forget(database, {ref});
-    }
-    events().LogOperation(laLockItem, true, "Locked Log Item " + LogItemDescription(item));
-}
-
-void cNetServerCmdChannel::RemoveSegLock(Date ref) {
-    RoutineTrace trace(std::string(kClass) + "RemoveSegLock");
-    auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
-    if (!item) {
-        trace.exit("Unable to retrieve the Log Item");
-        return;
-    }
-    const auto entry = std::find_if(m_locks.begin(), m_locks.end(),
-                                    [ref](const SegLock& lock) { return lock.Reference == ref; });
-    if (entry == m_locks.end()) {
-        return;
-    }
-    if (entry->WasLocked) {
-        DebugLog("Lock found but it was already locked when we locked it so leave the log item");
-    } else {
-        item->Flags &= ~lifHeld;
-        gStationDatabase->SaveItem(item->Reference, item);
-        m_journal->forget(gStationDatabase->path(), {ref});
-    }
-    m_locks.erase(entry);
-    events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
-}
-
-void cNetServerCmdChannel::clearStaleHolds() {
-    // A journal that was set aside (or cannot be used) gets its row in the event history.
-    if (const std::string problem = m_journal->takeProblem(); !problem.empty()) {
-        events().LogOperation(laLockItem, false, problem);
-    }
-    if (!m_locks.empty()) {
-        return;
-    }
-    const int32_t cleared = m_journal->recover();
-    if (cleared > 0) {
-        DebugLog("Cleared " + std::to_string(cleared) + " held marks left by an earlier run", dbmNormal);
-    }
-}
-
-std::string LogItemDescription(const std::shared_ptr<LogItem>& item) {
-    if (!item) {
-        return "Unknown Log Item";
-    }
-    const int32_t day = gStationDatabase ? gStationDatabase->LogDay(item->Reference) : 0;
-    // The day as the system writes a short date, as the server window shows its dates.
-    const QDate logDay = QDate(1899, 12, 30).addDays(day);
-    std::string text = QLocale::system().toString(logDay, QLocale::ShortFormat).toStdString() + " ";
-    text += DateTimeUtility.FormatTime(item->StartSeconds, item->ItemType == litHourMarker ? 4 : 1);
-    if (item->ItemType != litHourMarker) {
-        text += " \"" + item->Title(1) + "\"";
-    }
-    char number[40];
-    std::snprintf(number, sizeof number, "%.15g", item->Reference);
-    return text + " (" + number + ")";
+const cHoldJournal& cNetServerCmdChannel::holdJournal() const {
+    return m_holds->journal();
 }
 
 void cNetServerCmdChannel::onConnectionRequest() {

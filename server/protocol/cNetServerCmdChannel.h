@@ -26,6 +26,7 @@
 class cCopyAudioFileNCT;
 class DirectoryContact;
 class cHoldJournal;
+class LogItemHolds;
 class cHUBServerSettings;
 class HDItem;
 class DirectoryInterface;
@@ -102,7 +103,7 @@ public:
     // Where the channel records the held marks it sets (cHoldJournal::defaultPath() unless set); read again
     // from there. Marks recorded by an earlier run are cleared when the channel listens.
     void setHoldJournal(const std::string& path);
-    const cHoldJournal& holdJournal() const { return *m_journal; }
+    const cHoldJournal& holdJournal() const;
 
     // The params of the reply to HUBC_GETLOGSECTION with these request params, escaped as the line carries
     // them, from the station database open now.
@@ -191,12 +192,6 @@ private:
                        const std::string& strMsgID);
     template <class Group> Group& group();
 
-    void releaseAllLocks();
-    // strMsgID answers a hold that cannot be recorded.
-    void AddSegLock(Date ref, const std::string& strMsgID);
-    void RemoveSegLock(Date ref);
-    // Clears the marks that an earlier run recorded and never released.
-    void clearStaleHolds();
     void dropConnectionState();
     cNetServerCmdChannelEvents& events();
 
@@ -266,13 +261,8 @@ private:
     QTimer m_loginGrace;
     int m_loginGraceMs = kLoginGraceMs;
 
-    struct SegLock {
-        Date Reference = 0;
-        bool WasLocked = false;
-    };
-    // One entry per held item, in the order the holds were taken.
-    std::vector<SegLock> m_locks;
-    std::unique_ptr<cHoldJournal> m_journal;
+    // The lock list of the connected client, with its journal.
+    std::unique_ptr<LogItemHolds> m_holds;
 
     // The audio cache and transfers (cNetServerCmdChannelAudio.cpp).
     class DataChannelEvents : public cNetDataChannelEvents {
@@ -371,7 +361,3 @@ private:
     QTimer m_transferWindow;
     int m_transferWindowMs = kTransferWindowMs;
 };
-
-class LogItem;
-// One line naming a log item for the event history: its day, start time, title and reference.
-std::string LogItemDescription(const std::shared_ptr<LogItem>& item);

@@ -721,6 +721,31 @@ TEST_F(ItemLocks, EveryWayAConnectionEndsReleasesTheHolds) {
     EXPECT_EQ(heldAfter([&] { f.channel.reset(); }), 0) << "release";
 }
 
+// The holds have a class of their own, but the trace still names their routines as the channel's.
+TEST_F(ItemLocks, TheHoldsAreTracedUnderTheChannelsRoutineNames) {
+    ASSERT_TRUE(f.connectLoginSelect(client));
+    const Date held = songs()[0];
+    // No log item stands at noon of 31 December 1899.
+    const Date none = 1.5;
+    const std::string all = traceOf([&] {
+        lock(none, true);
+        lock(none, false);
+        lock(held, true);
+        lock(held, false);
+        lock(held, true);
+        ask("HUBC_CONNECT");
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* line : {"Exit cNetServerCmdChannel::AddSegLock (Unable to retrieve the log item)",
+                             "Exit cNetServerCmdChannel::RemoveSegLock (Unable to retrieve the Log Item)",
+                             "Start cNetServerCmdChannel::AddSegLock", "End cNetServerCmdChannel::AddSegLock",
+                             "Start cNetServerCmdChannel::RemoveSegLock", "End cNetServerCmdChannel::RemoveSegLock",
+                             "Start cNetServerCmdChannel::ReleaseAllLocks",
+                             "End cNetServerCmdChannel::ReleaseAllLocks"}) {
+        EXPECT_NE(all.find(line), std::string::npos) << line;
+    }
+}
+
 // The server of the next test, in a process of its own: it holds items for a client and is then killed.
 TEST(HoldJournalServer, DISABLED_HoldsUntilKilled) {
     const char* info = std::getenv("HOLD_SERVER_INFO");
