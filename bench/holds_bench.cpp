@@ -9,6 +9,7 @@
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/protocol/LogItemDescription.h"
 #include "tests/support/ChannelFixture.h"
 
 #include <algorithm>

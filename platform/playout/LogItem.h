@@ -55,7 +55,3 @@ private:
     std::string m_title;
     std::string m_artist;
 };
-
-// One line naming a log item for the event history: its day in the open station database, start time, title
-// and reference; "Unknown Log Item" for none.
-std::string LogItemDescription(const std::shared_ptr<LogItem>& item);

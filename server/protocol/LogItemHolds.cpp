@@ -5,6 +5,7 @@
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/LogItemDescription.h"
 #include "server/protocol/RequestContext.h"
 #include "server/protocol/cHoldJournal.h"
 

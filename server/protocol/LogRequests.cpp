@@ -11,6 +11,7 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/LogItemDescription.h"
 #include "server/protocol/LogItemHolds.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/RequestContext.h"

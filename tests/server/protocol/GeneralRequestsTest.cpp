@@ -9,6 +9,7 @@
 #include "platform/utility/RegistryStore.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/protocol/LogItemDescription.h"
 #include "server/protocol/cHoldJournal.h"
 #include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"

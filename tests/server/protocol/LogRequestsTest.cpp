@@ -8,6 +8,7 @@
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/protocol/LogItemDescription.h"
 #include "server/protocol/cHoldJournal.h"
 #include "tests/support/ChannelFixture.h"
 #include "tests/support/Patience.h"
