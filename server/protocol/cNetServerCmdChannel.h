@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/utility/tyDateTime.h"
+#include "server/audio/AudioWorkQueue.h"
 #include "server/audio/cAudioCompress.h"
-#include "server/protocol/AudioWorkQueue.h"
 #include "server/protocol/RequestContext.h"
 #include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
