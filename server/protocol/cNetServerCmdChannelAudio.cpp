@@ -7,9 +7,6 @@
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
-#include "platform/playout/StationDatabase.h"
-#include "platform/playout/TavonaLibraries.h"
-#include "platform/utility/AnsiText.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
@@ -17,14 +14,10 @@
 #include "server/audio/AudioUploadCheck.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/ParameterText.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <atomic>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -448,5 +441,3 @@ bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {
     DebugLog(std::string("Deleted the cache files: ") + (result ? "all" : "not all"));
     return result;
 }
-
-// ---- Requests ----
