@@ -20,6 +20,7 @@
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
 #include "server/app/CacheSeedWalk.h"
+#include "server/audio/AudioCache.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "tests/support/ChannelFixture.h"
@@ -69,8 +70,8 @@ std::map<std::string, uintmax_t> sizesByName(const Snapshot& files) {
     return sizes;
 }
 
-constexpr const char* kPointsExtension = ".points";
-constexpr const char* kParts[] = {"", "_intro", "_extro"};
+constexpr AudioCache::Part kParts[] = {AudioCache::Part::Whole, AudioCache::Part::Intro,
+                                       AudioCache::Part::Extro};
 
 // The points a points file holds, when it holds one line "intro=<seconds> extro=<seconds>".
 std::optional<std::pair<double, double>> pointsIn(const std::string& path) {
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     const int32_t profile = format ? format->WMAProfileNumber() : 2;
     const std::string prx = App().Path + "/hub.prx";
 
-    CacheSeedWalk walk(*f.channel, *gPlayoutAudio);
+    CacheSeedWalk walk(f.channel->audioCache(), *gPlayoutAudio);
     walk.WMAPrxFile = prx;
     walk.ErrorsFile = f.settings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
     walk.view.progress = [](int32_t) { QCoreApplication::processEvents(); };
@@ -188,27 +189,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (r == 0) {
-            // Item i's parts are "<i><part>.wma" from the direct calls and "<title><part><ext>" in the cache.
+            // Item i's parts are those of "<i>.wma" from the direct calls and of its cache file in the cache.
             const auto directSizes = sizesByName(snapshot(direct.path()));
             const auto cacheSizes = sizesByName(afterFirst);
-            std::string cacheExtension;
-            for (const auto& [name, size] : cacheSizes) {
-                const std::string ext = std::filesystem::path(name).extension().string();
-                if (ext != kPointsExtension) {
-                    cacheExtension = ext;
-                }
-            }
             size_t sameParts = 0;
             size_t rightPoints = 0;
             for (size_t i = 0; i < items.size(); ++i) {
-                const std::string title = std::filesystem::path(items[i].source).stem().string();
-                for (const char* part : kParts) {
-                    const auto ours = cacheSizes.find(title + part + cacheExtension);
-                    const auto theirs = directSizes.find(std::to_string(i) + part + ".wma");
+                const std::string cacheFile = f.channel->audioCache().file(items[i].source);
+                for (const AudioCache::Part part : kParts) {
+                    const auto ours = cacheSizes.find(
+                        std::filesystem::path(AudioCache::partFile(cacheFile, part)).filename().string());
+                    const auto theirs =
+                        directSizes.find(AudioCache::partFile(std::to_string(i) + ".wma", part));
                     sameParts += ours != cacheSizes.end() && theirs != directSizes.end() &&
                                  ours->second == theirs->second;
                 }
-                const auto points = pointsIn(f.settings->CacheFolder + "/" + title + kPointsExtension);
+                const auto points = pointsIn(AudioCache::pointsFile(cacheFile));
                 rightPoints += points && points->first == items[i].intro && points->second == items[i].extro;
             }
             const size_t parts = items.size() * std::size(kParts);

@@ -7,14 +7,12 @@
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/general/krGeneral.h"
-#include "server/protocol/cNetServerCmdChannel.h"
+#include "server/audio/AudioCache.h"
 
 #include <filesystem>
 #include <system_error>
 
-CacheSeedWalk::CacheSeedWalk(cNetServerCmdChannel& channel, PlayoutAudio& audio)
-    : m_channel(channel), m_audio(audio) {}
+CacheSeedWalk::CacheSeedWalk(AudioCache& cache, PlayoutAudio& audio) : m_cache(cache), m_audio(audio) {}
 
 std::string CacheSeedWalk::RangeError(PlayoutAudio& audio, const std::string& start, const std::string& end) {
     if (!audio.IsValidHDRef(start)) {
@@ -50,7 +48,6 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
     }
     cAudioCompress compressor;
     compressor.WMAPrxFile = WMAPrxFile;
-    compressor.setEvents(this);
 
     history("Pre-seeding Audio Cache");
     m_running = true;
@@ -84,9 +81,12 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
                 view.caption(caption);
             }
             if (bForceReCache) {
-                m_channel.DeleteCacheHDItem(ref);
+                m_cache.remove(item->AudioFileName);
             }
-            if (!m_channel.CacheHDItem(ref, &compressor) && !CancelPreSeed) {
+            AudioCache::Listener listener;
+            listener.owner = this;
+            const bool cached = m_cache.isCurrent(*item) || m_cache.makeWaiting(*item, compressor, listener);
+            if (!cached && !CancelPreSeed) {
                 ++m_failures;
                 if (!ErrorsFile.empty()) {
                     GeneralUtility.AppendToLogFile(ErrorsFile, true,

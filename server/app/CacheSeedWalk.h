@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
+class AudioCache;
 class PlayoutAudio;
-class cNetServerCmdChannel;
 
-// The pre-seed of the audio cache: walks a range of audio references and has the command channel cache
-// each item with a compressor of the walk's own, whose events report progress and take the cancel. The
-// walk never compresses by itself, so a pre-seed and a download of one item share the channel's rule.
+// The pre-seed of the audio cache: walks a range of audio references and has the cache make each item
+// current with a compressor of the walk's own, whose events report progress and take the cancel. The
+// compressions run on the cache's work thread, so a pre-seed and a download of one item share one.
 class CacheSeedWalk : public cAudioCompressEvents {
 public:
     // What the walk shows; every callback may be empty.
@@ -27,7 +27,7 @@ public:
         std::function<void(bool running)> running;
     };
 
-    CacheSeedWalk(cNetServerCmdChannel& channel, PlayoutAudio& audio);
+    CacheSeedWalk(AudioCache& cache, PlayoutAudio& audio);
 
     // The message of the first failed range test, "" when the range is good.
     static std::string RangeError(PlayoutAudio& audio, const std::string& start, const std::string& end);
@@ -45,7 +45,7 @@ public:
     // The box that ends a run ("Pre-Seed Complete." or "Pre-Seed Cancelled"); off when the program is ending.
     bool ShowFinalMessage = true;
     bool Running() const { return m_running; }
-    // Items the channel failed to cache in the last run.
+    // Items the cache could not be made for in the last run.
     int32_t Failures() const { return m_failures; }
 
     static constexpr const char* kErrorsFileName = "CacheSeed_Errors.log";
@@ -57,7 +57,7 @@ public:
 private:
     void history(const std::string& text);
 
-    cNetServerCmdChannel& m_channel;
+    AudioCache& m_cache;
     PlayoutAudio& m_audio;
     bool m_running = false;
     int32_t m_failures = 0;

@@ -903,7 +903,7 @@ void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& str
     if (m_preSeed || !clsCmdchannel || !gPlayoutAudio || !ServerSettings) {
         return;
     }
-    CacheSeedWalk walk(*clsCmdchannel, *gPlayoutAudio);
+    CacheSeedWalk walk(clsCmdchannel->audioCache(), *gPlayoutAudio);
     // The program folder may be read-only: the errors file lives with the other logs.
     walk.ErrorsFile = ServerSettings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
     walk.WMAPrxFile = ProgramFolder() + "/hub.prx";

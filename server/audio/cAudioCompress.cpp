@@ -11,6 +11,7 @@
 #include "platform/audio/WMAFile.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/audio/AudioCache.h"
 #include "server/audio/AudioWorkSteps.h"
 #include "server/audio/MultimediaAPI.h"
 #include "server/general/krGeneral.h"
@@ -194,10 +195,8 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
     if (!FileUtility.FileExists(strSrcFilename) || !replaceable(strDstFilename)) {
         return false;
     }
-    const std::string base = FileUtility.PathWithoutExtension(strDstFilename);
-    const std::string ext = FileUtility.FileExtension(strDstFilename);
-    const std::string introPath = base + "_intro." + ext;
-    const std::string extroPath = base + "_extro." + ext;
+    const std::string introPath = AudioCache::partFile(strDstFilename, AudioCache::Part::Intro);
+    const std::string extroPath = AudioCache::partFile(strDstFilename, AudioCache::Part::Extro);
     if (bWriteParts && (!replaceable(introPath) || !replaceable(extroPath))) {
         return false;
     }

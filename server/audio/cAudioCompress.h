@@ -42,8 +42,9 @@ public:
     // Peak level to normalise to, in percent.
     float NormalisePercent = 0;
 
-    // Times in seconds. With parts, also writes "<dst without extension>_intro.<ext>" (the blocks that start
-    // before intro + 20 s) and "_extro.<ext>" (the blocks that start after extro - 20 s).
+    // Times in seconds. With parts, also writes the intro part (the blocks that start before intro + 20 s)
+    // and the extro part (the blocks that start after extro - 20 s), beside dst under the names
+    // AudioCache::partFile gives: "<dst without extension>_intro.<ext>" and "_extro.<ext>".
     bool CompressFile(const std::string& strSrcFilename, const std::string& strDstFilename,
                       int32_t iProfileNum, bool bWriteParts, double dIntro, double dExtro);
     // eFileAudioPart: -1 whole item, 1 intro part, 4 extro part. A part shorter than dRequiredLength is

@@ -10,6 +10,7 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/audio/AudioCache.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/RequestContext.h"
@@ -64,27 +65,25 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
                                                  " failed.  Unable to retrieve harddisk item");
         return;
     }
-    const std::string cachePath = m_context.cacheBase(item->AudioFileName);
-    const std::string ext = m_context.cacheExtension();
+    const std::string cacheFile = m_context.cacheFile(item->AudioFileName);
     std::string list = addQuoted("", "hditem", item->Serialise());
     list = addQuoted(list, "modified", modifiedText(item->AudioFileName));
     if (!prepare) {
-        m_context.reply("HUBS_AUDIOREADY", addQuoted(list, "filelength", lengthText(cachePath + ext)),
-                        strMsgID);
+        m_context.reply("HUBS_AUDIOREADY", addQuoted(list, "filelength", lengthText(cacheFile)), strMsgID);
         return;
     }
 
     m_context.startKeepAlive(strMsgID);
     // The compression runs off the event loop's thread; the request goes on once it has ended.
-    m_context.cacheItemThen(
-        item->Reference, [this, reference, part, item, cachePath, ext, list, strMsgID](bool cached) {
-            announceDownload(reference, part, *item, cachePath, ext, list, cached, strMsgID);
-        });
+    m_context.cacheItemThen(item->Reference,
+                            [this, reference, part, item, cacheFile, list, strMsgID](bool cached) {
+                                announceDownload(reference, part, *item, cacheFile, list, cached, strMsgID);
+                            });
 }
 
 void AudioRequests::announceDownload(const std::string& reference, int32_t part, const HDItem& item,
-                                     const std::string& cachePath, const std::string& ext, std::string list,
-                                     bool cached, const std::string& strMsgID) {
+                                     const std::string& cacheFile, std::string list, bool cached,
+                                     const std::string& strMsgID) {
     // A client that left (or was dropped) while the audio was prepared gets nothing announced.
     if (m_context.clientLeft()) {
         m_context.stopKeepAlive();
@@ -99,7 +98,7 @@ void AudioRequests::announceDownload(const std::string& reference, int32_t part,
         // A part word no client sends is served as the whole item, never as a name of its own.
         part = -1;
     }
-    const std::string partPath = cachePath + (part == 1 ? "_intro" : part == 4 ? "_extro" : "") + ext;
+    const std::string partPath = AudioCache::partFile(cacheFile, AudioCache::partNumbered(part));
 
     if (!cached) {
         replyUnavailable(reference, "Unable to compress audio file", strMsgID);

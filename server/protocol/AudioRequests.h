@@ -28,7 +28,7 @@ private:
     // The rest of a preparing HUBC_GETAUDIO once the cache is made (or could not be): the part it serves, the
     // data port and the reply.
     void announceDownload(const std::string& reference, int32_t part, const HDItem& item,
-                          const std::string& cachePath, const std::string& ext, std::string list, bool cached,
+                          const std::string& cacheFile, std::string list, bool cached,
                           const std::string& strMsgID);
 
     RequestContext& m_context;

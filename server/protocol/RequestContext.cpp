@@ -90,12 +90,8 @@ bool RequestContext::clientLeft() const {
     return m_channel.m_inRequest && m_channel.m_requestGeneration != m_channel.m_generation;
 }
 
-std::string RequestContext::cacheBase(const std::string& audioFile) const {
-    return m_channel.cacheBase(audioFile);
-}
-
-std::string RequestContext::cacheExtension() const {
-    return m_channel.cacheExtension();
+std::string RequestContext::cacheFile(const std::string& audioFile) const {
+    return m_channel.m_cache->file(audioFile);
 }
 
 bool RequestContext::announceTransfer(const std::string& reference, bool upload) {

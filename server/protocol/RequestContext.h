@@ -60,8 +60,8 @@ public:
     void cacheItemThen(const std::string& HDRef, std::function<void(bool cached)> then);
     // The client the request came from has gone (or was dropped) while it ran.
     bool clientLeft() const;
-    std::string cacheBase(const std::string& audioFile) const;
-    std::string cacheExtension() const;
+    // The whole item's cache file for that audio file.
+    std::string cacheFile(const std::string& audioFile) const;
     // Makes the data port listen for the one transfer just announced; false when it cannot listen.
     bool announceTransfer(const std::string& reference, bool upload);
     void stopDataPort();

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/utility/tyDateTime.h"
+#include "server/audio/AudioCache.h"
+#include "server/audio/AudioWorkQueue.h"
 #include "server/audio/cAudioCompress.h"
-#include "server/protocol/AudioWorkQueue.h"
 #include "server/protocol/RequestContext.h"
 #include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
@@ -66,6 +67,8 @@ public:
     bool CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor);
     // Deletes the item's three cache files; true when all three were deleted.
     bool DeleteCacheHDItem(const std::string& HDRef);
+    // The channel's audio cache, whose compressions share the channel's work thread.
+    AudioCache& audioCache() { return *m_cache; }
 
     void setEvents(cNetServerCmdChannelEvents* events) { m_events = events; }
 
@@ -298,27 +301,11 @@ private:
     bool announceTransfer(const std::string& reference, bool upload);
     void endTransferWindow();
     void stopDataPort();
-    // The cache files of an item: base + ext, base + "_intro" + ext, base + "_extro" + ext.
-    std::string cacheBase(const std::string& audioFile) const;
-    std::string cacheExtension() const;
-    bool cacheIsCurrent(const HDItem& item) const;
-    // The intro and extro points the parts were cut at live beside them, in base + this extension.
-    static constexpr const char* kCutPointsExtension = ".points";
-    static std::string cutPointsText(const HDItem& item);
-    // Queues the compression of an item into its cache files; done runs on the event loop's thread. With an
-    // external compressor its owner hears the compressor's events, else the keep-alive line follows them
-    // when keepAlive is set.
-    std::shared_ptr<AudioWorkQueue::Job> startCaching(const HDItem& item, cAudioCompress* external,
-                                                      bool keepAlive, std::function<void(bool)> done);
-    // An event of an external compressor, handed to its owner: never while the owner is still in the one
-    // before (it may let the event loop run), always in their order.
-    void forwardToCompressorOwner(std::function<void()> call);
     // Makes an item's cache current for the request that runs; `then` goes on with it.
     void cacheForRequest(const std::string& HDRef, std::function<void(bool)> then);
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
-    void deleteCacheFiles(const std::string& audioFile) const;
 
     DataChannelEvents m_dataEvents{*this};
     CompressorEvents m_compressorEvents{*this};
@@ -326,17 +313,15 @@ private:
     // Used on the work queue's thread only, one job at a time.
     std::unique_ptr<cAudioCompress> clsCompressor;
     std::unique_ptr<cCopyAudioFileNCT> clsAudioCopy;
-    // Released first: its thread may be working with the compressor and the copy engine.
+    // Made over the work queue, whose handed-back events reach it: released after the queue.
+    std::unique_ptr<AudioCache> m_cache;
+    // Released first: its thread may be working with the compressor, the copy engine and the cache.
     std::unique_ptr<AudioWorkQueue> m_work;
     // The stop flags of the compressions with the channel's own compressor, queued or running: a cancel
     // reaches them. A flag only this list holds belongs to a compression that has ended.
     std::vector<std::shared_ptr<std::atomic<bool>>> m_ownCompressions;
     std::shared_ptr<std::atomic<bool>> ownCompressionStop();
     void cancelOwnCompressions();
-    // CacheHDItem calls waiting for their compression.
-    int m_cacheWaits = 0;
-    std::deque<std::function<void()>> m_forwarded;
-    bool m_forwarding = false;
 
     int32_t lTransferAudioPart = -1;
     Date dtUploadModified = 0;

@@ -1,172 +1,34 @@
-// The channel's audio cache and its handlers of its data channel's and compressor's events.
+// The channel's operations on its audio cache (AudioCache), and its handlers of its data channel's and
+// compressor's events.
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
-#include "platform/audio/TempSibling.h"
 #include "platform/playout/AudioSettings.h"
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
-#include "platform/playout/StationDatabase.h"
-#include "platform/playout/TavonaLibraries.h"
-#include "platform/utility/AnsiText.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/audio/AudioUploadCheck.h"
-#include "server/audio/MultimediaAPI.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/ParameterText.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
-#include <QCoreApplication>
-
 #include <atomic>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
 bool removeFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::remove(path, ec) && !ec;
-}
-
-FileTime writeTimeOf(const std::string& path) {
-    tyFileTimes times;
-    FileUtility.GetFileTimes(path, times);
-    return times.Write;
-}
-
-// What a compression into the cache works with, as values: it runs on the work queue's thread.
-struct CacheWork {
-    std::string source;
-    std::string base;
-    std::string ext;
-    std::string points;
-    int32_t profile = 2;
-    double intro = 0;
-    double extro = 0;
-};
-
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
-
-// The compressor's events while it runs on the work queue's thread: each percent that changes is handed to
-// the event loop's thread. It stops with its job, or on its own flag (a cancel of the channel's compressor
-// stops the compression, not the upload it belongs to).
-class QueuedCompressEvents : public cAudioCompressEvents {
-public:
-    using Progress = std::function<void(const std::shared_ptr<AudioWorkQueue::Job>&, int32_t)>;
-    QueuedCompressEvents(AudioWorkQueue::Job& job, StopFlag stop, Progress progress,
-                         std::function<void()> started, std::function<void()> finished)
-        : m_job(job), m_stop(std::move(stop)), m_progress(std::move(progress)), m_started(std::move(started)),
-          m_finished(std::move(finished)) {}
-    void CompressStarted() override {
-        if (m_started) {
-            m_job.post(m_started);
-        }
-    }
-    void CompressProgress(int32_t iPrg, bool& bCancel) override {
-        if (m_progress && iPrg != m_last) {
-            m_last = iPrg;
-            m_job.post(
-                [progress = m_progress, job = m_job.shared_from_this(), iPrg] { progress(job, iPrg); });
-        }
-        bCancel = m_job.cancelled() || (m_stop && m_stop->load());
-    }
-    void CompressFinished() override {
-        if (m_finished) {
-            m_job.post(m_finished);
-        }
-    }
-
-private:
-    AudioWorkQueue::Job& m_job;
-    StopFlag m_stop;
-    Progress m_progress;
-    std::function<void()> m_started;
-    std::function<void()> m_finished;
-    int32_t m_last = -1;
-};
-
-// Every one of the three files with the source's write time, cut at the points given: a missing or older
-// part, or other points, is stale.
-bool cacheFilesCurrent(const std::string& source, const std::string& base, const std::string& ext,
-                       const std::string& points, const char* pointsExtension) {
-    const FileTime time = writeTimeOf(source);
-    if (time == 0) {
-        return false;
-    }
-    for (const char* part : {"", "_intro", "_extro"}) {
-        if (writeTimeOf(base + part + ext) != time) {
-            return false;
-        }
-    }
-    std::ifstream in(base + pointsExtension, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return in && text.str() == points;
-}
-
-void writeCutPoints(const std::string& path, const std::string& points) {
-    const std::string temp = makeTempSibling(path);
-    if (temp.empty()) {
-        return;
-    }
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << points;
-        written = static_cast<bool>(out.flush());
-    }
-    std::error_code ec;
-    if (written) {
-        adoptReplacedMode(temp, path);
-        std::filesystem::rename(temp, path, ec);
-    }
-    if (!written || ec) {
-        removeFile(temp);
-    }
-}
-
-void removeCacheFiles(const std::string& base, const std::string& ext, const char* pointsExtension) {
-    for (const char* part : {"", "_intro", "_extro"}) {
-        removeFile(base + part + ext);
-    }
-    removeFile(base + pointsExtension);
-}
-
-// On the work queue's thread: compresses unless the job before made the cache current meanwhile.
-bool compressIntoCache(const CacheWork& work, cAudioCompress& compressor, cAudioCompressEvents& events,
-                       const char* pointsExtension) {
-    if (cacheFilesCurrent(work.source, work.base, work.ext, work.points, pointsExtension)) {
-        return true;
-    }
-    // The times of the audio that is compressed: audio replaced meanwhile must leave the result stale.
-    tyFileTimes times;
-    FileUtility.GetFileTimes(work.source, times);
-    cAudioCompressEvents* previous = compressor.eventSink();
-    compressor.setEvents(&events);
-    const bool ok = compressor.CompressFile(work.source, work.base + work.ext, work.profile, true, work.intro,
-                                            work.extro);
-    compressor.setEvents(previous);
-    if (ok) {
-        bool set = false;
-        for (const char* part : {"", "_intro", "_extro"}) {
-            FileUtility.SetFileTimes(work.base + part + work.ext, times, set);
-        }
-        writeCutPoints(work.base + pointsExtension, work.points);
-    }
-    return ok;
 }
 
 } // namespace
@@ -179,6 +41,11 @@ void cNetServerCmdChannel::initialiseAudio() {
     clsCompressor->WMAPrxFile = App().Path + "/hub.prx";
     clsAudioCopy = std::make_unique<cCopyAudioFileNCT>();
     m_work = std::make_unique<AudioWorkQueue>();
+    // The folder and format are read at each use, so a change of the settings counts from the next one.
+    m_cache = std::make_unique<AudioCache>(*m_work, [this] {
+        return Settings ? AudioCache::Place{Settings->CacheFolder, Settings->SongFormat()}
+                        : AudioCache::Place{};
+    });
     connect(&tmrKeepAlive(), &QTimer::timeout, this,
             [this] { guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] { onKeepAlive(); }); });
     m_transferWindow.setSingleShot(true);
@@ -191,6 +58,7 @@ void cNetServerCmdChannel::terminateAudio() {
     tmrKeepAlive().stop();
     // The work under way stops at its next step; its thread has ended before what it uses goes.
     m_work.reset();
+    m_cache.reset();
     clsDataChannel.reset();
     clsCompressor.reset();
     clsAudioCopy.reset();
@@ -314,7 +182,7 @@ void cNetServerCmdChannel::DataChannelEvents::GetRefData(const std::string& strR
     }
     if (!bIsUpload) {
         // An upload lands in a file of its own, never over a cache file that may be on its way out.
-        strData = GetTempFile(o.Settings->CacheFolder, "TMP");
+        strData = o.m_cache->uploadFile();
         DebugLog("strData = " + strData);
         return;
     }
@@ -323,13 +191,7 @@ void cNetServerCmdChannel::DataChannelEvents::GetRefData(const std::string& strR
         trace.exit("No audio file");
         return;
     }
-    strData = o.cacheBase(audioFile);
-    if (o.lTransferAudioPart == 1) {
-        strData += "_intro";
-    } else if (o.lTransferAudioPart == 4) {
-        strData += "_extro";
-    }
-    strData += o.cacheExtension();
+    strData = o.m_cache->file(audioFile, AudioCache::partNumbered(o.lTransferAudioPart));
     DebugLog("strData = " + strData);
 }
 
@@ -357,17 +219,13 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
     std::shared_ptr<AudioFormat> format = uploadFormat ? uploadFormat->Clone() : nullptr;
     tyFileTimes times;
     times.Write = DateTimeUtility.DateToFileTime(o.dtUploadModified);
-    const std::string base = audioFile.empty() ? std::string() : o.cacheBase(audioFile);
-    const std::string ext = o.cacheExtension();
+    const std::string cacheFile = audioFile.empty() ? std::string() : o.m_cache->file(audioFile);
     // The whole item and both parts, stamped with the new audio's time: an item is current only with all
     // three, so the next download sends them without compressing. A failure leaves the upload saved.
-    std::optional<CacheWork> cache;
+    std::optional<AudioCache::Making> cache;
     if (o.Settings->AllowServerToCacheCarts && !audioFile.empty()) {
         if (const auto item = o.PlayoutSys->GetHDItem(ref, 1)) {
-            const auto profile = o.Settings->SongFormat();
-            cache = CacheWork{
-                audioFile,   base,       ext, cutPointsText(*item), profile ? profile->WMAProfileNumber() : 2,
-                item->Intro, item->Extro};
+            cache = o.m_cache->making(*item);
         }
     }
     const StopFlag stop = cache ? o.ownCompressionStop() : nullptr;
@@ -405,11 +263,10 @@ void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& st
                     bool set = false;
                     FileUtility.SetFileTimes(audioFile, times, set);
                     // The old conversions are of the old audio.
-                    removeCacheFiles(base, ext, kCutPointsExtension);
+                    AudioCache::removeFiles(cacheFile);
                     // A shut-down leaves the caching out; the audio is stored all the same.
                     if (cache && !job.cancelled()) {
-                        QueuedCompressEvents events(job, stop, nullptr, nullptr, nullptr);
-                        compressIntoCache(*cache, compressor, events, kCutPointsExtension);
+                        AudioCache::make(*cache, compressor, job, stop);
                     }
                 }
             }
@@ -439,7 +296,9 @@ void cNetServerCmdChannel::DataChannelEvents::DataSent(const std::string& strRef
     DebugLog("Client received cart " + strRef + " successfully");
     if (!o.Settings->AllowServerToCacheCarts) {
         DebugLog("We're not allowed to cache files so delete the conversions");
-        o.deleteCacheFiles(o.PlayoutSys->AudioFilePath(strRef, 0));
+        if (const std::string audioFile = o.PlayoutSys->AudioFilePath(strRef, 0); !audioFile.empty()) {
+            o.m_cache->remove(audioFile);
+        }
     }
 }
 
@@ -467,37 +326,6 @@ void cNetServerCmdChannel::CompressorEvents::DeCompressProgress(int32_t iPrg, bo
 
 // ---- Audio cache ----
 
-std::string cNetServerCmdChannel::cacheBase(const std::string& audioFile) const {
-    return Settings->CacheFolder + "/" + FileUtility.FileTitleOf(audioFile);
-}
-
-std::string cNetServerCmdChannel::cacheExtension() const {
-    const auto format = Settings->SongFormat();
-    const std::string ext = GetAudioFormatExtension(format ? format->FormatType() : 0);
-    // The compressor writes WMA whatever the format says.
-    return "." + (ext.empty() ? std::string("wma") : ext);
-}
-
-// The points an item's parts were cut at, as the file beside them holds them.
-std::string cNetServerCmdChannel::cutPointsText(const HDItem& item) {
-    char text[64];
-    std::snprintf(text, sizeof text, "intro=%.9g extro=%.9g\n", static_cast<double>(item.Intro),
-                  static_cast<double>(item.Extro));
-    return text;
-}
-
-bool cNetServerCmdChannel::cacheIsCurrent(const HDItem& item) const {
-    return cacheFilesCurrent(item.AudioFileName, cacheBase(item.AudioFileName), cacheExtension(),
-                             cutPointsText(item), kCutPointsExtension);
-}
-
-void cNetServerCmdChannel::deleteCacheFiles(const std::string& audioFile) const {
-    if (audioFile.empty()) {
-        return;
-    }
-    removeCacheFiles(cacheBase(audioFile), cacheExtension(), kCutPointsExtension);
-}
-
 std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef, RoutineTrace& trace) const {
     if (!Settings) {
         trace.exit("clsSettings is nothing");
@@ -518,54 +346,6 @@ std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef
     return item;
 }
 
-std::shared_ptr<AudioWorkQueue::Job> cNetServerCmdChannel::startCaching(const HDItem& item,
-                                                                        cAudioCompress* external,
-                                                                        bool keepAlive,
-                                                                        std::function<void(bool)> done) {
-    const std::string source = item.AudioFileName;
-    const auto profile = Settings->SongFormat();
-    const CacheWork work{source,
-                         cacheBase(source),
-                         cacheExtension(),
-                         cutPointsText(item),
-                         profile ? profile->WMAProfileNumber() : 2,
-                         item.Intro,
-                         item.Extro};
-    cAudioCompress& compressor = external ? *external : *clsCompressor;
-    // The owner of an external compressor hears its events; the channel's own are the keep-alive's.
-    cAudioCompressEvents* owner = external ? external->eventSink() : nullptr;
-    QueuedCompressEvents::Progress progress;
-    std::function<void()> started;
-    std::function<void()> finished;
-    if (owner) {
-        progress = [this, owner](const std::shared_ptr<AudioWorkQueue::Job>& job, int32_t iPrg) {
-            forwardToCompressorOwner([owner, job, iPrg] {
-                bool cancel = false;
-                owner->CompressProgress(iPrg, cancel);
-                if (cancel) {
-                    job->cancel();
-                }
-            });
-        };
-        started = [this, owner] { forwardToCompressorOwner([owner] { owner->CompressStarted(); }); };
-        finished = [this, owner] { forwardToCompressorOwner([owner] { owner->CompressFinished(); }); };
-    } else if (keepAlive) {
-        progress = [this](const std::shared_ptr<AudioWorkQueue::Job>&, int32_t iPrg) {
-            bool cancel = false;
-            m_compressorEvents.CompressProgress(iPrg, cancel);
-        };
-    }
-    const StopFlag stop = external ? nullptr : ownCompressionStop();
-    return m_work->submit(
-        [work, &compressor, stop, progress, started, finished](AudioWorkQueue::Job& job) {
-            QueuedCompressEvents events(job, stop, progress, started, finished);
-            return compressIntoCache(work, compressor, events, kCutPointsExtension);
-        },
-        [done = std::move(done)](bool ok) {
-            guardedCall("cNetServerCmdChannel::CacheDone", [&] { done(ok); });
-        });
-}
-
 std::shared_ptr<std::atomic<bool>> cNetServerCmdChannel::ownCompressionStop() {
     // Every compression with the channel's compressor clears the cancel flag when it is asked for; a cancel
     // reaches those asked for before it.
@@ -582,20 +362,6 @@ void cNetServerCmdChannel::cancelOwnCompressions() {
     }
 }
 
-void cNetServerCmdChannel::forwardToCompressorOwner(std::function<void()> call) {
-    m_forwarded.push_back(std::move(call));
-    if (m_forwarding) {
-        return;
-    }
-    m_forwarding = true;
-    while (!m_forwarded.empty()) {
-        const auto next = std::move(m_forwarded.front());
-        m_forwarded.pop_front();
-        guardedCall("cNetServerCmdChannel::CompressorEvent", next);
-    }
-    m_forwarding = false;
-}
-
 void cNetServerCmdChannel::cacheForRequest(const std::string& HDRef, std::function<void(bool)> then) {
     RoutineTrace trace(std::string(kClass) + "CacheHDItem");
     DebugLog("HDRef = " + HDRef);
@@ -604,14 +370,21 @@ void cNetServerCmdChannel::cacheForRequest(const std::string& HDRef, std::functi
         then(false);
         return;
     }
-    if (cacheIsCurrent(*item)) {
+    if (m_cache->isCurrent(*item)) {
         DebugLog("The cache is current");
         then(true);
         return;
     }
     // The request goes on once the compression has ended; its client's later lines wait until then.
     const uint64_t id = ++m_pendingIds;
-    auto job = startCaching(*item, nullptr, true, [this, id](bool ok) {
+    AudioCache::Listener listener;
+    // The keep-alive line follows the compression.
+    listener.progress = [this](int32_t iPrg) {
+        bool cancel = false;
+        m_compressorEvents.CompressProgress(iPrg, cancel);
+    };
+    listener.stop = ownCompressionStop();
+    auto job = m_cache->makeLater(*item, *clsCompressor, std::move(listener), [this, id](bool ok) {
         DebugLog(std::string("Compression ") + (ok ? "succeeded" : "failed"));
         finishPendingRequest(id, ok);
     });
@@ -626,29 +399,26 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
     if (!item) {
         return false;
     }
-    if (cacheIsCurrent(*item)) {
+    if (m_cache->isCurrent(*item)) {
         DebugLog("The cache is current");
         return true;
     }
-    bool done = false;
-    bool ok = false;
-    startCaching(*item, clsExternalCompressor, false, [&](bool result) {
-        ok = result;
-        done = true;
-    });
-    // The caller (the operator's pre-seed) waits here while the event loop runs on: clients are served
-    // meanwhile, and a download of any item is compressed after this one.
-    ++m_cacheWaits;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    AudioCache::Listener listener;
+    // The owner of an external compressor hears its events; the channel's own is stopped by a cancel.
+    if (clsExternalCompressor) {
+        listener.owner = clsExternalCompressor->eventSink();
+    } else {
+        listener.stop = ownCompressionStop();
     }
-    --m_cacheWaits;
+    const bool ok = m_cache->makeWaiting(
+        *item, clsExternalCompressor ? *clsExternalCompressor : *clsCompressor, std::move(listener));
     DebugLog(std::string("Compression ") + (ok ? "succeeded" : "failed"));
     return ok;
 }
 
 bool cNetServerCmdChannel::busy() const {
-    return m_inDataArrival || m_cacheWaits > 0 || (clsDataChannel && clsDataChannel->sending());
+    return m_inDataArrival || (m_cache && m_cache->waiting()) ||
+           (clsDataChannel && clsDataChannel->sending());
 }
 
 void cNetServerCmdChannel::abandonLongWork() {
@@ -667,17 +437,7 @@ bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {
     if (!item) {
         return false;
     }
-    const std::string base = cacheBase(item->AudioFileName);
-    const std::string ext = cacheExtension();
-    bool result = true;
-    for (const char* part : {"", "_intro", "_extro"}) {
-        if (!removeFile(base + part + ext)) {
-            result = false;
-        }
-    }
-    removeFile(base + kCutPointsExtension);
+    const bool result = m_cache->remove(item->AudioFileName);
     DebugLog(std::string("Deleted the cache files: ") + (result ? "all" : "not all"));
     return result;
 }
-
-// ---- Requests ----

@@ -16,7 +16,7 @@
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
-#include "server/audio/MultimediaAPI.h"
+#include "server/audio/AudioCache.h"
 #include "server/general/krGeneral.h"
 
 #include <cstdlib>
@@ -122,25 +122,6 @@ std::vector<std::pair<std::string, std::string>> protectedFolders(const std::str
         }
     }
     return folders;
-}
-
-// The extension the cache writes its audio with: the download format's, WMA when it names none.
-std::string cacheExtension(const AudioFormat* format) {
-    const std::string ext = GetAudioFormatExtension(format ? format->FormatType() : 0);
-    return ext.empty() ? std::string("wma") : ext;
-}
-
-// Names the audio cache makes: whole items and their parts (<title>.<ext>, <title>_intro.<ext>,
-// <title>_extro.<ext>), the part files they are written under, and the uploads' temporary files.
-bool isCacheFileName(const std::string& name, const std::string& ext) {
-    const auto endsWith = [](const std::string& n, const std::string& end) {
-        return n.size() > end.size() && n.compare(n.size() - end.size(), std::string::npos, end) == 0;
-    };
-    // The parts and, beside them, the points they were cut at.
-    const auto isOurs = [&](const std::string& n) { return endsWith(n, "." + ext) || endsWith(n, ".points"); };
-    std::string final;
-    return isOurs(name) || (isTempSiblingName(name, &final) && isOurs(final)) ||
-           IsTempFileName(name, "TMP");
 }
 
 // Deletes the plain files directly in the folder whose names pass the test; links and sub-folders stay and
@@ -341,19 +322,16 @@ bool cHUBServerSettings::ClearCache() {
                  krNoIndent);
         return false;
     }
-    const std::string ext = cacheExtension(m_songFormat.get());
-    removeNamed(resolved(CacheFolder), [&](const std::string& name) { return isCacheFileName(name, ext); });
+    removeNamed(resolved(CacheFolder),
+                [&](const std::string& name) { return AudioCache::isCacheName(name, m_songFormat.get()); });
     return true;
 }
 
 void cHUBServerSettings::RemoveLeftovers() const {
     // Only the cache's temporary names here: its finished files are the cache itself.
     if (CacheClearRefusal().empty()) {
-        const std::string ext = cacheExtension(m_songFormat.get());
         removeNamed(resolved(CacheFolder), [&](const std::string& name) {
-            std::string final;
-            return IsTempFileName(name, "TMP") ||
-                   (isTempSiblingName(name, &final) && isCacheFileName(final, ext));
+            return AudioCache::isLeftoverName(name, m_songFormat.get());
         });
     }
     if (gPlayoutAudio && gPlayoutAudio->Clipdeck()) {

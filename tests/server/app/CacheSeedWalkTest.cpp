@@ -73,7 +73,7 @@ protected:
 
     ChannelFixture f;
     std::shared_ptr<ScriptedBoxes> boxes = std::make_shared<ScriptedBoxes>();
-    CacheSeedWalk walk{*f.channel, *gPlayoutAudio};
+    CacheSeedWalk walk{f.channel->audioCache(), *gPlayoutAudio};
     std::vector<std::string> history;
     std::vector<std::string> captions;
     std::vector<bool> runningSeen;

@@ -1,8 +1,11 @@
 #include "platform/audio/AudioFormat.h"
+#include "platform/audio/TempSibling.h"
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "platform/utility/cRegistryUtility.h"
+#include "server/audio/AudioCache.h"
+#include "server/audio/AudioWorkQueue.h"
 #include "server/general/krGeneral.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "tests/support/TempFolder.h"
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -279,6 +283,48 @@ TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
     EXPECT_TRUE(fs::exists(cache.file("sub/Inner.wma")));
     EXPECT_TRUE(fs::is_symlink(cache.file("Link.wma")));
     EXPECT_TRUE(fs::exists(outside.file("Precious.wma")));
+}
+
+// What the cache names (an item's parts and points, each under its temporary name too, an upload's file) is
+// what the start's clean-up and Clear Cache take for the cache's: the finished names stay at the start and
+// all go with Clear Cache, for a download format and for none.
+TEST_F(ServerSettings, TheCleanUpAndClearCacheTakeEveryNameTheCacheMakes) {
+    for (const bool withFormat : {true, false}) {
+        SCOPED_TRACE(withFormat ? "the default download format" : "no download format");
+        TempFolder cache;
+        TempFolder logs;
+        cHUBServerSettings s;
+        s.SongFormat(withFormat ? cHUBServerSettings::defaultDownloadFormat() : nullptr);
+        s.LogsFolder = logs.path();
+        s.CacheFolder = cache.path();
+        AudioWorkQueue work;
+        const AudioCache names(work, [&] { return AudioCache::Place{s.CacheFolder, s.SongFormat()}; });
+        const std::string wholeFile = names.file("/store/Song.v2.wav");
+        std::vector<std::string> finished = {AudioCache::pointsFile(wholeFile)};
+        for (const auto part : {AudioCache::Part::Whole, AudioCache::Part::Intro, AudioCache::Part::Extro}) {
+            finished.push_back(names.file("/store/Song.v2.wav", part));
+        }
+        std::vector<std::string> temporary = {names.uploadFile()};
+        for (const auto& file : finished) {
+            touch(file);
+            temporary.push_back(makeTempSibling(file));
+        }
+        touch(cache.file("Link.wav"));
+
+        s.RemoveLeftovers();
+        for (const auto& file : finished) {
+            EXPECT_TRUE(fs::exists(file)) << file;
+        }
+        for (const auto& file : temporary) {
+            EXPECT_FALSE(fs::exists(file)) << file;
+        }
+        EXPECT_TRUE(s.ClearCache());
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(cache.path())) {
+            left.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(left, std::vector<std::string>{"Link.wav"});
+    }
 }
 
 // Only a folder that is, or holds, one of the program's or the station's own is refused; the shipped

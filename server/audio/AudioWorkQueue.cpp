@@ -1,4 +1,4 @@
-#include "server/protocol/AudioWorkQueue.h"
+#include "server/audio/AudioWorkQueue.h"
 
 #include <QMetaObject>
 
