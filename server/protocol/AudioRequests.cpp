@@ -175,19 +175,18 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
     }
     // A store that cannot be written (read-only, full, damaged) is a failed save like any other, with its
     // reason in the history.
-    std::string failure;
+    bool saved = false;
+    std::string reason;
     try {
-        if (m_context.playout().SaveHDItem(hdref, item, infolevel, true, writecartchunk) != 0) {
-            failure = ".";
-        }
+        saved = m_context.playout().SaveHDItem(hdref, item, infolevel, true, writecartchunk) == 0;
     } catch (const PlayoutError& e) {
         DebugLog("SaveHDItem failed: " + e.Description());
-        failure = ". The audio store failed: " + e.Description();
+        reason = " The audio store failed: " + e.Description();
     }
-    if (!failure.empty()) {
+    if (!saved) {
         replyUnavailable(hdref, "Failed to save the HD Item information", strMsgID);
         m_context.events().ClipdeckOperation(caSaveItem, false,
-                                             "Failed to save changes to HD Item " + hdref + failure);
+                                             "Failed to save changes to HD Item " + hdref + "." + reason);
         return;
     }
     m_context.events().ClipdeckOperation(caSaveItem, true, "Saved changes to HD Item " + hdref);

@@ -26,7 +26,7 @@ XvfbDisplay::XvfbDisplay(int width, int height) {
     bool ok = false;
     const int display = number.trimmed().toInt(&ok);
     if (number.contains('\n') && ok) {
-        m_name = ":" + std::to_string(display);
+        m_name = std::string(":").append(std::to_string(display));
     }
 }
 

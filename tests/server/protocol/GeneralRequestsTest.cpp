@@ -400,7 +400,7 @@ TEST_F(GeneralRequests, AClosedClientsChangesAreCarriedOutInOrderWhateverRanBefo
         std::vector<int> stored;
         for (const auto& e : f.events.seen) {
             const std::string prefix = "LogOperation 8 1 Updated Log Item ";
-            const size_t at = e.find("\"" + std::string(c.name) + " ");
+            const size_t at = e.find(std::string("\"").append(c.name).append(" "));
             if (e.rfind(prefix, 0) == 0 && at != std::string::npos) {
                 stored.push_back(std::stoi(e.substr(at + std::strlen(c.name) + 2)));
             }

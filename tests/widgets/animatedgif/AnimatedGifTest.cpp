@@ -410,7 +410,7 @@ public:
             const QColor colour = pixels.pixelColor(at);
             const int32_t ole = colour.red() | colour.green() << 8 | colour.blue() << 16;
             const char* name = ole == kRed ? "red" : ole == kGreen ? "green" : ole == kBlue ? "blue" : "back";
-            text += (text.empty() ? "" : " ") + std::string(name);
+            text.append(text.empty() ? "" : " ").append(name);
         }
         return text;
     }
