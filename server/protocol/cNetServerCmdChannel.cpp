@@ -709,10 +709,10 @@ void cNetServerCmdChannel::onClose() {
     }
     // The connection ends at once. What a logged-in client asked to change is still carried out, in its
     // order, one request per pass of the event loop; what only reads is dropped, since nobody reads the
-    // reply. So is what a client that logged in before sent behind a login still being checked, when that
-    // login lets it in. A client that never logged in gets nothing more done for it.
-    const bool checking = m_passwordCheck && m_passwordCheck->generation == m_generation;
-    if (m_loggedIn || (m_loggedInOnce && checking)) {
+    // reply. So is what a client that logged in before sent behind a login, when that login lets it in,
+    // whether the login is being checked or still waits (a new start may have logged the client out). A
+    // client that never logged in gets nothing more done for it.
+    if (m_loggedIn || m_loggedInOnce) {
         keepEditsOfClosedClient();
     }
     CloseSocket(false);
@@ -942,8 +942,9 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
     }
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
-    // next one.
+    // next one, only whether its own later changes are carried out.
     if (m_requestGeneration != m_generation) {
+        closedClientLoggedIn(m_requestGeneration, reason == 0);
         return;
     }
     if (reason != 0) {

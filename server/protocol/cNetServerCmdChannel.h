@@ -213,8 +213,8 @@ private:
     Date m_lastActive = 0;
     bool m_connected = false;
     bool m_loggedIn = false;
-    // The connection has logged in at some time: a login of it still being checked when it closes decides
-    // whether the changes it sent after that login are carried out.
+    // The connection has logged in at some time: a login of it still being checked or waiting when it
+    // closes decides whether the changes it sent after that login are carried out.
     bool m_loggedInOnce = false;
     std::string m_receiveBuffer;
     // Bytes of the receive buffer already cut into lines; dropped from its front now and then, not per line.

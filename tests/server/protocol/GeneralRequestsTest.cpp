@@ -964,6 +964,59 @@ TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest
     f.channel->setEvents(&f.events);
 }
 
+// A logged-in client sends a login and changes behind it, closes and connects again at once, while the host's
+// handler of that login's decision runs the event loop. The decision still says whether the changes are
+// carried out, whether the client was logged out by a new start before it or still logged in.
+TEST_F(GeneralRequests, AClosedClientsLoginDecidedWhileTheHostRunsTheEventLoopDecidesItsChanges) {
+    PumpingHost host;
+    const auto login = [&](const std::string& digest) {
+        return requestLine(
+            "HUBC_LOGIN",
+            ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", digest}}), "3");
+    };
+    const struct Case {
+        const char* name;
+        std::string before;
+        bool carriedOut;
+    } cases[] = {
+        {"a new start and a second login", requestLine("HUBC_CONNECT", "", "3") + login(f.passwordDigest()),
+         true},
+        {"a second login that fails", login(MD5Hex("wrong")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProtocolClient sender;
+        ASSERT_TRUE(f.connectLoginSelect(sender));
+        const auto song = firstSong();
+        ASSERT_TRUE(song);
+        const std::string before = song->Title(1);
+        std::string lines = c.before;
+        for (int n = 1; n <= 20; ++n) {
+            auto edited = *song;
+            edited.Title(1, std::string(c.name) + " " + std::to_string(n));
+            lines += requestLine("HUBC_SENDLOGENTRY",
+                                 ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}),
+                                 std::to_string(100 + n));
+        }
+        ProtocolClient next;
+        f.channel->setEvents(&host);
+        host.duringLogin = [&] {
+            sender.closeSending();
+            ASSERT_TRUE(f.connect(next));
+        };
+        ASSERT_TRUE(sender.sendRaw(lines));
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !host.duringLogin; }, kPatienceMs));
+        ASSERT_TRUE(next.isOpen());
+        next.send("HUBC_CONNECT", "", "1");
+        ASSERT_TRUE(next.readReply());
+        f.channel->setEvents(&f.events);
+        EXPECT_EQ(gStationDatabase->GetItem(song->Reference, false)->Title(1),
+                  c.carriedOut ? std::string(c.name) + " 20" : before);
+        next.close();
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+    }
+}
+
 } // namespace
 
 namespace {
