@@ -10,7 +10,6 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cDateTimeUtility.h"
-#include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
@@ -22,13 +21,10 @@
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
-#include <QCoreApplication>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>

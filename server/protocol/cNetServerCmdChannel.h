@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
