@@ -341,6 +341,33 @@ std::shared_ptr<LogItem> firstSong() {
     return nullptr;
 }
 
+// A login as the fixture station's user.
+std::string loginLine(const ChannelFixture& f, const std::string& digest) {
+    return requestLine(
+        "HUBC_LOGIN",
+        ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", digest}}), "3");
+}
+
+// Changes of the song's title to "<name> 1" … "<name> <count>", in that order.
+std::string titleEdits(const LogItem& song, const std::string& name, int count) {
+    std::string lines;
+    for (int n = 1; n <= count; ++n) {
+        auto edited = song;
+        edited.Title(1, name + " " + std::to_string(n));
+        lines += requestLine("HUBC_SENDLOGENTRY",
+                             ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}),
+                             std::to_string(100 + n));
+    }
+    return lines;
+}
+
+// What a closed client sent before its changes, and whether they are carried out.
+struct ClosedClientCase {
+    const char* name;
+    std::string before;
+    bool carriedOut;
+};
+
 // A logged-in client sends changes behind something that runs on (a second login whose password is still
 // being checked, the preparation of audio that is not cached) and closes its side at once: its changes are
 // carried out, in order, after the close. Behind a second login that fails, or a new start, they are not.
@@ -349,16 +376,8 @@ TEST_F(GeneralRequests, AClosedClientsChangesAreCarriedOutInOrderWhateverRanBefo
     auto user = f.objects.directory->FindContact(f.station.loginName());
     user->SetPassword(f.passwordDigest(), DirectoryContact::kDefaultPasswordIterations);
     writeDemoAudio(gPlayoutAudio->AudioFilePath("1001", 0), 600, 8000, 1, 5);
-    const auto login = [&](const std::string& digest) {
-        return requestLine(
-            "HUBC_LOGIN",
-            ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", digest}}), "3");
-    };
-    const struct Case {
-        const char* name;
-        std::string before;
-        bool carriedOut;
-    } cases[] = {
+    const auto login = [&](const std::string& digest) { return loginLine(f, digest); };
+    const ClosedClientCase cases[] = {
         {"nothing", "", true},
         {"a second login", login(f.passwordDigest()), true},
         {"a preparation",
@@ -373,21 +392,14 @@ TEST_F(GeneralRequests, AClosedClientsChangesAreCarriedOutInOrderWhateverRanBefo
         {"a new start and a second login", requestLine("HUBC_CONNECT", "", "3") + login(f.passwordDigest()),
          true},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProtocolClient sender;
         ASSERT_TRUE(f.connectLoginSelect(sender));
         const auto song = firstSong();
         ASSERT_TRUE(song);
         const std::string before = song->Title(1);
-        std::string lines = c.before;
-        for (int n = 1; n <= 50; ++n) {
-            auto edited = *song;
-            edited.Title(1, std::string(c.name) + " " + std::to_string(n));
-            lines += requestLine("HUBC_SENDLOGENTRY",
-                                 ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}),
-                                 std::to_string(100 + n));
-        }
+        const std::string lines = c.before + titleEdits(*song, c.name, 50);
         f.events.seen.clear();
         ASSERT_TRUE(sender.sendRaw(lines));
         sender.closeSending();
@@ -969,35 +981,19 @@ TEST_F(GeneralRequests, NextClientIsGreetedAndNotLoggedInByTheLeftClientsRequest
 // carried out, whether the client was logged out by a new start before it or still logged in.
 TEST_F(GeneralRequests, AClosedClientsLoginDecidedWhileTheHostRunsTheEventLoopDecidesItsChanges) {
     PumpingHost host;
-    const auto login = [&](const std::string& digest) {
-        return requestLine(
-            "HUBC_LOGIN",
-            ProtocolClient::quotedParams({{"username", f.station.loginName()}, {"password", digest}}), "3");
+    const ClosedClientCase cases[] = {
+        {"a new start and a second login",
+         requestLine("HUBC_CONNECT", "", "3") + loginLine(f, f.passwordDigest()), true},
+        {"a second login that fails", loginLine(f, MD5Hex("wrong")), false},
     };
-    const struct Case {
-        const char* name;
-        std::string before;
-        bool carriedOut;
-    } cases[] = {
-        {"a new start and a second login", requestLine("HUBC_CONNECT", "", "3") + login(f.passwordDigest()),
-         true},
-        {"a second login that fails", login(MD5Hex("wrong")), false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProtocolClient sender;
         ASSERT_TRUE(f.connectLoginSelect(sender));
         const auto song = firstSong();
         ASSERT_TRUE(song);
         const std::string before = song->Title(1);
-        std::string lines = c.before;
-        for (int n = 1; n <= 20; ++n) {
-            auto edited = *song;
-            edited.Title(1, std::string(c.name) + " " + std::to_string(n));
-            lines += requestLine("HUBC_SENDLOGENTRY",
-                                 ProtocolClient::quotedParams({{"logitem", edited.Serialise(true)}}),
-                                 std::to_string(100 + n));
-        }
+        const std::string lines = c.before + titleEdits(*song, c.name, 20);
         ProtocolClient next;
         f.channel->setEvents(&host);
         host.duringLogin = [&] {
