@@ -288,29 +288,39 @@ TEST_F(MenuServer, DirectoryAndProgramSettingsShowTheirDialogs) {
     EXPECT_EQ(shown, std::vector<bool>{false});
 }
 
+// Whether a server greets a client on the port.
+bool greets(uint16_t port) {
+    ProtocolClient probe;
+    const bool answered = probe.connect(port, 2000) && probe.readLine(2000).has_value();
+    probe.close();
+    return answered;
+}
+
+// Program Settings, answered with OK and the command port that port holds at the time.
+struct PortSettingsDialog {
+    uint16_t port = 0;
+    PortSettingsDialog() {
+        cHUBServerSettings::setDialog([this](cHUBServerSettings& settings, bool) {
+            settings.ListenPort = port;
+            return true;
+        });
+    }
+    ~PortSettingsDialog() { cHUBServerSettings::setDialog(nullptr); }
+    PortSettingsDialog(const PortSettingsDialog&) = delete;
+    PortSettingsDialog& operator=(const PortSettingsDialog&) = delete;
+};
+
 // A command port changed in Program Settings is listened on at once when nobody is connected; with a client
 // connected the operator is told, the client stays, and the new port is listened on when the client leaves.
 TEST_F(MenuServer, ChangedCommandPortAppliesNowOrWhenTheClientLeaves) {
-    uint16_t next = 0;
-    cHUBServerSettings::setDialog([&next](cHUBServerSettings& settings, bool) {
-        settings.ListenPort = next;
-        return true;
-    });
-    struct Restore {
-        ~Restore() { cHUBServerSettings::setDialog(nullptr); }
-    } restore;
-    const auto listening = [](uint16_t port) {
-        ProtocolClient probe;
-        const bool answered = probe.connect(port, 2000) && probe.readLine(2000).has_value();
-        probe.close();
-        return answered;
-    };
+    PortSettingsDialog dialog;
+    uint16_t& next = dialog.port;
 
     next = freeTcpPort();
     trigger("mnuProgramSettings");
     EXPECT_TRUE(app.boxes->prompts.empty()) << app.boxes->prompts.front();
-    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000)) << "listens on it at once";
-    EXPECT_FALSE(listening(app.port));
+    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return greets(next); }, 10000)) << "listens on it at once";
+    EXPECT_FALSE(greets(app.port));
 
     ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, 10000));
     ProtocolClient client;
@@ -328,7 +338,7 @@ TEST_F(MenuServer, ChangedCommandPortAppliesNowOrWhenTheClientLeaves) {
     EXPECT_TRUE(window.clsCmdchannel->Connected()) << "the client stays";
     EXPECT_EQ(window.clsCmdchannel->LocalPort(), during);
     client.close();
-    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return listening(next); }, 10000))
+    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return greets(next); }, 10000))
         << "listens on it at the end";
 }
 
@@ -336,20 +346,8 @@ TEST_F(MenuServer, ChangedCommandPortAppliesNowOrWhenTheClientLeaves) {
 // operator is told why, and the settings keep the old port. With a client connected the same holds for a port
 // taken after OK, by the time the client leaves.
 TEST_F(MenuServer, TakenCommandPortKeepsTheOldPortServingAndSet) {
-    uint16_t next = 0;
-    cHUBServerSettings::setDialog([&next](cHUBServerSettings& settings, bool) {
-        settings.ListenPort = next;
-        return true;
-    });
-    struct Restore {
-        ~Restore() { cHUBServerSettings::setDialog(nullptr); }
-    } restore;
-    const auto answers = [](uint16_t port) {
-        ProtocolClient probe;
-        const bool answered = probe.connect(port, 2000) && probe.readLine(2000).has_value();
-        probe.close();
-        return answered;
-    };
+    PortSettingsDialog dialog;
+    uint16_t& next = dialog.port;
     const auto storedPort = [this] {
         return RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0);
     };
@@ -374,7 +372,7 @@ TEST_F(MenuServer, TakenCommandPortKeepsTheOldPortServingAndSet) {
                                          std::to_string(app.port) + ", and the command port stays " +
                                          std::to_string(app.port) + ".");
     keptOldPort(next);
-    EXPECT_TRUE(answers(app.port)) << "the old port still serves";
+    EXPECT_TRUE(greets(app.port)) << "the old port still serves";
 
     ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, 10000));
     ProtocolClient client;
@@ -390,7 +388,7 @@ TEST_F(MenuServer, TakenCommandPortKeepsTheOldPortServingAndSet) {
         10000))
         << historyRows(window).back();
     keptOldPort(next);
-    EXPECT_TRUE(answers(app.port)) << "the old port still serves after the session";
+    EXPECT_TRUE(greets(app.port)) << "the old port still serves after the session";
 }
 
 TEST_F(MenuServer, WebAndHelpEntriesGoToTheDesktop) {
