@@ -36,6 +36,32 @@
 
 namespace {
 
+// The first of the tools that drive a server under a display which this machine lacks, or nullptr.
+const char* missingDisplayTool() {
+    for (const char* tool : {"Xvfb", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            return tool;
+        }
+    }
+    return nullptr;
+}
+
+// A display of its own for a server run, and the run's environment: that display, and a folder of its own
+// for the single-instance lock.
+struct OwnDisplay {
+    explicit OwnDisplay(int height = 1024) : display(1280, height) {
+        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", QString::fromStdString(display.name()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    }
+
+    XvfbDisplay display;
+    TempFolder runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+
 // The server program started as a person would, headless, on the fixture station.
 class ServerProcess : public ::testing::Test {
 protected:
@@ -216,15 +242,10 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         SCOPED_TRACE(c.name);
         AppStation app;
         c.arrange(app);
-        TempFolder runtime;
-        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        XvfbDisplay display(1280, c.screenHeight);
+        OwnDisplay own(c.screenHeight);
+        const XvfbDisplay& display = own.display;
         ASSERT_FALSE(display.name().empty()) << "no X server";
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.insert("DISPLAY", QString::fromStdString(display.name()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        const QProcessEnvironment& env = own.env;
         QProcess server;
         server.setProcessEnvironment(env);
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -340,20 +361,16 @@ void answerTheFirstStart(const Keyboard& keyboard, uint16_t port, uint16_t dataP
 
 // A fresh data folder and configuration store, and the server started on them under a display of its own.
 struct FreshInstall {
-    TempFolder data, runtime;
-    XvfbDisplay display{1280, 1024};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    TempFolder data;
+    OwnDisplay own;
+    XvfbDisplay& display = own.display;
+    QProcessEnvironment& env = own.env;
     QProcess server;
     std::string traceFile;
 
     FreshInstall() {
-        std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        env.remove("QT_QPA_PLATFORM");
         env.remove("TAVONA_REGISTRY_DIR");
         env.insert("TAVONA_DATA_DIR", QString::fromStdString(data.path()));
-        env.insert("DISPLAY", QString::fromStdString(display.name()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
         traceFile = data.path() + "/logs/TavonaHub3." +
                     QDate::currentDate().toString("yyyyMMdd").toStdString() + ".log";
     }
@@ -383,10 +400,8 @@ struct FreshInstall {
 // windows alone (the first profile named, the setup wizard answered, the ports set in the settings) the
 // program reaches a listening server; declining to name a profile ends it with a message, not silently.
 TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            GTEST_SKIP() << tool << " is needed";
-        }
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
     }
     for (const bool nameTheProfile : {false, true}) {
         SCOPED_TRACE(nameTheProfile ? "first profile named" : "first profile declined");
@@ -443,10 +458,8 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
 // With a display, a second start on the same store says in a message box, and on standard error, which
 // profile already runs there; it ends once the box is answered.
 TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            GTEST_SKIP() << tool << " is needed";
-        }
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
     }
     auto first = start({"/Profile=Demo"});
     ASSERT_TRUE(first->waitForStarted());
@@ -481,10 +494,8 @@ TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
 // tavona-users beside the running server, then a client logs in, finds the wizard's station in the list,
 // selects it and reads and adds to its log, which starts empty.
 TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            GTEST_SKIP() << tool << " is needed";
-        }
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
     }
     FreshInstall install;
     ASSERT_FALSE(install.display.name().empty()) << "no X server";
@@ -559,24 +570,16 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
 // The user directory moved away, with a display: the question names it and waits; No (Enter, the default)
 // ends the start with nothing made, Yes makes a new, empty directory, serves, and the history says so.
 TEST(ServerUnderDisplay, MissingUserDirectoryIsAskedAboutByKeys) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            GTEST_SKIP() << tool << " is needed";
-        }
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
     }
     AppStation app;
     const std::string folder = app.station.station().directoryFolder;
     std::filesystem::rename(folder, folder + ".away");
-    XvfbDisplay display(1280, 1024);
-    ASSERT_FALSE(display.name().empty()) << "no X server";
-    const Keyboard keyboard(display.name());
-    TempFolder runtime;
-    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", QString::fromStdString(display.name()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    OwnDisplay own;
+    ASSERT_FALSE(own.display.name().empty()) << "no X server";
+    const Keyboard keyboard(own.display.name());
+    const QProcessEnvironment& env = own.env;
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
         QProcess server;
@@ -613,10 +616,8 @@ TEST(ServerUnderDisplay, MissingUserDirectoryIsAskedAboutByKeys) {
 // Program Settings by keys, to a command port another program holds: the operator is told, the old port
 // answers throughout, and the settings keep it.
 TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
-    for (const char* tool : {"Xvfb", "xdotool"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) {
-            GTEST_SKIP() << tool << " is needed";
-        }
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
     }
     AppStation app;
     // Ports the dialog's checks accept, three apart, so that only the port held here stands in the way.
@@ -625,16 +626,10 @@ TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
     ASSERT_TRUE(holder.listen(QHostAddress::Any, freeDialogPort(app.port)));
     RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", app.port);
     RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "DataPort", freeDialogPort(app.port));
-    XvfbDisplay display(1280, 1024);
-    ASSERT_FALSE(display.name().empty()) << "no X server";
-    const Keyboard keyboard(display.name());
-    TempFolder runtime;
-    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("DISPLAY", QString::fromStdString(display.name()));
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+    OwnDisplay own;
+    ASSERT_FALSE(own.display.name().empty()) << "no X server";
+    const Keyboard keyboard(own.display.name());
+    const QProcessEnvironment& env = own.env;
     QProcess server;
     server.setProcessEnvironment(env);
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
