@@ -1,4 +1,5 @@
 #include "tests/support/FixtureStation.h"
+#include "tests/support/ReferenceMd5.h"
 
 #include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
@@ -6,30 +7,11 @@
 #include "platform/utility/cApplication.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <iterator>
 
 namespace {
-
-// The login digest of a password as the directory defines it (the lower-case hex of its MD5), made here apart
-// from the server's own, so that the directory is tested below the server.
-std::string loginDigest(const std::string& password) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(password.data(), password.size(), md, &length, EVP_md5(), nullptr) != 1) {
-        ADD_FAILURE() << "EVP_Digest failed";
-        return {};
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[md[i] >> 4];
-        hex += kDigits[md[i] & 0xf];
-    }
-    return hex;
-}
 
 class DirectoryTest : public ::testing::Test {
 protected:
@@ -41,22 +23,22 @@ protected:
 TEST_F(DirectoryTest, LoginWithRightAndWrongDigests) {
     const auto demo = d.FindContact(station.loginName());
     ASSERT_TRUE(demo);
-    EXPECT_TRUE(demo->CheckPassword(loginDigest(station.password())));
+    EXPECT_TRUE(demo->CheckPassword(ReferenceMd5Hex(station.password())));
     const struct {
         const char* name;
         std::string digest;
     } wrong[] = {
-        {"other password", loginDigest("fixture-passwore")},
-        {"empty password", loginDigest("")},
+        {"other password", ReferenceMd5Hex("fixture-passwore")},
+        {"empty password", ReferenceMd5Hex("")},
         {"empty text", ""},
         {"upper-case digest",
          [&] {
-             std::string s = loginDigest(station.password());
+             std::string s = ReferenceMd5Hex(station.password());
              for (auto& c : s)
                  c = static_cast<char>(toupper(c));
              return s;
          }()},
-        {"the digest with a blank", loginDigest(station.password()) + " "},
+        {"the digest with a blank", ReferenceMd5Hex(station.password()) + " "},
     };
     for (const auto& w : wrong) {
         EXPECT_FALSE(demo->CheckPassword(w.digest)) << w.name;
@@ -79,8 +61,8 @@ TEST_F(DirectoryTest, LoginNeedsTheLoginRight) {
     ContactRights rights;
     auto guest = d.AddContact("guest", "", rights);
     ASSERT_TRUE(guest);
-    guest->SetPassword(loginDigest("pw"), 1000);
-    EXPECT_TRUE(guest->CheckPassword(loginDigest("pw")));
+    guest->SetPassword(ReferenceMd5Hex("pw"), 1000);
+    EXPECT_TRUE(guest->CheckPassword(ReferenceMd5Hex("pw")));
     EXPECT_EQ(d.Login(guest, 4, "x"), 8);
     EXPECT_FALSE(d.CurrentContact());
     guest->Rights()->LoginAllowed = true;
@@ -93,12 +75,12 @@ TEST_F(DirectoryTest, ContactsWithoutAPasswordNeverMatch) {
     ContactRights rights;
     rights.LoginAllowed = true;
     auto fresh = d.AddContact("fresh", "", rights);
-    EXPECT_FALSE(fresh->CheckPassword(loginDigest("")));
+    EXPECT_FALSE(fresh->CheckPassword(ReferenceMd5Hex("")));
     EXPECT_FALSE(fresh->CheckPassword(""));
 }
 
 TEST_F(DirectoryTest, TheDirectoryFileHoldsNeitherPasswordNorDigest) {
-    const std::string digest = loginDigest(station.password());
+    const std::string digest = ReferenceMd5Hex(station.password());
     int32_t result = -1;
     d.CloseDirectory(result);
     EXPECT_EQ(result, 0);

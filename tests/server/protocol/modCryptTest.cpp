@@ -1,7 +1,7 @@
 #include "server/protocol/modCrypt.h"
+#include "tests/support/ReferenceMd5.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstddef>
 #include <random>
@@ -9,22 +9,6 @@
 #include <vector>
 
 namespace {
-
-std::string OpenSslMd5Hex(const std::string& text) {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(text.data(), text.size(), md, &len, EVP_md5(), nullptr) != 1) {
-        ADD_FAILURE() << "EVP_Digest failed";
-        return {};
-    }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < len; ++i) {
-        hex += kDigits[md[i] >> 4];
-        hex += kDigits[md[i] & 0xf];
-    }
-    return hex;
-}
 
 std::string RandomBytes(std::mt19937& rng, std::size_t size) {
     std::uniform_int_distribution<int> byte(0, 255);
@@ -71,16 +55,16 @@ TEST(MD5Hex, Rfc1321TestSuite) {
 // The high-bit byte must be hashed as the raw 0xE9, not sign-extended or re-encoded as UTF-8.
 TEST(MD5Hex, AnsiByteHashedAsIs) {
     const std::string eAcute(1, static_cast<char>(0xE9));
-    EXPECT_EQ(MD5Hex(eAcute), OpenSslMd5Hex(eAcute));
+    EXPECT_EQ(MD5Hex(eAcute), ReferenceMd5Hex(eAcute));
     EXPECT_NE(MD5Hex(eAcute), MD5Hex("\xC3\xA9"));
 
     const std::string word = "caf\xE9";
-    EXPECT_EQ(MD5Hex(word), OpenSslMd5Hex(word));
+    EXPECT_EQ(MD5Hex(word), ReferenceMd5Hex(word));
 }
 
 TEST(MD5Hex, EmbeddedNulBytesCount) {
     const std::string withNul("a\0b", 3);
-    EXPECT_EQ(MD5Hex(withNul), OpenSslMd5Hex(withNul));
+    EXPECT_EQ(MD5Hex(withNul), ReferenceMd5Hex(withNul));
     EXPECT_NE(MD5Hex(withNul), MD5Hex("a"));
 }
 
@@ -92,12 +76,12 @@ TEST(MD5Hex, MatchesOpenSslAcrossPaddingBoundaries) {
         const std::string text = RandomBytes(rng, len);
         const std::string ours = MD5Hex(text);
         EXPECT_TRUE(IsLowerHex32(ours)) << "len " << len << ": " << ours;
-        EXPECT_EQ(ours, OpenSslMd5Hex(text)) << "len " << len;
+        EXPECT_EQ(ours, ReferenceMd5Hex(text)) << "len " << len;
     }
     for (std::size_t len : {55u, 56u, 63u, 64u, 119u, 120u}) {
         for (int round = 0; round < 20; ++round) {
             const std::string text = RandomBytes(rng, len);
-            EXPECT_EQ(MD5Hex(text), OpenSslMd5Hex(text)) << "len " << len << " round " << round;
+            EXPECT_EQ(MD5Hex(text), ReferenceMd5Hex(text)) << "len " << len << " round " << round;
         }
     }
 }
@@ -109,10 +93,10 @@ TEST(MD5Hex, MatchesOpenSslOnLargeInputs) {
         const std::string text = RandomBytes(rng, len);
         const std::string ours = MD5Hex(text);
         EXPECT_TRUE(IsLowerHex32(ours)) << ours;
-        EXPECT_EQ(ours, OpenSslMd5Hex(text)) << "len " << len;
+        EXPECT_EQ(ours, ReferenceMd5Hex(text)) << "len " << len;
     }
     const std::string zeros(mib, '\0');
-    EXPECT_EQ(MD5Hex(zeros), OpenSslMd5Hex(zeros));
+    EXPECT_EQ(MD5Hex(zeros), ReferenceMd5Hex(zeros));
 }
 
 } // namespace
