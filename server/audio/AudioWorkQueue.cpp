@@ -22,10 +22,12 @@ AudioWorkQueue::~AudioWorkQueue() {
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
-        for (const auto& job : m_queued) {
-            job->cancel();
+        for (auto* queue : {&m_queued, &m_background}) {
+            for (const auto& job : *queue) {
+                job->cancel();
+            }
+            std::erase_if(*queue, [](const auto& job) { return !job->m_runsWhenCancelled; });
         }
-        std::erase_if(m_queued, [](const auto& job) { return !job->m_runsWhenCancelled; });
         if (m_running) {
             m_running->cancel();
         }
@@ -35,14 +37,14 @@ AudioWorkQueue::~AudioWorkQueue() {
 }
 
 std::shared_ptr<AudioWorkQueue::Job> AudioWorkQueue::submit(Work work, std::function<void(bool)> done,
-                                                            bool runsWhenCancelled) {
+                                                            bool runsWhenCancelled, Priority priority) {
     auto job = std::make_shared<Job>(*this, Key());
     job->m_work = std::move(work);
     job->m_done = std::move(done);
     job->m_runsWhenCancelled = runsWhenCancelled;
     {
         const std::lock_guard lock(m_mutex);
-        m_queued.push_back(job);
+        (priority == Priority::Background ? m_background : m_queued).push_back(job);
     }
     m_wake.notify_all();
     return job;
@@ -59,8 +61,10 @@ void AudioWorkQueue::forget(const std::shared_ptr<Job>& job) {
 
 void AudioWorkQueue::cancelAll() {
     const std::lock_guard lock(m_mutex);
-    for (const auto& job : m_queued) {
-        job->cancel();
+    for (const auto* queue : {&m_queued, &m_background}) {
+        for (const auto& job : *queue) {
+            job->cancel();
+        }
     }
     if (m_running) {
         m_running->cancel();
@@ -70,12 +74,13 @@ void AudioWorkQueue::cancelAll() {
 void AudioWorkQueue::run() {
     std::unique_lock lock(m_mutex);
     while (true) {
-        m_wake.wait(lock, [this] { return m_stop || !m_queued.empty(); });
-        if (m_queued.empty()) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queued.empty() || !m_background.empty(); });
+        auto& queue = m_queued.empty() ? m_background : m_queued;
+        if (queue.empty()) {
             return;
         }
-        std::shared_ptr<Job> job = std::move(m_queued.front());
-        m_queued.pop_front();
+        std::shared_ptr<Job> job = std::move(queue.front());
+        queue.pop_front();
         m_running = job;
         lock.unlock();
         bool result = false;

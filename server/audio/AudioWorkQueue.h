@@ -51,12 +51,14 @@ public:
     AudioWorkQueue(const AudioWorkQueue&) = delete;
     AudioWorkQueue& operator=(const AudioWorkQueue&) = delete;
 
+    // Work nobody waits for (an upload's caching) gives way: it is taken only when no other work waits.
+    enum class Priority { Normal, Background };
     // `work` runs on the queue's thread and touches only what it was given; `done` runs on the event loop's
     // thread with its result, after everything the work posted. A job cancelled before its turn starts
     // nothing, unless it runs when cancelled: it then does what cannot be put off (an upload received whole
     // is stored) and leaves out what asks cancelled().
     std::shared_ptr<Job> submit(Work work, std::function<void(bool result)> done,
-                                bool runsWhenCancelled = false);
+                                bool runsWhenCancelled = false, Priority priority = Priority::Normal);
     // Cancels the job and drops whatever it would still hand back.
     void forget(const std::shared_ptr<Job>& job);
     // Cancels every job queued or running.
@@ -68,6 +70,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Job>> m_queued;
+    std::deque<std::shared_ptr<Job>> m_background;
     std::shared_ptr<Job> m_running;
     bool m_stop = false;
     // Last: the thread starts once everything it uses is made.
