@@ -405,8 +405,8 @@ void frmMain::Form_Unload() {
         }
         return;
     }
-    // Never under a routine of the channel's that lets the event loop run (a download's send): what it does
-    // is abandoned, and the unload follows once it has returned.
+    // Never under a routine of the channel's that lets the event loop run (a request, a compression waited
+    // for): what it does is abandoned, and the unload follows once it has returned.
     if (clsCmdchannel && clsCmdchannel->busy()) {
         if (!std::exchange(m_unloadWhenChannelIdle, true)) {
             clsCmdchannel->abandonLongWork();

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+
 namespace {
 
 constexpr AudioCache::Part kParts[] = {AudioCache::Part::Whole, AudioCache::Part::Intro,
@@ -236,6 +238,32 @@ bool AudioCache::make(const Making& making, cAudioCompress& compressor, AudioWor
 std::shared_ptr<AudioWorkQueue::Job> AudioCache::makeLater(const HDItem& item, cAudioCompress& compressor,
                                                            Listener listener,
                                                            std::function<void(bool)> done) {
+    return submit(item, compressor, std::move(listener), nullptr, std::move(done));
+}
+
+std::shared_ptr<AudioWorkQueue::Job> AudioCache::prepareLater(const HDItem& item, Part part,
+                                                              cAudioCompress& compressor, Listener listener,
+                                                              std::function<void(FileHandle)> done) {
+    auto opened = std::make_shared<FileHandle>();
+    const std::string path = partFile(file(item.AudioFileName), part);
+    return submit(
+        item, compressor, std::move(listener),
+        [opened, path](bool ok) {
+            if (ok) {
+                *opened = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            }
+            return opened->get() >= 0;
+        },
+        [opened, done = std::move(done)](bool) { done(std::move(*opened)); });
+}
+
+FileHandle AudioCache::open(const HDItem& item, Part part) const {
+    return FileHandle(::open(partFile(file(item.AudioFileName), part).c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+std::shared_ptr<AudioWorkQueue::Job> AudioCache::submit(const HDItem& item, cAudioCompress& compressor,
+                                                        Listener listener, std::function<bool(bool)> then,
+                                                        std::function<void(bool)> done) {
     const Making work = making(item);
     Progress progress;
     std::function<void()> started;
@@ -257,10 +285,11 @@ std::shared_ptr<AudioWorkQueue::Job> AudioCache::makeLater(const HDItem& item, c
                                                           int32_t iPrg) { heard(iPrg); };
     }
     return m_work.submit(
-        [work, &compressor, stop = std::move(listener.stop), progress, started,
-         finished](AudioWorkQueue::Job& job) {
+        [work, &compressor, stop = std::move(listener.stop), progress, started, finished,
+         then = std::move(then)](AudioWorkQueue::Job& job) {
             QueuedCompressEvents events(job, stop, progress, started, finished);
-            return compressIntoCache(work, compressor, events);
+            const bool ok = compressIntoCache(work, compressor, events);
+            return then ? then(ok) : ok;
         },
         [done = std::move(done)](bool ok) { guardedCall(kDoneTrace, [&] { done(ok); }); });
 }

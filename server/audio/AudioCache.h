@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/audio/AudioWorkQueue.h"
+#include "server/general/FileHandle.h"
 
 #include <atomic>
 #include <cstdint>
@@ -66,6 +67,13 @@ public:
     // result. The job compresses nothing when the one before made the cache current.
     std::shared_ptr<AudioWorkQueue::Job> makeLater(const HDItem& item, cAudioCompress& compressor,
                                                    Listener listener, std::function<void(bool ok)> done);
+    // makeLater for a download: once the cache is current the part's file is opened, on the work thread, so
+    // the file handed to done is the one made whatever becomes of its name (a clear, a later compression).
+    // done gets no file when the cache could not be made.
+    std::shared_ptr<AudioWorkQueue::Job> prepareLater(const HDItem& item, Part part, cAudioCompress& compressor,
+                                                      Listener listener, std::function<void(FileHandle)> done);
+    // A current part's file, opened now; none when it cannot be.
+    FileHandle open(const HDItem& item, Part part) const;
     // makeLater, waiting for the result while the event loop runs on.
     bool makeWaiting(const HDItem& item, cAudioCompress& compressor, Listener listener);
     // A makeWaiting has not returned yet.
@@ -91,6 +99,10 @@ public:
     static bool isLeftoverName(const std::string& fileName, const AudioFormat* format);
 
 private:
+    // The job of makeLater; `then` runs on the work thread after the compression, with its result.
+    std::shared_ptr<AudioWorkQueue::Job> submit(const HDItem& item, cAudioCompress& compressor,
+                                                Listener listener, std::function<bool(bool ok)> then,
+                                                std::function<void(bool)> done);
     // An event of an owner's compressor, handed to the owner: never while it is still in the one before (it
     // may let the event loop run), always in their order.
     void forwardToOwner(std::function<void()> call);

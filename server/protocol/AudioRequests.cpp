@@ -17,6 +17,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::string modifiedText(const std::string& path) {
@@ -57,6 +59,12 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
     if (!validReference(reference, strMsgID)) {
         return;
     }
+    // An upload of the item received before this request is stored first: the item is described, and its
+    // audio served, as the client left it.
+    if (m_context.waitForUploads(m_context.playout().AudioFilePath(reference, 0), false,
+                                 [this, strParam, strMsgID] { onGetAudio(strParam, strMsgID); })) {
+        return;
+    }
     const auto item = m_context.playout().GetHDItem(reference, infolevel);
     if (!item) {
         replyUnavailable(reference, "Unable to retrieve harddisk item", strMsgID);
@@ -72,47 +80,45 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
         m_context.reply("HUBS_AUDIOREADY", addQuoted(list, "filelength", lengthText(cacheFile)), strMsgID);
         return;
     }
+    if (part == 1 && item->Intro + 20 > item->Length) {
+        part = -1;
+    } else if (item->Extro - 20 < 0 && part == 4) {
+        part = -1;
+    } else if (part != 1 && part != 4) {
+        // A part word no client sends is served as the whole item, never as a name of its own.
+        part = -1;
+    }
 
     m_context.startKeepAlive(strMsgID);
-    // The compression runs off the event loop's thread; the request goes on once it has ended.
-    m_context.cacheItemThen(item->Reference,
-                            [this, reference, part, item, cacheFile, list, strMsgID](bool cached) {
-                                announceDownload(reference, part, *item, cacheFile, list, cached, strMsgID);
-                            });
+    // The compression runs off the event loop's thread; the request goes on once it has ended, with the
+    // part's file as it was made: that file is what the data port sends.
+    m_context.prepareDownload(item->Reference, part, [this, reference, part, list, strMsgID](FileHandle file) {
+        announceDownload(reference, part, std::move(file), list, strMsgID);
+    });
 }
 
-void AudioRequests::announceDownload(const std::string& reference, int32_t part, const HDItem& item,
-                                     const std::string& cacheFile, std::string list, bool cached,
-                                     const std::string& strMsgID) {
+void AudioRequests::announceDownload(const std::string& reference, int32_t part, FileHandle file,
+                                     std::string list, const std::string& strMsgID) {
     // A client that left (or was dropped) while the audio was prepared gets nothing announced.
     if (m_context.clientLeft()) {
         m_context.stopKeepAlive();
         DebugLog("The client left while its audio was prepared");
         return;
     }
-    if (part == 1 && item.Intro + 20 > item.Length) {
-        part = -1;
-    } else if (item.Extro - 20 < 0 && part == 4) {
-        part = -1;
-    } else if (part != 1 && part != 4) {
-        // A part word no client sends is served as the whole item, never as a name of its own.
-        part = -1;
-    }
-    const std::string partPath = AudioCache::partFile(cacheFile, AudioCache::partNumbered(part));
-
-    if (!cached) {
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         replyUnavailable(reference, "Unable to compress audio file", strMsgID);
         m_context.events().ClipdeckOperation(caDownload, false,
                                              "Attempt to download cart " + reference +
                                                  " failed.  Unable to compress audio file");
     } else {
-        list = addQuoted(list, "filelength", lengthText(partPath));
+        // The length of the very file the port will send.
+        list = addQuoted(list, "filelength", std::to_string(static_cast<long long>(status.st_size)));
         list = addQuoted(list, "audiopart", std::to_string(part));
-        if (m_context.announceTransfer(reference, false)) {
-            m_context.setTransferPart(part);
+        if (m_context.announceDownload(reference, std::move(file))) {
             if (!m_context.reply("HUBS_AUDIOREADY", list, strMsgID)) {
                 // The client never heard of the transfer: the port takes nothing.
-                m_context.stopDataPort();
+                m_context.endTransfer();
             }
         } else {
             replyUnavailable(reference, "Unable to listen on the data port", strMsgID);
@@ -136,12 +142,23 @@ void AudioRequests::onDeleteHDItem(const std::string& strParam, const std::strin
                                              "Failed to delete HD Item " + reference + ". No permission");
         return;
     }
+    // An upload of the item received before the delete is stored first (its caching left out), and one still
+    // to come stores nothing once the item is gone: nothing writes the item's audio back after its delete.
+    const std::string audioFile = m_context.playout().AudioFilePath(reference, 0);
+    m_context.stopUploadCaching(audioFile);
+    if (m_context.waitForUploads(audioFile, true,
+                                 [this, strParam, strMsgID] { onDeleteHDItem(strParam, strMsgID); })) {
+        return;
+    }
     bool ok = false;
     try {
         ok = m_context.playout().DeleteHDItem(reference, true, true);
     } catch (const PlayoutError& e) {
         // A store that cannot be written deletes nothing, and the client hears so.
         DebugLog("DeleteHDItem failed: " + e.Description());
+    }
+    if (ok) {
+        m_context.itemDeleted(audioFile);
     }
     m_context.reply("HUBS_HDITEMDELETED", addQuoted("", "result", ok ? "1" : "0"), strMsgID);
 }
@@ -173,6 +190,12 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
             caSaveItem, false, "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
         return;
     }
+    // The client's upload before this one is stored before another is announced, so one client's uploads
+    // never pile up ahead of the next client's work. A client that has closed announces nothing.
+    if (!m_context.clientLeft() &&
+        m_context.waitForUploads("", false, [this, strParam, strMsgID] { onNewAudio(strParam, strMsgID); })) {
+        return;
+    }
     // A store that cannot be written (read-only, full, damaged) is a failed save like any other, with its
     // reason in the history.
     bool saved = false;
@@ -194,21 +217,20 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
     if (m_context.clientLeft()) {
         return;
     }
-    if (!m_context.announceTransfer(hdref, true)) {
+    tyDateTime modified;
+    // A time the client wrote in a form we cannot read stamps the present.
+    const Date stamp = DateTimeUtility.ParseDateTime(m_context.param(strParam, "modified"), modified)
+                           ? DateTimeUtility.DateTimeToDate(modified)
+                           : DateTimeUtility.Now();
+    if (!m_context.announceUpload(hdref, m_context.playout().AudioFilePath(hdref, 0), stamp)) {
         replyUnavailable(hdref, "Unable to listen on the data port", strMsgID);
         m_context.events().ClipdeckOperation(caUpload, false,
                                              "Failed to upload new audio file for HD Item " + hdref +
                                                  ". Unable to starting listening for a data connection.");
         return;
     }
-    tyDateTime modified;
-    // A time the client wrote in a form we cannot read stamps the present.
-    m_context.setUploadModified(DateTimeUtility.ParseDateTime(m_context.param(strParam, "modified"), modified)
-                                    ? DateTimeUtility.DateTimeToDate(modified)
-                                    : DateTimeUtility.Now());
-    m_context.setTransferPart(-1);
     if (!m_context.reply("HUBS_SENDAUDIO", "", strMsgID)) {
-        m_context.stopDataPort();
+        m_context.endTransfer();
     }
 }
 
@@ -233,6 +255,10 @@ void AudioRequests::onGetHDModified(const std::string& strParam, const std::stri
         return;
     }
     const std::string path = m_context.playout().AudioFilePath(hdref, 0);
+    // The time of the audio as the client's upload before this request left it.
+    if (m_context.waitForUploads(path, false, [this, strParam, strMsgID] { onGetHDModified(strParam, strMsgID); })) {
+        return;
+    }
     if (path.empty() || !FileUtility.FileExists(path)) {
         replyUnavailable(hdref, "No Audio File", strMsgID);
         return;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "server/general/FileHandle.h"
+
 #include <cstdint>
 #include <string>
 
-class HDItem;
 class RequestContext;
 
 // The audio requests: an item's information and audio, saving an item and taking its new audio, deleting
@@ -25,10 +26,9 @@ private:
     // False, replied and told to the host, when the reference names no audio item.
     bool validReference(const std::string& reference, const std::string& strMsgID);
     void replyUnavailable(const std::string& hdref, const std::string& reason, const std::string& strMsgID);
-    // The rest of a preparing HUBC_GETAUDIO once the cache is made (or could not be): the part it serves, the
-    // data port and the reply.
-    void announceDownload(const std::string& reference, int32_t part, const HDItem& item,
-                          const std::string& cacheFile, std::string list, bool cached,
+    // The rest of a preparing HUBC_GETAUDIO once the cache is made (or could not be: no file): the data port
+    // and the reply.
+    void announceDownload(const std::string& reference, int32_t part, FileHandle file, std::string list,
                           const std::string& strMsgID);
 
     RequestContext& m_context;

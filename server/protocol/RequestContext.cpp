@@ -2,6 +2,7 @@
 
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/AudioTransfers.h"
 #include "server/protocol/ParameterText.h"
 #include "server/protocol/cNetServerCmdChannel.h"
 
@@ -44,6 +45,14 @@ PlayoutAudio& RequestContext::playout() {
     return *m_channel.PlayoutSys;
 }
 
+bool RequestContext::hasObjects() const {
+    return m_channel.Settings && m_channel.PlayoutSys;
+}
+
+std::string RequestContext::remoteAddress() const {
+    return m_channel.RemoteIP();
+}
+
 DirectoryInterface& RequestContext::directory() {
     return *m_channel.ContactsDirectory;
 }
@@ -82,8 +91,8 @@ void RequestContext::stopKeepAlive() {
     m_channel.tmrKeepAlive().stop();
 }
 
-void RequestContext::cacheItemThen(const std::string& HDRef, std::function<void(bool cached)> then) {
-    m_channel.cacheForRequest(HDRef, std::move(then));
+void RequestContext::prepareDownload(const std::string& HDRef, int32_t part, std::function<void(FileHandle)> then) {
+    m_channel.prepareDownload(HDRef, part, std::move(then));
 }
 
 bool RequestContext::clientLeft() const {
@@ -94,20 +103,28 @@ std::string RequestContext::cacheFile(const std::string& audioFile) const {
     return m_channel.m_cache->file(audioFile);
 }
 
-bool RequestContext::announceTransfer(const std::string& reference, bool upload) {
-    return m_channel.announceTransfer(reference, upload);
+bool RequestContext::announceDownload(const std::string& reference, FileHandle file) {
+    return m_channel.m_transfers->announceDownload(reference, std::move(file));
 }
 
-void RequestContext::stopDataPort() {
-    m_channel.stopDataPort();
+bool RequestContext::announceUpload(const std::string& reference, const std::string& audioFile, Date modified) {
+    return m_channel.m_transfers->announceUpload(reference, audioFile, modified);
 }
 
-void RequestContext::setTransferPart(int32_t part) {
-    m_channel.lTransferAudioPart = part;
+void RequestContext::endTransfer() {
+    m_channel.m_transfers->endTransfer();
 }
 
-void RequestContext::setUploadModified(Date modified) {
-    m_channel.dtUploadModified = modified;
+bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then) {
+    return m_channel.waitForUploads(audioFile, throughCaching, std::move(then));
+}
+
+void RequestContext::stopUploadCaching(const std::string& audioFile) {
+    m_channel.m_transfers->stopCaching(audioFile);
+}
+
+void RequestContext::itemDeleted(const std::string& audioFile) {
+    m_channel.m_transfers->itemDeleted(audioFile);
 }
 
 void RequestContext::cancelCompress() {

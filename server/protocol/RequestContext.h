@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/utility/tyDateTime.h"
+#include "server/general/FileHandle.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <functional>
@@ -37,6 +38,10 @@ public:
 
     cHUBServerSettings& settings();
     PlayoutAudio& playout();
+    // The settings and the playout system's audio interface are both set.
+    bool hasObjects() const;
+    // The address of the client on the command connection; "" without one.
+    std::string remoteAddress() const;
     DirectoryInterface& directory();
     TavonaLibraries& libraries();
 
@@ -55,20 +60,26 @@ public:
     // While an item's audio is prepared, the client is told now and then that the request still runs.
     void startKeepAlive(const std::string& strMsgID);
     void stopKeepAlive();
-    // Makes the item's cache files current off the event loop's thread; `then` goes on with the request once
-    // they are (true) or cannot be made (false). Until then the client's later lines wait.
-    void cacheItemThen(const std::string& HDRef, std::function<void(bool cached)> then);
+    // Makes the item's cache files current off the event loop's thread and opens the part the download
+    // serves; `then` goes on with the request with that file once it is (none when the cache cannot be made).
+    // Until then the client's later lines wait.
+    void prepareDownload(const std::string& HDRef, int32_t part, std::function<void(FileHandle file)> then);
     // The client the request came from has gone (or was dropped) while it ran.
     bool clientLeft() const;
     // The whole item's cache file for that audio file.
     std::string cacheFile(const std::string& audioFile) const;
     // Makes the data port listen for the one transfer just announced; false when it cannot listen.
-    bool announceTransfer(const std::string& reference, bool upload);
-    void stopDataPort();
-    // The part of the item a download serves (-1 the whole item).
-    void setTransferPart(int32_t part);
-    // The time an upload's file is stamped with.
-    void setUploadModified(Date modified);
+    bool announceDownload(const std::string& reference, FileHandle file);
+    bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
+    // The transfer announced or under way ends (its reply could not be written).
+    void endTransfer();
+    // The request goes on (`then` runs as it) once the uploads of the item ("" any item) received and not
+    // yet stored have been (with throughCaching, have ended); false, running nothing, when there are none.
+    // Until then the client's later lines wait.
+    bool waitForUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then);
+    // The item is being deleted: its uploads make no cache, and once it is gone none is stored.
+    void stopUploadCaching(const std::string& audioFile);
+    void itemDeleted(const std::string& audioFile);
     void cancelCompress();
 
 private:

@@ -1,9 +1,5 @@
 #include "server/protocol/SocketSendWorker.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QThread>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -12,33 +8,39 @@
 #include <sys/socket.h>
 
 namespace {
-// How long the worker waits for the network before it looks at its stop flag again (a stop also shuts the
-// socket down, which ends the wait at once; this only bounds a wait nothing woke).
+// How long the worker waits for the network before it looks at its stop flag again (a stop also writes to the
+// wake pipe, which ends the wait at once; this only bounds a wait nothing woke).
 constexpr int kPollMs = 100;
 } // namespace
 
-SocketSendWorker::SocketSendWorker(intptr_t socket, std::string lead, size_t capacity)
+SocketSendWorker::SocketSendWorker(intptr_t socket, std::string lead, size_t capacity,
+                                   std::function<void()> notify)
     : m_ring(capacity), m_lead(std::move(lead)),
       m_socket(socket >= 0 ? ::fcntl(static_cast<int>(socket), F_DUPFD_CLOEXEC, 0) : -1),
-      m_dispatcher(QThread::currentThread()->eventDispatcher()) {
+      m_notify(std::move(notify)) {
     if (m_socket.get() < 0) {
         m_error = socket < 0 ? ENOTCONN : errno;
         return;
+    }
+    int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_wakeRead = FileHandle(wake[0]);
+        m_wakeWrite = FileHandle(wake[1]);
     }
     m_thread = std::thread([this] { run(); });
 }
 
 SocketSendWorker::~SocketSendWorker() {
-    bool unsent = false;
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
-        unsent = m_sent < m_published || !m_lead.empty();
     }
     m_wake.notify_one();
-    // A worker waiting for a peer that takes nothing is woken by the shut-down.
-    if (unsent && m_socket.get() >= 0) {
-        ::shutdown(m_socket.get(), SHUT_RDWR);
+    // A worker waiting for a peer that takes nothing is woken by the pipe. The connection itself is left as
+    // it is: its owner ends it, with a close or a reset.
+    if (m_wakeWrite.get() >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite.get(), &byte, 1);
     }
     if (m_thread.joinable()) {
         m_thread.join();
@@ -84,27 +86,34 @@ int SocketSendWorker::Error() const {
     return m_error;
 }
 
-void SocketSendWorker::WaitForRoom(size_t bytes) {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_error != 0 || m_sent == m_published || freeLocked() >= bytes) {
-            return;
-        }
-        m_ownerWants = bytes;
-    }
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+bool SocketSendWorker::NotifyWhenRoom(size_t bytes) {
     const std::lock_guard lock(m_mutex);
-    m_ownerWants = 0;
+    // Until the lead is out nothing counts as sent: the owner waits for it too.
+    if (m_error != 0 || (m_leadSent && (m_sent == m_published || freeLocked() >= bytes))) {
+        return false;
+    }
+    m_ownerWants = bytes;
+    return true;
 }
 
 void SocketSendWorker::run() {
     const bool leadSent = sendAll(m_lead.data(), m_lead.size(), false);
     std::unique_lock lock(m_mutex);
     m_lead.clear();
+    m_leadSent = leadSent;
     // Sends of at most a quarter of the ring: the owner refills the rest while the network takes one chunk.
     const size_t chunk = std::max<size_t>(m_ring.size() / 4, 1);
     bool ok = leadSent;
     while (ok) {
+        // The owner is told of a good stretch of room (not of every chunk) or of the end, once per asking.
+        const bool due = m_sent == m_published || (freeLocked() >= m_ownerWants &&
+                                                   static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
+        if (m_ownerWants > 0 && due && m_notify) {
+            m_ownerWants = 0;
+            lock.unlock();
+            m_notify();
+            lock.lock();
+        }
         m_workerIdle = true;
         m_wake.wait(lock, [this] { return m_stop || m_published > m_sent; });
         m_workerIdle = false;
@@ -116,18 +125,12 @@ void SocketSendWorker::run() {
         lock.unlock();
         ok = sendAll(m_ring.data() + at, size, true);
         lock.lock();
-        if (!ok) {
-            break;
-        }
-        // The owner is woken for a good stretch of room (not for every chunk) or for the end.
-        const bool due = m_sent == m_published || (freeLocked() >= m_ownerWants &&
-                                                   static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
-        if (m_ownerWants > 0 && due && m_dispatcher) {
-            m_dispatcher->wakeUp();
-        }
     }
-    if (!ok && m_dispatcher) {
-        m_dispatcher->wakeUp();
+    // A failure is told whether or not the owner asked: it ends the transfer. A stop is the owner's own.
+    const bool failed = !ok && !m_stop;
+    lock.unlock();
+    if (failed && m_notify) {
+        m_notify();
     }
 }
 
@@ -158,8 +161,8 @@ bool SocketSendWorker::sendAll(const char* data, size_t size, bool counted) {
                     return false;
                 }
             }
-            pollfd writable{m_socket.get(), POLLOUT, 0};
-            ::poll(&writable, 1, kPollMs);
+            pollfd waits[2] = {{m_socket.get(), POLLOUT, 0}, {m_wakeRead.get(), POLLIN, 0}};
+            ::poll(waits, m_wakeRead.get() >= 0 ? 2 : 1, kPollMs);
             continue;
         }
         const std::lock_guard lock(m_mutex);

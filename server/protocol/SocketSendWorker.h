@@ -1,28 +1,29 @@
 #pragma once
 
-#include "server/protocol/FileHandle.h"
+#include "server/general/FileHandle.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-class QAbstractEventDispatcher;
-
 // Writes one stream of bytes to a connected socket from a thread of its own, so that the thread of the event
 // loop only fills a ring of bytes and never waits for the network itself. The owner fills the room at the
-// ring's end and publishes it; the worker sends what was published, in order, and wakes the owner's event
-// loop when the owner waits for room, for the end, or after a failure. The worker runs no code of the owner.
+// ring's end and publishes it; the worker sends what was published, in order, and tells the owner (through
+// `notify`, on the worker's thread: the owner posts it to its own) once the room it asked for is free, the
+// bytes are all sent, or a send failed. The owner never waits for the worker; the worker runs no other code
+// of the owner's.
 class SocketSendWorker {
 public:
     // `socket`: a connected socket, duplicated so that the worker's hold outlives the owner's; `lead` goes
-    // out before the published bytes. The owner's thread must have an event dispatcher.
-    SocketSendWorker(intptr_t socket, std::string lead, size_t capacity);
-    // Stops the worker; bytes not yet sent by then are dropped and the connection is shut down.
+    // out before the published bytes.
+    SocketSendWorker(intptr_t socket, std::string lead, size_t capacity, std::function<void()> notify);
+    // Stops the worker; bytes not yet sent by then are dropped. The connection stays as it is.
     ~SocketSendWorker();
     SocketSendWorker(const SocketSendWorker&) = delete;
     SocketSendWorker& operator=(const SocketSendWorker&) = delete;
@@ -38,12 +39,11 @@ public:
     // The errno of a failed send, 0 while none failed.
     int Error() const;
 
-    // Lets the event loop handle what comes (waiting for it) unless there is room for `bytes` already, or
-    // everything published is sent, or the send failed. Returns after one pass: the owner looks at its own
-    // state in between.
-    void WaitForRoom(size_t bytes);
-    // As WaitForRoom, until everything published is sent.
-    void WaitForAllSent() { WaitForRoom(m_ring.size()); }
+    // Asks for one notify once there is room for `bytes`, or everything published is sent, or the send failed;
+    // false, asking nothing, when that is so already.
+    bool NotifyWhenRoom(size_t bytes);
+    // As NotifyWhenRoom, once everything published is sent.
+    bool NotifyWhenAllSent() { return NotifyWhenRoom(m_ring.size()); }
 
 private:
     void run();
@@ -55,7 +55,10 @@ private:
     std::string m_lead;
     // Closed after the worker has ended (members go after the destructor's body).
     FileHandle m_socket;
-    QAbstractEventDispatcher* m_dispatcher = nullptr;
+    // Written to at the stop, to end a wait for the network.
+    FileHandle m_wakeRead;
+    FileHandle m_wakeWrite;
+    std::function<void()> m_notify;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -65,8 +68,9 @@ private:
     std::chrono::steady_clock::time_point m_lastProgress = std::chrono::steady_clock::now();
     int m_error = 0;
     bool m_stop = false;
+    bool m_leadSent = false;
     bool m_workerIdle = false;
-    // Room the owner waits for, 0 while it does not wait.
+    // Room the owner asked to be told of, 0 while it asked nothing.
     size_t m_ownerWants = 0;
     std::thread m_thread;
 };

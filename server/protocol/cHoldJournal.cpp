@@ -6,7 +6,7 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/RegistryStore.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/FileHandle.h"
+#include "server/general/FileHandle.h"
 #include "server/protocol/modCrypt.h"
 #include "server/station/DAO_DatabaseFunctions.h"
 

@@ -5,7 +5,7 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/EventPump.h"
-#include "server/protocol/FileHandle.h"
+#include "server/general/FileHandle.h"
 #include "server/protocol/SocketSendWorker.h"
 #include "server/protocol/frmSocket.h"
 
@@ -25,23 +25,23 @@
 cNetDataChannel::cNetDataChannel() {
     m_listen = std::make_unique<frmSocket>();
     m_socket = std::make_unique<frmSocket>();
-    // Socket events come from the event loop, which no error may reach: an error ends the transfer as failed.
-    const auto guarded = [this](const char* where, auto&& f) {
-        if (!guardedCall(std::string("cNetDataChannel::") + where, f)) {
-            guardedCall("cNetDataChannel::CloseTransfer", [this] { CloseTransfer(true); });
-        }
-    };
     connect(m_listen.get(), &frmSocket::ConnectionRequest, this,
-            [this, guarded] { guarded("ConnectionRequest", [this] { onConnectionRequest(); }); });
+            [this] { guarded("ConnectionRequest", [this] { onConnectionRequest(); }); });
     connect(m_socket.get(), &frmSocket::DataArrival, this,
-            [this, guarded] { guarded("DataArrival", [this] { onDataArrival(); }); });
-    connect(m_socket.get(), &frmSocket::Close, this, [this, guarded] { guarded("Close", [this] { onClose(); }); });
-    connect(m_socket.get(), &frmSocket::Error, this, [this, guarded](const QString& description) {
-        guarded("Error", [&] { onError(description); });
-    });
+            [this] { guarded("DataArrival", [this] { onDataArrival(); }); });
+    connect(m_socket.get(), &frmSocket::Close, this, [this] { guarded("Close", [this] { onClose(); }); });
+    connect(m_socket.get(), &frmSocket::Error, this,
+            [this](const QString& description) { guarded("Error", [&] { onError(description); }); });
     connect(m_socket.get(), &frmSocket::ConnectDone, this, [this] { m_connected = true; });
     m_socket->tmr.setSingleShot(true);
-    connect(&m_socket->tmr, &QTimer::timeout, this, [this, guarded] { guarded("Idle", [this] { onIdle(); }); });
+    connect(&m_socket->tmr, &QTimer::timeout, this, [this] { guarded("Idle", [this] { onIdle(); }); });
+}
+
+void cNetDataChannel::guarded(const char* where, const std::function<void()>& handle) {
+    // Socket events come from the event loop, which no error may reach: an error ends the transfer as failed.
+    if (!guardedCall(std::string("cNetDataChannel::") + where, handle)) {
+        guardedCall("cNetDataChannel::CloseTransfer", [this] { CloseTransfer(true); });
+    }
 }
 
 cNetDataChannel::~cNetDataChannel() {
@@ -59,11 +59,31 @@ void cNetDataChannel::stop() {
     m_listen->close();
 }
 
+bool cNetDataChannel::transferring() const {
+    return m_socket->State() != frmSocket::sckClosed;
+}
+
+std::chrono::steady_clock::time_point cNetDataChannel::lastMoved() const {
+    if (m_send && m_send->worker) {
+        return std::max(m_lastMoved, m_send->worker->LastProgress());
+    }
+    return m_lastMoved;
+}
+
 void cNetDataChannel::stopListening() {
     m_listen->close();
 }
 
 void cNetDataChannel::abandonTransfer() {
+    if (m_send) {
+        // The sending thread lets go of the connection first; then the peer is told the download was cut.
+        if (m_send->worker) {
+            m_lastMoved = lastMoved();
+        }
+        m_send.reset();
+        m_socket->reset();
+    }
+    m_socket->tmr.stop();
     m_socket->close();
     closeReceiveFile();
     if (m_currentRefType == drtFile && !m_receivePath.empty()) {
@@ -111,7 +131,7 @@ std::string cNetDataChannel::ConnectStatus() const {
 
 void cNetDataChannel::onConnectionRequest() {
     while (QTcpSocket* request = m_listen->nextPending()) {
-        const bool busy = m_socket->State() != frmSocket::sckClosed || m_sending;
+        const bool busy = m_socket->State() != frmSocket::sckClosed || m_send;
         bool allowed = true;
         if (!m_allowedPeer.empty()) {
             bool isV4 = false;
@@ -126,6 +146,7 @@ void cNetDataChannel::onConnectionRequest() {
             continue;
         }
         if (m_socket->accept(request)) {
+            m_lastMoved = std::chrono::steady_clock::now();
             m_socket->tmr.start(m_idleLimitMs);
             ResetTransfer();
             events().Connected();
@@ -134,8 +155,36 @@ void cNetDataChannel::onConnectionRequest() {
 }
 
 void cNetDataChannel::onDataArrival() {
+    takeBytes(m_socket->readAll());
+}
+
+void cNetDataChannel::catchUp() {
+    // A download's connection carries nothing more after its header.
+    if (m_send || m_socket->State() != frmSocket::sckConnected) {
+        return;
+    }
+    std::string data;
+    const int end = m_socket->readWaiting(data);
+    if (!data.empty()) {
+        takeBytes(std::move(data));
+    }
+    if (end == 0 || m_send || m_socket->State() == frmSocket::sckClosed) {
+        return;
+    }
+    if (end < 0) {
+        CloseTransfer(false);
+    } else {
+        CloseTransfer(true);
+        events().ConnectionFail(std::strerror(end));
+    }
+}
+
+void cNetDataChannel::takeBytes(std::string data) {
+    if (data.empty()) {
+        return;
+    }
     m_socket->tmr.start(m_idleLimitMs);
-    std::string data = m_socket->readAll();
+    m_lastMoved = std::chrono::steady_clock::now();
     if (!m_receiving) {
         const auto zero = data.find('\0');
         if (zero == std::string::npos) {
@@ -221,88 +270,27 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
     }
     int32_t type = drtRefused;
     events().GetRefType(strRef, type);
-    std::string data;
-    events().GetRefData(strRef, true, data);
-    const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
     if (type == drtFile) {
-        const FileHandle file(FileUtility.FileExists(data) ? ::open(data.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        FileHandle file = events().OpenSendFile(strRef);
+        if (file.get() < 0) {
+            std::string data;
+            events().GetRefData(strRef, true, data);
+            if (FileUtility.FileExists(data)) {
+                file = FileHandle(::open(data.c_str(), O_RDONLY | O_CLOEXEC));
+            }
+        }
         struct stat status {};
         if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
             CloseTransfer(false);
             return false;
         }
-        const int64_t length = status.st_size;
-        m_sending = true;
-        std::optional<SocketSendWorker> sender;
-        // The idle check looks at the sending thread while it exists, never after.
-        const struct SendingScope {
-            bool& sending;
-            const SocketSendWorker*& current;
-            ~SendingScope() {
-                sending = false;
-                current = nullptr;
-            }
-        } sendingScope{m_sending, m_sender};
-        // The network is fed from a thread of its own; here the file is read a group of blocks at a time, and
-        // each block is handed to the owner and reported, with its cancel check, before it is published.
-        const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerRead;
-        SocketSendWorker& worker =
-            sender.emplace(m_socket->Descriptor(), header, static_cast<size_t>(kSendBlock) * kSendRingBlocks);
-        m_sender = &worker;
-        int64_t taken = 0;
-        bool cancel = false;
-        bool ended = false;
-        while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 && taken < length && !cancel &&
-               !ended) {
-            const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), length - taken));
-            size_t room = 0;
-            char* at = worker.Room(room);
-            if (room < wanted) {
-                worker.WaitForRoom(wanted);
-                continue;
-            }
-            const size_t filled = readUpTo(file.get(), at, wanted);
-            ended = filled < wanted;
-            size_t handed = 0;
-            while (handed < filled && !cancel) {
-                char* block = at + handed;
-                const size_t n = std::min(filled - handed, static_cast<size_t>(kSendBlock));
-                events().ProcessSendData(block, static_cast<int32_t>(n));
-                handed += n;
-                taken += static_cast<int64_t>(n);
-                const auto position = static_cast<int32_t>(std::min<int64_t>(taken + 1, INT32_MAX));
-                events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(length)),
-                                      static_cast<int32_t>(length), cancel);
-            }
-            // A cancel stops at its block: no byte after it goes out.
-            worker.Publish(handed);
-        }
-        while (m_socket->State() == frmSocket::sckConnected && worker.Error() == 0 &&
-               worker.Sent() < worker.Published()) {
-            worker.WaitForAllSent();
-        }
-        const int64_t sent = worker.Sent();
-        const int error = worker.Error();
-        // The worker's hold on the connection ends before the transfer is closed.
-        m_sender = nullptr;
-        sender.reset();
-        if (sent == length && !cancel && error == 0) {
-            events().DataSent(strRef);
-        }
-        // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
-        // A peer that went away before taking every byte closed the transfer, as a close the event loop saw
-        // first does: the sending thread may meet it first, as a broken pipe or a reset.
-        if (m_socket->State() != frmSocket::sckClosed) {
-            if (error != 0 && error != EPIPE && error != ECONNRESET) {
-                CloseTransfer(true);
-                events().ConnectionFail(std::strerror(error));
-            } else {
-                CloseTransfer(false);
-            }
-        }
-        return sent == length && !cancel && error == 0;
+        startSend(strRef, std::move(file), status.st_size);
+        return true;
     }
+    const std::string header = "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0');
     if (type == drtText) {
+        std::string data;
+        events().GetRefData(strRef, true, data);
         if (!m_socket->send(header + AnsiText::fromUtf8(data))) {
             CloseTransfer(false);
             return false;
@@ -314,6 +302,106 @@ bool cNetDataChannel::PutData(const std::string& strRef) {
     }
     CloseTransfer(false);
     return true;
+}
+
+void cNetDataChannel::startSend(const std::string& strRef, FileHandle file, int64_t length) {
+    m_send = std::make_unique<Send>();
+    m_send->ref = strRef;
+    m_send->file = std::move(file);
+    m_send->length = length;
+    const uint64_t count = ++m_sendCount;
+    // The sending thread feeds the network; it tells this thread when there is room again (or the end), and
+    // the ring is filled then: the event loop never waits for the network, and nothing runs inside a send.
+    m_send->worker = std::make_unique<SocketSendWorker>(
+        m_socket->Descriptor(), "PUT" + AnsiText::fromUtf8(strRef) + std::string(1, '\0'),
+        static_cast<size_t>(kSendBlock) * kSendRingBlocks, [this, count] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, count] {
+                    if (m_send && count == m_sendCount) {
+                        guarded("SendRoom", [this] { continueSend(); });
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    continueSend();
+}
+
+void cNetDataChannel::continueSend() {
+    // The file is read a group of blocks at a time; each block is handed to the owner and reported, with its
+    // cancel check, before it is published.
+    const auto group = static_cast<size_t>(kSendBlock) * kBlocksPerRead;
+    const uint64_t count = m_sendCount;
+    while (m_send && count == m_sendCount) {
+        Send& send = *m_send;
+        SocketSendWorker& worker = *send.worker;
+        if (worker.Error() != 0 || m_socket->State() != frmSocket::sckConnected) {
+            endSend();
+            return;
+        }
+        if (send.cancelled || send.shortRead || send.taken >= send.length) {
+            // Everything handed over: the end comes once the network has taken it.
+            if (!worker.NotifyWhenAllSent()) {
+                endSend();
+            }
+            return;
+        }
+        const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), send.length - send.taken));
+        size_t room = 0;
+        char* at = worker.Room(room);
+        if (room < wanted) {
+            if (worker.NotifyWhenRoom(wanted)) {
+                return;
+            }
+            continue;
+        }
+        const size_t filled = readUpTo(send.file.get(), at, wanted);
+        send.shortRead = filled < wanted;
+        size_t handed = 0;
+        bool cancel = false;
+        while (handed < filled && !cancel) {
+            char* block = at + handed;
+            const size_t n = std::min(filled - handed, static_cast<size_t>(kSendBlock));
+            events().ProcessSendData(block, static_cast<int32_t>(n));
+            handed += n;
+            send.taken += static_cast<int64_t>(n);
+            const auto position = static_cast<int32_t>(std::min<int64_t>(send.taken + 1, INT32_MAX));
+            events().SendProgress(GeneralUtility.Limit(position, 0, static_cast<int32_t>(send.length)),
+                                  static_cast<int32_t>(send.length), cancel);
+            // The owner may have ended the transfer from its handler.
+            if (!m_send || count != m_sendCount) {
+                return;
+            }
+        }
+        send.cancelled = cancel;
+        // A cancel stops at its block: no byte after it goes out.
+        worker.Publish(handed);
+    }
+}
+
+void cNetDataChannel::endSend() {
+    const std::unique_ptr<Send> send = std::move(m_send);
+    const int64_t sent = send->worker->Sent();
+    const int error = send->worker->Error();
+    m_lastMoved = std::max(m_lastMoved, send->worker->LastProgress());
+    // The worker's hold on the connection ends before the transfer is closed.
+    send->worker.reset();
+    const bool whole = sent == send->length && !send->cancelled && !send->shortRead && error == 0;
+    if (whole) {
+        events().DataSent(send->ref);
+    }
+    // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
+    // A peer that went away before taking every byte closed the transfer, as a close the event loop saw
+    // first does: the sending thread may meet it first, as a broken pipe or a reset.
+    if (m_socket->State() == frmSocket::sckClosed) {
+        return;
+    }
+    if (error != 0 && error != EPIPE && error != ECONNRESET) {
+        CloseTransfer(true);
+        events().ConnectionFail(std::strerror(error));
+    } else {
+        CloseTransfer(false);
+    }
 }
 
 bool cNetDataChannel::GetData(const std::string& strRef) {
@@ -348,8 +436,8 @@ void cNetDataChannel::onIdle() {
     }
     // A download's bytes go out from its sending thread, which the event loop does not see: the transfer is
     // idle only once that thread has moved no byte for the whole limit.
-    if (m_sender) {
-        const auto quiet = std::chrono::steady_clock::now() - m_sender->LastProgress();
+    if (m_send && m_send->worker) {
+        const auto quiet = std::chrono::steady_clock::now() - m_send->worker->LastProgress();
         const auto limit = std::chrono::milliseconds(m_idleLimitMs);
         if (quiet < limit) {
             const auto rest = std::chrono::ceil<std::chrono::milliseconds>(limit - quiet);
@@ -362,6 +450,11 @@ void cNetDataChannel::onIdle() {
 }
 
 void cNetDataChannel::onClose() {
+    // A reset is no sender's close: what came before it is not the whole.
+    if (m_socket->PeerReset() && !m_send) {
+        onError(QString::fromLocal8Bit(std::strerror(ECONNRESET)));
+        return;
+    }
     CloseTransfer(false);
 }
 
@@ -372,6 +465,12 @@ void cNetDataChannel::onError(const QString& description) {
 
 void cNetDataChannel::CloseTransfer(bool bError) {
     m_socket->tmr.stop();
+    if (m_send) {
+        // A download that ends before its last byte (a stall, an error) is cut: the peer is told so.
+        m_lastMoved = lastMoved();
+        m_send.reset();
+        m_socket->reset();
+    }
     m_socket->close();
     closeReceiveFile();
     // The transfer's state is cleared before the owner hears of its end, and the owner is handed copies: a

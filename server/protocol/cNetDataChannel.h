@@ -1,9 +1,13 @@
 #pragma once
 
+#include "server/general/FileHandle.h"
+
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,9 @@ public:
     // Asked when a header has arrived, before anything else: bSend is True for a "GET" (the channel would
     // send), False for a "PUT". A transfer the owner does not allow is closed without a header.
     virtual bool AllowTransfer(const std::string& /*strRef*/, bool /*bSend*/) { return true; }
+    // The file a download of the reference sends, already open (the one the owner announced, whatever has
+    // become of its name since); none leaves it to the path GetRefData names.
+    virtual FileHandle OpenSendFile(const std::string& /*strRef*/) { return FileHandle(); }
 };
 
 // One file (or short text) per TCP connection on the data port: a "GET" or "PUT" header, a reference and a
@@ -55,12 +62,17 @@ public:
     void setEvents(cNetDataChannelEvents* events) { m_events = events; }
     // Only connections from this address are taken; "" takes any. Others are closed at once.
     void setAllowedPeer(const std::string& address) { m_allowedPeer = address; }
-    // Stops listening and abandons any transfer.
+    // Stops listening and abandons any transfer; a download cut short is reset, so the peer can tell.
     void stop();
     // Stops taking connections; a transfer under way goes on.
     void stopListening();
-    // A download is being sent: its sending routine lets the event loop run until the last block is out.
-    bool sending() const { return m_sending; }
+    // Takes what the transfer's connection holds now, its end too, as if it had arrived: so what was sent
+    // before something else the client did is seen first.
+    void catchUp();
+    // A transfer is under way (its connection accepted, not yet ended).
+    bool transferring() const;
+    // When a byte of a transfer last moved either way (the network took it, or it arrived).
+    std::chrono::steady_clock::time_point lastMoved() const;
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
     void setReceiveLimit(int64_t bytes) { m_receiveLimit = bytes; }
 
@@ -83,6 +95,12 @@ public:
 private:
     void onConnectionRequest();
     void onDataArrival();
+    // Bytes of the transfer's connection: its header, then the data received.
+    void takeBytes(std::string data);
+    // A download's file goes out from its sending thread: the ring is filled here whenever there is room.
+    void startSend(const std::string& strRef, FileHandle file, int64_t length);
+    void continueSend();
+    void endSend();
     void onClose();
     void onError(const QString& description);
     void onIdle();
@@ -91,6 +109,8 @@ private:
     void abandonTransfer();
     void closeReceiveFile();
     cNetDataChannelEvents& events();
+    // Runs a handler of an event of the loop; an error in it ends the transfer as failed.
+    void guarded(const char* where, const std::function<void()>& handle);
 
     std::unique_ptr<frmSocket> m_listen;
     std::unique_ptr<frmSocket> m_socket;
@@ -111,7 +131,19 @@ private:
     int64_t m_receivedTotal = 0;
     bool m_receiveCancelled = false;
     bool m_connected = false;
-    bool m_sending = false;
-    // The sending thread of the download under way; nullptr between downloads.
-    const SocketSendWorker* m_sender = nullptr;
+    std::chrono::steady_clock::time_point m_lastMoved{};
+
+    // The download under way: its file, its sending thread and how far the file was handed to it.
+    struct Send {
+        std::string ref;
+        FileHandle file;
+        int64_t length = 0;
+        int64_t taken = 0;
+        bool cancelled = false;
+        bool shortRead = false;
+        std::unique_ptr<SocketSendWorker> worker;
+    };
+    std::unique_ptr<Send> m_send;
+    // Counts downloads, so that a notice of an ended one's sending thread is known as such.
+    uint64_t m_sendCount = 0;
 };

@@ -14,6 +14,7 @@
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/AudioRequests.h"
+#include "server/protocol/AudioTransfers.h"
 #include "server/protocol/GeneralRequests.h"
 #include "server/protocol/LogItemHolds.h"
 #include "server/protocol/LogRequests.h"
@@ -220,18 +221,24 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
 }
 
 void cNetServerCmdChannel::dropConnectionState() {
-    ++m_generation;
+    const uint64_t ending = m_generation++;
     m_receiveBuffer.clear();
     m_taken = 0;
-    // A request of the connection that waits for its work ends here: nobody takes its reply.
-    abandonPendingRequest();
+    // A request of the connection that waits for its work ends here unless it changes something: nobody takes
+    // its reply.
+    if (m_pending && m_pending->generation == ending && m_pending->keptAfterClose && m_loggedIn) {
+        DebugLog("The request waiting for its work is carried out after the close");
+        m_leftLoggedIn[ending] = true;
+    } else {
+        abandonPendingRequest(ending);
+    }
     m_connected = false;
     m_loggedIn = false;
     m_loggedInOnce = false;
     m_failedLogins = 0;
     m_loginGrace.stop();
-    // The data port serves only the client that is connected.
-    stopDataPort();
+    // The data port serves only the client that is connected; what it already holds of an upload is taken.
+    m_transfers->endTransfer();
     m_holds->releaseAll();
 }
 
@@ -447,10 +454,6 @@ bool cNetServerCmdChannel::loginCheckHolds() const {
                                    "HUBC_LOGIN") == 0;
 }
 
-bool cNetServerCmdChannel::requestPending() const {
-    return m_pending && m_pending->generation == m_generation;
-}
-
 namespace {
 
 struct LineParts {
@@ -493,8 +496,9 @@ bool cNetServerCmdChannel::takeLine(std::string& line) {
 }
 
 void cNetServerCmdChannel::handleOneLine() {
-    // A running request (a host's handler may let the event loop run) picks the lines up when done.
-    if (m_inDataArrival) {
+    // A running request (a host's handler may let the event loop run), or one waiting for its work, picks
+    // the lines up when done.
+    if (m_inDataArrival || m_pending) {
         return;
     }
     // What a client that has closed asked for comes before any line of a later client.
@@ -502,8 +506,8 @@ void cNetServerCmdChannel::handleOneLine() {
         handleLeftLine();
         return;
     }
-    // A password check or a request waiting for its work picks the lines up when done.
-    if (loginCheckHolds() || requestPending() || !m_connected) {
+    // A password check picks the lines up when done.
+    if (loginCheckHolds() || !m_connected) {
         return;
     }
     // A client that closed before logging in asks nothing more: its close is taken before its remaining
@@ -512,6 +516,12 @@ void cNetServerCmdChannel::handleOneLine() {
         onClose();
         return;
     }
+    if (!lineWaits()) {
+        return;
+    }
+    // The bytes the client sent on the data port before this line are taken first: the line never overtakes
+    // them (an upload's end before the next announcement).
+    m_transfers->catchUp();
     std::string line;
     if (!takeLine(line)) {
         return;
@@ -625,7 +635,18 @@ void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function
 
 void cNetServerCmdChannel::continueAfter(uint64_t id, std::shared_ptr<AudioWorkQueue::Job> job,
                                          std::function<void(bool)> then) {
-    m_pending = PendingRequest{m_requestGeneration, id, std::move(job), std::move(then)};
+    m_pending = PendingRequest{m_requestGeneration, id, std::move(job), std::move(then),
+                               m_requestAfterClose == AfterClose::CarryOut};
+}
+
+bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching,
+                                          std::function<void()> then) {
+    const uint64_t id = ++m_pendingIds;
+    if (!m_transfers->afterUploads(audioFile, throughCaching, [this, id] { finishPendingRequest(id, true); })) {
+        return false;
+    }
+    continueAfter(id, nullptr, [then = std::move(then)](bool) { then(); });
+    return true;
 }
 
 void cNetServerCmdChannel::finishPendingRequest(uint64_t id, bool result) {
@@ -641,11 +662,24 @@ void cNetServerCmdChannel::finishPendingRequest(uint64_t id, bool result) {
     }
     const PendingRequest pending = std::move(*m_pending);
     m_pending.reset();
+    // A request whose client has closed meanwhile goes on as the changes it sent after it: its replies go
+    // nowhere and count as given.
+    const bool left = pending.generation != m_generation;
+    if (left && !m_leftLoggedIn[pending.generation]) {
+        m_leftLoggedIn.erase(pending.generation);
+        scheduleLines();
+        return;
+    }
+    m_inLeftLine = left;
     runAsRequest(pending.generation, [&] { pending.then(result); });
+    m_inLeftLine = false;
+    if (left && (m_leftLines.empty() || m_leftLines.front().generation != pending.generation)) {
+        m_leftLoggedIn.erase(pending.generation);
+    }
 }
 
-void cNetServerCmdChannel::abandonPendingRequest() {
-    if (!m_pending) {
+void cNetServerCmdChannel::abandonPendingRequest(uint64_t generation) {
+    if (!m_pending || (generation != 0 && m_pending->generation != generation)) {
         return;
     }
     DebugLog("The request waiting for its work is abandoned");
@@ -785,6 +819,7 @@ void cNetServerCmdChannel::dispatch(const std::string& strCmd, const std::string
                                     const std::string& strMsgID) {
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
+            m_requestAfterClose = request.afterClose;
             request.handler(*this, strParam, strMsgID);
             return;
         }

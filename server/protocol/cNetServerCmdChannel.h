@@ -4,14 +4,15 @@
 #include "server/audio/AudioCache.h"
 #include "server/audio/AudioWorkQueue.h"
 #include "server/audio/cAudioCompress.h"
+#include "server/general/FileHandle.h"
 #include "server/protocol/RequestContext.h"
-#include "server/protocol/cNetDataChannel.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,6 +36,7 @@ class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
 class AudioRequests;
+class AudioTransfers;
 class GeneralRequests;
 class LogRequests;
 
@@ -45,7 +47,9 @@ public:
     cNetServerCmdChannel();
     ~cNetServerCmdChannel() override;
 
-    Date LastActive() const { return m_lastActive; }
+    // The last request line of a logged-in client, or the last byte its transfer on the data port moved, if
+    // later: a transfer under way is activity.
+    Date LastActive() const;
     std::shared_ptr<cHUBServerSettings> Settings;
     std::shared_ptr<PlayoutAudio> PlayoutSys;
     std::shared_ptr<DirectoryInterface> ContactsDirectory;
@@ -72,8 +76,8 @@ public:
     void setEvents(cNetServerCmdChannelEvents* events) { m_events = events; }
 
     // A routine of the channel's is under way further up the stack (a request whose host handler lets the
-    // event loop run, a download's send on the data port, a CacheHDItem waiting for its compression): the
-    // channel must not be released until it has returned.
+    // event loop run, a CacheHDItem waiting for its compression): the channel must not be released until it
+    // has returned.
     bool busy() const;
     // Stops what runs long, releasing nothing: every compression is cancelled and the data port abandons its
     // transfer, so a routine under way returns soon and normally.
@@ -91,10 +95,9 @@ public:
     // Refusals under way at once; further connection requests are closed without a line.
     static constexpr size_t kMaxRefusals = 4;
     // How long an announced transfer waits for its connection on the data port.
-    static constexpr int kTransferWindowMs = 60000;
-    void setTransferWindow(int ms) { m_transferWindowMs = ms; }
+    void setTransferWindow(int ms);
     // How long a transfer on the data port may move no byte before it is abandoned.
-    void setTransferIdleLimit(int ms) { clsDataChannel->setIdleLimit(ms); }
+    void setTransferIdleLimit(int ms);
     // How long a connection may stay without a successful login before it is dropped, so that a client that
     // never logs in cannot keep the one slot.
     static constexpr int kLoginGraceMs = 60000;
@@ -133,12 +136,14 @@ private:
     void runAsRequest(uint64_t generation, const std::function<void()>& work);
     // A password check under way holds the lines of its own client (their order) and any further login.
     bool loginCheckHolds() const;
-    // A request waiting for work off the event loop's thread holds the lines of its own client.
-    bool requestPending() const;
     // Goes on with the running request once its work (numbered id) has ended; `then` runs as that request.
     void continueAfter(uint64_t id, std::shared_ptr<AudioWorkQueue::Job> job, std::function<void(bool)> then);
     void finishPendingRequest(uint64_t id, bool result);
-    void abandonPendingRequest();
+    // The request waiting for its work goes: the one of the connection of that generation (of any with 0).
+    void abandonPendingRequest(uint64_t generation = 0);
+    // The running request goes on once the uploads it must follow have ended (AudioTransfers::afterUploads);
+    // false when none is under way.
+    bool waitForUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then);
     void startPasswordCheck(const std::string& username, const std::string& password,
                             std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
     void finishPasswordCheck();
@@ -250,13 +255,18 @@ private:
     std::map<uint64_t, bool> m_leftLoggedIn;
     // A login of a closed client was decided: only whether its later changes are carried out.
     void closedClientLoggedIn(uint64_t generation, bool admitted);
-    // The one request that waits for work off the event loop's thread.
+    // The one request that waits for work off the event loop's thread (or for an upload's): every line waits
+    // behind it, a later client's too. One that changes something goes on when its client closes, as the
+    // changes the client sent after it are carried out.
     struct PendingRequest {
         uint64_t generation = 0;
         uint64_t id = 0;
         std::shared_ptr<AudioWorkQueue::Job> job;
         std::function<void(bool)> then;
+        bool keptAfterClose = false;
     };
+    // What becomes of the request running now when its client closes.
+    AfterClose m_requestAfterClose = AfterClose::Drop;
     std::optional<PendingRequest> m_pending;
     uint64_t m_pendingIds = 0;
     // Runs while a connection has not logged in.
@@ -267,20 +277,6 @@ private:
     std::unique_ptr<LogItemHolds> m_holds;
 
     // The audio cache and transfers (cNetServerCmdChannelAudio.cpp).
-    class DataChannelEvents : public cNetDataChannelEvents {
-    public:
-        explicit DataChannelEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
-        void ConnectionClose() override;
-        void ConnectionFail(const std::string& strReason) override;
-        void DataSent(const std::string& strRef) override;
-        void DataReceived(const std::string& strRef, const std::string& strData, bool& bDeleteFile) override;
-        void GetRefData(const std::string& strRef, bool bIsUpload, std::string& strData) override;
-        void GetRefType(const std::string& strRef, int32_t& eRefType) override;
-        bool AllowTransfer(const std::string& strRef, bool bSend) override;
-
-    private:
-        cNetServerCmdChannel& m_owner;
-    };
     // The channel's handlers of its compressor's progress, on the event loop's thread: the compressor runs on
     // the work queue's thread, which hands its events over.
     class CompressorEvents : public cAudioCompressEvents {
@@ -296,24 +292,21 @@ private:
     void terminateAudio();
     QTimer& tmrKeepAlive();
     void onKeepAlive();
-    // Makes the data port listen for the one transfer just announced; false when it cannot listen.
-    bool announceTransfer(const std::string& reference, bool upload);
-    void endTransferWindow();
-    void stopDataPort();
-    // Makes an item's cache current for the request that runs; `then` goes on with it.
-    void cacheForRequest(const std::string& HDRef, std::function<void(bool)> then);
+    // Makes an item's cache current for the request that runs and opens the part it serves; `then` goes on
+    // with that file (none when the cache could not be made).
+    void prepareDownload(const std::string& HDRef, int32_t part, std::function<void(FileHandle)> then);
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
 
-    DataChannelEvents m_dataEvents{*this};
     CompressorEvents m_compressorEvents{*this};
-    std::unique_ptr<cNetDataChannel> clsDataChannel;
     // Used on the work queue's thread only, one job at a time.
     std::unique_ptr<cAudioCompress> clsCompressor;
     std::unique_ptr<cCopyAudioFileNCT> clsAudioCopy;
     // Made over the work queue, whose handed-back events reach it: released after the queue.
     std::unique_ptr<AudioCache> m_cache;
+    // The data port and its transfers; released after the queue, whose jobs' ends it hears.
+    std::unique_ptr<AudioTransfers> m_transfers;
     // Released first: its thread may be working with the compressor, the copy engine and the cache.
     std::unique_ptr<AudioWorkQueue> m_work;
     // The stop flags of the compressions with the channel's own compressor, queued or running: a cancel
@@ -322,26 +315,14 @@ private:
     std::shared_ptr<std::atomic<bool>> ownCompressionStop();
     void cancelOwnCompressions();
 
-    int32_t lTransferAudioPart = -1;
-    Date dtUploadModified = 0;
     bool bCancelCompress = false;
     bool bKeepAliveCompress = true;
     int32_t lKeepAlivePercent = 0;
     int32_t lLastCompressPercent = -1;
     int32_t lLastDecompressPercent = -1;
     std::string m_keepAliveTag;
-
-    // The one transfer the data port serves next: that reference, that direction, once.
-    struct Announcement {
-        std::string reference;
-        bool upload = false;
-        bool open = false;
-    };
-    Announcement m_announced;
-    bool m_uploadUnderway = false;
-    // The reference of the download under way on the data port; empty otherwise.
-    std::string m_download;
-    bool m_uploadDelivered = false;
-    QTimer m_transferWindow;
-    int m_transferWindowMs = kTransferWindowMs;
+    // The last byte a transfer moved, as a date: taken once per change, so that the idle rule sees a date
+    // that changes only when bytes move.
+    mutable std::chrono::steady_clock::time_point m_seenMoved{};
+    mutable Date m_movedAt = 0;
 };

@@ -1,5 +1,5 @@
-// The channel's operations on its audio cache (AudioCache), and its handlers of its data channel's and
-// compressor's events.
+// The channel's operations on its audio cache (AudioCache), its handlers of its compressor's events, and the
+// making of its transfers' owner (AudioTransfers).
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
@@ -11,31 +11,21 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
-#include "server/audio/AudioUploadCheck.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
+#include "server/protocol/AudioTransfers.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <atomic>
-#include <filesystem>
 
 namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
-using StopFlag = std::shared_ptr<std::atomic<bool>>;
-
-bool removeFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::remove(path, ec) && !ec;
-}
-
 } // namespace
 
 void cNetServerCmdChannel::initialiseAudio() {
-    clsDataChannel = std::make_unique<cNetDataChannel>();
-    clsDataChannel->setEvents(&m_dataEvents);
     clsCompressor = std::make_unique<cAudioCompress>();
     clsCompressor->setEvents(&m_compressorEvents);
     clsCompressor->WMAPrxFile = App().Path + "/hub.prx";
@@ -46,22 +36,42 @@ void cNetServerCmdChannel::initialiseAudio() {
         return Settings ? AudioCache::Place{Settings->CacheFolder, Settings->SongFormat()}
                         : AudioCache::Place{};
     });
+    m_transfers = std::make_unique<AudioTransfers>(
+        m_context, AudioTransfers::Tools{*m_work, *m_cache, *clsCompressor, *clsAudioCopy,
+                                         [this] { return ownCompressionStop(); }});
     connect(&tmrKeepAlive(), &QTimer::timeout, this,
             [this] { guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] { onKeepAlive(); }); });
-    m_transferWindow.setSingleShot(true);
-    connect(&m_transferWindow, &QTimer::timeout, this,
-            [this] { guardedCall("cNetServerCmdChannel::TransferWindow", [this] { endTransferWindow(); }); });
 }
 
 void cNetServerCmdChannel::terminateAudio() {
-    m_transferWindow.stop();
     tmrKeepAlive().stop();
+    // What the data port holds of an upload sent whole is taken, so it is stored with the rest.
+    m_transfers->endTransfer();
     // The work under way stops at its next step; its thread has ended before what it uses goes.
     m_work.reset();
+    m_transfers.reset();
     m_cache.reset();
-    clsDataChannel.reset();
     clsCompressor.reset();
     clsAudioCopy.reset();
+}
+
+void cNetServerCmdChannel::setTransferWindow(int ms) {
+    m_transfers->setTransferWindow(ms);
+}
+
+void cNetServerCmdChannel::setTransferIdleLimit(int ms) {
+    m_transfers->setIdleLimit(ms);
+}
+
+Date cNetServerCmdChannel::LastActive() const {
+    // Bytes move on the data port only for the logged-in client's transfers.
+    const auto moved = m_transfers ? m_transfers->lastMoved() : std::chrono::steady_clock::time_point{};
+    if (moved != m_seenMoved) {
+        m_seenMoved = moved;
+        const double ago = std::chrono::duration<double>(std::chrono::steady_clock::now() - moved).count();
+        m_movedAt = DateTimeUtility.Now() - std::max(0.0, ago) / 86400.0;
+    }
+    return moved == std::chrono::steady_clock::time_point{} ? m_lastActive : std::max(m_lastActive, m_movedAt);
 }
 
 QTimer& cNetServerCmdChannel::tmrKeepAlive() {
@@ -73,233 +83,6 @@ void cNetServerCmdChannel::onKeepAlive() {
                                                     "=", false, " ");
     inner = GeneralUtility.AddParameter(inner, "prg", std::to_string(lKeepAlivePercent), "=", false, " ");
     SendData("HUBS_KEEPALIVE", inner, m_keepAliveTag, 0);
-}
-
-// ---- Data port ----
-
-bool cNetServerCmdChannel::announceTransfer(const std::string& reference, bool upload) {
-    m_announced = {};
-    m_transferWindow.stop();
-    m_uploadUnderway = false;
-    // Only the client on the command connection may use the port, and only for what was just announced.
-    clsDataChannel->setAllowedPeer(RemoteIP());
-    const int64_t limit =
-        static_cast<int64_t>(Settings && Settings->MaxUploadMB > 0 ? Settings->MaxUploadMB : 2048);
-    clsDataChannel->setReceiveLimit(limit * 1024 * 1024);
-    if (RemoteIP().empty() || !clsDataChannel->listen(Settings->DataPort)) {
-        return false;
-    }
-    m_announced = {reference, upload, true};
-    m_transferWindow.start(m_transferWindowMs);
-    return true;
-}
-
-void cNetServerCmdChannel::endTransferWindow() {
-    if (!m_announced.open) {
-        return;
-    }
-    DebugLog("The announced transfer of " + m_announced.reference + " did not come in time");
-    m_announced.open = false;
-    // A connection that has not even sent its header by now is abandoned with the port.
-    clsDataChannel->stop();
-}
-
-void cNetServerCmdChannel::stopDataPort() {
-    m_transferWindow.stop();
-    m_announced = {};
-    m_uploadUnderway = false;
-    m_download.clear();
-    if (clsDataChannel) {
-        clsDataChannel->stop();
-    }
-}
-
-bool cNetServerCmdChannel::DataChannelEvents::AllowTransfer(const std::string& strRef, bool bSend) {
-    auto& o = m_owner;
-    const bool allowed =
-        o.m_announced.open && o.m_announced.reference == strRef && o.m_announced.upload != bSend;
-    if (!allowed) {
-        DebugLog(std::string("Refused a data-port ") + (bSend ? "download" : "upload") + " of " + strRef +
-                 " that was not announced");
-        return false;
-    }
-    o.m_announced.open = false;
-    o.m_transferWindow.stop();
-    o.m_uploadUnderway = !bSend;
-    o.m_uploadDelivered = false;
-    o.m_download = bSend ? strRef : std::string();
-    return true;
-}
-
-void cNetServerCmdChannel::DataChannelEvents::ConnectionClose() {
-    auto& o = m_owner;
-    o.m_download.clear();
-    if (o.m_uploadUnderway && !o.m_uploadDelivered) {
-        o.events().ClipdeckOperation(caUpload, false,
-                                     "Failed to save uploaded audio. The upload did not complete.");
-    }
-    o.m_uploadUnderway = false;
-    // Once per announcement: the port takes nothing more until the next one.
-    if (!o.m_announced.open && o.clsDataChannel) {
-        o.clsDataChannel->stopListening();
-    }
-}
-
-void cNetServerCmdChannel::DataChannelEvents::ConnectionFail(const std::string& strReason) {
-    auto& o = m_owner;
-    if (o.m_uploadUnderway) {
-        o.events().ClipdeckOperation(
-            caUpload, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
-    }
-    // A download that breaks off is the operator's to know as an upload's is.
-    if (!o.m_download.empty()) {
-        DebugLog("The download of " + o.m_download + " did not complete: " + strReason, dbmNormal);
-        o.events().ClipdeckOperation(caDownload, false,
-                                     "Attempt to download cart " + o.m_download + " failed.  " + strReason);
-    }
-    o.m_uploadUnderway = false;
-    o.m_download.clear();
-    if (!o.m_announced.open && o.clsDataChannel) {
-        o.clsDataChannel->stopListening();
-    }
-}
-
-void cNetServerCmdChannel::DataChannelEvents::GetRefType(const std::string&, int32_t& eRefType) {
-    eRefType = drtFile;
-}
-
-void cNetServerCmdChannel::DataChannelEvents::GetRefData(const std::string& strRef, bool bIsUpload,
-                                                         std::string& strData) {
-    auto& o = m_owner;
-    RoutineTrace trace(std::string(kClass) + "clsDataChannel_GetRefData");
-    if (!o.Settings || !o.PlayoutSys) {
-        trace.exit("clsSettings or clsPlayoutSys is nothing");
-        return;
-    }
-    if (!o.PlayoutSys->IsValidHDRef(strRef)) {
-        trace.exit("strRef is invalid");
-        return;
-    }
-    if (!bIsUpload) {
-        // An upload lands in a file of its own, never over a cache file that may be on its way out.
-        strData = o.m_cache->uploadFile();
-        DebugLog("strData = " + strData);
-        return;
-    }
-    const std::string audioFile = o.PlayoutSys->AudioFilePath(strRef, 0);
-    if (audioFile.empty()) {
-        trace.exit("No audio file");
-        return;
-    }
-    strData = o.m_cache->file(audioFile, AudioCache::partNumbered(o.lTransferAudioPart));
-    DebugLog("strData = " + strData);
-}
-
-void cNetServerCmdChannel::DataChannelEvents::DataReceived(const std::string& strRef,
-                                                           const std::string& strData, bool& bDeleteFile) {
-    auto& o = m_owner;
-    RoutineTrace trace(std::string(kClass) + "clsDataChannel_DataReceived");
-    o.m_uploadDelivered = true;
-    // The received file is only ever a source: it goes once converted, and after a failure too.
-    bDeleteFile = true;
-    if (!o.PlayoutSys || !o.Settings) {
-        trace.exit("clsSettings or clsPlayoutSys is nothing");
-        return;
-    }
-    // Values, not references: the data channel takes the next transfer while this one is converted.
-    const std::string ref = strRef;
-    const std::string received = strData;
-    if (!o.PlayoutSys->IsValidHDRef(ref)) {
-        o.events().ClipdeckOperation(caUpload, false,
-                                     "Failed to save uploaded audio.  HD Ref " + ref + " is invalid");
-        return;
-    }
-    const std::string audioFile = o.PlayoutSys->AudioFilePath(ref, 0);
-    auto uploadFormat = gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
-    std::shared_ptr<AudioFormat> format = uploadFormat ? uploadFormat->Clone() : nullptr;
-    tyFileTimes times;
-    times.Write = DateTimeUtility.DateToFileTime(o.dtUploadModified);
-    const std::string cacheFile = audioFile.empty() ? std::string() : o.m_cache->file(audioFile);
-    // The whole item and both parts, stamped with the new audio's time: an item is current only with all
-    // three, so the next download sends them without compressing. A failure leaves the upload saved.
-    std::optional<AudioCache::Making> cache;
-    if (o.Settings->AllowServerToCacheCarts && !audioFile.empty()) {
-        if (const auto item = o.PlayoutSys->GetHDItem(ref, 1)) {
-            cache = o.m_cache->making(*item);
-        }
-    }
-    const StopFlag stop = cache ? o.ownCompressionStop() : nullptr;
-    struct Outcome {
-        std::string failure;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    cAudioCompress& compressor = *o.clsCompressor;
-    cCopyAudioFileNCT& copier = *o.clsAudioCopy;
-    // The check, the conversion and the caching run off the event loop's thread; the file is the job's now.
-    // An upload received whole is stored whatever comes meanwhile (a close, a cancel, a shut-down).
-    bDeleteFile = false;
-    o.m_work->submit(
-        [=, &compressor, &copier](AudioWorkQueue::Job& job) {
-            bool saved = false;
-            // A cut-off upload arrives as a finished one would; only a whole file may replace the item's
-            // audio.
-            if (std::string reason; !IsCompleteAudioFile(received, reason)) {
-                outcome->failure = "The uploaded file is not whole: " + reason;
-            } else {
-                float start = -1;
-                float end = -1;
-                std::shared_ptr<AudioFormat> target = format;
-                // The copy engine writes beside the item's file and renames over it only when complete, so a
-                // failed conversion keeps the old audio.
-                const int32_t code =
-                    audioFile.empty() || !target
-                        ? -1
-                        : copier.CopyAudioFile(received, audioFile, target, start, end, false);
-                if (code != 0) {
-                    outcome->failure =
-                        "Conversion failed: " + std::to_string(code) + " " + copier.GetLastErrorDescription();
-                } else {
-                    saved = true;
-                    bool set = false;
-                    FileUtility.SetFileTimes(audioFile, times, set);
-                    // The old conversions are of the old audio.
-                    AudioCache::removeFiles(cacheFile);
-                    // A shut-down leaves the caching out; the audio is stored all the same.
-                    if (cache && !job.cancelled()) {
-                        AudioCache::make(*cache, compressor, job, stop);
-                    }
-                }
-            }
-            removeFile(received);
-            return saved;
-        },
-        [&o, ref, outcome](bool saved) {
-            guardedCall("cNetServerCmdChannel::UploadSaved", [&] {
-                if (saved) {
-                    o.events().ClipdeckOperation(caUpload, true, "Uploaded new audio for HD Ref " + ref);
-                    return;
-                }
-                DebugLog(outcome->failure, dbmNormal);
-                o.events().ClipdeckOperation(caUpload, false,
-                                             "Failed to save uploaded audio for HD Ref " + ref +
-                                                 ". Unable to de-compress the audio.");
-            });
-        },
-        true);
-}
-
-void cNetServerCmdChannel::DataChannelEvents::DataSent(const std::string& strRef) {
-    auto& o = m_owner;
-    if (!o.Settings || !o.PlayoutSys || !o.PlayoutSys->IsValidHDRef(strRef)) {
-        return;
-    }
-    DebugLog("Client received cart " + strRef + " successfully");
-    if (!o.Settings->AllowServerToCacheCarts) {
-        DebugLog("We're not allowed to cache files so delete the conversions");
-        if (const std::string audioFile = o.PlayoutSys->AudioFilePath(strRef, 0); !audioFile.empty()) {
-            o.m_cache->remove(audioFile);
-        }
-    }
 }
 
 // ---- Compressor progress ----
@@ -362,17 +145,19 @@ void cNetServerCmdChannel::cancelOwnCompressions() {
     }
 }
 
-void cNetServerCmdChannel::cacheForRequest(const std::string& HDRef, std::function<void(bool)> then) {
+void cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t part,
+                                           std::function<void(FileHandle)> then) {
     RoutineTrace trace(std::string(kClass) + "CacheHDItem");
     DebugLog("HDRef = " + HDRef);
     const auto item = cacheItem(HDRef, trace);
     if (!item) {
-        then(false);
+        then(FileHandle());
         return;
     }
+    const AudioCache::Part served = AudioCache::partNumbered(part);
     if (m_cache->isCurrent(*item)) {
         DebugLog("The cache is current");
-        then(true);
+        then(m_cache->open(*item, served));
         return;
     }
     // The request goes on once the compression has ended; its client's later lines wait until then.
@@ -384,11 +169,15 @@ void cNetServerCmdChannel::cacheForRequest(const std::string& HDRef, std::functi
         m_compressorEvents.CompressProgress(iPrg, cancel);
     };
     listener.stop = ownCompressionStop();
-    auto job = m_cache->makeLater(*item, *clsCompressor, std::move(listener), [this, id](bool ok) {
-        DebugLog(std::string("Compression ") + (ok ? "succeeded" : "failed"));
-        finishPendingRequest(id, ok);
-    });
-    continueAfter(id, std::move(job), std::move(then));
+    auto file = std::make_shared<FileHandle>();
+    auto job = m_cache->prepareLater(*item, served, *clsCompressor, std::move(listener),
+                                     [this, id, file](FileHandle opened) {
+                                         DebugLog(std::string("Compression ") +
+                                                  (opened.get() >= 0 ? "succeeded" : "failed"));
+                                         *file = std::move(opened);
+                                         finishPendingRequest(id, file->get() >= 0);
+                                     });
+    continueAfter(id, std::move(job), [file, then = std::move(then)](bool) { then(std::move(*file)); });
 }
 
 bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor) {
@@ -417,8 +206,7 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
 }
 
 bool cNetServerCmdChannel::busy() const {
-    return m_inDataArrival || (m_cache && m_cache->waiting()) ||
-           (clsDataChannel && clsDataChannel->sending());
+    return m_inDataArrival || (m_cache && m_cache->waiting());
 }
 
 void cNetServerCmdChannel::abandonLongWork() {
@@ -428,7 +216,7 @@ void cNetServerCmdChannel::abandonLongWork() {
     if (m_work) {
         m_work->cancelAll();
     }
-    stopDataPort();
+    m_transfers->endTransfer();
 }
 
 bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -120,6 +123,9 @@ bool frmSocket::accept(QTcpSocket* connection) {
     }
     close();
     m_socket = connection;
+    if (const intptr_t fd = connection->socketDescriptor(); fd >= 0) {
+        m_watch = FileHandle(::fcntl(static_cast<int>(fd), F_DUPFD_CLOEXEC, 0));
+    }
     wire();
     return true;
 }
@@ -144,8 +150,18 @@ void frmSocket::wire() {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(m_readLimit);
     m_errored = false;
+    m_peerReset = false;
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { deliver([this] { emit DataArrival(); }); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        // Qt reports a reset as a close; the connection's own state still tells them apart (a close leaves it
+        // waiting for ours, a reset has ended it).
+        if (m_watch.get() >= 0) {
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            m_peerReset = ::getsockopt(m_watch.get(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+                          info.tcpi_state == TCP_CLOSE;
+            m_watch.reset();
+        }
         if (!m_errored) {
             deliver([this] { emit Close(); });
         }
@@ -208,6 +224,30 @@ std::string frmSocket::readAll() {
     return std::string(data.constData(), static_cast<size_t>(data.size()));
 }
 
+int frmSocket::readWaiting(std::string& data) {
+    data = readAll();
+    const intptr_t fd = Descriptor();
+    if (fd < 0) {
+        return m_socket ? -1 : 0;
+    }
+    // Beside Qt: it finds nothing more to read when it looks next, which it takes in its stride.
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t n = ::recv(static_cast<int>(fd), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0) {
+            return -1;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
+    }
+}
+
 void frmSocket::close() {
     if (m_server) {
         m_server->close();
@@ -229,7 +269,26 @@ void frmSocket::close() {
             retire(socket);
         }
     }
+    m_watch.reset();
     m_errored = false;
+}
+
+void frmSocket::reset() {
+    // Without lingering, the close of the last hold on the connection sends a reset.
+    for (const intptr_t fd : {Descriptor(), static_cast<intptr_t>(m_watch.get())}) {
+        if (fd >= 0) {
+            const linger abort{1, 0};
+            ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+    }
+    if (m_socket) {
+        QTcpSocket* socket = std::exchange(m_socket, nullptr);
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+        socket->abort();
+        retire(socket);
+    }
+    close();
 }
 
 int32_t frmSocket::LocalPort() const {

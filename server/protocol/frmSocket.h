@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/general/FileHandle.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -55,10 +57,19 @@ public:
     // True when the peer of a connected socket has closed its end (or the connection failed), whether or not
     // the event loop has seen it yet.
     bool PeerClosed() const;
+    // The peer's end of a connection that is over came as a reset (an abort), not as its close; asked when
+    // Close is raised.
+    bool PeerReset() const { return m_peerReset; }
     bool send(const std::string& bytes);
     bool send(const char* data, size_t size);
     std::string readAll();
+    // What the connection holds now, read without waiting for the event loop to see it: `data` gets it, and
+    // the result tells whether the peer's end came with it (0 still open, -1 closed, else the errno of a
+    // failure or reset). The socket is closed by its owner afterwards when it ended.
+    int readWaiting(std::string& data);
     void close();
+    // Closes with a reset, so the peer cannot take a connection cut short for one that ended.
+    void reset();
 
     int32_t LocalPort() const;
     std::string RemoteHostIP() const;
@@ -80,6 +91,9 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     QTcpSocket* m_socket = nullptr; // owned through Qt parentage
     bool m_errored = false;
+    bool m_peerReset = false;
+    // A second hold of an accepted connection, so that how it ended can still be read once Qt has let it go.
+    FileHandle m_watch;
     int64_t m_readLimit = 0;
     std::string m_listenError;
 };

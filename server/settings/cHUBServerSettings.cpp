@@ -322,8 +322,12 @@ bool cHUBServerSettings::ClearCache() {
                  krNoIndent);
         return false;
     }
-    removeNamed(resolved(CacheFolder),
-                [&](const std::string& name) { return AudioCache::isCacheName(name, m_songFormat.get()); });
+    // The temporary names belong to work under way (an upload waiting to be stored, a compression being
+    // written), whose owner removes them; a killed run's go at the next start.
+    removeNamed(resolved(CacheFolder), [&](const std::string& name) {
+        return AudioCache::isCacheName(name, m_songFormat.get()) &&
+               !AudioCache::isLeftoverName(name, m_songFormat.get());
+    });
     return true;
 }
 

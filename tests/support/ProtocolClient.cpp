@@ -183,6 +183,14 @@ void ProtocolClient::closeSending() {
     }
 }
 
+void ProtocolClient::reset() {
+    if (m_fd >= 0) {
+        const linger abort{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    close();
+}
+
 void ProtocolClient::setSendBuffer(int bytes) {
     if (m_fd >= 0) {
         ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);

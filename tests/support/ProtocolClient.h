@@ -26,6 +26,8 @@ public:
     // after every byte sent. (A close with replies left unread resets the connection, and the network then
     // drops what the server had not read yet.)
     void closeSending();
+    // Ends the connection with a reset, as a client that aborts does.
+    void reset();
     bool isOpen() const { return m_fd >= 0; }
 
     // Sends raw bytes as they are.

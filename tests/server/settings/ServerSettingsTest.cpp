@@ -245,11 +245,13 @@ TEST_F(ServerSettings, MissingFormatTextsLeaveTheFormatsAsTheyWere) {
     EXPECT_EQ(s.LinkFormat(), link);
 }
 
-TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
+// The cache's finished files go; its temporary names belong to work under way (an upload waiting to be
+// stored, a compression being written) and stay for that work to take or remove.
+TEST_F(ServerSettings, ClearCacheDeletesOnlyTheFinishedNamesTheCacheMakes) {
     TempFolder cache;
     TempFolder outside;
-    const std::vector<std::string> ours = {"Song.wma", "Song_intro.wma", "Song_extro.wma", "Song.points",
-                                           "Song.wma.Ab12Cd.part", "Song_intro.wma.x9Y8z7.part"};
+    const std::vector<std::string> ours = {"Song.wma", "Song_intro.wma", "Song_extro.wma", "Song.points"};
+    const std::vector<std::string> underWay = {"Song.wma.Ab12Cd.part", "Song_intro.wma.x9Y8z7.part"};
     // Beside them: store audio, other programs' files, part files of names the cache never writes.
     const std::vector<std::string> foreign = {"Link.wav",         "Song.mp3",     "Jingle.WMA", "notes.txt",
                                               "Station.mdb",      "README",       "Temp_Upload.mp3",
@@ -258,6 +260,9 @@ TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
         touch(cache.file(n));
     }
     for (const auto& n : foreign) {
+        touch(cache.file(n));
+    }
+    for (const auto& n : underWay) {
         touch(cache.file(n));
     }
     const std::string upload = GetTempFile(cache.path(), "TMP");
@@ -276,7 +281,10 @@ TEST_F(ServerSettings, ClearCacheDeletesOnlyTheNamesTheCacheMakes) {
     for (const auto& n : ours) {
         EXPECT_FALSE(fs::exists(cache.file(n))) << n;
     }
-    EXPECT_FALSE(fs::exists(upload)) << "the upload's temporary file";
+    EXPECT_TRUE(fs::exists(upload)) << "the upload's temporary file";
+    for (const auto& n : underWay) {
+        EXPECT_TRUE(fs::exists(cache.file(n))) << n;
+    }
     for (const auto& n : foreign) {
         EXPECT_TRUE(fs::exists(cache.file(n))) << n;
     }

@@ -100,6 +100,36 @@ public:
                                 "PUT" + ref + std::string(1, '\0') + bytes, true);
     }
     std::string header(const std::string& ref) { return "PUT" + ref + std::string(1, '\0'); }
+    // HUBC_NEWAUDIO of the item, its points unchanged, stamped with the time given.
+    ProtocolClient::MaybeReply announceUpload(const std::string& ref, const std::string& modified = kModified,
+                                              ProtocolClient* by = nullptr) {
+        ProtocolClient& c = by ? *by : client;
+        const auto item = gPlayoutAudio->GetHDItem(ref, 1);
+        const std::string serialised = item ? item->Serialise() : ProtocolClient::quotedParams({{"title", "Link"}});
+        c.send("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                              {"infolevel", "1"},
+                                                              {"hdref", ref},
+                                                              {"modified", modified}}),
+               "5");
+        return c.readReply();
+    }
+    // The rows of the uploads' ends so far.
+    std::vector<std::string> uploadRows() const {
+        std::vector<std::string> rows;
+        for (const auto& e : f.events.seen) {
+            if (e.rfind("ClipdeckOperation 2 ", 0) == 0) {
+                rows.push_back(e);
+            }
+        }
+        return rows;
+    }
+    // A tone of that length, as a client records it.
+    std::string toneBytes(double seconds) {
+        const std::string path = f.station.root() + "/tone.wav";
+        audiotest::writeToneWav(path, {22050, 1, seconds, 50.0});
+        return readFileBytes(path);
+    }
+    static constexpr const char* kModified = "2024-05-06 07:08:09";
     // Waits for the channel to report the end of an upload.
     std::string waitForUpload() {
         std::string seen;
@@ -616,6 +646,207 @@ TEST_F(AudioRequests, WhatAClientDoesWhileItsUploadIsCachedChangesNothingOfIt) {
         uploader.close();
         ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs);
     }
+}
+
+// An upload whose bytes have all come waits for the work thread; a clear of the cache meanwhile, the client's
+// or the operator's, leaves it to be stored.
+TEST_F(AudioRequests, AClearRightAfterAnUploadLeavesItToBeStored) {
+    const std::string audio = makeItem("530", 5, 1, 4);
+    const struct Case {
+        const char* name;
+        double seconds;
+        bool client;
+    } cases[] = {{"the client's clear", 120, true}, {"the operator's clear", 90, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.events.seen.clear();
+        const std::string bytes = toneBytes(c.seconds);
+        ASSERT_EQ(announceUpload("530")->word, "HUBS_SENDAUDIO");
+        ASSERT_TRUE(put("530", bytes).closedByServer);
+        if (c.client) {
+            EXPECT_EQ(ask("HUBC_CLEARCACHE", "")->word, "HUBS_CACHECLEARED");
+        } else {
+            EXPECT_TRUE(f.settings->ClearCache());
+        }
+        EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 530");
+        EXPECT_NEAR(audiotest::probe(audio).duration, c.seconds, 0.1);
+        const auto names = cacheFolderNames();
+        EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                                 [](const std::string& n) { return n.find(".TMP") != std::string::npos; }))
+            << "the received file is left behind";
+    }
+}
+
+// A delete of an item whose upload is under way: whether the upload's bytes came before the delete or after it,
+// nothing writes the item's audio back, and a new item saved later at that reference has none.
+TEST_F(AudioRequests, ADeleteDuringAnUploadLeavesNothingWrittenBack) {
+    const struct Case {
+        const char* name;
+        bool sentBeforeTheDelete;
+        const char* row;
+    } cases[] = {
+        {"sent before the delete", true, "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 531"},
+        {"sent after the delete", false,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 531. The item was deleted."},
+    };
+    const std::string bytes = toneBytes(120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string audio = makeItem("531", 5, 1, 4);
+        f.events.seen.clear();
+        ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
+        if (c.sentBeforeTheDelete) {
+            ASSERT_TRUE(put("531", bytes).closedByServer);
+        }
+        const auto deleted = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "531"}}));
+        EXPECT_EQ(deleted->value("result"), "1");
+        if (!c.sentBeforeTheDelete) {
+            ASSERT_TRUE(put("531", bytes).closedByServer);
+        }
+        EXPECT_EQ(waitForUpload(), c.row);
+        EXPECT_FALSE(fs::exists(audio));
+        // A new item at the reference, saved without audio.
+        ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
+        EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "531"}}))->value("reason"),
+                  "No Audio File");
+        EXPECT_FALSE(fs::exists(audio));
+        EXPECT_EQ(uploadRows().size(), 1u);
+    }
+}
+
+// A download asked for at once after an upload of the same item, its cache current before: the reply is of the
+// new audio, and the bytes served are the very file whose length it announced.
+TEST_F(AudioRequests, APreparationRightAfterAnUploadServesTheNewAudioItAnnounced) {
+    const std::string audio = makeItem("532", 30, 5, 25);
+    ASSERT_EQ(getAudio("532", "-1")->word, "HUBS_AUDIOREADY");
+    ASSERT_TRUE(get("532").closedByServer);
+    ASSERT_EQ(announceUpload("532")->word, "HUBS_SENDAUDIO");
+    ASSERT_TRUE(put("532", toneBytes(60)).closedByServer);
+    const auto reply = getAudio("532", "-1");
+    ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(reply->value("modified"), kModified);
+    const auto served = get("532");
+    ASSERT_TRUE(served.closedByServer);
+    ASSERT_GE(served.received.size(), header("532").size());
+    const std::string body = served.received.substr(header("532").size());
+    EXPECT_EQ(reply->value("filelength"), std::to_string(body.size()));
+    const std::string got = f.station.root() + "/served.wma";
+    std::ofstream(got, std::ios::binary) << body;
+    EXPECT_NEAR(audiotest::probe(got).duration, 60.0, 0.5);
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 532");
+}
+
+// The client sends the last bytes of an upload, ends and closes its data connection and at once goes on (its
+// next announcement, or its close) before the server has read that end: the upload is stored all the same.
+TEST_F(AudioRequests, AnUploadTheClientLeftBeforeTheServerReadItsEndIsStored) {
+    enum class Next { Announce, Close };
+    const struct Case {
+        const char* name;
+        Next next;
+        double seconds;
+    } cases[] = {{"the next announcement", Next::Announce, 20}, {"a close", Next::Close, 25}};
+    const std::string audio = makeItem("533", 5, 1, 4);
+    makeItem("534", 5, 1, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.events.seen.clear();
+        const std::string bytes = header("533") + toneBytes(c.seconds);
+        ASSERT_EQ(announceUpload("533")->word, "HUBS_SENDAUDIO");
+        ProtocolClient data;
+        ASSERT_TRUE(data.connect(static_cast<uint16_t>(f.settings->DataPort)));
+        const size_t tail = 1000;
+        ASSERT_TRUE(data.sendRaw(bytes.substr(0, bytes.size() - tail)));
+        ProtocolClient::pump(100);
+        // From here on the server's loop does not run until the client has moved on.
+        ASSERT_EQ(data.sendSome(bytes.substr(bytes.size() - tail)), tail);
+        data.close();
+        if (c.next == Next::Announce) {
+            EXPECT_EQ(announceUpload("534")->word, "HUBS_SENDAUDIO");
+        } else {
+            client.close();
+        }
+        EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 533");
+        EXPECT_NEAR(audiotest::probe(audio).duration, c.seconds, 0.1);
+    }
+}
+
+// Every upload that began ends in one row saying what became of it: a reset is no client's close, whether all
+// bytes came before it or not, and an upload cut short by the client's next step did not complete.
+TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
+    enum class End { ResetAfterAll, ResetMidway, AnnounceMidway, CloseMidway };
+    const struct Case {
+        const char* name;
+        End end;
+        const char* row;
+    } cases[] = {
+        {"a reset after every byte", End::ResetAfterAll,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset by peer"},
+        {"a reset midway", End::ResetMidway,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset by peer"},
+        {"the next announcement midway", End::AnnounceMidway,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete."},
+        {"a close midway", End::CloseMidway,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete."},
+    };
+    const std::string audio = makeItem("535", 5, 1, 4);
+    makeItem("536", 5, 1, 4);
+    const std::string bytes = header("535") + toneBytes(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
+        f.events.seen.clear();
+        const std::string before = readFileBytes(audio);
+        ASSERT_EQ(announceUpload("535")->word, "HUBS_SENDAUDIO");
+        ProtocolClient data;
+        ASSERT_TRUE(data.connect(static_cast<uint16_t>(f.settings->DataPort)));
+        ASSERT_TRUE(data.sendRaw(c.end == End::ResetAfterAll ? bytes : bytes.substr(0, bytes.size() / 2)));
+        // Until the server holds what was sent.
+        ProtocolClient::pump(300);
+        if (c.end == End::ResetAfterAll || c.end == End::ResetMidway) {
+            data.reset();
+        } else if (c.end == End::AnnounceMidway) {
+            EXPECT_EQ(announceUpload("536")->word, "HUBS_SENDAUDIO");
+        } else {
+            client.close();
+        }
+        EXPECT_EQ(waitForUpload(), c.row);
+        // Nothing more follows: a while, as any row comes at once.
+        ProtocolClient::pump(500);
+        EXPECT_EQ(uploadRows(), std::vector<std::string>{c.row});
+        EXPECT_TRUE(readFileBytes(audio) == before);
+    }
+}
+
+// One client uploads a string of long links at its own pace and leaves; the next client's download of another
+// item waits at most for the work under way when it asks (one conversion or one caching): the uploads' caching
+// gives way to it.
+TEST_F(AudioRequests, OneClientsUploadsHoldTheNextClientForOnePieceOfWorkAtMost) {
+    const std::string bytes = toneBytes(60);
+    for (int i = 0; i < 6; ++i) {
+        const std::string ref = std::to_string(540 + i % 3);
+        if (i < 3) {
+            makeItem(ref, 5, 1, 4);
+        }
+        ASSERT_EQ(announceUpload(ref)->word, "HUBS_SENDAUDIO") << i;
+        ASSERT_TRUE(put(ref, bytes).closedByServer) << i;
+    }
+    client.close();
+    makeItem("545", 60, 10, 50);
+    ProtocolClient next;
+    ASSERT_TRUE(f.connectLoginSelect(next));
+    const size_t before = uploadRows().size();
+    next.send("HUBC_GETAUDIO", ProtocolClient::quotedParams({{"reference", "545"},
+                                                             {"infolevel", "1"},
+                                                             {"prepareaudio", "1"},
+                                                             {"audiopart", "-1"}}),
+              "9");
+    const auto reply = next.readReply(kPatienceMs * 4);
+    ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_LE(uploadRows().size() - before, 1u) << "uploads' work went before the waiting download";
+    ProtocolClient::pumpUntil([&] { return uploadRows().size() >= 6; }, kPatienceMs * 4);
+    EXPECT_EQ(uploadRows().size(), 6u);
 }
 
 // A client that closes a download before it has every byte is no failure, whichever of the sending thread and

@@ -2,21 +2,31 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 
 #include <unistd.h>
 
-// An open file descriptor, closed with its owner; -1 holds none.
+// An open file descriptor, closed with its owner; -1 holds none. It moves, as an open file is handed on.
 class FileHandle {
 public:
-    explicit FileHandle(int fd) : m_fd(fd) {}
-    ~FileHandle() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
+    explicit FileHandle(int fd = -1) : m_fd(fd) {}
+    ~FileHandle() { reset(); }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
     int get() const { return m_fd; }
+    void reset() {
+        if (m_fd >= 0) {
+            ::close(std::exchange(m_fd, -1));
+        }
+    }
 
 private:
     int m_fd;

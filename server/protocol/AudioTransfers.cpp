@@ -1,0 +1,393 @@
+#include "server/protocol/AudioTransfers.h"
+
+#include "platform/audio/AudioFormat.h"
+#include "platform/playout/AudioSettings.h"
+#include "platform/playout/HDItem.h"
+#include "platform/playout/PlayoutAudio.h"
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/cDateTimeUtility.h"
+#include "platform/utility/cFileUtility.h"
+#include "server/audio/AudioCache.h"
+#include "server/audio/AudioUploadCheck.h"
+#include "server/audio/cCopyAudioFileNCT.h"
+#include "server/general/krGeneral.h"
+#include "server/protocol/RequestContext.h"
+#include "server/settings/cHUBServerSettings.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+const char* const kClass = "cNetServerCmdChannel::";
+
+void removeFile(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+// What became of an upload's audio on the work thread.
+enum Outcome : int { Stored, Failed, Deleted };
+
+} // namespace
+
+struct AudioTransfers::Upload {
+    std::string reference;
+    std::string audioFile;
+    Date modified = 0;
+    // The file it arrives in, in the cache folder: a clear leaves it (docs/linux.md), its owner removes it.
+    std::string received;
+    enum class Stage { Announced, Receiving, Storing, Caching } stage = Stage::Announced;
+    // The item was deleted before the upload was stored: nothing is written for it.
+    std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
+    bool noCaching = false;
+    std::shared_ptr<std::atomic<bool>> cachingStop;
+};
+
+AudioTransfers::AudioTransfers(RequestContext& context, Tools tools)
+    : m_context(context), m_tools(std::move(tools)) {
+    m_port.setEvents(this);
+    m_window.setSingleShot(true);
+    connect(&m_window, &QTimer::timeout, this,
+            [this] { guardedCall("cNetServerCmdChannel::TransferWindow", [this] { windowEnded(); }); });
+}
+
+AudioTransfers::~AudioTransfers() {
+    m_window.stop();
+    m_port.setEvents(nullptr);
+    m_port.stop();
+}
+
+bool AudioTransfers::announceDownload(const std::string& reference, FileHandle file) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->reference = reference;
+    transfer->file = std::move(file);
+    return announce(std::move(transfer));
+}
+
+bool AudioTransfers::announceUpload(const std::string& reference, const std::string& audioFile, Date modified) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->reference = reference;
+    transfer->upload = true;
+    transfer->item = std::make_shared<Upload>();
+    transfer->item->reference = reference;
+    transfer->item->audioFile = audioFile;
+    transfer->item->modified = modified;
+    return announce(std::move(transfer));
+}
+
+bool AudioTransfers::announce(std::unique_ptr<Transfer> transfer) {
+    endTransfer();
+    // Only the client on the command connection may use the port, and only for what was just announced.
+    const std::string peer = m_context.remoteAddress();
+    m_port.setAllowedPeer(peer);
+    const auto& settings = m_context.settings();
+    const int64_t limit = settings.MaxUploadMB > 0 ? settings.MaxUploadMB : 2048;
+    m_port.setReceiveLimit(limit * 1024 * 1024);
+    if (peer.empty() || !m_port.listen(settings.DataPort)) {
+        return false;
+    }
+    m_announced = std::move(transfer);
+    m_window.start(m_windowMs);
+    return true;
+}
+
+void AudioTransfers::windowEnded() {
+    if (!m_announced) {
+        return;
+    }
+    DebugLog("The announced transfer of " + m_announced->reference + " did not come in time");
+    m_announced.reset();
+    // A connection that has not even sent its header by now is abandoned with the port.
+    m_port.stop();
+}
+
+void AudioTransfers::endTransfer() {
+    m_window.stop();
+    m_announced.reset();
+    if (m_running) {
+        // What the client sent before it moved on is taken first: an upload sent whole is stored.
+        m_port.catchUp();
+    }
+    if (const std::unique_ptr<Transfer> cut = std::move(m_running)) {
+        if (cut->upload) {
+            DebugLog("The upload of " + cut->reference + " was abandoned before its end", dbmNormal);
+            m_context.events().ClipdeckOperation(caUpload, false,
+                                                 "Failed to save uploaded audio. The upload did not complete.");
+        } else {
+            DebugLog("The download of " + cut->reference + " was abandoned before its end", dbmNormal);
+        }
+    }
+    m_port.stop();
+}
+
+void AudioTransfers::catchUp() {
+    if (m_running) {
+        m_port.catchUp();
+    }
+}
+
+bool AudioTransfers::waitsFor(const std::string& audioFile, bool throughCaching) const {
+    return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const auto& upload) {
+        return (audioFile.empty() || upload->audioFile == audioFile) &&
+               (upload->stage == Upload::Stage::Storing || (throughCaching && upload->stage == Upload::Stage::Caching));
+    });
+}
+
+bool AudioTransfers::afterUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then) {
+    if (!waitsFor(audioFile, throughCaching)) {
+        return false;
+    }
+    DebugLog("Waiting for the uploads of " + (audioFile.empty() ? std::string("any item") : audioFile));
+    m_waiters.push_back({audioFile, throughCaching, std::move(then)});
+    return true;
+}
+
+void AudioTransfers::wakeWaiters() {
+    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+        if (waitsFor(it->audioFile, it->throughCaching)) {
+            ++it;
+            continue;
+        }
+        // Later, from the event loop: the waiter goes on as a request of its own.
+        QMetaObject::invokeMethod(this, std::move(it->then), Qt::QueuedConnection);
+        it = m_waiters.erase(it);
+    }
+}
+
+void AudioTransfers::stopCaching(const std::string& audioFile) {
+    for (const auto& upload : m_uploads) {
+        if (upload->audioFile == audioFile) {
+            upload->noCaching = true;
+            if (upload->cachingStop) {
+                upload->cachingStop->store(true);
+            }
+        }
+    }
+}
+
+void AudioTransfers::itemDeleted(const std::string& audioFile) {
+    for (Transfer* transfer : {m_announced.get(), m_running.get()}) {
+        if (transfer && transfer->item && transfer->item->audioFile == audioFile) {
+            transfer->item->deleted->store(true);
+        }
+    }
+}
+
+// ---- The data port's questions and ends ----
+
+bool AudioTransfers::AllowTransfer(const std::string& strRef, bool bSend) {
+    if (!m_announced || m_announced->reference != strRef || m_announced->upload == bSend) {
+        DebugLog(std::string("Refused a data-port ") + (bSend ? "download" : "upload") + " of " + strRef +
+                 " that was not announced");
+        return false;
+    }
+    m_window.stop();
+    m_running = std::move(m_announced);
+    if (m_running->item) {
+        m_running->item->stage = Upload::Stage::Receiving;
+    }
+    return true;
+}
+
+void AudioTransfers::GetRefType(const std::string&, int32_t& eRefType) {
+    eRefType = drtFile;
+}
+
+void AudioTransfers::GetRefData(const std::string&, bool bIsUpload, std::string& strData) {
+    // A download's file was opened at its announcement (OpenSendFile); an upload lands in a file of its own,
+    // never over a cache file that may be on its way out.
+    if (!bIsUpload && m_running && m_running->item) {
+        strData = m_tools.cache.uploadFile();
+        m_running->item->received = strData;
+        DebugLog("strData = " + strData);
+    }
+}
+
+FileHandle AudioTransfers::OpenSendFile(const std::string&) {
+    return m_running ? std::move(m_running->file) : FileHandle();
+}
+
+void AudioTransfers::ReceivedProgress(int32_t, bool&) {}
+
+void AudioTransfers::DataReceived(const std::string&, const std::string& strData, bool& bDeleteFile) {
+    if (!m_running || !m_running->item) {
+        return;
+    }
+    // The received file is the upload's now: it goes once stored, and after a failure too.
+    bDeleteFile = false;
+    const std::shared_ptr<Upload> upload = m_running->item;
+    m_running.reset();
+    upload->received = strData;
+    upload->stage = Upload::Stage::Storing;
+    m_uploads.push_back(upload);
+    convert(upload);
+}
+
+void AudioTransfers::DataSent(const std::string& strRef) {
+    if (!m_context.hasObjects() || !m_context.playout().IsValidHDRef(strRef)) {
+        return;
+    }
+    DebugLog("Client received cart " + strRef + " successfully");
+    if (!m_context.settings().AllowServerToCacheCarts) {
+        DebugLog("We're not allowed to cache files so delete the conversions");
+        if (const std::string audioFile = m_context.playout().AudioFilePath(strRef, 0); !audioFile.empty()) {
+            m_tools.cache.remove(audioFile);
+        }
+    }
+}
+
+void AudioTransfers::ConnectionClose() {
+    // An upload whose connection ended without its data being taken (cut off at its limit, or no file to
+    // receive it in) did not complete.
+    if (const std::unique_ptr<Transfer> ended = std::move(m_running); ended && ended->upload) {
+        m_context.events().ClipdeckOperation(caUpload, false,
+                                             "Failed to save uploaded audio. The upload did not complete.");
+    }
+    // Once per announcement: the port takes nothing more until the next one.
+    if (!m_announced) {
+        m_port.stopListening();
+    }
+}
+
+void AudioTransfers::ConnectionFail(const std::string& strReason) {
+    if (const std::unique_ptr<Transfer> ended = std::move(m_running)) {
+        if (ended->upload) {
+            m_context.events().ClipdeckOperation(
+                caUpload, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
+        } else {
+            // A download that breaks off is the operator's to know as an upload's is.
+            DebugLog("The download of " + ended->reference + " did not complete: " + strReason, dbmNormal);
+            m_context.events().ClipdeckOperation(
+                caDownload, false, "Attempt to download cart " + ended->reference + " failed.  " + strReason);
+        }
+    }
+    if (!m_announced) {
+        m_port.stopListening();
+    }
+}
+
+// ---- An upload's work ----
+
+void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
+    RoutineTrace trace(std::string(kClass) + "clsDataChannel_DataReceived");
+    const std::string ref = upload->reference;
+    const std::string received = upload->received;
+    if (!m_context.hasObjects()) {
+        trace.exit("clsSettings or clsPlayoutSys is nothing");
+        removeFile(received);
+        finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+        return;
+    }
+    if (!m_context.playout().IsValidHDRef(ref)) {
+        removeFile(received);
+        finish(upload, false, "Failed to save uploaded audio.  HD Ref " + ref + " is invalid");
+        return;
+    }
+    const auto uploadFormat = gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
+    std::shared_ptr<AudioFormat> format = uploadFormat ? uploadFormat->Clone() : nullptr;
+    tyFileTimes times;
+    times.Write = DateTimeUtility.DateToFileTime(upload->modified);
+    const std::string audioFile = upload->audioFile;
+    const std::string cacheFile = audioFile.empty() ? std::string() : m_tools.cache.file(audioFile);
+    const auto deleted = upload->deleted;
+    struct Result {
+        Outcome outcome = Failed;
+        std::string failure;
+    };
+    auto result = std::make_shared<Result>();
+    cCopyAudioFileNCT& copier = m_tools.copier;
+    // Off the event loop's thread, on values copied now. An upload received whole is stored whatever comes
+    // meanwhile (a close, a cancel, a shut-down); only a delete of its item stops it before it begins.
+    m_tools.work.submit(
+        [=, &copier](AudioWorkQueue::Job&) {
+            if (deleted->load()) {
+                result->outcome = Deleted;
+            } else if (std::string reason; !IsCompleteAudioFile(received, reason)) {
+                // A cut-off upload arrives as a finished one would; only a whole file may replace the audio.
+                result->failure = "The uploaded file is not whole: " + reason;
+            } else if (audioFile.empty()) {
+                result->failure = "The item has no audio file to write";
+            } else if (!format) {
+                result->failure = "No upload format is set";
+            } else {
+                float start = -1;
+                float end = -1;
+                std::shared_ptr<AudioFormat> target = format;
+                // The copy engine writes beside the item's file and renames over it only when complete, so a
+                // failed conversion keeps the old audio.
+                const int32_t code = copier.CopyAudioFile(received, audioFile, target, start, end, false);
+                if (code != 0) {
+                    result->failure =
+                        "Conversion failed: " + std::to_string(code) + " " + copier.GetLastErrorDescription();
+                } else {
+                    result->outcome = Stored;
+                    bool set = false;
+                    FileUtility.SetFileTimes(audioFile, times, set);
+                    // The old conversions are of the old audio.
+                    AudioCache::removeFiles(cacheFile);
+                }
+            }
+            removeFile(received);
+            return result->outcome == Stored;
+        },
+        [this, upload, result](bool) {
+            guardedCall("cNetServerCmdChannel::UploadSaved",
+                        [&] { converted(upload, result->outcome, result->failure); });
+        },
+        true);
+}
+
+void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcome,
+                               const std::string& failure) {
+    const std::string& ref = upload->reference;
+    if (outcome == Deleted) {
+        finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". The item was deleted.");
+        return;
+    }
+    if (outcome == Failed) {
+        DebugLog(failure, dbmNormal);
+        finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+        return;
+    }
+    if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !upload->noCaching &&
+        !upload->audioFile.empty()) {
+        cache(upload);
+        return;
+    }
+    finish(upload, true, "Uploaded new audio for HD Ref " + ref);
+}
+
+void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
+    const auto item = m_context.playout().GetHDItem(upload->reference, 1);
+    if (!item) {
+        finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference);
+        return;
+    }
+    // The whole item and both parts, stamped with the new audio's time: an item is current only with all
+    // three, so the next download sends them without compressing. Nobody waits for it, so it gives way to
+    // work somebody waits for (a download's compression); a failure leaves the upload saved.
+    const AudioCache::Making making = m_tools.cache.making(*item);
+    const auto stop = m_tools.compressionStop();
+    upload->cachingStop = stop;
+    upload->stage = Upload::Stage::Caching;
+    cAudioCompress& compressor = m_tools.compressor;
+    m_tools.work.submit(
+        [making, stop, &compressor](AudioWorkQueue::Job& job) {
+            return AudioCache::make(making, compressor, job, stop);
+        },
+        [this, upload](bool) {
+            guardedCall("cNetServerCmdChannel::UploadCached", [&] {
+                finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference);
+            });
+        },
+        false, AudioWorkQueue::Priority::Background);
+    // Stored: what waited only for that goes on.
+    wakeWaiters();
+}
+
+void AudioTransfers::finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row) {
+    std::erase(m_uploads, upload);
+    m_context.events().ClipdeckOperation(caUpload, ok, row);
+    wakeWaiters();
+}

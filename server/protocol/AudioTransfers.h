@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/utility/tyDateTime.h"
+#include "server/audio/AudioWorkQueue.h"
+#include "server/general/FileHandle.h"
+#include "server/protocol/cNetDataChannel.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+class AudioCache;
+class cAudioCompress;
+class cCopyAudioFileNCT;
+class RequestContext;
+
+// The owner of every audio transfer of the data port, from its announcement to its end: a download until its
+// last byte is taken, an upload until its history row is written (received, checked, converted, cached).
+// The data port is handed the whole transfer when it is announced and asks nothing else of anyone; whatever
+// else touches the same item or connection (a download or a delete of the item, another announcement, a
+// close, the idle time-out) asks here first.
+class AudioTransfers : public QObject, private cNetDataChannelEvents {
+public:
+    // What the uploads' work uses: the channel's own, on the work thread one job at a time.
+    struct Tools {
+        AudioWorkQueue& work;
+        AudioCache& cache;
+        cAudioCompress& compressor;
+        cCopyAudioFileNCT& copier;
+        // A stop flag for an upload's caching that a cancel of the channel's compressor reaches.
+        std::function<std::shared_ptr<std::atomic<bool>>()> compressionStop;
+    };
+
+    AudioTransfers(RequestContext& context, Tools tools);
+    // Abandons the transfer under way; uploads received are the work queue's (stored even now).
+    ~AudioTransfers() override;
+
+    // Announces the one transfer the data port serves next, replacing (ending) the one before; false when the
+    // port cannot listen. A download sends the file given, opened already, whatever becomes of its name.
+    bool announceDownload(const std::string& reference, FileHandle file);
+    // An upload of the item whose audio file is audioFile, stamped with modified once stored.
+    bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
+    // The announcement and the transfer under way end (a close, a drop, a new start): what the connection holds
+    // is taken first, so an upload the client has sent whole is stored; the rest is abandoned, a download
+    // reset, an upload cut short reported.
+    void endTransfer();
+    // Takes what the data connection holds before a line of the client's is handled, so that no line
+    // overtakes the bytes sent before it.
+    void catchUp();
+
+    // Uploads of the item ("" any item) past their receipt and not yet stored (with throughCaching, not yet
+    // ended): a request about the item is decided after them. Runs then, later, once there are none; false,
+    // running nothing, when there are none now.
+    bool afterUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then);
+    // The item's uploads make no cache (it is being deleted).
+    void stopCaching(const std::string& audioFile);
+    // The item was deleted: its uploads announced or under way store nothing.
+    void itemDeleted(const std::string& audioFile);
+
+    // When a byte last moved on the data port; nothing before the first transfer.
+    std::chrono::steady_clock::time_point lastMoved() const { return m_port.lastMoved(); }
+    // A download is being sent or an upload received.
+    bool transferring() const { return m_port.transferring(); }
+
+    // How long an announced transfer waits for its connection on the data port.
+    static constexpr int kTransferWindowMs = 60000;
+    void setTransferWindow(int ms) { m_windowMs = ms; }
+    // How long a transfer on the data port may move no byte before it is abandoned.
+    void setIdleLimit(int ms) { m_port.setIdleLimit(ms); }
+
+private:
+    struct Upload;
+    // The announced transfer, then the one under way.
+    struct Transfer {
+        std::string reference;
+        bool upload = false;
+        FileHandle file;
+        std::shared_ptr<Upload> item;
+    };
+
+    bool announce(std::unique_ptr<Transfer> transfer);
+    void windowEnded();
+    // An upload's end: its row, and whoever waits for it.
+    void finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row);
+    void convert(const std::shared_ptr<Upload>& upload);
+    void converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure);
+    void cache(const std::shared_ptr<Upload>& upload);
+    void wakeWaiters();
+    bool waitsFor(const std::string& audioFile, bool throughCaching) const;
+
+    // The data port's questions, answered from the transfer it was handed.
+    bool AllowTransfer(const std::string& strRef, bool bSend) override;
+    void GetRefType(const std::string& strRef, int32_t& eRefType) override;
+    void GetRefData(const std::string& strRef, bool bIsUpload, std::string& strData) override;
+    FileHandle OpenSendFile(const std::string& strRef) override;
+    void ReceivedProgress(int32_t iBytesReceived, bool& bCancel) override;
+    void DataReceived(const std::string& strRef, const std::string& strData, bool& bDeleteFile) override;
+    void DataSent(const std::string& strRef) override;
+    void ConnectionClose() override;
+    void ConnectionFail(const std::string& strReason) override;
+
+    RequestContext& m_context;
+    Tools m_tools;
+    cNetDataChannel m_port;
+    std::unique_ptr<Transfer> m_announced;
+    std::unique_ptr<Transfer> m_running;
+    QTimer m_window;
+    int m_windowMs = kTransferWindowMs;
+    // The uploads received and not yet ended, in the order they came.
+    std::deque<std::shared_ptr<Upload>> m_uploads;
+    struct Waiter {
+        std::string audioFile;
+        bool throughCaching = false;
+        std::function<void()> then;
+    };
+    std::deque<Waiter> m_waiters;
+};
