@@ -9,7 +9,10 @@
 
 #include "platform/playout/ClipdeckInterface.h"
 #include "platform/playout/StationDatabase.h"
+#include "platform/utility/cGeneralUtility.h"
+#include "server/protocol/modCrypt.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/ProtocolClient.h"
 
 #include <QDesktopServices>
 #include <QHostAddress>
@@ -22,6 +25,17 @@ std::vector<std::string> historyRows(const frmMain& window) {
         rows.push_back(window.lvwHistory()->topLevelItem(i)->text(1).toStdString());
     }
     return rows;
+}
+
+bool logIn(ProtocolClient& client, const AppStation& app) {
+    if (!client.connect(app.port) || !client.readLine()) {
+        return false;
+    }
+    std::string params = GeneralUtility.AddParameter("", "username", app.station.loginName(), "=", true);
+    params = GeneralUtility.AddParameter(params, "password", MD5Hex(app.station.password()), "=", true);
+    client.send("HUBC_LOGIN", params, "1");
+    const auto reply = client.readReply();
+    return reply && reply->word == "HUBS_LOGGEDIN";
 }
 
 uint16_t freeTcpPort() {

@@ -55,6 +55,11 @@ public:
     static std::string livingObjects();
 };
 
+class ProtocolClient;
+// Connects to the station's server, reads its greeting and logs in as the station's user; false when a step
+// is not answered as expected.
+bool logIn(ProtocolClient& client, const AppStation& app);
+
 // The event texts of the main window's history list, top to bottom.
 std::vector<std::string> historyRows(const frmMain& window);
 

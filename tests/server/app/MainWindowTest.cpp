@@ -12,8 +12,10 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"
+#include "tests/support/LoopbackConnection.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
+#include "tools/demo/DemoStation.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -25,9 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,12 +234,7 @@ TEST_F(RunningServer, EveryEndOfTheConnectionClearsTheUserOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProtocolClient client;
-        ASSERT_TRUE(client.connect(app.port));
-        ASSERT_TRUE(client.readLine());
-        std::string params = GeneralUtility.AddParameter("", "username", app.station.loginName(), "=", true);
-        params = GeneralUtility.AddParameter(params, "password", MD5Hex(app.station.password()), "=", true);
-        ASSERT_TRUE(client.send("HUBC_LOGIN", params, "1"));
-        ASSERT_TRUE(client.readReply());
+        ASSERT_TRUE(logIn(client, app));
         ASSERT_EQ(window.currentUser(), "demo");
         const size_t before = historyRows(window).size();
 
@@ -321,6 +323,124 @@ TEST_F(RunningServer, IdleClientIsDroppedOnlyPastTheLimit) {
               (std::vector<std::string>{"Disconnecting user from server due to inactivity",
                                         "Command Connection Closed", "Command Status: Listening"}));
     EXPECT_TRUE(client.waitClosed());
+}
+
+// A connection to the data port on a thread of its own, which sends or takes its bytes at a steady pace while
+// the test's event loop runs the server.
+class PacedTransfer {
+public:
+    // Sends `lead` and then, for an upload, `bytes` a piece every 20 ms and ends its side; then it takes what
+    // comes a piece every 20 ms until the server closes.
+    PacedTransfer(uint16_t port, std::string lead, std::string bytes, size_t piece)
+        : m_thread([this, port, lead = std::move(lead), bytes = std::move(bytes), piece] {
+              run(port, lead, bytes, piece);
+          }) {}
+    bool done() const { return m_done; }
+    size_t moved() const { return m_moved; }
+
+private:
+    void run(uint16_t port, const std::string& lead, const std::string& bytes, size_t piece) {
+        const LoopbackConnection connection(port, lead);
+        const int fd = connection.fd();
+        if (fd >= 0) {
+            std::string buffer(piece, '\0');
+            for (size_t at = 0; at < bytes.size(); at += piece) {
+                const size_t n = std::min(piece, bytes.size() - at);
+                if (::send(fd, bytes.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) {
+                    break;
+                }
+                m_moved += n;
+                ::usleep(20000);
+            }
+            // An upload ends its side; a download's reader keeps its connection open, or the server takes
+            // that for its close.
+            if (!bytes.empty()) {
+                ::shutdown(fd, SHUT_WR);
+            }
+            while (true) {
+                const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+                if (n <= 0) {
+                    break;
+                }
+                m_moved += static_cast<size_t>(n);
+                ::usleep(20000);
+            }
+        }
+        m_done = true;
+    }
+
+    std::atomic<bool> m_done{false};
+    std::atomic<size_t> m_moved{0};
+    std::jthread m_thread;
+};
+
+// A transfer on the data port that moves bytes counts as the client's activity, however long it takes: neither
+// an upload nor a download is cut by the idle time-out. Once it has ended, a client that stays silent is
+// dropped as before.
+TEST_F(RunningServer, ATransferThatMovesIsActivityAndASilentClientIsStillDropped) {
+    auto now = IdleTracker::Clock::now();
+    window.setMonotonicClock([&now] { return now; });
+    window.ServerSettings->IdleTimeoutSecs = 5;
+    const auto dataPort = static_cast<uint16_t>(window.ServerSettings->DataPort);
+    const std::string clipdeck = app.station.station().clipdeckFolder;
+    const std::string link = app.logs.file("link.wav");
+    writeDemoAudio(link, 120, 22050, 1, 3);
+    for (const bool upload : {true, false}) {
+        SCOPED_TRACE(upload ? "an upload" : "a download");
+        ProtocolClient client;
+        ASSERT_TRUE(logIn(client, app));
+        std::unique_ptr<PacedTransfer> transfer;
+        if (upload) {
+            client.send("HUBC_NEWAUDIO",
+                        ProtocolClient::quotedParams(
+                            {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
+                             {"infolevel", "1"},
+                             {"hdref", "1002"},
+                             {"modified", "2024-05-06 07:08:09"}}),
+                        "2");
+            ASSERT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+            transfer = std::make_unique<PacedTransfer>(dataPort, "PUT1002" + std::string(1, '\0'),
+                                                       readFileBytes(link), 64 * 1024);
+        } else {
+            client.send("HUBC_GETAUDIO",
+                        ProtocolClient::quotedParams({{"reference", "1001"},
+                                                      {"infolevel", "1"},
+                                                      {"prepareaudio", "1"},
+                                                      {"audiopart", "-1"}}),
+                        "2");
+            ASSERT_EQ(client.readReply(kPatienceMs * 4)->word, "HUBS_AUDIOREADY");
+            // Far more than the network and the sender's read-ahead hold: the reader paces it.
+            const std::string cached = app.cache.file("1001.wma");
+            std::ofstream(cached, std::ios::binary | std::ios::app) << std::string(16 << 20, 'z');
+            transfer = std::make_unique<PacedTransfer>(dataPort, "GET1001" + std::string(1, '\0'), "", 64 * 1024);
+        }
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer->moved() > (1u << 20); }, kPatienceMs));
+        // A look, then ten minutes pass without a request line while the bytes move.
+        window.tmrIdleTimeout_Timer();
+        const size_t seen = transfer->moved();
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer->moved() > seen + (256u << 10); }, kPatienceMs));
+        now += std::chrono::seconds(600);
+        window.tmrIdleTimeout_Timer();
+        EXPECT_TRUE(window.clsCmdchannel->Connected()) << "dropped while its transfer moved";
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer->done(); }, kPatienceMs * 4));
+        if (upload) {
+            ASSERT_TRUE(ProtocolClient::pumpUntil(
+                [&] { return historyRows(window).back() == "Uploaded new audio for HD Ref 1002"; }, kPatienceMs));
+        } else {
+            EXPECT_GT(transfer->moved(), 16u << 20);
+
+        }
+        // Silent from here on.
+        window.tmrIdleTimeout_Timer();
+        EXPECT_TRUE(window.clsCmdchannel->Connected());
+        now += std::chrono::seconds(6);
+        window.tmrIdleTimeout_Timer();
+        EXPECT_FALSE(window.clsCmdchannel->Connected());
+        const auto rows = historyRows(window);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Disconnecting user from server due to inactivity"),
+                  upload ? 1 : 2);
+        EXPECT_TRUE(client.waitClosed());
+    }
 }
 
 // A command port that is taken when the channel moves to it (taken after it was found free): the history

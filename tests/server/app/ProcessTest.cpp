@@ -8,6 +8,7 @@
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/protocol/modCrypt.h"
+#include "tests/support/LoopbackConnection.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"
@@ -26,12 +27,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -662,6 +666,87 @@ TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(kPatienceMs));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+// The operator opens a modal dialog (Program Settings) while a client downloads slowly: the download goes on
+// under the dialog, every byte of it, and ends normally; the history has no failure.
+TEST(ServerUnderDisplay, ADialogOpenedDuringADownloadHoldsNoByteOfIt) {
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
+    }
+    AppStation app;
+    const auto dataPort =
+        static_cast<uint16_t>(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "DataPort", 0));
+    OwnDisplay own;
+    ASSERT_FALSE(own.display.name().empty()) << "no X server";
+    const Keyboard keyboard(own.display.name());
+    QProcess server;
+    server.setProcessEnvironment(own.env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(server.waitForStarted());
+    ProtocolClient client;
+    QElapsedTimer waited;
+    waited.start();
+    while (!logIn(client, app) && !waited.hasExpired(kPatienceMs)) {
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(client.isOpen()) << "never listened";
+    client.send("HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "1001"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "2");
+    ASSERT_EQ(client.readReply(120000)->word, "HUBS_AUDIOREADY");
+    // Far more than the network and the sender's read-ahead hold: the reader paces the sending.
+    const std::string cached = app.cache.file("1001.wma");
+    std::ofstream(cached, std::ios::binary | std::ios::app) << std::string(48 << 20, 'z');
+    const size_t whole = std::filesystem::file_size(cached) + std::string("PUT1001").size() + 1;
+
+    std::atomic<size_t> got{0};
+    std::atomic<bool> fast{false};
+    std::atomic<bool> done{false};
+    std::atomic<bool> ended{false};
+    std::jthread reader([&] {
+        // A send that stops cannot hold the reader past the test's patience.
+        const LoopbackConnection connection(dataPort, "GET1001" + std::string(1, '\0'));
+        std::vector<char> buffer(64 * 1024);
+        while (connection.fd() >= 0) {
+            const ssize_t n = ::recv(connection.fd(), buffer.data(), buffer.size(), 0);
+            if (n <= 0) {
+                ended = n == 0;
+                break;
+            }
+            got += static_cast<size_t>(n);
+            if (!fast) {
+                ::usleep(20000);
+            }
+        }
+        done = true;
+    });
+    while (got < (1u << 20) && !done && !waited.hasExpired(kPatienceMs * 2)) {
+        QThread::msleep(20);
+    }
+    ASSERT_FALSE(done) << "the download ended before the dialog could open";
+    ASSERT_TRUE(keyboard.operate("Tavona v3 Voice Hub - Demo", {{"key", "alt+s"}, {"key", "p"}}));
+    ASSERT_TRUE(keyboard.operate("Settings", {})) << "no dialog";
+    // The dialog is open: the reader now takes the rest as fast as it comes.
+    fast = true;
+    QElapsedTimer reading;
+    reading.start();
+    while (!done && !reading.hasExpired(kPatienceMs * 2)) {
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(own.display.hasWindow("Settings")) << "the dialog closed meanwhile";
+    EXPECT_TRUE(keyboard.operate("Settings", {{"key", "Escape"}}));
+    reader.join();
+    EXPECT_EQ(got.load(), whole);
+    EXPECT_TRUE(ended) << "the download did not end with the server's close";
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+    EXPECT_EQ(server.exitCode(), 0);
+    const std::string day = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+    const std::string history = readFileBytes(app.logs.file(day + ".log"));
+    EXPECT_EQ(history.find("Attempt to download cart 1001 failed"), std::string::npos) << history;
 }
 
 // SIGTERM while a client's long work runs: the compression of its download, the caching of its upload, the

@@ -1,5 +1,6 @@
 #include "server/protocol/cNetDataChannel.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/LoopbackConnection.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/QtTestApp.h"
@@ -321,16 +322,33 @@ struct FailRecorder : Owner {
     void ConnectionFail(const std::string& reason) override { failures.push_back(reason); }
 };
 
-TEST(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
-    ensureQtApp();
+// A channel of its own, whose owner records failures, over a file or receive path the test names.
+class DataChannelIdle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureQtApp();
+        channel.setEvents(&owner);
+    }
+    // Listens; the port, 0 when none was free.
+    uint16_t listen() {
+        return listenOnFreePort([this](int32_t p) { return channel.listen(p); });
+    }
+    // A download of that content is served.
+    void serve(const std::string& name, const std::string& content) {
+        owner.file = dir.file(name);
+        std::ofstream(owner.file, std::ios::binary) << content;
+    }
+
     TempRegistry registry;
     TempFolder dir;
     FailRecorder owner;
-    owner.receivePath = dir.file("upload.part");
     cNetDataChannel channel;
-    channel.setEvents(&owner);
+};
+
+TEST_F(DataChannelIdle, AStalledUploadIsAbandonedAndItsFileRemoved) {
+    owner.receivePath = dir.file("upload.part");
     channel.setIdleLimit(100);
-    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
+    const uint16_t port = listen();
     ASSERT_NE(port, 0);
     ProtocolClient client;
     ASSERT_TRUE(client.connect(port));
@@ -370,20 +388,13 @@ bool capAcceptedSendBuffer(uint16_t port, int bytes) {
 
 // A client that takes the download slowly but steadily through a small window keeps it alive, however long the
 // whole takes: only a transfer that moves no byte is a stall.
-TEST(DataChannelIdle, ASlowButSteadyDownloadIsNoStall) {
-    ensureQtApp();
-    TempRegistry registry;
-    TempFolder dir;
-    FailRecorder owner;
-    owner.file = dir.file("slow.wma");
+TEST_F(DataChannelIdle, ASlowButSteadyDownloadIsNoStall) {
     const std::string content = fileOf(3'000'007);
-    std::ofstream(owner.file, std::ios::binary) << content;
-    cNetDataChannel channel;
-    channel.setEvents(&owner);
+    serve("slow.wma", content);
     // The whole takes twice the limit at least (183 reads, 25 ms apart), while a loaded machine may hold
     // either side for a few hundred milliseconds between two reads.
     channel.setIdleLimit(2000);
-    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
+    const uint16_t port = listen();
     ASSERT_NE(port, 0);
     ASSERT_TRUE(capAcceptedSendBuffer(port, 65536));
     const std::string received = fetchInThread(port, std::string("GET3") + '\0', Reader{16384, 25, 65536});
@@ -394,18 +405,11 @@ TEST(DataChannelIdle, ASlowButSteadyDownloadIsNoStall) {
 
 // A client that asks for a download and then takes nothing: the sending stops at the idle limit, the transfer
 // fails as stalled, and the port serves the next client.
-TEST(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) {
-    ensureQtApp();
-    TempRegistry registry;
-    TempFolder dir;
-    FailRecorder owner;
+TEST_F(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) {
     // More than the network and the read-ahead hold together.
-    owner.file = dir.file("big.wma");
-    std::ofstream(owner.file, std::ios::binary) << std::string(24 << 20, 'z');
-    cNetDataChannel channel;
-    channel.setEvents(&owner);
+    serve("big.wma", std::string(24 << 20, 'z'));
     channel.setIdleLimit(200);
-    const uint16_t port = listenOnFreePort([&channel](int32_t p) { return channel.listen(p); });
+    const uint16_t port = listen();
     ASSERT_NE(port, 0);
     ProtocolClient idle;
     ASSERT_TRUE(idle.connect(port));
@@ -422,6 +426,42 @@ TEST(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) {
     const auto line = next.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, std::string("PUT2") + '\0' + "ok");
+}
+
+// A download the owner abandons before its end (the client's session ended, another transfer was announced)
+// is cut with a reset: the client cannot take what it got for the whole file.
+TEST_F(DataChannelIdle, ADownloadCutShortIsResetNotClosed) {
+    serve("big.wma", std::string(24 << 20, 'z'));
+    const uint16_t port = listen();
+    ASSERT_NE(port, 0);
+    // Takes a first stretch, waits for the owner to abandon the download, then reads to the end of it.
+    std::atomic<size_t> got{0};
+    std::atomic<bool> abandoned{false};
+    std::atomic<int> end{0};
+    std::jthread reader([&] {
+        const LoopbackConnection connection(port, std::string("GET1") + '\0');
+        char buffer[65536];
+        while (connection.fd() >= 0) {
+            if (got > 100000) {
+                while (!abandoned) {
+                    ::usleep(1000);
+                }
+            }
+            const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                end = n == 0 ? -1 : errno;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+    });
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return got > 100000; }, kPatienceMs));
+    channel.stop();
+    abandoned = true;
+    reader.join();
+    EXPECT_EQ(end.load(), ECONNRESET);
+    EXPECT_LT(got.load(), size_t{24} << 20);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"})) << "no DataSent, no close event";
 }
 
 } // namespace
