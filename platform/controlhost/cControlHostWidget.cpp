@@ -314,12 +314,11 @@ void cControlHostWidget::SurfaceChanged() {
     if (!enabled) {
         passFocusOn();
         // A press under way ends here, as a release outside would end it; the rest of it reaches nobody.
-        if (std::exchange(m_pressed, false)) {
-            m_pressEnded = true;
-            m_captureReleased = false;
-            m_outside = false;
-            m_doubleClicked = false;
-        }
+        m_pressedButtons = Qt::NoButton;
+        m_heardPresses = Qt::NoButton;
+        m_captureReleased = false;
+        m_outside = false;
+        m_doubleClicked = false;
         if (m_menu) {
             m_menu->close();
         }
@@ -480,12 +479,18 @@ void cControlHostWidget::hideEvent(QHideEvent*) {
 }
 
 void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
+    // A press on a disabled control has not begun for it.
     if (!m_control->Enabled()) {
+        m_heardPresses &= ~event->button();
         return;
     }
+    beginPress(event);
+}
+
+void cControlHostWidget::beginPress(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    m_pressed = true;
-    m_pressEnded = false;
+    m_pressedButtons |= event->button();
+    m_heardPresses |= event->button();
     m_captureReleased = false;
     m_outside = false;
     m_doubleClicked = false;
@@ -494,10 +499,11 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (m_pressEnded && event->buttons() == Qt::NoButton) {
-        m_pressEnded = false;
+    if (event->buttons() == Qt::NoButton) {
+        m_pressedButtons = Qt::NoButton;
     }
-    if (!m_control->Enabled() || m_pressEnded) {
+    if (!m_control->Enabled() ||
+        (event->buttons() != Qt::NoButton && !(event->buttons() & m_pressedButtons))) {
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -519,13 +525,13 @@ void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const bool heard = m_pressedButtons & event->button();
+    m_pressedButtons &= ~event->button();
     if (event->buttons() == Qt::NoButton) {
-        m_pressed = false;
-        if (std::exchange(m_pressEnded, false)) {
-            return;
-        }
+        m_pressedButtons = Qt::NoButton;
     }
-    if (!m_control->Enabled() || m_pressEnded) {
+    if (!heard || !m_control->Enabled()) {
+        m_heardPresses &= ~event->button();
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -559,11 +565,17 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!m_control->Enabled() || m_pressEnded) {
+    if (!m_control->Enabled()) {
+        m_heardPresses &= ~event->button();
         return;
     }
-    m_pressed = true;
-    // Qt delivers this in place of the second press: press, release, double click, release.
+    // Qt delivers this in place of the second press: press, release, double click, release. Where the first
+    // press did not reach the control (it was disabled then), this one is its press.
+    if (!(m_heardPresses & event->button())) {
+        beginPress(event);
+        return;
+    }
+    m_pressedButtons |= event->button();
     if (event->button() == Qt::LeftButton) {
         m_doubleClicked = true;
         deliver([this] { m_control->DblClick(); });
