@@ -330,6 +330,11 @@ void cControlHostWidget::SurfaceChanged() {
     }
 }
 
+bool cControlHostWidget::ownWidgetHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus != this && isAncestorOf(focus);
+}
+
 bool cControlHostWidget::hostsWidgets() const {
     return std::any_of(children().begin(), children().end(), [](const QObject* child) {
         return child->isWidgetType() && !static_cast<const QWidget*>(child)->isWindow();
@@ -634,29 +639,47 @@ bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+// A key the control does not take goes on to the window, as in any Qt widget: a dialog's Enter presses its
+// default button and its Esc closes it. The control, or a handler of its key events, takes a key by setting
+// its code to 0. Keys that reach the widget from the control's own widgets pass through.
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
-    if (!m_control->Enabled()) {
+    event->ignore();
+    if (!m_control->Enabled() || ownWidgetHasFocus()) {
         return;
     }
-    int16_t key = keyCodeOf(event->key());
+    const int16_t code = keyCodeOf(event->key());
+    int16_t key = code;
     const QPointer<cControlHostWidget> self(this);
     deliver([&] { m_control->KeyDown(key, shiftOf(event->modifiers())); });
     if (!self) {
+        event->accept();
         return;
     }
+    bool taken = code != 0 && key == 0;
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
-        int16_t ascii = static_cast<int16_t>(text.at(0).unicode());
+        const auto given = static_cast<int16_t>(text.at(0).unicode());
+        int16_t ascii = given;
         deliver([&] { m_control->KeyPress(ascii); });
+        if (!self) {
+            event->accept();
+            return;
+        }
+        taken = taken || (given != 0 && ascii == 0);
     }
+    event->setAccepted(taken);
 }
 
 void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (!m_control->Enabled()) {
+    event->ignore();
+    if (!m_control->Enabled() || ownWidgetHasFocus()) {
         return;
     }
-    int16_t key = keyCodeOf(event->key());
+    const int16_t code = keyCodeOf(event->key());
+    int16_t key = code;
+    const QPointer<cControlHostWidget> self(this);
     deliver([&] { m_control->KeyUp(key, shiftOf(event->modifiers())); });
+    event->setAccepted(!self || (code != 0 && key == 0));
 }
 
 void cControlHostWidget::focusInEvent(QFocusEvent*) {

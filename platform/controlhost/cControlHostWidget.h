@@ -101,6 +101,8 @@ private:
     void updateFocusPolicy();
     // The control's widgets, where it placed any in this one.
     bool hostsWidgets() const;
+    // A key to one of those widgets passes through this one unheard.
+    bool ownWidgetHasFocus() const;
     // Gives the focus to the control, or to its first widget that takes Tab.
     void takeFocus();
     // The focus leaves the control and its widgets for the next Tab stop outside them.

@@ -659,6 +659,22 @@ TEST_F(WizardWindowTest, EnterPressesTheFocusedButton) {
     EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
 }
 
+// On the finish page no button takes Esc (its Cancel is disabled): with the focus on Finish, Esc goes on to
+// the host's dialog, which closes; the wizard raises nothing.
+TEST_F(WizardWindowTest, EscOnTheFinishPageClosesTheHostsDialog) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Click("cmdNext");
+    ASSERT_EQ(Wizard->CurrentPage().get(), Wizard->GetLastPage().get());
+    ASSERT_TRUE(Button("cmdNext")->hasFocus());
+    Take();
+    PressKeys(&Dialog, {Qt::Key_Escape});
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Take(), std::vector<std::string>());
+}
+
 // The gold of the design pictures as the screen shows it (256 colours, smoothed when scaled).
 bool gold(QColor colour) {
     return colour.red() > 200 && colour.green() > 140 && colour.blue() < 110;
