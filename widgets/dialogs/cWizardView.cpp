@@ -309,8 +309,11 @@ void cWizardView::Sync() {
     static_cast<cBand*>(m_picNav)->SetLineEnd(p.lineBottomX2);
     const uWizard::NavButton* states[] = {&m_wizard.CmdHelp(), &m_wizard.CmdBack(), &m_wizard.CmdNext(),
                                           &m_wizard.CmdCancel()};
+    // A wizard its container disabled shows and takes its parts disabled, whatever its pages say of them.
+    const bool wizardEnabled = m_wizard.Enabled();
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         const uWizard::NavButton& state = *states[i];
+        const bool enabled = state.Enabled && wizardEnabled;
         cControlHostWidget* host = m_buttons[i].host;
         const ComPtr<_uHoverButton>& button = m_buttons[i].object;
         if (button->Caption() != state.Caption) {
@@ -321,10 +324,10 @@ void cWizardView::Sync() {
         extender->Default = state.Default;
         extender->Cancel = state.Cancel;
         extender->Move(state.Left, 120, state.Width, 375);
-        if (button->Enabled() != state.Enabled) {
-            button->LetEnabled(state.Enabled);
+        if (button->Enabled() != enabled) {
+            button->LetEnabled(enabled);
         }
-        host->setEnabled(state.Enabled);
+        host->setEnabled(enabled);
         host->setVisible(state.Visible);
         if (roleChanged) {
             button->Refresh();
@@ -349,6 +352,7 @@ void cWizardView::Sync() {
     m_chkSkipIntro->resize(std::max(m_chkSkipIntro->width(), std::min(m_chkSkipIntro->sizeHint().width(), room)),
                            m_chkSkipIntro->height());
     m_chkSkipIntro->setVisible(m_wizard.SkipIntroVisible());
+    m_chkSkipIntro->setEnabled(wizardEnabled);
     const int32_t skip = m_wizard.SkipIntroValue();
     m_chkSkipIntro->setCheckState(skip == 1 ? Qt::Checked : skip == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     place(m_imgFinish, p.imgFinish);

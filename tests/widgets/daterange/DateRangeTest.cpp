@@ -244,6 +244,34 @@ TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
     EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
 }
 
+// Disabled by its container (the surface, as the extender sets it), the picker is disabled as by its own
+// Enabled: Enabled reads False, also by name, its calendar does not open, its boxes take no typing and are
+// greyed. Enabled again, it opens as before; its own Enabled was never changed, so the bag keeps no key.
+TEST_F(DateRangeWindowTest, DisabledByItsContainerItTakesNoInputAndReadsDisabled) {
+    QLineEdit* date = Part<QLineEdit>("txtStartDate");
+    const QString before = date->text();
+    Host->Control().SetEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(Picker->Enabled());
+    PropertyValue byName;
+    ASSERT_TRUE(Host->Control().GetPropertyByName("Enabled", byName));
+    EXPECT_FALSE(std::get<bool>(byName));
+    EXPECT_FALSE(date->isEnabled());
+    RealClick(Part<QPushButton>("chkEndDate"), QPoint(5, 5));
+    EXPECT_FALSE(Calendar()->isVisible());
+    RealClick(date, QPoint(5, 5));
+    PressKeys(Form.get(), {Qt::Key_1, Qt::Key_2});
+    EXPECT_EQ(date->text(), before);
+    cPropertyBag bag;
+    Host->WriteProperties(bag);
+    EXPECT_FALSE(bag.Contains("Enabled")) << "its own Enabled stays True";
+
+    Host->Control().SetEnabled(true);
+    EXPECT_TRUE(Picker->Enabled());
+    RealClick(Part<QPushButton>("chkEndDate"), QPoint(5, 5));
+    EXPECT_TRUE(Calendar()->isVisible());
+}
+
 // The picker's boxes are its Tab stops, the host widget none of its own: Tab from the box before it lands in
 // its start date box, Shift+Tab from there goes back, and the host's SetFocus gives that box the focus.
 TEST_F(DateRangeWindowTest, TabReachesTheStartDateBoxWithoutAStopBeforeIt) {

@@ -332,6 +332,25 @@ TEST_F(WizardTest, NavigationScriptRaisesTheEventsAndAppliesEachRecord) {
     EXPECT_EQ(Take(), std::vector<std::string>({"Help"}));
 }
 
+// Without a window as with one, a wizard its container disabled takes no keys or clicks; its host's own calls
+// still page it.
+TEST_F(WizardTest, ADisabledWizardTakesNoKeysOrClicks) {
+    Take();
+    Wizard->SetEnabled(false);
+    Wizard->PressReturn();
+    Wizard->PressEscape();
+    Wizard->ClickNext();
+    Wizard->ClickCancel();
+    Wizard->ClickSkipIntro(1);
+    EXPECT_EQ(Take(), std::vector<std::string>());
+    EXPECT_EQ(Wizard->SkipIntroValue(), 0);
+    Wizard->MoveNextPage();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing A 0", "Changed A 0"}));
+    Wizard->SetEnabled(true);
+    Wizard->PressReturn();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing B 0", "Changed B 0"}));
+}
+
 TEST_F(WizardTest, StartWizardSizesToTheLargestPageAndFollowsTheSkipValue) {
     Wizard->StartWizard();
     EXPECT_EQ(Wizard->WidthTwips(), 5000);
@@ -655,6 +674,37 @@ TEST_F(WizardWindowTest, EnterPressesTheFocusedButton) {
     PressKeys(&Dialog, {Qt::Key_Return});
     EXPECT_EQ(Take(), std::vector<std::string>({"Changed 7 0"}));
     ASSERT_TRUE(TabTo(&Dialog, Edit));
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
+}
+
+// A wizard its container disabled (through its surface, as the extender sets it) takes none of the user's
+// input: no Return, Alt+N, click on Next or Esc, its buttons show disabled while the page's own states read
+// as they were. Enabled again, it pages on.
+TEST_F(WizardWindowTest, AWizardDisabledByItsContainerTakesNoInput) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Take();
+    Host->Control().SetEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(Button("cmdNext")->isEnabled());
+    EXPECT_FALSE(Button("cmdNext")->Object().query<_uHoverButton>()->Enabled()) << "shown disabled";
+    EXPECT_TRUE(Wizard->NextEnabled());
+    EXPECT_FALSE(Host->isAncestorOf(QApplication::focusWidget())) << "the focus left the wizard";
+    PressKeys(&Dialog, {Qt::Key_Return});
+    QTest::keyClick(Dialog.windowHandle(), Qt::Key_N, Qt::AltModifier);
+    RealClick(Button("cmdNext"), QPoint(10, 10));
+    RealClick(Button("cmdCancel"), QPoint(10, 10));
+    PressKeys(&Dialog, {Qt::Key_Escape});
+    EXPECT_EQ(Take(), std::vector<std::string>());
+    EXPECT_EQ(Wizard->CurrentPage().get(), Page.get());
+
+    Host->Control().SetEnabled(true);
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    EXPECT_TRUE(Button("cmdNext")->isEnabled());
+    Edit->setFocus();
     PressKeys(&Dialog, {Qt::Key_Return});
     EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
 }
