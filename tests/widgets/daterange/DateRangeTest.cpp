@@ -315,6 +315,35 @@ TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox
     EXPECT_EQ(end.Day, dayOf(2005, 3, 8));
 }
 
+// From the keyboard: "To:" opened with Space, a day to the left with the arrow, then Enter or Space takes the
+// day on view as a click on it does (the end date and its weekday, the focus in the end date box, the
+// calendar closed); Esc drops it.
+TEST_F(DateRangeWindowTest, EnterOrSpaceInTheCalendarTakesTheDayOnView) {
+    QLineEdit* endDate = Part<QLineEdit>("txtEndDate");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        tyDateTime end{dayOf(2005, 3, 12), 23 * 3600};
+        Picker->SetEndDate(end);
+        ASSERT_TRUE(TabTo(Form.get(), Part<QPushButton>("chkEndDate")));
+        PressKeys(Form.get(), {Qt::Key_Space});
+        ASSERT_TRUE(Calendar()->isVisible());
+        ASSERT_TRUE(Calendar()->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(Calendar()->selectedDate(), QDate(2005, 3, 12)) << "the calendar shows the row's day";
+        PressKeys(Form.get(), {Qt::Key_Left, key});
+        EXPECT_FALSE(Calendar()->isVisible());
+        EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+        if (key == Qt::Key_Escape) {
+            EXPECT_EQ(endDate->text().toStdString(), "12 March 2005");
+            EXPECT_EQ(Picker->GetEndDate().Day, dayOf(2005, 3, 12));
+            continue;
+        }
+        EXPECT_EQ(endDate->text().toStdString(), "11 March 2005");
+        EXPECT_EQ(Part<QLabel>("lblEndDay")->text().toStdString(), "Friday");
+        EXPECT_EQ(Picker->GetEndDate().Day, dayOf(2005, 3, 11));
+        EXPECT_EQ(QApplication::focusWidget(), endDate);
+    }
+}
+
 TEST_F(DateRangeWindowTest, BoxesAreLimitedWhenLeft) {
     Type("txtStartHour", "7");
     LeaveTo(Other);
