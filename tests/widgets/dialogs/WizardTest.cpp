@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 
@@ -827,6 +828,58 @@ TEST_F(WizardWindowTest, ALongWelcomeOrFinishHeadlineIsOneLineEndingInDots) {
         EXPECT_LE(ink.height(), label->fontMetrics().height()) << "one line";
         EXPECT_TRUE(EndsInThreeDots(shown));
     }
+}
+
+// At a 16-point host font the host page's sub-headline shows whole: its box is a line of the font high, above
+// the band's lines, and on the screen its letters reach as far down as the same text drawn with room to
+// spare.
+TEST_F(WizardWindowTest, ASubHeadlineInALargeHostFontShowsWhole) {
+    QFont font = Dialog.font();
+    font.setPointSizeF(16);
+    Dialog.setFont(font);
+    Page->LetSubHeadline("Its signal, playout and gaps");
+    Wizard->StartWizard();
+    Click("cmdNext");
+    auto* label = Part<QLabel>("lblCurrentSubHeadline");
+    ASSERT_TRUE(label && label->isVisible());
+    EXPECT_GE(label->height(), label->fontMetrics().height());
+    EXPECT_LT(label->geometry().bottom(), 825 / 15) << "above the band's lines";
+    QImage whole(label->width(), 2 * label->fontMetrics().height(), QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    {
+        QPainter painter(&whole);
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        painter.drawText(whole.rect(), Qt::AlignLeft | Qt::AlignTop, label->text());
+    }
+    EXPECT_GE(InkBox(ScreenPixels(label)).height(), InkBox(whole).height() - 1);
+}
+
+// Right to left, the welcome and finish pages' headlines and the texts under them stand at the right of their
+// labels, as the host page's headline and sub-headline do, whatever the direction of the texts themselves.
+TEST_F(WizardWindowTest, RightToLeftEveryLabelStandsAtTheRight) {
+    Dialog.setLayoutDirection(Qt::RightToLeft);
+    // One line each, shorter than the labels.
+    Wizard->LetFinishSubHeadline("All done.");
+    Wizard->StartWizard();
+    auto expectAtTheRight = [this](const char* name) {
+        auto* label = Part<QLabel>(name);
+        ASSERT_TRUE(label && label->isVisible()) << name;
+        // Its first line: a tall label reaches under the navigation band.
+        const QImage shown = ScreenPixels(label).copy(0, 0, label->width(), label->fontMetrics().height());
+        const QRect ink = InkBox(shown);
+        ASSERT_FALSE(ink.isEmpty()) << name;
+        EXPECT_GE(ink.right(), shown.width() - 3) << name;
+        EXPECT_GT(ink.left(), 10) << name;
+    };
+    expectAtTheRight("lblCapIntroduction");
+    expectAtTheRight("lblIntroduction");
+    Click("cmdNext");
+    expectAtTheRight("lblCurrentHeadline");
+    expectAtTheRight("lblCurrentSubHeadline");
+    Click("cmdNext");
+    expectAtTheRight("lblFinishedCap");
+    expectAtTheRight("lblFinishedDesc");
 }
 
 // Pages added, one on view, then cleared: the next pages shown are the wizard's own, with no frame of a
