@@ -314,12 +314,11 @@ void cControlHostWidget::SurfaceChanged() {
     if (!enabled) {
         passFocusOn();
         // A press under way ends here, as a release outside would end it; the rest of it reaches nobody.
-        if (std::exchange(m_pressed, false)) {
-            m_pressEnded = true;
-            m_captureReleased = false;
-            m_outside = false;
-            m_doubleClicked = false;
-        }
+        m_pressedButtons = Qt::NoButton;
+        m_heardPresses = Qt::NoButton;
+        m_captureReleased = false;
+        m_outside = false;
+        m_doubleClicked = false;
         if (m_menu) {
             m_menu->close();
         }
@@ -329,6 +328,11 @@ void cControlHostWidget::SurfaceChanged() {
     if (enabled && std::exchange(m_leftWhileDisabled, false)) {
         deliver([this] { m_control->MouseLeave(); });
     }
+}
+
+bool cControlHostWidget::ownWidgetHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus != this && isAncestorOf(focus);
 }
 
 bool cControlHostWidget::hostsWidgets() const {
@@ -480,12 +484,18 @@ void cControlHostWidget::hideEvent(QHideEvent*) {
 }
 
 void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
+    // A press on a disabled control has not begun for it.
     if (!m_control->Enabled()) {
+        m_heardPresses &= ~event->button();
         return;
     }
+    beginPress(event);
+}
+
+void cControlHostWidget::beginPress(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    m_pressed = true;
-    m_pressEnded = false;
+    m_pressedButtons |= event->button();
+    m_heardPresses |= event->button();
     m_captureReleased = false;
     m_outside = false;
     m_doubleClicked = false;
@@ -494,10 +504,11 @@ void cControlHostWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (m_pressEnded && event->buttons() == Qt::NoButton) {
-        m_pressEnded = false;
+    if (event->buttons() == Qt::NoButton) {
+        m_pressedButtons = Qt::NoButton;
     }
-    if (!m_control->Enabled() || m_pressEnded) {
+    if (!m_control->Enabled() ||
+        (event->buttons() != Qt::NoButton && !(event->buttons() & m_pressedButtons))) {
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -519,13 +530,13 @@ void cControlHostWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const bool heard = m_pressedButtons & event->button();
+    m_pressedButtons &= ~event->button();
     if (event->buttons() == Qt::NoButton) {
-        m_pressed = false;
-        if (std::exchange(m_pressEnded, false)) {
-            return;
-        }
+        m_pressedButtons = Qt::NoButton;
     }
-    if (!m_control->Enabled() || m_pressEnded) {
+    if (!heard || !m_control->Enabled()) {
+        m_heardPresses &= ~event->button();
         return;
     }
     const QPoint p = event->position().toPoint();
@@ -559,11 +570,17 @@ void cControlHostWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void cControlHostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!m_control->Enabled() || m_pressEnded) {
+    if (!m_control->Enabled()) {
+        m_heardPresses &= ~event->button();
         return;
     }
-    m_pressed = true;
-    // Qt delivers this in place of the second press: press, release, double click, release.
+    // Qt delivers this in place of the second press: press, release, double click, release. Where the first
+    // press did not reach the control (it was disabled then), this one is its press.
+    if (!(m_heardPresses & event->button())) {
+        beginPress(event);
+        return;
+    }
+    m_pressedButtons |= event->button();
     if (event->button() == Qt::LeftButton) {
         m_doubleClicked = true;
         deliver([this] { m_control->DblClick(); });
@@ -622,29 +639,47 @@ bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
+// A key the control does not take goes on to the window, as in any Qt widget: a dialog's Enter presses its
+// default button and its Esc closes it. The control, or a handler of its key events, takes a key by setting
+// its code to 0. Keys that reach the widget from the control's own widgets pass through.
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
-    if (!m_control->Enabled()) {
+    event->ignore();
+    if (!m_control->Enabled() || ownWidgetHasFocus()) {
         return;
     }
-    int16_t key = keyCodeOf(event->key());
+    const int16_t code = keyCodeOf(event->key());
+    int16_t key = code;
     const QPointer<cControlHostWidget> self(this);
     deliver([&] { m_control->KeyDown(key, shiftOf(event->modifiers())); });
     if (!self) {
+        event->accept();
         return;
     }
+    bool taken = code != 0 && key == 0;
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
-        int16_t ascii = static_cast<int16_t>(text.at(0).unicode());
+        const auto given = static_cast<int16_t>(text.at(0).unicode());
+        int16_t ascii = given;
         deliver([&] { m_control->KeyPress(ascii); });
+        if (!self) {
+            event->accept();
+            return;
+        }
+        taken = taken || (given != 0 && ascii == 0);
     }
+    event->setAccepted(taken);
 }
 
 void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
-    if (!m_control->Enabled()) {
+    event->ignore();
+    if (!m_control->Enabled() || ownWidgetHasFocus()) {
         return;
     }
-    int16_t key = keyCodeOf(event->key());
+    const int16_t code = keyCodeOf(event->key());
+    int16_t key = code;
+    const QPointer<cControlHostWidget> self(this);
     deliver([&] { m_control->KeyUp(key, shiftOf(event->modifiers())); });
+    event->setAccepted(!self || (code != 0 && key == 0));
 }
 
 void cControlHostWidget::focusInEvent(QFocusEvent*) {

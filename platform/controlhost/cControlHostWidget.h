@@ -95,11 +95,14 @@ private:
     class QtVisualStyle;
 
     void attach();
+    void beginPress(QMouseEvent* event);
     bool dragOver(QDropEvent* event, int16_t state);
     bool takesDrops() const;
     void updateFocusPolicy();
     // The control's widgets, where it placed any in this one.
     bool hostsWidgets() const;
+    // A key to one of those widgets passes through this one unheard.
+    bool ownWidgetHasFocus() const;
     // Gives the focus to the control, or to its first widget that takes Tab.
     void takeFocus();
     // The focus leaves the control and its widgets for the next Tab stop outside them.
@@ -125,10 +128,12 @@ private:
     bool m_focusReported = false;
     // The pointer left a disabled control, which hears of it once enabled.
     bool m_leftWhileDisabled = false;
-    // A press reached the control and not every button is up again.
-    bool m_pressed = false;
-    // A disable ended that press: what is left of it (moves, the release) reaches nobody.
-    bool m_pressEnded = false;
+    // The buttons whose press reached the control and is not yet released. A press made while the control was
+    // disabled, or ended by a disable, is none of them: its moves and its release reach nobody, also where
+    // the control is enabled again while the button is still held.
+    Qt::MouseButtons m_pressedButtons;
+    // The buttons whose last press reached the control: a double click whose first press did not is a press.
+    Qt::MouseButtons m_heardPresses;
     // The control's popup menu while it is open.
     QPointer<QMenu> m_menu;
 };

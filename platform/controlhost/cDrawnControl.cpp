@@ -39,11 +39,14 @@ void cDrawnControl::SetSizeTwips(double width, double height) {
 }
 
 void cDrawnControl::SetEnabled(bool enabled) {
-    const bool disabled = m_enabled && !enabled;
+    const bool changed = m_enabled != enabled;
     m_enabled = enabled;
     surfaceChanged();
-    if (disabled) {
+    if (changed && !enabled) {
         CancelMode();
+    }
+    if (changed) {
+        EnabledChanged();
     }
 }
 

@@ -108,6 +108,9 @@ public:
     // The control was disabled: a press, drag or menu of its own under way ends as a release outside would
     // end it, with no mouse event, so that it is in its normal state when it is enabled again.
     virtual void CancelMode() {}
+    // The surface's enabled state changed, by the container (its extender) or by the control's own let, after
+    // CancelMode on a disable. A control made of widgets of its own passes the state on to them.
+    virtual void EnabledChanged() {}
     // Drags over and drops onto the surface, in manual drop mode; X and Y in the surface's pixels.
     virtual void OLEDragOver(const ComPtr<_DataObject>&, int32_t&, int16_t, int16_t, float, float, int16_t) {}
     virtual void OLEDragDrop(const ComPtr<_DataObject>&, int32_t&, int16_t, int16_t, float, float) {}

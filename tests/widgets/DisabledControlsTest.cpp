@@ -185,6 +185,118 @@ TEST_F(DisabledControlsTest, ADisableLetsAHeldHoverButtonUp) {
     EXPECT_EQ(ScreenPixels(window.Host), normal);
 }
 
+// What a control shows of itself to the test: its events logged, its state read.
+using Watch = std::function<std::function<std::string()>(cControlHostWidget*, EventLog&)>;
+
+Watch panelOfStyle(enPanel3Style style) {
+    return [style](cControlHostWidget* host, EventLog& log) -> std::function<std::string()> {
+        host->InitProperties();
+        const auto panel = host->Object().query<_uPanel3>();
+        panel->LetStyle(style);
+        LogPanel(*panel, log);
+        return [panel] { return "Value " + std::to_string(panel->Value()); };
+    };
+}
+
+// Logs a control's Click, MouseDown and MouseUp.
+template <typename Events> void logClicks(Events& events, EventLog& log) {
+    log.Connections.push_back(events.Click.Connect([&log] { log.Add("Click"); }));
+    log.Connections.push_back(
+        events.MouseDown.Connect([&log](int16_t&, int16_t&, float&, float&) { log.Add("MouseDown"); }));
+    log.Connections.push_back(
+        events.MouseUp.Connect([&log](int16_t&, int16_t&, float&, float&) { log.Add("MouseUp"); }));
+}
+
+// A press made on a disabled control has not begun for it: enabled while the button is held, the control
+// hears nothing of the release (no MouseUp, no Click, its state as it was). A double click whose first press
+// came while it was disabled is one click for it. Each control as a host meets it: panels of every style,
+// a check-box hover button, the GIF display, a status bar whose click drops its clickable message.
+TEST_F(DisabledControlsTest, APressMadeWhileDisabledNeverClicks) {
+    ensureQtApp(true);
+    const Watch hoverButton = [](cControlHostWidget* host, EventLog& log) -> std::function<std::string()> {
+        host->ReadProperties({});
+        const auto button = host->Object().query<_uHoverButton>();
+        button->LetStyle(hcCheckbox);
+        logClicks(button->Events(), log);
+        return [button] { return std::string("Value ") + (button->Value() ? "1" : "0"); };
+    };
+    const Watch gifDisplay = [](cControlHostWidget* host, EventLog& log) -> std::function<std::string()> {
+        host->InitProperties();
+        logClicks(host->Object().query<_uAnimatedGif>()->Events(), log);
+        return [] { return std::string(); };
+    };
+    // Two clickable messages: the critical one (red) on top of the normal one.
+    const Watch statusBar = [](cControlHostWidget* host, EventLog& log) -> std::function<std::string()> {
+        host->InitProperties();
+        const auto bar = host->Object().query<_uStatus>();
+        for (const auto& [text, status] : {std::pair{"one", cmtNormal}, {"two", cmtCritical}}) {
+            tyStatusMessage message{1, text, false, true, status};
+            bar->AddStatusMessage(message);
+        }
+        log.Connections.push_back(bar->Events().Show.Connect([&log] { log.Add("Show"); }));
+        return [host] { return screenColour(host, QPoint(12, 20)) == kRed ? "critical on top" : "other"; };
+    };
+    const struct {
+        const char* name;
+        const char* progId;
+        Watch watch;
+    } cases[] = {
+        {"panel", Panel3ProgId, panelOfStyle(p3sPanel)},
+        {"push-button panel", Panel3ProgId, panelOfStyle(p3sButton)},
+        {"check-box panel", Panel3ProgId, panelOfStyle(p3sCheckBox)},
+        {"option panel", Panel3ProgId, panelOfStyle(p3sOption)},
+        {"check-box hover button", HoverButtonProgId, hoverButton},
+        {"GIF display", AnimatedGifProgId, gifDisplay},
+        {"status bar", StatusProgId, statusBar},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What one click does to a control of this kind.
+        std::string clickLog, clickState;
+        {
+            Window window(c.progId, QSize(120, 40));
+            EventLog log;
+            const auto state = c.watch(window.Host, log);
+            ASSERT_TRUE(window.Show());
+            RealClick(window.Host, QPoint(60, 20));
+            clickLog = log.Text();
+            clickState = state();
+        }
+        ASSERT_NE(clickLog, "");
+
+        Window window(c.progId, QSize(120, 40));
+        EventLog log;
+        const auto state = c.watch(window.Host, log);
+        ASSERT_TRUE(window.Show());
+        const std::string before = state();
+        window.EnableFromATimer(false);
+        window.Press(60, 20);
+        window.EnableFromATimer(true);
+        window.Move(62, 20);
+        window.Release(62, 20);
+        EXPECT_EQ(log.Text(), "") << "the release after the enable reached nobody";
+        EXPECT_EQ(state(), before);
+
+        // Enabled again at the release of the first press: the double click is a click.
+        window.EnableFromATimer(false);
+        struct EnableAtRelease : QObject {
+            cDrawnControl* control;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::MouseButtonRelease) {
+                    control->SetEnabled(true);
+                }
+                return false;
+            }
+        } enabler;
+        enabler.control = &window.Control();
+        window.Host->installEventFilter(&enabler);
+        RealDoubleClick(window.Host, QPoint(60, 20));
+        window.Host->removeEventFilter(&enabler);
+        EXPECT_EQ(log.Text(), clickLog);
+        EXPECT_EQ(state(), clickState);
+    }
+}
+
 // The clock strip's menu open when a timer disables the strip: the menu closes and no choice is made; on a
 // container that keeps the menu open, a choice made after the disable changes nothing either.
 TEST_F(DisabledControlsTest, AMenuOpenWhenTheClockStripIsDisabledChoosesNothing) {

@@ -275,6 +275,16 @@ void cDateRangeModel::SetEndDate(tyDateTime& value) {
 
 void cDateRangeModel::LetEnabled(bool value) {
     m_enabled = value;
+    showEnabled();
+}
+
+void cDateRangeModel::LetContainerEnabled(bool value) {
+    m_containerEnabled = value;
+    showEnabled();
+}
+
+void cDateRangeModel::showEnabled() {
+    const bool value = Enabled();
     for (auto& part : m_parts) {
         part.Enabled = value;
     }
@@ -340,7 +350,7 @@ const cPropertyTable<cDateRangeModel>& cDateRangeModel::Properties() {
     using M = cDateRangeModel;
     using P = cPropertyTable<M>;
     static const P table{
-        P::Access("Enabled", &M::Enabled, true).Let(&M::LetEnabled),
+        P::Access("Enabled", &M::OwnEnabled, true).Let(&M::LetEnabled).ByName(&M::Enabled, &M::LetEnabled),
         P::Access("BackColour", &M::BackColour, kButtonFace)
             .Let(&M::LetBackColour)
             .With(pfAlwaysWritten)

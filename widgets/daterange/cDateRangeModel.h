@@ -102,9 +102,12 @@ public:
     tyDateTime StartRecord() const { return m_start; }
     tyDateTime EndRecord() const { return m_end; }
 
-    // Appearance.
-    bool Enabled() const { return m_enabled; }
+    // Appearance. The picker takes input while both its own Enabled and its container's (the surface's) say
+    // so; Enabled reads that, the bag keeps its own.
+    bool Enabled() const { return m_enabled && m_containerEnabled; }
+    bool OwnEnabled() const { return m_enabled; }
     void LetEnabled(bool value);
+    void LetContainerEnabled(bool value);
     int32_t BackColour() const { return m_backColour; }
     void LetBackColour(int32_t colour);
     int32_t ForeColour() const { return m_foreColour; }
@@ -159,6 +162,7 @@ private:
     void calendarLostFocus(Part active);
     void focus(Part part);
     void select(Part part, int32_t start, int32_t length);
+    void showEnabled();
     void requestSize(int32_t width, int32_t height);
     void raise(Event event);
     void changed();
@@ -181,6 +185,7 @@ private:
     uint32_t m_selections = 0;
     int32_t m_rowShift = 0;
     bool m_enabled = true;
+    bool m_containerEnabled = true;
     int32_t m_backColour = static_cast<int32_t>(0x8000000F);
     int32_t m_foreColour = static_cast<int32_t>(0x80000012);
     ComPtr<_StdFont> m_font;

@@ -448,11 +448,12 @@ void cDateRangeView::Sync() {
         const QSignalBlocker block(calendar);
         calendar->setDateRange(dayZero().addDays(m_model.CalendarMinDay()),
                                dayZero().addDays(m_model.CalendarMaxDay()));
-        if (m_shownDay != m_model.CalendarShownDay()) {
+        const bool visible = m_model.Item(cDateRangeModel::monthPicker).Visible;
+        // Each opening shows the row's day, also where the user moved the days away from the same one before.
+        if (m_shownDay != m_model.CalendarShownDay() || (visible && calendar->isHidden())) {
             m_shownDay = m_model.CalendarShownDay();
             calendar->setSelectedDate(dayZero().addDays(m_shownDay));
         }
-        const bool visible = m_model.Item(cDateRangeModel::monthPicker).Visible;
         calendar->setVisible(visible);
         if (visible) {
             calendar->raise();
@@ -482,6 +483,16 @@ bool cDateRangeView::eventFilter(QObject* watched, QEvent* event) {
             int16_t code = 27;
             m_model.CalendarKeyPress(code);
             return code == 0;
+        }
+        // Enter and Space on the days take the day on view, as a click on it does (Qt's calendar would only
+        // close on Enter); in the month button and the year box they keep their own meaning.
+        auto* calendar = static_cast<QCalendarWidget*>(m_widgets[cDateRangeModel::monthPicker]);
+        const bool takes = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           key->key() == Qt::Key_Space || key->key() == Qt::Key_Select;
+        if (takes && watched == calendar->focusProxy() && !m_syncing &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_model.CalendarClicked(static_cast<int32_t>(dayZero().daysTo(calendar->selectedDate())));
+            return true;
         }
         return false;
     }

@@ -1,6 +1,7 @@
 #include "widgets/daterange/uDateRange.h"
 
 #include "platform/controlhost/cControlSite.h"
+#include "platform/utility/AnsiText.h"
 #include "platform/utility/MessageBoxes.h"
 #include "widgets/daterange/cDateRangeView.h"
 #include "widgets/localisation/LocalisationFN.h"
@@ -105,6 +106,10 @@ void uDateRange::LetEnabled(bool value) {
     m_model.LetEnabled(value);
 }
 
+void uDateRange::EnabledChanged() {
+    m_model.LetContainerEnabled(cDrawnControl::Enabled());
+}
+
 void uDateRange::LetBackColour(int32_t colour) {
     SetBackColour(colour);
     m_model.LetBackColour(colour);
@@ -125,12 +130,12 @@ void uDateRange::LetCaption(const std::string& caption) {
 
 void uDateRange::InitProperties() {
     m_model.InitProperties();
-    SetEnabled(m_model.Enabled());
+    SetEnabled(m_model.OwnEnabled());
 }
 
 void uDateRange::ReadProperties(const cPropertyBag& bag) {
     m_model.ReadProperties(bag);
-    SetEnabled(m_model.Enabled());
+    SetEnabled(m_model.OwnEnabled());
     SetBackColour(m_model.BackColour());
 }
 
@@ -143,13 +148,15 @@ bool uDateRange::GetPropertyByName(const std::string& name, PropertyValue& value
 }
 
 // The model's setters leave the surface alone: it takes their enabled state and back colour as the control's
-// own lets give them.
+// own lets give them. Another property set leaves a container's disable in place.
 bool uDateRange::SetPropertyByName(const std::string& name, const PropertyValue& value) {
     const auto keep = KeepAlive();
     if (!cDateRangeModel::Properties().Set(m_model, name, value)) {
         return false;
     }
-    SetEnabled(m_model.Enabled());
+    if (AnsiText::equalNoCase(name, "Enabled")) {
+        SetEnabled(m_model.OwnEnabled());
+    }
     if (cDrawnControl::BackColour() != m_model.BackColour()) {
         SetBackColour(m_model.BackColour());
         Refresh();

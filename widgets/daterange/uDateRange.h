@@ -49,6 +49,8 @@ public:
     bool GetPropertyByName(const std::string& name, PropertyValue& value) override;
     bool SetPropertyByName(const std::string& name, const PropertyValue& value) override;
     void Resize() override;
+    // The container disabled or enabled the picker.
+    void EnabledChanged() override;
 
 protected:
     void SiteChanged() override;

@@ -24,6 +24,8 @@ namespace {
 constexpr int32_t kWindowBackground = static_cast<int32_t>(0x80000005);
 constexpr int32_t kWindowText = static_cast<int32_t>(0x80000008);
 constexpr int32_t kButtonFace = static_cast<int32_t>(0x8000000F);
+// Where the headline band's two lines start, twips from its top.
+constexpr double kHeadlineLinesTop = 825;
 
 int px(double twips) {
     return static_cast<int>(twips / kTwipsPerPixel);
@@ -85,29 +87,50 @@ protected:
     void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
 };
 
-// A label of one line that ends a text too long for it with "..." rather than cutting it off; its text stays
-// whole.
-class cElidedLabel : public QLabel {
+// A label of the wizard, its text at the reading start of the window's direction (the right, right to left)
+// whatever the text's own direction, so that a page's headline and the text under it stand on one side. A
+// label of one line ends a text too long for it with "..." rather than cutting it off; its text stays whole.
+class cWizardLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    cWizardLabel(QWidget* parent, bool wrap) : QLabel(parent), m_wrap(wrap) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(wrap);
+        alignToDirection();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) {
+            alignToDirection();
+        }
+        QLabel::changeEvent(event);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        if (m_wrap) {
+            QLabel::paintEvent(event);
+            return;
+        }
         QPainter painter(this);
         const QRect room = contentsRect();
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
         style()->drawItemText(&painter, room, static_cast<int>(alignment()), palette(), isEnabled(), shown,
                               foregroundRole());
     }
+
+private:
+    // QLabel would align a text by its own direction: an English text on the left of a right-to-left page.
+    void alignToDirection() {
+        setAlignment(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft) | Qt::AlignAbsolute |
+                     Qt::AlignTop);
+    }
+
+    bool m_wrap;
 };
 
-template <typename Label = QLabel>
 QLabel* label(QWidget* parent, const char* name, const QFont* font, bool wrap) {
-    auto* result = new Label(parent);
+    auto* result = new cWizardLabel(parent, wrap);
     result->setObjectName(name);
-    result->setTextFormat(Qt::PlainText);
-    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    result->setWordWrap(wrap);
     if (font) {
         result->setFont(*font);
     }
@@ -190,12 +213,14 @@ private:
 };
 
 cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_host(host) {
-    auto* headline = new cBand(host, kWindowBackground, {{825, 0x808080}, {840, 0xFFFFFF}});
+    auto* headline = new cBand(host, kWindowBackground, {{kHeadlineLinesTop, 0x808080}, {840, 0xFFFFFF}});
     m_picHeadline = headline;
     m_picHeadline->setObjectName("picHeadline");
     const QFont bold = tahoma(8.25, true);
-    m_lblCurrentHeadline = label<cElidedLabel>(m_picHeadline, "lblCurrentHeadline", &bold, false);
-    m_lblCurrentSubHeadline = label<cElidedLabel>(m_picHeadline, "lblCurrentSubHeadline", nullptr, false);
+    m_lblCurrentHeadline = label(m_picHeadline, "lblCurrentHeadline", &bold, false);
+    m_lblCurrentSubHeadline = label(m_picHeadline, "lblCurrentSubHeadline", nullptr, false);
+    // It takes the host's font, whose line height its box follows.
+    m_lblCurrentSubHeadline->installEventFilter(this);
     m_imgPageIcon = new cImage(m_picHeadline, "imgPageIcon");
 
     m_picNav = new cBand(host, kButtonFace, {{0, 0x808080}, {15, 0xFFFFFF}});
@@ -211,7 +236,7 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     m_frames[fraFirstFrame] = first;
     m_imgStart = new cImage(first, "imgStart");
     // The welcome and finish headlines are one line each, as the band's: their boxes are a line high.
-    m_lblCapIntroduction = label<cElidedLabel>(first, "lblCapIntroduction", &large, false);
+    m_lblCapIntroduction = label(first, "lblCapIntroduction", &large, false);
     m_lblIntroduction = label(first, "lblIntroduction", nullptr, true);
     m_chkSkipIntro = new cSkipBox(QStringLiteral("&Skip this page the next time the Wizard is started"), first);
     m_chkSkipIntro->setObjectName("chkSkipIntro");
@@ -226,7 +251,7 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     last->setObjectName("fraLastFrame");
     m_frames[fraLastFrame] = last;
     m_imgFinish = new cImage(last, "imgFinish");
-    m_lblFinishedCap = label<cElidedLabel>(last, "lblFinishedCap", &large, false);
+    m_lblFinishedCap = label(last, "lblFinishedCap", &large, false);
     m_lblFinishedDesc = label(last, "lblFinishedDesc", nullptr, true);
     // Takes no input; its labels still read as on the welcome page.
     last->setEnabled(false);
@@ -300,6 +325,13 @@ void cWizardView::Sync() {
     m_picHeadline->setVisible(m_wizard.HeadlineVisible());
     place(m_lblCurrentHeadline, p.lblCurrentHeadline);
     place(m_lblCurrentSubHeadline, p.lblCurrentSubHeadline);
+    // Its box is a line of the design font high; a larger host font's line takes more, down to the band's
+    // lines.
+    const int lineHeight = std::min(m_lblCurrentSubHeadline->fontMetrics().height(),
+                                    px(kHeadlineLinesTop) - m_lblCurrentSubHeadline->y());
+    if (lineHeight > m_lblCurrentSubHeadline->height()) {
+        m_lblCurrentSubHeadline->resize(m_lblCurrentSubHeadline->width(), lineHeight);
+    }
     place(m_imgPageIcon, p.imgPageIcon);
     setText(m_lblCurrentHeadline, m_wizard.CurrentHeadline());
     setText(m_lblCurrentSubHeadline, m_wizard.CurrentSubHeadline());
@@ -309,8 +341,11 @@ void cWizardView::Sync() {
     static_cast<cBand*>(m_picNav)->SetLineEnd(p.lineBottomX2);
     const uWizard::NavButton* states[] = {&m_wizard.CmdHelp(), &m_wizard.CmdBack(), &m_wizard.CmdNext(),
                                           &m_wizard.CmdCancel()};
+    // A wizard its container disabled shows and takes its parts disabled, whatever its pages say of them.
+    const bool wizardEnabled = m_wizard.Enabled();
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         const uWizard::NavButton& state = *states[i];
+        const bool enabled = state.Enabled && wizardEnabled;
         cControlHostWidget* host = m_buttons[i].host;
         const ComPtr<_uHoverButton>& button = m_buttons[i].object;
         if (button->Caption() != state.Caption) {
@@ -321,10 +356,10 @@ void cWizardView::Sync() {
         extender->Default = state.Default;
         extender->Cancel = state.Cancel;
         extender->Move(state.Left, 120, state.Width, 375);
-        if (button->Enabled() != state.Enabled) {
-            button->LetEnabled(state.Enabled);
+        if (button->Enabled() != enabled) {
+            button->LetEnabled(enabled);
         }
-        host->setEnabled(state.Enabled);
+        host->setEnabled(enabled);
         host->setVisible(state.Visible);
         if (roleChanged) {
             button->Refresh();
@@ -349,6 +384,7 @@ void cWizardView::Sync() {
     m_chkSkipIntro->resize(std::max(m_chkSkipIntro->width(), std::min(m_chkSkipIntro->sizeHint().width(), room)),
                            m_chkSkipIntro->height());
     m_chkSkipIntro->setVisible(m_wizard.SkipIntroVisible());
+    m_chkSkipIntro->setEnabled(wizardEnabled);
     const int32_t skip = m_wizard.SkipIntroValue();
     m_chkSkipIntro->setCheckState(skip == 1 ? Qt::Checked : skip == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
     place(m_imgFinish, p.imgFinish);
@@ -358,6 +394,13 @@ void cWizardView::Sync() {
     place(m_lblFinishedDesc, p.lblFinishedDesc);
     setText(m_lblFinishedDesc, texts.lblFinishedDesc);
     m_syncing = false;
+}
+
+bool cWizardView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_lblCurrentSubHeadline && event->type() == QEvent::FontChange) {
+        Sync();
+    }
+    return false;
 }
 
 void cWizardView::Focus(const std::string& button) {

@@ -41,6 +41,9 @@ public:
     // Whether the wizard's host widget is on view.
     bool Visible() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class ButtonHostWidget;
     struct NavButtonParts {

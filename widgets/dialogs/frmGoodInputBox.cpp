@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,7 +64,15 @@ void cInputLine::edited(const QString& text) {
             ++start;
         }
         const qsizetype room = std::max<qsizetype>(0, m_limit - (start + after));
-        const QString kept = text.mid(start, std::min(room, end - start));
+        // The limit counts UTF-16 units, as the field's length does; the cut falls between characters only,
+        // never inside a surrogate pair or between a letter and its combining marks.
+        qsizetype cut = start + std::min(room, end - start);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+        characters.setPosition(cut);
+        if (!characters.isAtBoundary()) {
+            cut = std::max<qsizetype>(start, characters.toPreviousBoundary());
+        }
+        const QString kept = text.mid(start, cut - start);
         m_accepted = text.left(start) + kept + text.mid(end);
         setText(m_accepted);
         setCursorPosition(static_cast<int>(start + kept.size()));

@@ -11,6 +11,7 @@
 #include "widgets/dialogs/ProfileRegistry.h"
 #include "widgets/panel/uPanel3.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -352,8 +353,11 @@ bool frmProfiles::ArrowKey(int key) {
 }
 
 bool frmProfiles::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // A key the focused tile leaves goes on to the tile area: the window saw it at the tile already.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool passedOn = focus && focus != widget && widget && widget->isAncestorOf(focus);
+    if (event->type() == QEvent::KeyPress && widget && widget->window() == this && !passedOn) {
         if (ArrowKey(static_cast<QKeyEvent*>(event)->key())) {
             return true;
         }

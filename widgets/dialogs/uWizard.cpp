@@ -402,19 +402,37 @@ void uWizard::MoveNextPage() {
     }
 }
 
+void uWizard::ClickBack() {
+    if (Enabled()) {
+        MoveBackPage();
+    }
+}
+
+void uWizard::ClickNext() {
+    if (Enabled()) {
+        MoveNextPage();
+    }
+}
+
 void uWizard::ClickCancel() {
+    if (!Enabled()) {
+        return;
+    }
     const auto keep = KeepAlive();
     bool cancelledEarly = true;
     m_events.Finished.RaiseGuarded(cancelledEarly);
 }
 
 void uWizard::ClickHelp() {
+    if (!Enabled()) {
+        return;
+    }
     const auto keep = KeepAlive();
     m_events.HelpClicked.RaiseGuarded();
 }
 
 void uWizard::press(const NavButton& button) {
-    if (!button.Visible || !button.Enabled) {
+    if (!button.Visible || !button.Enabled || !Enabled()) {
         return;
     }
     if (&button == &m_cmdBack) {
@@ -570,6 +588,9 @@ void uWizard::ReadProperties(const cPropertyBag& bag) {
 }
 
 void uWizard::ClickSkipIntro(int32_t state) {
+    if (!Enabled()) {
+        return;
+    }
     m_skipIntroValue = state;
     if (!m_skipIntroRegKey.empty()) {
         RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, m_skipIntroRegKey, "SkipIntro", state, 0);

@@ -114,9 +114,13 @@ public:
     void Hide() override { m_shown = false; }
     void SiteChanged() override;
 
+    // The container disabled or enabled the wizard: its parts follow.
+    void EnabledChanged() override { sync(); }
+
     // Inside the library: what the view hands on and what a test may read or drive of the constituent parts.
-    void ClickBack() { MoveBackPage(); }
-    void ClickNext() { MoveNextPage(); }
+    // A wizard its container disabled (Enabled, the surface's state) takes none of the user's input.
+    void ClickBack();
+    void ClickNext();
     void ClickCancel();
     void ClickHelp();
     // Without a window: Return to the default button, Esc to the cancel button, as a window passes them on.

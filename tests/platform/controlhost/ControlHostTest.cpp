@@ -14,9 +14,12 @@
 #include "tests/support/RealWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -197,6 +200,9 @@ public:
     void KeyDown(int16_t& keyCode, int16_t shift) override {
         keysDown.push_back(keyCode);
         lastShift = shift;
+        if (keyCode == takenKey) {
+            keyCode = 0;
+        }
     }
     void KeyUp(int16_t& keyCode, int16_t) override { keysUp.push_back(keyCode); }
     void SetColour(int32_t value) {
@@ -228,6 +234,8 @@ public:
     int16_t lastButton = 0, lastShift = 0;
     int32_t lastX = -1, lastY = -1;
     std::vector<int16_t> keysDown, keysUp;
+    // A key the control uses itself, as a handler does by setting the code to 0.
+    int16_t takenKey = -1;
 };
 
 TEST(HeadlessSite, ControlReachesItsContainerThroughTheSite) {
@@ -336,6 +344,51 @@ TEST_F(HostWidget, KeysArriveWithTheControlsKeyCodes) {
     }
     EXPECT_EQ(control.keysDown, expected);
     EXPECT_EQ(control.keysUp, expected);
+}
+
+// A key the control leaves goes on to its window: in a dialog, with the control focused by a click or by Tab,
+// Return presses the default button and Esc closes the dialog, the control hearing each key first. A key the
+// control takes goes no further.
+TEST_F(HostWidget, KeysTheControlLeavesGoOnToTheDialog) {
+    for (const bool byTab : {false, true}) {
+        SCOPED_TRACE(byTab ? "focused by Tab" : "focused by a click");
+        QDialog dialog;
+        auto* edit = new QLineEdit(&dialog);
+        auto* host = new cControlHostWidget(std::make_unique<ProbeControl>(), &dialog);
+        auto& control = static_cast<ProbeControl&>(host->Control());
+        auto* ok = new QPushButton("OK", &dialog);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        edit->setGeometry(10, 10, 60, 25);
+        host->setGeometry(10, 45, 40, 30);
+        ok->setGeometry(60, 45, 60, 30);
+        dialog.resize(140, 90);
+        auto press = [&](Qt::Key key) {
+            dialog.setResult(-1);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kPatienceMs));
+            edit->setFocus();
+            if (byTab) {
+                ASSERT_TRUE(TabTo(&dialog, host));
+            } else {
+                RealClick(host, QPoint(5, 5));
+            }
+            ASSERT_TRUE(host->hasFocus());
+            PressKeys(&dialog, {key});
+        };
+        press(Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        press(Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(control.keysDown, (std::vector<int16_t>{13, 27}));
+
+        control.takenKey = 27;
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible()) << "the control took Esc";
+        EXPECT_EQ(dialog.result(), -1);
+    }
 }
 
 TEST_F(HostWidget, ExtenderSpeaksTwipsAndMovesTheWidget) {

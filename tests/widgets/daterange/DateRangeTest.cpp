@@ -244,6 +244,34 @@ TEST_F(DateRangeWindowTest, DisabledWhileTheCalendarIsOpenItCloses) {
     EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
 }
 
+// Disabled by its container (the surface, as the extender sets it), the picker is disabled as by its own
+// Enabled: Enabled reads False, also by name, its calendar does not open, its boxes take no typing and are
+// greyed. Enabled again, it opens as before; its own Enabled was never changed, so the bag keeps no key.
+TEST_F(DateRangeWindowTest, DisabledByItsContainerItTakesNoInputAndReadsDisabled) {
+    QLineEdit* date = Part<QLineEdit>("txtStartDate");
+    const QString before = date->text();
+    Host->Control().SetEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(Picker->Enabled());
+    PropertyValue byName;
+    ASSERT_TRUE(Host->Control().GetPropertyByName("Enabled", byName));
+    EXPECT_FALSE(std::get<bool>(byName));
+    EXPECT_FALSE(date->isEnabled());
+    RealClick(Part<QPushButton>("chkEndDate"), QPoint(5, 5));
+    EXPECT_FALSE(Calendar()->isVisible());
+    RealClick(date, QPoint(5, 5));
+    PressKeys(Form.get(), {Qt::Key_1, Qt::Key_2});
+    EXPECT_EQ(date->text(), before);
+    cPropertyBag bag;
+    Host->WriteProperties(bag);
+    EXPECT_FALSE(bag.Contains("Enabled")) << "its own Enabled stays True";
+
+    Host->Control().SetEnabled(true);
+    EXPECT_TRUE(Picker->Enabled());
+    RealClick(Part<QPushButton>("chkEndDate"), QPoint(5, 5));
+    EXPECT_TRUE(Calendar()->isVisible());
+}
+
 // The picker's boxes are its Tab stops, the host widget none of its own: Tab from the box before it lands in
 // its start date box, Shift+Tab from there goes back, and the host's SetFocus gives that box the focus.
 TEST_F(DateRangeWindowTest, TabReachesTheStartDateBoxWithoutAStopBeforeIt) {
@@ -285,6 +313,35 @@ TEST_F(DateRangeWindowTest, AClickedDateFillsTheRowAndLeavesTheFocusInItsDateBox
     EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
     const tyDateTime end = Picker->GetEndDate();
     EXPECT_EQ(end.Day, dayOf(2005, 3, 8));
+}
+
+// From the keyboard: "To:" opened with Space, a day to the left with the arrow, then Enter or Space takes the
+// day on view as a click on it does (the end date and its weekday, the focus in the end date box, the
+// calendar closed); Esc drops it.
+TEST_F(DateRangeWindowTest, EnterOrSpaceInTheCalendarTakesTheDayOnView) {
+    QLineEdit* endDate = Part<QLineEdit>("txtEndDate");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        tyDateTime end{dayOf(2005, 3, 12), 23 * 3600};
+        Picker->SetEndDate(end);
+        ASSERT_TRUE(TabTo(Form.get(), Part<QPushButton>("chkEndDate")));
+        PressKeys(Form.get(), {Qt::Key_Space});
+        ASSERT_TRUE(Calendar()->isVisible());
+        ASSERT_TRUE(Calendar()->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_EQ(Calendar()->selectedDate(), QDate(2005, 3, 12)) << "the calendar shows the row's day";
+        PressKeys(Form.get(), {Qt::Key_Left, key});
+        EXPECT_FALSE(Calendar()->isVisible());
+        EXPECT_FALSE(Part<QPushButton>("chkEndDate")->isChecked());
+        if (key == Qt::Key_Escape) {
+            EXPECT_EQ(endDate->text().toStdString(), "12 March 2005");
+            EXPECT_EQ(Picker->GetEndDate().Day, dayOf(2005, 3, 12));
+            continue;
+        }
+        EXPECT_EQ(endDate->text().toStdString(), "11 March 2005");
+        EXPECT_EQ(Part<QLabel>("lblEndDay")->text().toStdString(), "Friday");
+        EXPECT_EQ(Picker->GetEndDate().Day, dayOf(2005, 3, 11));
+        EXPECT_EQ(QApplication::focusWidget(), endDate);
+    }
 }
 
 TEST_F(DateRangeWindowTest, BoxesAreLimitedWhenLeft) {

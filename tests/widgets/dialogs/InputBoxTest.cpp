@@ -118,6 +118,30 @@ TEST_F(InputBoxTest, MaxLengthLimitsTypingOnly) {
     }
 }
 
+struct Pasted {
+    std::string answer;
+    // The field's text (UTF-8) as OK found it.
+    std::string shown;
+};
+
+// The box with the default and limit given: the text pasted after the key (Home or End; any other leaves the
+// whole default selected), then OK.
+Pasted Paste(const std::string& defaultText, int32_t maxLength, Qt::Key before, const std::string& text) {
+    std::string shown;
+    const auto asked = Ask(
+        [&](frmGoodInputBox* b) {
+            QApplication::clipboard()->setText(QString::fromStdString(text));
+            if (before != Qt::Key_unknown) {
+                QTest::keyClick(b->Text1, before);
+            }
+            QTest::keyClick(b->Text1, Qt::Key_V, Qt::ControlModifier);
+            shown = b->Text1->text().toStdString();
+            b->cmdOk->click();
+        },
+        defaultText, maxLength);
+    return {asked.answer, shown};
+}
+
 // A paste longer than the room keeps its first characters, where the cursor stands, as an edit box cuts it; a
 // default longer than the limit takes nothing more.
 TEST_F(InputBoxTest, APasteLongerThanTheRoomKeepsItsFirstCharacters) {
@@ -136,17 +160,34 @@ TEST_F(InputBoxTest, APasteLongerThanTheRoomKeepsItsFirstCharacters) {
         {5, "abcdefgh", Qt::Key_End, "12", "abcdefgh"},
     };
     for (const auto& c : cases) {
-        const auto asked = Ask(
-            [&c](frmGoodInputBox* b) {
-                QApplication::clipboard()->setText(QString::fromStdString(c.pasted));
-                if (c.before != Qt::Key_unknown) {
-                    QTest::keyClick(b->Text1, c.before);
-                }
-                QTest::keyClick(b->Text1, Qt::Key_V, Qt::ControlModifier);
-                b->cmdOk->click();
-            },
-            c.defaultText, c.maxLength);
-        EXPECT_EQ(asked.answer, c.answer) << c.defaultText << " + " << c.pasted;
+        EXPECT_EQ(Paste(c.defaultText, c.maxLength, c.before, c.pasted).answer, c.answer)
+            << c.defaultText << " + " << c.pasted;
+    }
+}
+
+// The room counts UTF-16 units, as the field's length does, and a cut falls between whole characters: an
+// emoji (a surrogate pair) or a letter with its combining accent that does not fit is left out whole, never
+// half of it, which the answer would carry as a "?" nobody typed.
+TEST_F(InputBoxTest, APasteIsCutBetweenWholeCharactersOnly) {
+    const std::string microphone = "\xF0\x9F\x8E\x99";
+    const std::string acuteE = "e\xCC\x81";
+    const struct {
+        int32_t maxLength;
+        std::string defaultText;
+        std::string pasted;
+        std::string shown;
+    } cases[] = {
+        {20, "Studio two late sho", microphone + "!", "Studio two late sho"},
+        {20, "Studio two late s", microphone + microphone, "Studio two late s" + microphone},
+        {5, "abc", "d" + acuteE + "f", "abcd"},
+        {5, "abc", acuteE + "f", "abc" + acuteE},
+    };
+    for (const auto& c : cases) {
+        const Pasted pasted = Paste(c.defaultText, c.maxLength, Qt::Key_End, c.pasted);
+        EXPECT_EQ(pasted.shown, c.shown) << c.defaultText << " + " << c.pasted;
+        if (pasted.shown == c.defaultText) {
+            EXPECT_EQ(pasted.answer, c.defaultText) << "nothing was added";
+        }
     }
 }
 

@@ -165,6 +165,53 @@ TEST_F(ProfileChooserTest, EnterPressesTheFocusedButton) {
     }
 }
 
+// With a tile focused, by Tab or by a click, Enter chooses the selected tile and Esc chooses nothing, as
+// from anywhere else in the dialog.
+TEST_F(ProfileChooserTest, EnterAndEscCloseTheChooserFromAFocusedTile) {
+    AddProfiles(3);
+    for (const bool byClick : {false, true}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(byClick ? "clicked" : "tabbed to") +
+                         (key == Qt::Key_Return ? ", Enter" : ", Esc"));
+            frmProfiles form;
+            WhenShown("frmProfiles", [byClick, key](QWidget* window) {
+                auto* chooser = static_cast<frmProfiles*>(window);
+                if (byClick) {
+                    RealClick(chooser->Tile(3), QPoint(10, 10));
+                } else {
+                    EXPECT_TRUE(TabTo(window, chooser->Tile(2)));
+                }
+                EXPECT_TRUE(chooser->Tile(byClick ? 3 : 2)->hasFocus());
+                PressKeys(window, {key});
+                if (window->isVisible()) {
+                    ADD_FAILURE() << "the key left the chooser open";
+                    chooser->cmdCancel->click();
+                }
+            });
+            const std::string chosen = key == Qt::Key_Escape ? "" : byClick ? "P3" : "P2";
+            EXPECT_EQ(form.GetProfileName("P2"), chosen);
+        }
+    }
+}
+
+// An arrow key the window passes on to the focused tile moves the selection once, also where the tile leaves
+// the key to the tile area and the window.
+TEST_F(ProfileChooserTest, AnArrowOnAFocusedTileMovesOneRow) {
+    AddProfiles(12);
+    frmProfiles form;
+    WhenShown("frmProfiles", [](QWidget* window) {
+        auto* chooser = static_cast<frmProfiles*>(window);
+        RealClick(chooser->Tile(2), QPoint(10, 10));
+        EXPECT_TRUE(chooser->Tile(2)->hasFocus());
+        PressKeys(window, {Qt::Key_Down});
+        EXPECT_EQ(chooser->SelectedIndex(), 7);
+        PressKeys(window, {Qt::Key_Up});
+        EXPECT_EQ(chooser->SelectedIndex(), 2);
+        chooser->cmdOK->click();
+    });
+    EXPECT_EQ(form.GetProfileName("P1"), "P2");
+}
+
 // A description too long for a tile stays below its icon and inside its edges, selected or not: on the
 // screen, the tile's icon rows (the icon's 32 below the panel's 6-pixel top and 2-pixel pressed shift) and its
 // edge columns look as they do on a tile whose caption is one short line.

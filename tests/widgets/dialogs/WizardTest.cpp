@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 
@@ -330,6 +331,25 @@ TEST_F(WizardTest, NavigationScriptRaisesTheEventsAndAppliesEachRecord) {
     Wizard->LetHelpVisible(true);
     Wizard->ClickHelp();
     EXPECT_EQ(Take(), std::vector<std::string>({"Help"}));
+}
+
+// Without a window as with one, a wizard its container disabled takes no keys or clicks; its host's own calls
+// still page it.
+TEST_F(WizardTest, ADisabledWizardTakesNoKeysOrClicks) {
+    Take();
+    Wizard->SetEnabled(false);
+    Wizard->PressReturn();
+    Wizard->PressEscape();
+    Wizard->ClickNext();
+    Wizard->ClickCancel();
+    Wizard->ClickSkipIntro(1);
+    EXPECT_EQ(Take(), std::vector<std::string>());
+    EXPECT_EQ(Wizard->SkipIntroValue(), 0);
+    Wizard->MoveNextPage();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing A 0", "Changed A 0"}));
+    Wizard->SetEnabled(true);
+    Wizard->PressReturn();
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changing B 0", "Changed B 0"}));
 }
 
 TEST_F(WizardTest, StartWizardSizesToTheLargestPageAndFollowsTheSkipValue) {
@@ -659,6 +679,53 @@ TEST_F(WizardWindowTest, EnterPressesTheFocusedButton) {
     EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
 }
 
+// A wizard its container disabled (through its surface, as the extender sets it) takes none of the user's
+// input: no Return, Alt+N, click on Next or Esc, its buttons show disabled while the page's own states read
+// as they were. Enabled again, it pages on.
+TEST_F(WizardWindowTest, AWizardDisabledByItsContainerTakesNoInput) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Take();
+    Host->Control().SetEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(Button("cmdNext")->isEnabled());
+    EXPECT_FALSE(Button("cmdNext")->Object().query<_uHoverButton>()->Enabled()) << "shown disabled";
+    EXPECT_TRUE(Wizard->NextEnabled());
+    EXPECT_FALSE(Host->isAncestorOf(QApplication::focusWidget())) << "the focus left the wizard";
+    PressKeys(&Dialog, {Qt::Key_Return});
+    QTest::keyClick(Dialog.windowHandle(), Qt::Key_N, Qt::AltModifier);
+    RealClick(Button("cmdNext"), QPoint(10, 10));
+    RealClick(Button("cmdCancel"), QPoint(10, 10));
+    PressKeys(&Dialog, {Qt::Key_Escape});
+    EXPECT_EQ(Take(), std::vector<std::string>());
+    EXPECT_EQ(Wizard->CurrentPage().get(), Page.get());
+
+    Host->Control().SetEnabled(true);
+    Dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    EXPECT_TRUE(Button("cmdNext")->isEnabled());
+    Edit->setFocus();
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_EQ(Take(), std::vector<std::string>({"Changed 65535 0"}));
+}
+
+// On the finish page no button takes Esc (its Cancel is disabled): with the focus on Finish, Esc goes on to
+// the host's dialog, which closes; the wizard raises nothing.
+TEST_F(WizardWindowTest, EscOnTheFinishPageClosesTheHostsDialog) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    Wizard->StartWizard();
+    Click("cmdNext");
+    Click("cmdNext");
+    ASSERT_EQ(Wizard->CurrentPage().get(), Wizard->GetLastPage().get());
+    ASSERT_TRUE(Button("cmdNext")->hasFocus());
+    Take();
+    PressKeys(&Dialog, {Qt::Key_Escape});
+    EXPECT_FALSE(Dialog.isVisible());
+    EXPECT_EQ(Dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(Take(), std::vector<std::string>());
+}
+
 // The gold of the design pictures as the screen shows it (256 colours, smoothed when scaled).
 bool gold(QColor colour) {
     return colour.red() > 200 && colour.green() > 140 && colour.blue() < 110;
@@ -761,6 +828,58 @@ TEST_F(WizardWindowTest, ALongWelcomeOrFinishHeadlineIsOneLineEndingInDots) {
         EXPECT_LE(ink.height(), label->fontMetrics().height()) << "one line";
         EXPECT_TRUE(EndsInThreeDots(shown));
     }
+}
+
+// At a 16-point host font the host page's sub-headline shows whole: its box is a line of the font high, above
+// the band's lines, and on the screen its letters reach as far down as the same text drawn with room to
+// spare.
+TEST_F(WizardWindowTest, ASubHeadlineInALargeHostFontShowsWhole) {
+    QFont font = Dialog.font();
+    font.setPointSizeF(16);
+    Dialog.setFont(font);
+    Page->LetSubHeadline("Its signal, playout and gaps");
+    Wizard->StartWizard();
+    Click("cmdNext");
+    auto* label = Part<QLabel>("lblCurrentSubHeadline");
+    ASSERT_TRUE(label && label->isVisible());
+    EXPECT_GE(label->height(), label->fontMetrics().height());
+    EXPECT_LT(label->geometry().bottom(), 825 / 15) << "above the band's lines";
+    QImage whole(label->width(), 2 * label->fontMetrics().height(), QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    {
+        QPainter painter(&whole);
+        painter.setFont(label->font());
+        painter.setPen(Qt::black);
+        painter.drawText(whole.rect(), Qt::AlignLeft | Qt::AlignTop, label->text());
+    }
+    EXPECT_GE(InkBox(ScreenPixels(label)).height(), InkBox(whole).height() - 1);
+}
+
+// Right to left, the welcome and finish pages' headlines and the texts under them stand at the right of their
+// labels, as the host page's headline and sub-headline do, whatever the direction of the texts themselves.
+TEST_F(WizardWindowTest, RightToLeftEveryLabelStandsAtTheRight) {
+    Dialog.setLayoutDirection(Qt::RightToLeft);
+    // One line each, shorter than the labels.
+    Wizard->LetFinishSubHeadline("All done.");
+    Wizard->StartWizard();
+    auto expectAtTheRight = [this](const char* name) {
+        auto* label = Part<QLabel>(name);
+        ASSERT_TRUE(label && label->isVisible()) << name;
+        // Its first line: a tall label reaches under the navigation band.
+        const QImage shown = ScreenPixels(label).copy(0, 0, label->width(), label->fontMetrics().height());
+        const QRect ink = InkBox(shown);
+        ASSERT_FALSE(ink.isEmpty()) << name;
+        EXPECT_GE(ink.right(), shown.width() - 3) << name;
+        EXPECT_GT(ink.left(), 10) << name;
+    };
+    expectAtTheRight("lblCapIntroduction");
+    expectAtTheRight("lblIntroduction");
+    Click("cmdNext");
+    expectAtTheRight("lblCurrentHeadline");
+    expectAtTheRight("lblCurrentSubHeadline");
+    Click("cmdNext");
+    expectAtTheRight("lblFinishedCap");
+    expectAtTheRight("lblFinishedDesc");
 }
 
 // Pages added, one on view, then cleared: the next pages shown are the wizard's own, with no frame of a
