@@ -671,6 +671,8 @@ void cNetServerCmdChannel::finishPendingRequest(uint64_t id, bool result) {
         return;
     }
     m_inLeftLine = left;
+    // The request goes on as the kind it was: a further wait of it is kept or dropped at a close alike.
+    m_requestAfterClose = pending.keptAfterClose ? AfterClose::CarryOut : AfterClose::Drop;
     runAsRequest(pending.generation, [&] { pending.then(result); });
     m_inLeftLine = false;
     if (left && (m_leftLines.empty() || m_leftLines.front().generation != pending.generation)) {

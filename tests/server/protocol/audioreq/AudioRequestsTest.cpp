@@ -680,31 +680,45 @@ TEST_F(AudioRequests, AClearRightAfterAnUploadLeavesItToBeStored) {
 // A delete of an item whose upload is under way: whether the upload's bytes came before the delete or after it,
 // nothing writes the item's audio back, and a new item saved later at that reference has none.
 TEST_F(AudioRequests, ADeleteDuringAnUploadLeavesNothingWrittenBack) {
+    enum class When { Before, After, BeforeAndClose };
     const struct Case {
         const char* name;
-        bool sentBeforeTheDelete;
+        When sent;
         const char* row;
     } cases[] = {
-        {"sent before the delete", true, "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 531"},
-        {"sent after the delete", false,
+        {"sent before the delete", When::Before, "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 531"},
+        {"sent after the delete", When::After,
          "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 531. The item was deleted."},
+        // The delete waits for the upload; the client's close meanwhile does not undo it.
+        {"sent before the delete, the client closing at once", When::BeforeAndClose,
+         "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 531"},
     };
     const std::string bytes = toneBytes(120);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
         const std::string audio = makeItem("531", 5, 1, 4);
         f.events.seen.clear();
         ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
-        if (c.sentBeforeTheDelete) {
+        if (c.sent != When::After) {
             ASSERT_TRUE(put("531", bytes).closedByServer);
         }
-        const auto deleted = ask("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "531"}}));
-        EXPECT_EQ(deleted->value("result"), "1");
-        if (!c.sentBeforeTheDelete) {
+        client.send("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "531"}}), "7");
+        if (c.sent == When::BeforeAndClose) {
+            client.close();
+        } else {
+            EXPECT_EQ(client.readReply()->value("result"), "1");
+        }
+        if (c.sent == When::After) {
             ASSERT_TRUE(put("531", bytes).closedByServer);
         }
         EXPECT_EQ(waitForUpload(), c.row);
-        EXPECT_FALSE(fs::exists(audio));
+        EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return !fs::exists(audio); }, kPatienceMs));
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
         // A new item at the reference, saved without audio.
         ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
         EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "531"}}))->value("reason"),
