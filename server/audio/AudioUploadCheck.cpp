@@ -80,7 +80,12 @@ Verdict declaredLength(const FileBytes& file, uint64_t bytes) {
     return std::string();
 }
 
-// RIFF WAVE: the data chunk's size. A size of 0 or 0xFFFFFFFF is what streaming writers leave: no length.
+// A WAV writer that cannot seek back (one writing to a pipe) leaves its sizes unknown: 0, 0xFFFFFFFF, or
+// the largest size it could have written, such as 0x7FFFF000. A data chunk ending at or beyond that point
+// could only belong to a RIFF file larger than such writers make, so its size says nothing.
+constexpr uint64_t kUnknownWavEnd = 0x7FFFF000u;
+
+// RIFF WAVE: the data chunk's size, unless it is one of the sizes above.
 Verdict wavLength(FileBytes& file) {
     const std::string head(file.at(0, 12));
     if (head.size() < 12 || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) {
@@ -91,7 +96,7 @@ Verdict wavLength(FileBytes& file) {
         const std::string chunk(file.at(at, 8));
         const uint32_t length = le32(u(chunk) + 4);
         if (chunk.compare(0, 4, "data") == 0) {
-            if (length == 0 || length == 0xFFFFFFFFu) {
+            if (length == 0 || at + 8 + length >= kUnknownWavEnd) {
                 return std::string();
             }
             return declaredLength(file, at + 8 + length);
@@ -426,7 +431,11 @@ bool skippedOnlyNonAudio(FileBytes& file, std::vector<SkippedPacket> skipped) {
 bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0) {
+    if (ec) {
+        reason = std::filesystem::exists(path, ec) ? "The file cannot be read" : "The file does not exist";
+        return false;
+    }
+    if (size == 0) {
         reason = "The file is empty";
         return false;
     }

@@ -184,6 +184,48 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
     }
 }
 
+// A recorder writing to a pipe cannot go back to fill in its sizes, and leaves the largest it could write
+// (espeak-ng --stdout: RIFF 7FFFF024, data 7FFFF000): the file runs to its end. A size below such ends is
+// a real one, and a file shorter than it is cut. Every case holds the same 2 s of audio.
+TEST_F(AudioUploadCheck, WavSizesThatDeclareNoLengthRunToTheEndOfTheFile) {
+    const std::string wav = readFileBytes(m_dir.file("tone.wav"));
+    ASSERT_EQ(wav.compare(36, 4, "data"), 0);
+    const struct Case {
+        const char* name;
+        uint32_t riff;
+        uint32_t data;
+        bool whole;
+    } cases[] = {
+        {"espeak-ng through a pipe", 0x7FFFF024u, 0x7FFFF000u, true},
+        {"data running to 2 GiB", 0x7FFFFFFFu, 0x7FFFFFFFu - 36, true},
+        {"data 7FFFFFFF", 0xFFFFFFFFu, 0x7FFFFFFFu, true},
+        {"data ending a byte before 7FFFF000", 0x7FFFEFFFu, 0x7FFFF000u - 44 - 1, false},
+        {"data one byte longer than the file", static_cast<uint32_t>(wav.size() - 7),
+         static_cast<uint32_t>(wav.size() - 43), false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = wav;
+        setLe32(bytes, 4, c.riff);
+        setLe32(bytes, 40, c.data);
+        std::string why;
+        EXPECT_EQ(complete(bytes, &why), c.whole) << c.name << ": " << why;
+        if (!c.whole) {
+            EXPECT_NE(why.find("The file ends after"), std::string::npos) << c.name << ": " << why;
+        } else {
+            EXPECT_DOUBLE_EQ(seconds(bytes), 2.0) << c.name;
+        }
+    }
+}
+
+TEST_F(AudioUploadCheck, AMissingFileIsNamedAsMissingAndAnEmptyOneAsEmpty) {
+    std::string reason;
+    EXPECT_FALSE(IsCompleteAudioFile(m_dir.file("never-written.wav"), reason));
+    EXPECT_EQ(reason, "The file does not exist");
+    writeFileBytes(m_dir.file("empty.wav"), "");
+    EXPECT_FALSE(IsCompleteAudioFile(m_dir.file("empty.wav"), reason));
+    EXPECT_EQ(reason, "The file is empty");
+}
+
 // Chained Ogg streams the reader cannot go on into: the audio would end with the first part. A chain of one
 // codec is read whole.
 TEST_F(AudioUploadCheck, AChainedOggThatCannotBeReadToItsEndIsRefused) {
