@@ -6,6 +6,7 @@
 #include "platform/audio/FFmpegSupport.h"
 #include "platform/audio/MP3EncoderSettings.h"
 #include "platform/audio/TempSibling.h"
+#include "platform/utility/ReplacedFile.h"
 #include "platform/audio/WavHeader.h"
 
 #include <cmath>
@@ -264,7 +265,9 @@ void AudioFile::Close() {
     }
     if (!temp.empty()) {
         std::error_code ec;
-        adoptReplacedMode(temp, target);
+        // The platform keeps no trace: an owner the file could not keep shows on the file itself.
+        std::string ownerProblem;
+        adoptReplacedFile(temp, target, ownerProblem);
         std::filesystem::rename(temp, target, ec);
         if (ec) {
             std::filesystem::remove(temp, ec);

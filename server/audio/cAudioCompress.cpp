@@ -42,7 +42,7 @@ bool replaceable(const std::string& path) {
 
 bool renameInto(const std::string& temp, const std::string& path) {
     std::error_code ec;
-    adoptReplacedMode(temp, path);
+    AdoptReplacedFile(temp, path);
     std::filesystem::rename(temp, path, ec);
     return !ec;
 }

@@ -34,6 +34,7 @@
 #include <fstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -642,11 +643,16 @@ TEST_F(AudioRequests, ADownloadTheClientClosesEarlyIsNoFailure) {
 }
 
 // The upload makes every cache file of the item, so the next downloads of any part compress nothing; the
-// replaced audio keeps its mode and the new cache files get 0666 less the umask.
+// replaced audio keeps its mode, and (as root, with audio of another account) its owner and group, so the
+// playout program's account can still read it; the new cache files get 0666 less the umask.
 TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRule) {
     const mode_t oldMask = ::umask(022);
     const std::string audio = makeItem("519", 30, 5, 25);
     ASSERT_EQ(::chmod(audio.c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(audio.c_str(), 65534, 65534), 0);
+    }
     const std::string upload = f.station.root() + "/upload.wav";
     audiotest::writeToneWav(upload, {44100, 2, 30.0, 50.0});
     const std::string serialised = ProtocolClient::quotedParams(
@@ -665,6 +671,12 @@ TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRu
         return st.st_mode & 07777;
     };
     EXPECT_EQ(modeOf(audio), 0604u) << "the replaced audio's mode";
+    if (root) {
+        struct stat st {};
+        ASSERT_EQ(::stat(audio.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << "the replaced audio's owner";
+        EXPECT_EQ(st.st_gid, 65534u) << "the replaced audio's group";
+    }
     std::vector<ino_t> inodes;
     for (const char* part : {"", "_intro", "_extro"}) {
         EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
