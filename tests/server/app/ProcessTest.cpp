@@ -32,6 +32,7 @@
 #include <functional>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -783,6 +784,35 @@ TEST_F(ServerProcess, SigtermDuringAClientsLongWorkEndsCleanly) {
             EXPECT_NE(readFileBytes(clipdeck + "/1002.wav"), audioBefore) << "the upload was lost";
         }
     }
+}
+
+// A SIGTERM in the program's first moment, before Qt or its window exist, ends it through the orderly unload
+// with 0, not the default end (143). The child starts with SIGTERM blocked, so the signal sent at once is
+// pending from its first instruction, whenever the program gets to run, and comes the moment it is caught.
+TEST_F(ServerProcess, SigtermInTheFirstMomentEndsThroughTheUnload) {
+    QProcess server;
+    server.setProcessEnvironment(m_env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setChildProcessModifier([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+    });
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGTERM), 0);
+    const bool ended = server.waitForFinished(kPatienceMs);
+    if (!ended) {
+        server.kill();
+        server.waitForFinished(kPatienceMs);
+    }
+    ASSERT_TRUE(ended) << "the signal was never handled";
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+    ProtocolClient client;
+    // Short on purpose: the start ended before listening.
+    EXPECT_FALSE(client.connect(m_app.port, 500));
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {
