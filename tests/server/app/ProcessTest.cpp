@@ -352,10 +352,10 @@ void answerTheFirstStart(const Keyboard& keyboard, uint16_t port, uint16_t dataP
                                                             {"key", "Return"},
                                                             {"key", "Return"},
                                                             {"key", "Return"}}));
-    // The server's settings: the ports typed over the proposed ones, then OK.
-    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"},
+    // The server's settings: the ports typed over the proposed ones (reached by their access keys), then OK.
+    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "alt+c"},
                                               {"type", QString::number(port)},
-                                              {"key", "Tab"},
+                                              {"key", "alt+d"},
                                               {"type", QString::number(dataPort)},
                                               {"key", "Return"}}));
 }
@@ -649,7 +649,8 @@ TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
 
     const QString taken = QString::number(holder.serverPort());
     ASSERT_TRUE(keyboard.operate("Tavona v3 Voice Hub - Demo", {{"key", "alt+s"}, {"key", "p"}}));
-    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"}, {"type", taken}, {"key", "Return"}}));
+    // Opened from the menu, the dialog starts on its first field, the command port, its text selected.
+    ASSERT_TRUE(keyboard.operate("Settings", {{"type", taken}, {"key", "Return"}}));
     ASSERT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "not told";
     EXPECT_TRUE(answers()) << "the old port stopped serving";
     EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0), app.port);
