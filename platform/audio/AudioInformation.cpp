@@ -3,8 +3,8 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/FFmpegSupport.h"
 #include "platform/audio/TempSibling.h"
-#include "platform/utility/ReplacedFile.h"
 #include "platform/audio/WavHeader.h"
+#include "platform/utility/ReplacedFile.h"
 
 #include <cmath>
 #include <filesystem>

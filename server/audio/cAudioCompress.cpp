@@ -593,6 +593,24 @@ void cAudioCompress::PadStart(const std::string& strFilename, double dRequiredLe
     if (temp.empty()) {
         return;
     }
+    // A PCM WAV file keeps its samples as they are stored (24 bits stay 24); anything else goes through 16.
+    try {
+        AudioFile probe;
+        probe.Open(strFilename, 0, afmRead);
+        double ms = 0;
+        probe.DurationMs(ms);
+        const double lead = dRequiredLength - ms / 1000.0;
+        const int64_t frames = lead > 0 ? roundEven(lead * probe.SampleRate()) : 0;
+        probe.Close();
+        if (AudioFile::WriteSilenceThenStored(strFilename, temp, frames)) {
+            if (!renameInto(temp, strFilename)) {
+                removeQuietly(temp);
+            }
+            return;
+        }
+    } catch (const std::exception&) {
+        // Not readable, or the stored copy could not be written: the samples' way below says which.
+    }
     AudioFile reader;
     AudioFile writer;
     try {
