@@ -217,6 +217,32 @@ TEST_F(AudioUploadCheck, WavSizesThatDeclareNoLengthRunToTheEndOfTheFile) {
     }
 }
 
+// The ASF reader passes over a damaged data packet without a decoder error, and the audio comes out short
+// of the play length the file states: refused. Whole files of every rate, whose decoded length falls a codec
+// frame or two short of that length, pass.
+TEST_F(AudioUploadCheck, AWmaFileShortOfItsStatedPlayLengthIsRefused) {
+    for (const int rate : {8000, 22050, 32000, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        writeToneWav(m_dir.file("long.wav"), {rate, 2, 10.0, 50.0});
+        const std::string wma = readFileBytes(
+            encode("long.wma", "long.wav", "-c:a wmav2 -b:a " + std::string(rate < 22050 ? "32k" : "64k")));
+        std::string why;
+        EXPECT_TRUE(complete(wma, &why)) << why;
+        // The data object's packets follow its 50-byte header; all are as long as the file says (ffmpeg's).
+        const size_t packets = wma.find(std::string("\x36\x26\xB2\x75\x8E\x66\xCF\x11", 8)) + 50;
+        const size_t properties = wma.find(std::string("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11", 8));
+        ASSERT_NE(properties, std::string::npos);
+        ASSERT_NE(packets, std::string::npos + 50);
+        const size_t packetSize = static_cast<uint8_t>(wma[properties + 92]) |
+                                  static_cast<size_t>(static_cast<uint8_t>(wma[properties + 93])) << 8;
+        // A broken header of the fourth packet: the reader drops the packet, the decoder never sees it.
+        std::string damaged = wma;
+        damaged[packets + 3 * packetSize] = '\xFF';
+        EXPECT_FALSE(complete(damaged, &why)) << seconds(damaged) << " s decoded";
+        EXPECT_EQ(why.rfind("The audio ends after ", 0), 0u) << why;
+    }
+}
+
 TEST_F(AudioUploadCheck, AMissingFileIsNamedAsMissingAndAnEmptyOneAsEmpty) {
     std::string reason;
     EXPECT_FALSE(IsCompleteAudioFile(m_dir.file("never-written.wav"), reason));
