@@ -126,7 +126,8 @@ std::string nameFirstProfile() {
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     dialog.adjustSize();
     const int width = std::max(dialog.width(), dialog.minimumWidth());
-    dialog.setFixedSize(width, std::max(layout->totalHeightForWidth(width), layout->totalMinimumSize().height()));
+    dialog.setFixedSize(width,
+                        std::max(layout->totalHeightForWidth(width), layout->totalMinimumSize().height()));
     return dialog.exec() == QDialog::Accepted ? str(name->text()) : "";
 }
 

@@ -45,7 +45,8 @@ bool adoptReplacedFile(const std::string& temp, const std::string& path, std::st
         return false;
     }
     struct stat own {};
-    if (replacing && ::fstat(fd, &own) == 0 && (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid)) {
+    if (replacing && ::fstat(fd, &own) == 0 &&
+        (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid)) {
         // Owner first: a change of owner may clear the set-id bits that the mode then gives back.
         if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
             const int error = errno;

@@ -107,9 +107,10 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
     for (const std::string& madeRef : made) {
         const auto item = m_audio.GetHDItem(madeRef, 1);
         if (item && !m_cache.isCurrent(*item)) {
-            leave(madeRef, FileUtility.FileExists(m_cache.file(item->AudioFileName))
-                               ? "it was cached, and then its audio or its points changed"
-                               : "it was cached, and then its cache files were removed (a clear of the cache)");
+            leave(madeRef,
+                  FileUtility.FileExists(m_cache.file(item->AudioFileName))
+                      ? "it was cached, and then its audio or its points changed"
+                      : "it was cached, and then its cache files were removed (a clear of the cache)");
         }
     }
     m_running = false;

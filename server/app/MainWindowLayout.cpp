@@ -10,9 +10,8 @@ MainWindowLayout::Result MainWindowLayout::compute(const Input& in, bool statusS
     const int32_t rowHeight = std::max(255, in.userRowHeight);
     const int32_t firstRow = std::max(360, in.frameTitleHeight + 60);
     const int32_t secondRow = firstRow + std::max(360, rowHeight + 105);
-    const int32_t panelHeight =
-        std::max({in.currentUserPanelHeight, secondRow + rowHeight + 360 + 180,
-                  secondRow + in.statusButtonHeight + 60 + 180});
+    const int32_t panelHeight = std::max({in.currentUserPanelHeight, secondRow + rowHeight + 360 + 180,
+                                          secondRow + in.statusButtonHeight + 60 + 180});
     r.pnlCurrentUserInfo = {120, 120, in.innerWidth - 240, panelHeight};
     const Rect& user = r.pnlCurrentUserInfo;
     r.fraCurrentUser = {120, 60, user.width - 240, user.height - 180};
@@ -46,6 +45,7 @@ MainWindowLayout::Result MainWindowLayout::compute(const Input& in, bool statusS
     r.lblCurrentUser = {valueLeft, firstRow, fullWidth, rowHeight};
     r.lblConnectedAt = {240, secondRow, captionWidth, rowHeight};
     r.lblConnectTime = {valueLeft, secondRow,
-                        statusShown ? std::max(0, r.cmdCmdStatus.left - valueLeft - 60) : fullWidth, rowHeight};
+                        statusShown ? std::max(0, r.cmdCmdStatus.left - valueLeft - 60) : fullWidth,
+                        rowHeight};
     return r;
 }

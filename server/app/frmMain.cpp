@@ -158,7 +158,8 @@ void frmMain::buildWindow() {
     m_cmdCmdStatus = new QPushButton("Log Connection Status", m_fraCurrentUser);
     m_cmdCmdStatus->setObjectName("cmdCmdStatus");
     // As designed, or as large as its caption needs in the desktop's font.
-    m_cmdCmdStatus->resize(QSize(twipsToPixels(2415), twipsToPixels(375)).expandedTo(m_cmdCmdStatus->sizeHint()));
+    m_cmdCmdStatus->resize(
+        QSize(twipsToPixels(2415), twipsToPixels(375)).expandedTo(m_cmdCmdStatus->sizeHint()));
     connect(m_cmdCmdStatus, &QPushButton::clicked, this, [this] { cmdCmdStatus_Click(); });
 
     m_pnlHistory = makePanel("pnlHistory");
@@ -281,8 +282,10 @@ MainWindowLayout::Input frmMain::layoutInput() const {
     QFont title = m_fraCurrentUser->font();
     title.setBold(true);
     in.frameTitleHeight = twips(QFontMetrics(title).height());
-    in.userRowHeight = twips(std::max(m_lblUsername->sizeHint().height(), m_lblCurrentUser->sizeHint().height()));
-    in.userCaptionWidth = twips(std::max(m_lblUsername->sizeHint().width(), m_lblConnectedAt->sizeHint().width()));
+    in.userRowHeight =
+        twips(std::max(m_lblUsername->sizeHint().height(), m_lblCurrentUser->sizeHint().height()));
+    in.userCaptionWidth =
+        twips(std::max(m_lblUsername->sizeHint().width(), m_lblConnectedAt->sizeHint().width()));
     in.cancelWidth = twips(m_cmdCancel->width());
     in.progressHeight = twips(std::max(m_cmdCancel->height(), twipsToPixels(255)));
     in.currentFileHeight = twips(std::max(m_lblCurrentFile->sizeHint().height(), twipsToPixels(255)));

@@ -322,9 +322,10 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
         if (result && !renameInto(w.temp, w.path)) {
             std::error_code ec;
             // A clear of the cache deletes the unfinished files too.
-            m_problem = std::filesystem::exists(w.temp, ec)
-                            ? w.path + " could not take its name"
-                            : "its unfinished cache file was removed while it was written (a clear of the cache)";
+            m_problem =
+                std::filesystem::exists(w.temp, ec)
+                    ? w.path + " could not take its name"
+                    : "its unfinished cache file was removed while it was written (a clear of the cache)";
             result = false;
         }
     }

@@ -327,8 +327,9 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
         label->setMinimumHeight(tw(0, 0, 0, 315).height());
         button = new QToolButton(frame);
         button->setObjectName(buttonName);
-        button->setFixedSize(tw(0, 0, 315, 315).size().expandedTo(QSize(label->sizeHint().height(),
-                                                                        label->sizeHint().height())));
+        button->setFixedSize(tw(0, 0, 315, 315)
+                                 .size()
+                                 .expandedTo(QSize(label->sizeHint().height(), label->sizeHint().height())));
         button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         button->setAutoRaise(true);
         ControlUtility.ClickOnEnter(button);
@@ -351,10 +352,10 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
 
     auto* fraUploadFormats = new QGroupBox("Upload Format:", page);
     fraUploadFormats->setObjectName("fraUploadFormats");
-    QGridLayout* upload =
-        formatRow(fraUploadFormats, "lblUploadFormatDesc",
-                  "Choose the audio format that links recorded by remote users will be uploaded at:",
-                  lblUploadFormat, "lblUploadFormat", cmdEditULFormat, "cmdEditULFormat");
+    QGridLayout* upload = formatRow(
+        fraUploadFormats, "lblUploadFormatDesc",
+        "Choose the audio format that links recorded by remote users will be uploaded at:", lblUploadFormat,
+        "lblUploadFormat", cmdEditULFormat, "cmdEditULFormat");
     connect(cmdEditULFormat, &QToolButton::clicked, this,
             [this] { editFormat(m_uploadFormat, kUploadTypes, lblUploadFormat); });
     chkNormaliseLink = checkBox(fraUploadFormats, "chkNormaliseLink", "Nor&malise Links to");
@@ -379,9 +380,11 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
     txtVoiceLinkEndcart = numberBox(fraLinkRange, "txtVoiceLinkEndcart", 0);
     designWidth(txtVoiceLinkStartCart, 975, 5);
     designWidth(txtVoiceLinkEndcart, 975, 5);
-    lblVoiceCartRangeDesc[0] = labelFor("lblVoiceCartRangeDesc0", "Store remotely recorded links &between cart",
-                                        txtVoiceLinkStartCart, fraLinkRange);
-    lblVoiceCartRangeDesc[1] = labelFor("lblVoiceCartRangeDesc1", "and ca&rt", txtVoiceLinkEndcart, fraLinkRange);
+    lblVoiceCartRangeDesc[0] =
+        labelFor("lblVoiceCartRangeDesc0", "Store remotely recorded links &between cart",
+                 txtVoiceLinkStartCart, fraLinkRange);
+    lblVoiceCartRangeDesc[1] =
+        labelFor("lblVoiceCartRangeDesc1", "and ca&rt", txtVoiceLinkEndcart, fraLinkRange);
     auto* range = frameLayout<QHBoxLayout>(fraLinkRange);
     range->addWidget(lblVoiceCartRangeDesc[0]);
     range->addWidget(txtVoiceLinkStartCart);

@@ -72,8 +72,8 @@ void cDatabaseIDs::NoteMissing(const std::string& strFolder, const std::string& 
         return;
     }
     const std::string file = strFolder + "/" + fileName;
-    if (FileUtility.FileExists(file) ||
-        std::any_of(m_leftOut.begin(), m_leftOut.end(), [&](const LeftOutFile& u) { return u.file == file; })) {
+    if (FileUtility.FileExists(file) || std::any_of(m_leftOut.begin(), m_leftOut.end(),
+                                                    [&](const LeftOutFile& u) { return u.file == file; })) {
         return;
     }
     m_leftOut.push_back({file, "The profile's station database " + file + " does not exist"});

@@ -81,7 +81,8 @@ std::vector<std::string> CutTexts(QWidget* window) {
             if (text.trimmed().isEmpty()) {
                 continue;
             }
-            needed = label->wordWrap() ? QSize(w->width(), label->heightForWidth(w->width())) : label->sizeHint();
+            needed =
+                label->wordWrap() ? QSize(w->width(), label->heightForWidth(w->width())) : label->sizeHint();
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             text = button->text();
             if (text.isEmpty()) {
@@ -101,7 +102,8 @@ std::vector<std::string> CutTexts(QWidget* window) {
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i) {
                 const QString tab = tabs->tabText(i);
-                if (tabs->tabRect(i).width() < tabs->fontMetrics().horizontalAdvance(QString(tab).remove('&'))) {
+                if (tabs->tabRect(i).width() <
+                    tabs->fontMetrics().horizontalAdvance(QString(tab).remove('&'))) {
                     cut.push_back("tab \"" + tab.toStdString() + "\"");
                 }
             }

@@ -156,8 +156,8 @@ void frmProfileManagement::fitOptions() {
         fraMultipleProfiles->resize(fraMultipleProfiles->width() + wider, fraMultipleProfiles->height());
         lvwProfiles->resize(lvwProfiles->width() + wider, lvwProfiles->height());
         lvwProfiles->setColumnWidth(0, lvwProfiles->columnWidth(0) + wider);
-        for (QWidget* moved : std::initializer_list<QWidget*>{cmdAddProfile, cmdRename, cmdDeleteProfile, cmdOK,
-                                                              cmdCancel}) {
+        for (QWidget* moved :
+             std::initializer_list<QWidget*>{cmdAddProfile, cmdRename, cmdDeleteProfile, cmdOK, cmdCancel}) {
             moved->move(moved->x() + wider, moved->y());
         }
     }
@@ -172,9 +172,9 @@ void frmProfileManagement::fitOptions() {
         return;
     }
     optSingleProfiles->resize(optSingleProfiles->width(), optSingleProfiles->height() + first);
-    optAllowMultipleProfiles->setGeometry(optAllowMultipleProfiles->x(), optAllowMultipleProfiles->y() + first,
-                                          optAllowMultipleProfiles->width(),
-                                          optAllowMultipleProfiles->height() + second);
+    optAllowMultipleProfiles->setGeometry(
+        optAllowMultipleProfiles->x(), optAllowMultipleProfiles->y() + first,
+        optAllowMultipleProfiles->width(), optAllowMultipleProfiles->height() + second);
     fraMultipleProfiles->setGeometry(fraMultipleProfiles->x(), fraMultipleProfiles->y() + first,
                                      fraMultipleProfiles->width(), fraMultipleProfiles->height() + second);
     for (QWidget* inside :

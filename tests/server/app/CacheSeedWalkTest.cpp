@@ -148,9 +148,8 @@ TEST_F(PreSeed, AnItemThatCannotBeCachedIsListedUntilTheNextRun) {
     fs::rename(audio, kept);
     ASSERT_TRUE(walk.Run("1001", "1003", false));
     EXPECT_EQ(linesOf(walk.ErrorsFile), std::vector<std::string>{"Failed to cache HD item \"1002\""});
-    EXPECT_EQ(history.at(1),
-              "Pre-seeding Audio Cache - HD item \"1002\" is not cached: its audio file " + audio +
-                  " does not exist");
+    EXPECT_EQ(history.at(1), "Pre-seeding Audio Cache - HD item \"1002\" is not cached: its audio file " +
+                                 audio + " does not exist");
     EXPECT_EQ(history.at(2),
               "Pre-seeding Audio Cache - 1 item(s) of the range were left uncached: see " + walk.ErrorsFile);
     EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
@@ -251,10 +250,12 @@ TEST_F(PreSeed, ItemsAClearTookAwayAreNamedWithTheirReasonAndCounted) {
     };
     ASSERT_TRUE(walk.Run("1001", "1004", false));
     ASSERT_TRUE(cleared);
-    const std::string removed = "is not cached: it was cached, and then its cache files were removed (a clear "
-                                "of the cache)";
+    const std::string removed =
+        "is not cached: it was cached, and then its cache files were removed (a clear "
+        "of the cache)";
     const auto said = [&](const std::string& text) {
-        return std::find(history.begin(), history.end(), "Pre-seeding Audio Cache - " + text) != history.end();
+        return std::find(history.begin(), history.end(), "Pre-seeding Audio Cache - " + text) !=
+               history.end();
     };
     EXPECT_TRUE(said("HD item \"1001\" " + removed));
     EXPECT_TRUE(said("HD item \"1002\" " + removed));

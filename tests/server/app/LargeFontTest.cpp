@@ -38,7 +38,8 @@ void expectInkInside(QWidget* window) {
             continue;
         }
         const QRect ink = InkBox(ScreenPixels(label), 160);
-        const std::string name = label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"";
+        const std::string name =
+            label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"";
         if (ink.isEmpty()) {
             continue; // white text on a dark frame: its ink is light
         }

@@ -12,18 +12,16 @@
 #include "server/app/frmPrintPreview.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
-#include "server/settings/frmHUBServerSettings.h"
-#include "tests/support/QtTestApp.h"
-#include "tests/support/Patience.h"
-#include "tests/support/RealWindow.h"
-#include "server/settings/uFilePathBrowse.h"
 #include "server/settings/cHUBServerSettings.h"
+#include "server/settings/frmHUBServerSettings.h"
+#include "server/settings/uFilePathBrowse.h"
+#include "tests/support/Patience.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QAbstractButton>
-#include <QTest>
-#include <QTabWidget>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -261,7 +261,8 @@ TEST(Mnemonics, TheSettingsAndPreSeedDialogsAreWorkedFromTheKeyboard) {
         dialog.findChild<QTabWidget*>("tbsSettings")->setCurrentIndex(2);
         dialog.fill(settings, false);
         ASSERT_TRUE(active(dialog));
-        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>("txtCmdPort")) << "the first field";
+        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>("txtCmdPort"))
+            << "the first field";
         // A box's key takes the focus to it; a check box's key also clicks it (once its click has shown).
         const struct {
             Qt::Key key;
@@ -297,7 +298,8 @@ TEST(Mnemonics, TheSettingsAndPreSeedDialogsAreWorkedFromTheKeyboard) {
         dialog.findChild<QTabWidget*>("tbsSettings")->setCurrentIndex(0);
         caching->setFocus();
         PressKeys(&dialog, {Qt::Key_Tab});
-        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<uFilePathBrowse*>("uFilePathBrowse1")->focusProxy());
+        EXPECT_EQ(QApplication::focusWidget(),
+                  dialog.findChild<uFilePathBrowse*>("uFilePathBrowse1")->focusProxy());
         dialog.hide();
     }
     {

@@ -198,7 +198,8 @@ TEST(HeadlessServerStart, ADamagedOrMissingStationDatabaseIsNamedAtStartUp) {
     } cases[] = {
         {"damaged",
          [](AppStation& app) {
-             const std::string broken = FileUtility.FolderOf(app.station.station().databasePath) + "/Broken.mdb";
+             const std::string broken =
+                 FileUtility.FolderOf(app.station.station().databasePath) + "/Broken.mdb";
              writeFileBytes(broken, std::string(4096, 'b'));
              return std::string("Open Database (Broken.mdb) Failed: Unable to read the database: ");
          }},

@@ -7,8 +7,8 @@
 #include "widgets/dialogs/frmProfileManagement.h"
 
 #include <QRadioButton>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ TEST(ProfileManagerAtALargeFont, ShowsEveryTextWhole) {
     // The option on the frame's edge stands clear of the list below it.
     const QWidget* option = manager.findChild<QRadioButton*>("optAllowMultipleProfiles");
     const QWidget* list = manager.lvwProfiles;
-    EXPECT_LE(option->mapTo(&manager, QPoint(0, option->height())).y(), list->mapTo(&manager, QPoint(0, 0)).y());
+    EXPECT_LE(option->mapTo(&manager, QPoint(0, option->height())).y(),
+              list->mapTo(&manager, QPoint(0, 0)).y());
     // Each option's text as the screen shows it ends inside its row.
     for (const char* name : {"optSingleProfiles", "optAllowMultipleProfiles"}) {
         auto* row = manager.findChild<QRadioButton*>(name);
