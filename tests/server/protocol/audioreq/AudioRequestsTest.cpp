@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -640,6 +641,32 @@ TEST_F(AudioRequests, ADownloadTheClientClosesEarlyIsNoFailure) {
     for (const auto& e : f.events.seen) {
         EXPECT_EQ(e.rfind("ClipdeckOperation 1 0", 0), std::string::npos) << e;
     }
+}
+
+// A recorder writing to a pipe cannot go back to fill in its WAV sizes and leaves the largest it could write
+// (espeak-ng --stdout: 0x7FFFF000): the upload is stored whole, as long as the audio it holds.
+TEST_F(AudioRequests, AWavWrittenThroughAPipeIsStoredWhole) {
+    const std::string audio = makeItem("521", 3, 1, 2);
+    const std::string upload = f.station.root() + "/piped.wav";
+    audiotest::writeToneWav(upload, {22050, 1, 2.5, 50.0});
+    std::string bytes = readFileBytes(upload);
+    ASSERT_EQ(bytes.compare(36, 4, "data"), 0);
+    for (const auto& [at, size] : {std::pair<size_t, uint32_t>{4, 0x7FFFF024u}, {40, 0x7FFFF000u}}) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>(size >> (8 * i));
+        }
+    }
+    const std::string serialised =
+        ProtocolClient::quotedParams({{"reference", "521"}, {"title", "Spoken link"}, {"length", "3"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "521"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    put("521", bytes);
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 521");
+    EXPECT_NEAR(audiotest::probe(audio).duration, 2.5, 0.05);
 }
 
 // The upload makes every cache file of the item, so the next downloads of any part compress nothing; the
