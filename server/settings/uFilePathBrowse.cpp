@@ -5,13 +5,13 @@
 #include "platform/utility/cDialogUtility.h"
 #include "platform/utility/cFileUtility.h"
 
-#include <algorithm>
-
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 

@@ -139,11 +139,11 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     applyMode();
 }
 
-// The design's widths are for its own font. The options show their texts whole, and the multiple-profiles
+// The design's sizes are for its own font. The options show their texts whole, and the multiple-profiles
 // option stands on the frame's top edge as its heading, ending as far inside the frame as it begins: where
-// the font needs more room the dialog, the frame and the list widen and the buttons on the right move along.
+// the font needs more room the dialog, the frame and the list widen and the buttons on the right move along,
+// and where it needs taller rows the dialog grows down.
 void frmProfileManagement::fitOptions() {
-    // Widths: each option as wide as its text; the frame, its list and what stands right of them move along.
     int right = 0;
     for (auto* option : {optSingleProfiles, optAllowMultipleProfiles}) {
         option->resize(option->sizeHint().width(), option->height());
