@@ -7,11 +7,14 @@
 #include "platform/audio/MP3EncoderSettings.h"
 #include "platform/audio/TempSibling.h"
 #include "platform/audio/WavHeader.h"
+#include "platform/utility/ReplacedFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,37 @@ void AudioFile::Open(const std::string& path, int32_t /*flags*/, int32_t mode) {
     m_appendTarget = path;
 }
 
+bool AudioFile::WriteSilenceThenStored(const std::string& source, const std::string& path,
+                                       int64_t silentFrames) {
+    std::unique_ptr<AudioDecoder> decoder;
+    try {
+        decoder = openDecoder(source);
+    } catch (const AudioError&) {
+        return false;
+    }
+    const AVCodecID codec = decoder->codecParameters()->codec_id;
+    const char* pcm = storedPcmCodec(codec);
+    if (std::string(decoder->format()->iformat->name) != "wav" || !pcm) {
+        return false;
+    }
+    const EncoderSetup setup{"wav", pcm, decoder->fileRate(), decoder->fileChannels(), 0, 0};
+    AudioEncoder encoder(path, setup, setup.sampleRate, setup.channels);
+    const int frameBytes = av_get_bits_per_sample(codec) / 8 * setup.channels;
+    // Unsigned 8-bit samples are silent at their middle, every other format at 0.
+    const std::vector<uint8_t> silence(static_cast<size_t>(frameBytes) * 4096,
+                                       codec == AV_CODEC_ID_PCM_U8 ? uint8_t{0x80} : uint8_t{0});
+    for (int64_t left = std::max<int64_t>(silentFrames, 0); left > 0;) {
+        const int64_t frames = std::min<int64_t>(left, 4096);
+        encoder.writeStored(silence.data(), static_cast<size_t>(frames * frameBytes));
+        left -= frames;
+    }
+    for (std::vector<uint8_t> bytes; decoder->readStoredPacket(bytes);) {
+        encoder.writeStored(bytes.data(), bytes.size());
+    }
+    encoder.finish();
+    return true;
+}
+
 void AudioFile::openWriter(const std::string& path, const Target& target) {
     EncoderSetup setup;
     setup.container = target.container;
@@ -264,7 +298,9 @@ void AudioFile::Close() {
     }
     if (!temp.empty()) {
         std::error_code ec;
-        adoptReplacedMode(temp, target);
+        // The platform keeps no trace: an owner the file could not keep shows on the file itself.
+        std::string ownerProblem;
+        adoptReplacedFile(temp, target, ownerProblem);
         std::filesystem::rename(temp, target, ec);
         if (ec) {
             std::filesystem::remove(temp, ec);

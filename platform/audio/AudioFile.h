@@ -46,6 +46,12 @@ public:
                       int32_t maxBitRate, bool averageBitRate);
     void SetMP2Format(int32_t sampleRate, int32_t bitRate, int32_t channels);
 
+    // When source is a PCM WAV file: writes a new WAV file at path of silentFrames frames of silence followed
+    // by the source's samples as they are stored, in its sample format, rate and channels (not through 16
+    // bits). False for any other source, with nothing written; throws AudioError when writing fails.
+    static bool WriteSilenceThenStored(const std::string& source, const std::string& path,
+                                       int64_t silentFrames);
+
     // A writer is at its end: Seek(0, 2) gives its length.
     void Seek(int32_t frame, int32_t origin, int32_t& value) override;
     // An appended file replaces the old one here.

@@ -4,6 +4,7 @@
 #include "platform/audio/FFmpegSupport.h"
 #include "platform/audio/TempSibling.h"
 #include "platform/audio/WavHeader.h"
+#include "platform/utility/ReplacedFile.h"
 
 #include <cmath>
 #include <filesystem>
@@ -216,7 +217,9 @@ void AudioInformation::WriteTagsTo(const std::string& path) {
             throw AudioError(aeWriteFailed, "Cannot rewrite " + path + ": " + ffmpeg::errorText(rc));
         }
         input.reset();
-        adoptReplacedMode(temp, path);
+        // The platform keeps no trace: an owner the file could not keep shows on the file itself.
+        std::string ownerProblem;
+        adoptReplacedFile(temp, path, ownerProblem);
         std::filesystem::rename(temp, path);
     } catch (...) {
         av_dict_free(&tags);

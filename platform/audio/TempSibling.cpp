@@ -1,35 +1,10 @@
 #include "platform/audio/TempSibling.h"
 
 #include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <vector>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Read without changing it: the umask is process-wide, and setting it to read it races other threads.
-mode_t processUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0) {
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
-        }
-    }
-    static std::once_flag once;
-    static mode_t mask = 022;
-    std::call_once(once, [] {
-        mask = ::umask(022);
-        ::umask(mask);
-    });
-    return mask;
-}
-
-} // namespace
 
 std::string makeTempSibling(const std::string& path) {
     const std::filesystem::path p(path);
@@ -47,12 +22,6 @@ std::string makeTempSibling(const std::string& path) {
     }
     ::close(fd);
     return std::string(buffer.data());
-}
-
-void adoptReplacedMode(const std::string& temp, const std::string& path) {
-    struct stat st {};
-    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~processUmask());
-    ::chmod(temp.c_str(), mode);
 }
 
 bool isTempSiblingName(const std::string& fileName, std::string* final) {

@@ -121,6 +121,13 @@ std::string nameFirstProfile() {
                      [ok, name] { ok->setEnabled(TavonaProfiles::isValidName(str(name->text()))); });
     dialog.setMinimumWidth(420);
     QtPlayoutDialogs::fitTitle(dialog);
+    // A window does not keep the height its wrapped text needs for a width, so the size is fixed: the width
+    // the dialog takes, and the height of the text wrapped to it in the desktop's font.
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    dialog.adjustSize();
+    const int width = std::max(dialog.width(), dialog.minimumWidth());
+    dialog.setFixedSize(width,
+                        std::max(layout->totalHeightForWidth(width), layout->totalMinimumSize().height()));
     return dialog.exec() == QDialog::Accepted ? str(name->text()) : "";
 }
 

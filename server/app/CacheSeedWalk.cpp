@@ -6,11 +6,13 @@
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/cApplication.h"
+#include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "server/audio/AudioCache.h"
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 CacheSeedWalk::CacheSeedWalk(AudioCache& cache, PlayoutAudio& audio) : m_cache(cache), m_audio(audio) {}
 
@@ -56,6 +58,8 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
     if (view.running) {
         view.running(true);
     }
+    // References whose cache was made (or current) when the walk came to them.
+    std::vector<std::string> made;
     // Only the references that hold an item: the store's index gives the next one directly, so a long run
     // of empty references costs one look-up, not one per number.
     EventLoopYield yield;
@@ -85,18 +89,29 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
             }
             AudioCache::Listener listener;
             listener.owner = this;
+            compressor.ForgetProblem();
             const bool cached = m_cache.isCurrent(*item) || m_cache.makeWaiting(*item, compressor, listener);
-            if (!cached && !CancelPreSeed) {
-                ++m_failures;
-                if (!ErrorsFile.empty()) {
-                    GeneralUtility.AppendToLogFile(ErrorsFile, true,
-                                                   "Failed to cache HD item \"" + ref + "\"");
-                }
+            if (cached) {
+                made.push_back(ref);
+            } else if (!CancelPreSeed) {
+                leave(ref, compressor.LastProblem().empty() ? "its compression was called off before it began"
+                                                            : compressor.LastProblem());
             }
         }
         // Items whose cache is current pass without a compression, which is what pumps the loop otherwise.
         yield();
         ref = m_audio.NextUsedHDRef(ref);
+    }
+    // What the run made may be gone by its end (a client cleared the cache, an upload replaced the audio):
+    // the end counts what the range was left without, not only what failed on the way.
+    for (const std::string& madeRef : made) {
+        const auto item = m_audio.GetHDItem(madeRef, 1);
+        if (item && !m_cache.isCurrent(*item)) {
+            leave(madeRef,
+                  FileUtility.FileExists(m_cache.file(item->AudioFileName))
+                      ? "it was cached, and then its audio or its points changed"
+                      : "it was cached, and then its cache files were removed (a clear of the cache)");
+        }
     }
     m_running = false;
     if (view.running) {
@@ -104,7 +119,7 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
     }
     if (m_failures > 0) {
         history("Pre-seeding Audio Cache - " + std::to_string(m_failures) +
-                " item(s) could not be cached: see " + ErrorsFile);
+                " item(s) of the range were left uncached: see " + ErrorsFile);
     }
     if (CancelPreSeed) {
         history("Pre-seeding Audio Cache - Cancelled");
@@ -118,6 +133,14 @@ bool CacheSeedWalk::Run(const std::string& strHDStart, const std::string& strHDE
         }
     }
     return true;
+}
+
+void CacheSeedWalk::leave(const std::string& ref, const std::string& reason) {
+    ++m_failures;
+    history("Pre-seeding Audio Cache - HD item \"" + ref + "\" is not cached: " + reason);
+    if (!ErrorsFile.empty()) {
+        GeneralUtility.AppendToLogFile(ErrorsFile, true, "Failed to cache HD item \"" + ref + "\"");
+    }
 }
 
 void CacheSeedWalk::CompressStarted() {

@@ -45,7 +45,8 @@ public:
     // The box that ends a run ("Pre-Seed Complete." or "Pre-Seed Cancelled"); off when the program is ending.
     bool ShowFinalMessage = true;
     bool Running() const { return m_running; }
-    // Items the cache could not be made for in the last run.
+    // Items of the range left without a current cache by the last run: those the cache could not be made
+    // for, and those whose cache was gone again by its end.
     int32_t Failures() const { return m_failures; }
 
     static constexpr const char* kErrorsFileName = "CacheSeed_Errors.log";
@@ -56,6 +57,8 @@ public:
 
 private:
     void history(const std::string& text);
+    // One item left without its cache: named in the history with the reason, and in the errors file.
+    void leave(const std::string& ref, const std::string& reason);
 
     AudioCache& m_cache;
     PlayoutAudio& m_audio;

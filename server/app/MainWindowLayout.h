@@ -28,6 +28,11 @@ public:
         double twipsPerPixel = 15.0;
         // What the time text needs in the list's font: the time column is never narrower.
         int32_t timeTextWidth = 0;
+        // What the desktop's font needs, never less than designed: the frames' captions, the user rows'
+        // height and the width of their captions ("Username:", "Connected at:").
+        int32_t frameTitleHeight = 0;
+        int32_t userRowHeight = 255;
+        int32_t userCaptionWidth = 1335;
     };
 
     // Frames are placed inside their panels, the list inside its frame and the status button inside its
@@ -44,7 +49,13 @@ public:
         int32_t timeColumnWidth = 0;
         int32_t eventColumnWidth = 0;
         Rect cmdCmdStatus;
+        // Inside fraCurrentUser: the captions and, beside them, the user's name and connection time; each
+        // value runs to the frame's edge (the time to a shown status button, which showStatus tells).
+        Rect lblUsername;
+        Rect lblCurrentUser;
+        Rect lblConnectedAt;
+        Rect lblConnectTime;
     };
 
-    static Result compute(const Input& in);
+    static Result compute(const Input& in, bool statusShown = false);
 };

@@ -226,7 +226,7 @@ bool ProgramStartUp::listen() {
 }
 
 // The station databases that the listing will leave out are named at start-up already, in the listing's
-// words, so a damaged file is known before the first client asks.
+// words, so a damaged or missing file is known before the first client asks.
 void ProgramStartUp::nameLeftOutDatabases() {
     const auto settings = gTavonaLibrary ? gTavonaLibrary->Settings() : nullptr;
     if (!settings) {
@@ -234,6 +234,7 @@ void ProgramStartUp::nameLeftOutDatabases() {
     }
     cDatabaseIDs ids;
     ids.LoadFromFolder(settings->DatabaseLocation());
+    ids.NoteMissing(settings->DatabaseLocation(), settings->DatabaseName);
     for (const auto& leftOut : ids.LeftOut()) {
         m_window.DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
     }

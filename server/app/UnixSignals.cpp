@@ -20,10 +20,34 @@ void onSignal(int signal) {
 
 } // namespace
 
-UnixSignals::UnixSignals(std::function<void(int)> handler) : m_handler(std::move(handler)) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0) {
+void UnixSignals::CatchEarly() {
+    if (g_fds[0] >= 0) {
         return;
     }
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_fds) != 0) {
+        g_fds[0] = g_fds[1] = -1;
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    sigset_t ours;
+    sigemptyset(&ours);
+    sigaddset(&ours, SIGTERM);
+    sigaddset(&ours, SIGINT);
+    ::sigprocmask(SIG_UNBLOCK, &ours, nullptr);
+}
+
+UnixSignals::UnixSignals(std::function<void(int)> handler) : m_handler(std::move(handler)) {
+    CatchEarly();
+    if (g_fds[1] < 0) {
+        return;
+    }
+    // Signals that came before this object waited in the pipe: the notifier hands them on once the event
+    // loop runs.
     m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
@@ -33,12 +57,6 @@ UnixSignals::UnixSignals(std::function<void(int)> handler) : m_handler(std::move
             }
         }
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 UnixSignals::~UnixSignals() {

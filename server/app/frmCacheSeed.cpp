@@ -63,6 +63,8 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
         label->setGeometry(px(120), px(top), px(2040), px(300));
         box = new QLineEdit(panel);
         box->setObjectName(boxName);
+        // Its access key takes the focus to its box.
+        label->setBuddy(box);
         box->setFont(plain);
         box->setGeometry(px(2160), px(top - 30), px(1260), px(330));
         box->installEventFilter(this);
@@ -72,15 +74,15 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
         browse->setGeometry(px(3480), px(top - 30), px(390), px(330));
         return browse;
     };
-    connect(row("Start Audio Reference", 180, "txtStartRef", "cmdBrowseStart", m_txtStartRef),
+    connect(row("&Start Audio Reference", 180, "txtStartRef", "cmdBrowseStart", m_txtStartRef),
             &QPushButton::clicked, this, [this] { cmdBrowseStart_Click(); });
-    connect(row("End Audio Reference", 600, "txtEndRef", "cmdBrowseEnd", m_txtEndRef), &QPushButton::clicked,
+    connect(row("&End Audio Reference", 600, "txtEndRef", "cmdBrowseEnd", m_txtEndRef), &QPushButton::clicked,
             this, [this] { cmdBrowseEnd_Click(); });
-    m_chkForceReCache = new QCheckBox("Clear existing cached items", panel);
+    m_chkForceReCache = new QCheckBox("C&lear existing cached items", panel);
     m_chkForceReCache->setObjectName("chkForceReCache");
     m_chkForceReCache->setFont(plain);
     m_chkForceReCache->setGeometry(px(120), px(1020), px(3600), px(300));
-    auto* calc = new QPushButton("Calculate Required Disk Space", panel);
+    auto* calc = new QPushButton("Calculate Required &Disk Space", panel);
     calc->setObjectName("cmdCalcDiskSpace");
     calc->setFont(plain);
     calc->setGeometry(px(120), px(1440), px(3750), px(400));

@@ -143,23 +143,23 @@ void frmMain::buildWindow() {
         frame->setStyleSheet(frameStyle);
         return frame;
     };
-    auto placeLabel = [](QLabel* label, int left, int top, int width) {
-        label->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(255));
+    auto label = [](const char* text, QWidget* parent, const char* name) {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(name);
+        return l;
     };
 
     m_pnlCurrentUserInfo = makePanel("pnlCurrentUserInfo");
     m_fraCurrentUser = makeFrame("Currently Connected User ", m_pnlCurrentUserInfo, "fraCurrentUser");
-    placeLabel(new QLabel("Username:", m_fraCurrentUser), 240, 360, 1335);
-    m_lblCurrentUser = new QLabel(m_fraCurrentUser);
-    m_lblCurrentUser->setObjectName("lblCurrentUser");
-    placeLabel(m_lblCurrentUser, 1680, 360, 3600);
-    placeLabel(new QLabel("Connected at:", m_fraCurrentUser), 240, 720, 1335);
-    m_lblConnectTime = new QLabel(m_fraCurrentUser);
-    m_lblConnectTime->setObjectName("lblConnectTime");
-    placeLabel(m_lblConnectTime, 1680, 720, 3600);
+    m_lblUsername = label("Username:", m_fraCurrentUser, "lblUsername");
+    m_lblCurrentUser = label("", m_fraCurrentUser, "lblCurrentUser");
+    m_lblConnectedAt = label("Connected at:", m_fraCurrentUser, "lblConnectedAt");
+    m_lblConnectTime = label("", m_fraCurrentUser, "lblConnectTime");
     m_cmdCmdStatus = new QPushButton("Log Connection Status", m_fraCurrentUser);
     m_cmdCmdStatus->setObjectName("cmdCmdStatus");
-    m_cmdCmdStatus->resize(twipsToPixels(2415), twipsToPixels(375));
+    // As designed, or as large as its caption needs in the desktop's font.
+    m_cmdCmdStatus->resize(
+        QSize(twipsToPixels(2415), twipsToPixels(375)).expandedTo(m_cmdCmdStatus->sizeHint()));
     connect(m_cmdCmdStatus, &QPushButton::clicked, this, [this] { cmdCmdStatus_Click(); });
 
     m_pnlHistory = makePanel("pnlHistory");
@@ -183,6 +183,7 @@ void frmMain::buildWindow() {
     m_picPrg->installEventFilter(this);
     m_cmdCancel = new QPushButton("Cancel", m_central);
     m_cmdCancel->setObjectName("cmdCancel");
+    m_cmdCancel->resize(QSize(twipsToPixels(915), twipsToPixels(255)).expandedTo(m_cmdCancel->sizeHint()));
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
                        static_cast<QWidget*>(m_cmdCancel)}) {
@@ -268,10 +269,7 @@ void frmMain::buildMenus() {
     mnuHelpAbout = entry(help, "&About Tavona...", "mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
-void frmMain::Form_Resize() {
-    if (isMinimized()) {
-        return;
-    }
+MainWindowLayout::Input frmMain::layoutInput() const {
     MainWindowLayout::Input in;
     in.innerWidth = static_cast<int32_t>(m_central->width() * kTwipsPerPixel);
     in.innerHeight = static_cast<int32_t>(m_central->height() * kTwipsPerPixel);
@@ -279,12 +277,32 @@ void frmMain::Form_Resize() {
     in.statusButtonWidth = static_cast<int32_t>(m_cmdCmdStatus->width() * kTwipsPerPixel);
     in.statusButtonHeight = static_cast<int32_t>(m_cmdCmdStatus->height() * kTwipsPerPixel);
     in.twipsPerPixel = kTwipsPerPixel;
+    const auto twips = [](int pixels) { return static_cast<int32_t>(pixels * kTwipsPerPixel); };
+    // The rows and captions as the desktop's font needs them; the design's sizes are the least.
+    QFont title = m_fraCurrentUser->font();
+    title.setBold(true);
+    in.frameTitleHeight = twips(QFontMetrics(title).height());
+    in.userRowHeight =
+        twips(std::max(m_lblUsername->sizeHint().height(), m_lblCurrentUser->sizeHint().height()));
+    in.userCaptionWidth =
+        twips(std::max(m_lblUsername->sizeHint().width(), m_lblConnectedAt->sizeHint().width()));
+    in.cancelWidth = twips(m_cmdCancel->width());
+    in.progressHeight = twips(std::max(m_cmdCancel->height(), twipsToPixels(255)));
+    in.currentFileHeight = twips(std::max(m_lblCurrentFile->sizeHint().height(), twipsToPixels(255)));
     // A sample with wide digits, plus the section's margins.
     const QString sampleTime =
         QString::fromStdString(HistoryWriter::generalDate(QDateTime(QDate(2000, 12, 28), QTime(20, 48, 48))));
     in.timeTextWidth = static_cast<int32_t>((m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) *
                                             kTwipsPerPixel);
-    const MainWindowLayout::Result r = MainWindowLayout::compute(in);
+    return in;
+}
+
+void frmMain::Form_Resize() {
+    if (isMinimized()) {
+        return;
+    }
+    const MainWindowLayout::Input in = layoutInput();
+    const MainWindowLayout::Result r = MainWindowLayout::compute(in, !m_cmdCmdStatus->isHidden());
     auto place = [](QWidget* w, const MainWindowLayout::Rect& rect) {
         w->setGeometry(twipsToPixels(rect.left), twipsToPixels(rect.top), twipsToPixels(rect.width),
                        twipsToPixels(rect.height));
@@ -301,15 +319,10 @@ void frmMain::Form_Resize() {
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(r.timeColumnWidth));
     m_lvwHistory->header()->resizeSection(1, twipsToPixels(r.eventColumnWidth));
     place(m_cmdCmdStatus, r.cmdCmdStatus);
-    // The user labels run to the frame's edge (the time, on the button's row, to a shown status button), so
-    // no text is cut while there is room for it.
-    const int32_t valueLeft = 1680;
-    const int32_t fullWidth = std::max(0, r.fraCurrentUser.width - valueLeft - 120);
-    m_lblCurrentUser->resize(twipsToPixels(fullWidth), m_lblCurrentUser->height());
-    m_lblConnectTime->resize(twipsToPixels(m_cmdCmdStatus->isHidden()
-                                               ? fullWidth
-                                               : std::max(0, r.cmdCmdStatus.left - valueLeft - 60)),
-                             m_lblConnectTime->height());
+    place(m_lblUsername, r.lblUsername);
+    place(m_lblCurrentUser, r.lblCurrentUser);
+    place(m_lblConnectedAt, r.lblConnectedAt);
+    place(m_lblConnectTime, r.lblConnectTime);
     for (QWidget* w : {static_cast<QWidget*>(m_lblCurrentFile), static_cast<QWidget*>(m_picPrg),
                        static_cast<QWidget*>(m_cmdCancel)}) {
         w->setVisible(ProgressRowOpen);
@@ -362,6 +375,8 @@ void frmMain::prepareHistoryAndUser() {
 
 void frmMain::showStatusButton(bool shown) {
     m_cmdCmdStatus->setVisible(shown);
+    // The connection time runs to the button, or to the frame's edge without it.
+    Form_Resize();
 }
 
 void frmMain::showHelpEntries(bool helpFile, bool tipOfTheDay, bool tutorials) {

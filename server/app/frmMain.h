@@ -76,6 +76,9 @@ public:
     // The resize handler: places every control by MainWindowLayout (nothing while minimised) and shows the
     // progress row while ProgressRowOpen.
     void Form_Resize();
+    // What Form_Resize lays the window out from: its inner size and the sizes its controls need in the
+    // desktop's font.
+    MainWindowLayout::Input layoutInput() const;
     bool ProgressRowOpen = false;
 
     // The pre-seed of the audio cache (its dialog, then the walk with the progress row).
@@ -169,6 +172,8 @@ private:
     QPushButton* m_cmdCancel = nullptr;
     QTreeWidget* m_lvwHistory = nullptr;
     std::unique_ptr<HistoryWriter> m_history;
+    QLabel* m_lblUsername = nullptr;
+    QLabel* m_lblConnectedAt = nullptr;
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;

@@ -17,6 +17,8 @@
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Before anything slow: from here on SIGTERM and SIGINT end the program through its orderly unload.
+    UnixSignals::CatchEarly();
     // Without a display the same program runs headless, on Qt's offscreen platform.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);

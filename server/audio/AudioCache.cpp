@@ -85,7 +85,7 @@ void writePoints(const std::string& path, const std::string& points) {
     }
     std::error_code ec;
     if (written) {
-        adoptReplacedMode(temp, path);
+        AdoptReplacedFile(temp, path);
         std::filesystem::rename(temp, path, ec);
     }
     if (!written || ec) {

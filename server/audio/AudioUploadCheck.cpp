@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,9 @@ private:
     std::string m_window;
 };
 
+const std::array<unsigned char, 16> kAsfHeader = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                  0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+
 // A verdict of one of the format checks: nothing when the file is not of that format; otherwise the reason
 // it is cut off, empty for a whole file.
 using Verdict = std::optional<std::string>;
@@ -80,7 +84,15 @@ Verdict declaredLength(const FileBytes& file, uint64_t bytes) {
     return std::string();
 }
 
-// RIFF WAVE: the data chunk's size. A size of 0 or 0xFFFFFFFF is what streaming writers leave: no length.
+// A WAV writer that cannot seek back (one writing to a pipe) leaves its sizes unknown: 0, 0xFFFFFFFF, or
+// the largest size it could have written, such as 0x7FFFF000. A data chunk ending at or beyond that point
+// could only belong to a RIFF file larger than such writers make, so its size says nothing.
+constexpr uint64_t kUnknownWavEnd = 0x7FFFF000u;
+
+// The largest frame of WMA audio, in samples of a channel.
+constexpr int kWmaFrameSamples = 2048;
+
+// RIFF WAVE: the data chunk's size, unless it is one of the sizes above.
 Verdict wavLength(FileBytes& file) {
     const std::string head(file.at(0, 12));
     if (head.size() < 12 || head.compare(0, 4, "RIFF") != 0 || head.compare(8, 4, "WAVE") != 0) {
@@ -91,7 +103,7 @@ Verdict wavLength(FileBytes& file) {
         const std::string chunk(file.at(at, 8));
         const uint32_t length = le32(u(chunk) + 4);
         if (chunk.compare(0, 4, "data") == 0) {
-            if (length == 0 || length == 0xFFFFFFFFu) {
+            if (length == 0 || at + 8 + length >= kUnknownWavEnd) {
                 return std::string();
             }
             return declaredLength(file, at + 8 + length);
@@ -102,15 +114,50 @@ Verdict wavLength(FileBytes& file) {
     return declaredLength(file, at + 8);
 }
 
+// The file properties object of an ASF file: the object's bytes from its start (at least 104 of them), or
+// empty when the file is no ASF file or has none.
+std::string asfFileProperties(FileBytes& file);
+
 // ASF: the file properties object's file size, unless the file is marked as a broadcast.
 Verdict asfLength(FileBytes& file) {
-    static const std::array<unsigned char, 16> header = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                                         0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    const std::string properties = asfFileProperties(file);
+    if (!properties.empty()) {
+        const uint64_t fileSize = le64(u(properties) + 40);
+        const uint32_t flags = le32(u(properties) + 88);
+        if ((flags & 1) != 0 || fileSize == 0) {
+            return std::string();
+        }
+        return declaredLength(file, fileSize);
+    }
+    const std::string head(file.at(0, 30));
+    if (head.size() < 30 || std::memcmp(head.data(), kAsfHeader.data(), 16) != 0) {
+        return std::nullopt;
+    }
+    // No file properties in the bytes that came: cut off in the header.
+    return declaredLength(file, le64(u(head) + 16));
+}
+
+// The seconds of audio an ASF file says it plays (its play duration less its preroll); nothing for a
+// broadcast, whose play duration means nothing, and for a file that is no ASF file.
+std::optional<double> asfPlaySeconds(FileBytes& file) {
+    const std::string properties = asfFileProperties(file);
+    if (properties.empty() || (le32(u(properties) + 88) & 1) != 0) {
+        return std::nullopt;
+    }
+    const double play = static_cast<double>(le64(u(properties) + 64)) / 1e7;
+    const double preroll = static_cast<double>(le64(u(properties) + 80)) / 1e3;
+    if (play <= preroll) {
+        return std::nullopt;
+    }
+    return play - preroll;
+}
+
+std::string asfFileProperties(FileBytes& file) {
     static const std::array<unsigned char, 16> fileProperties = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
                                                                  0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
     const std::string head(file.at(0, 30));
-    if (head.size() < 30 || std::memcmp(head.data(), header.data(), 16) != 0) {
-        return std::nullopt;
+    if (head.size() < 30 || std::memcmp(head.data(), kAsfHeader.data(), 16) != 0) {
+        return {};
     }
     const uint64_t headerSize = le64(u(head) + 16);
     const uint32_t objects = le32(u(head) + 24);
@@ -122,19 +169,14 @@ Verdict asfLength(FileBytes& file) {
         }
         const uint64_t objectSize = le64(u(object) + 16);
         if (std::memcmp(object.data(), fileProperties.data(), 16) == 0 && object.size() >= 24 + 80) {
-            const uint64_t fileSize = le64(u(object) + 24 + 16);
-            const uint32_t flags = le32(u(object) + 24 + 76);
-            if ((flags & 1) != 0 || fileSize == 0) {
-                return std::string();
-            }
-            return declaredLength(file, fileSize);
+            return object;
         }
         if (objectSize < 24) {
             break;
         }
         at += objectSize;
     }
-    return declaredLength(file, headerSize);
+    return {};
 }
 
 // One MPEG audio frame header (layers I to III, MPEG-1, 2 and 2.5).
@@ -426,7 +468,11 @@ bool skippedOnlyNonAudio(FileBytes& file, std::vector<SkippedPacket> skipped) {
 bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0) {
+    if (ec) {
+        reason = std::filesystem::exists(path, ec) ? "The file cannot be read" : "The file does not exist";
+        return false;
+    }
+    if (size == 0) {
         reason = "The file is empty";
         return false;
     }
@@ -451,12 +497,14 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
         }
     }
     int64_t frames = 0;
+    int32_t rate = 0;
     std::vector<SkippedPacket> skipped;
     int64_t skippedCount = 0;
     try {
         AudioFile file;
         file.Open(path, 0, afmRead);
         const int32_t channels = std::max(file.Channels(), int32_t{1});
+        rate = file.SampleRate();
         for (auto block = file.ReadSamples(65536); !block.empty(); block = file.ReadSamples(65536)) {
             frames += static_cast<int64_t>(block.size()) / channels;
         }
@@ -478,6 +526,19 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
     if (frames == 0) {
         reason = "The file holds no audio";
         return false;
+    }
+    // The ASF reader passes over a damaged data packet without a word to the decoder: only the play length
+    // the file states tells the audio is short. Two codec frames (the encoder's delay and its last frame's
+    // padding) and a few milliseconds of rounding are what a whole file may fall short by.
+    if (const auto stated = asfPlaySeconds(bytes); stated && rate > 0) {
+        const double decoded = static_cast<double>(frames) / rate;
+        if (decoded < *stated - (2.0 * kWmaFrameSamples / rate + 0.01)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "The audio ends after %.3f of the %.3f seconds the file states",
+                          decoded, *stated);
+            reason = text;
+            return false;
+        }
     }
     return true;
 }

@@ -42,7 +42,7 @@ bool replaceable(const std::string& path) {
 
 bool renameInto(const std::string& temp, const std::string& path) {
     std::error_code ec;
-    adoptReplacedMode(temp, path);
+    AdoptReplacedFile(temp, path);
     std::filesystem::rename(temp, path, ec);
     return !ec;
 }
@@ -192,13 +192,18 @@ cAudioCompressEvents& cAudioCompress::events() {
 
 bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::string& strDstFilename,
                                   int32_t iProfileNum, bool bWriteParts, double dIntro, double dExtro) {
-    if (!FileUtility.FileExists(strSrcFilename) || !replaceable(strDstFilename)) {
+    m_problem.clear();
+    if (!FileUtility.FileExists(strSrcFilename)) {
+        m_problem = "its audio file " + strSrcFilename + " does not exist";
         return false;
     }
     const std::string introPath = AudioCache::partFile(strDstFilename, AudioCache::Part::Intro);
     const std::string extroPath = AudioCache::partFile(strDstFilename, AudioCache::Part::Extro);
-    if (bWriteParts && (!replaceable(introPath) || !replaceable(extroPath))) {
-        return false;
+    for (const std::string& path : {strDstFilename, introPath, extroPath}) {
+        if (!replaceable(path) && (bWriteParts || path == strDstFilename)) {
+            m_problem = path + " is in the way, and is no file that can be replaced";
+            return false;
+        }
     }
     const std::string folder = FileUtility.FolderOf(strDstFilename, 0);
     if (!folder.empty() && !FileUtility.FolderExists(folder)) {
@@ -235,7 +240,8 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
             makeWriter(extroPath);
         }
         setUp = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_problem = e.what();
     }
 
     // The intro and extro are encoded on threads of their own while this thread encodes the whole item.
@@ -244,7 +250,8 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
         try {
             parts.push_back(std::make_unique<PartEncoder>(*writers[1].file));
             parts.push_back(std::make_unique<PartEncoder>(*writers[2].file));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            m_problem = e.what();
             setUp = false;
         }
     }
@@ -273,7 +280,8 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
                     }
                 }
                 writers[0].file->WriteSamples(*block);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                m_problem = e.what();
                 failed = true;
                 break;
             }
@@ -282,10 +290,16 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
             events().CompressProgress(percentOf(pos, length), bCancel);
         } while (!bCancel);
         result = !failed && !bCancel;
+        if (bCancel) {
+            m_problem = "its compression was cancelled";
+        } else if (failed && m_problem.empty()) {
+            m_problem = "a part of it could not be written";
+        }
     }
     // A failed or cancelled run drops what the parts still have queued.
     for (auto& part : parts) {
-        if (!part->finish(!result)) {
+        if (!part->finish(!result) && result) {
+            m_problem = "a part of it could not be written";
             result = false;
         }
     }
@@ -296,13 +310,22 @@ bool cAudioCompress::CompressFile(const std::string& strSrcFilename, const std::
         if (w.file && w.file->IsOpen()) {
             try {
                 w.file->Close();
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                if (result) {
+                    m_problem = e.what();
+                }
                 result = false;
             }
         }
     }
     for (auto& w : writers) {
         if (result && !renameInto(w.temp, w.path)) {
+            std::error_code ec;
+            // A clear of the cache deletes the unfinished files too.
+            m_problem =
+                std::filesystem::exists(w.temp, ec)
+                    ? w.path + " could not take its name"
+                    : "its unfinished cache file was removed while it was written (a clear of the cache)";
             result = false;
         }
     }
@@ -570,6 +593,24 @@ void cAudioCompress::PadStart(const std::string& strFilename, double dRequiredLe
     const std::string temp = GetTempFile(FileUtility.FolderOf(strFilename, 0), "TMP");
     if (temp.empty()) {
         return;
+    }
+    // A PCM WAV file keeps its samples as they are stored (24 bits stay 24); anything else goes through 16.
+    try {
+        AudioFile probe;
+        probe.Open(strFilename, 0, afmRead);
+        double ms = 0;
+        probe.DurationMs(ms);
+        const double lead = dRequiredLength - ms / 1000.0;
+        const int64_t frames = lead > 0 ? roundEven(lead * probe.SampleRate()) : 0;
+        probe.Close();
+        if (AudioFile::WriteSilenceThenStored(strFilename, temp, frames)) {
+            if (!renameInto(temp, strFilename)) {
+                removeQuietly(temp);
+            }
+            return;
+        }
+    } catch (const std::exception&) {
+        // Not readable, or the stored copy could not be written: the samples' way below says which.
     }
     AudioFile reader;
     AudioFile writer;

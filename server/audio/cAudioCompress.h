@@ -54,6 +54,10 @@ public:
     void PadStart(const std::string& strFilename, double dRequiredLength);
     void PadEnd(const std::string& strFilename, double dRequiredLength);
 
+    // Why the last CompressFile failed ("" after a success): words that follow "could not be cached: ".
+    const std::string& LastProblem() const { return m_problem; }
+    void ForgetProblem() { m_problem.clear(); }
+
     void setEvents(cAudioCompressEvents* events) { m_events = events; }
     cAudioCompressEvents* eventSink() const { return m_events; }
 
@@ -67,6 +71,7 @@ private:
     cAudioCompressEvents& events();
 
     cAudioCompressEvents* m_events = nullptr;
+    std::string m_problem;
 
     std::unique_ptr<SampleRateConverter> m_converter;
     std::unique_ptr<SampleProcessor> m_processor;

@@ -285,7 +285,7 @@ bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
     if (!slot.TempPath.empty()) {
         if (ok && commit) {
             std::error_code ec;
-            adoptReplacedMode(slot.TempPath, slot.FinalPath);
+            AdoptReplacedFile(slot.TempPath, slot.FinalPath);
             std::filesystem::rename(slot.TempPath, slot.FinalPath, ec);
             ok = !ec;
         } else {

@@ -3,6 +3,7 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/LinuxFolders.h"
 #include "platform/utility/MessageBoxes.h"
+#include "platform/utility/ReplacedFile.h"
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
@@ -328,4 +329,13 @@ int32_t traceIndent() {
 void resetTraceState() {
     g_traceIndent = 0;
     g_debugPathRead = false;
+}
+
+bool AdoptReplacedFile(const std::string& temp, const std::string& path) {
+    std::string ownerProblem;
+    const bool moded = adoptReplacedFile(temp, path, ownerProblem);
+    if (!ownerProblem.empty()) {
+        DebugLog("Other accounts may lose their access: " + ownerProblem, dbmNormal, krNoIndent);
+    }
+    return moded;
 }

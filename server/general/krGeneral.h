@@ -30,6 +30,9 @@ std::string ReportError(const std::string& what, int32_t errNumber, bool bSilent
 // Reserves a new empty file in the folder (a private temporary folder when empty) whose name ends in "." and
 // the extension, and returns its path; "" on failure.
 std::string GetTempFile(const std::string& folder, const std::string& extension);
+// adoptReplacedFile (platform/utility/ReplacedFile.h), with the owner or group the new file could not keep
+// traced. False when the mode could not be set.
+bool AdoptReplacedFile(const std::string& temp, const std::string& path);
 // True for a file name that GetTempFile makes with that extension (letter case of the extension ignored).
 bool IsTempFileName(const std::string& fileName, const std::string& extension);
 

@@ -77,6 +77,7 @@ void GeneralRequests::onGetDbList(const std::string&, const std::string& strMsgI
     if (const auto settings = m_context.libraries().LibrarySettings()) {
         cDatabaseIDs ids;
         ids.LoadFromFolder(settings->DatabaseLocation());
+        ids.NoteMissing(settings->DatabaseLocation(), settings->DatabaseName);
         for (int32_t i = 1; i <= ids.Count(); ++i) {
             list = addQuoted(list, "database" + std::to_string(i), DatabaseIDToParams(*ids.Item(i)));
         }

@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,9 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -41,6 +45,11 @@ QString formatCaption(const AudioFormat& format) {
 QRect tw(int left, int top, int width, int height) {
     constexpr auto px = uFilePathBrowse::Pixels;
     return QRect(px(left), px(top), px(width), px(height));
+}
+
+// A gap of the design, in twips: 120 around a frame's contents and between frames, 60 between rows.
+int gap(int twips) {
+    return uFilePathBrowse::Pixels(twips);
 }
 
 constexpr int32_t kWindowBackground = static_cast<int32_t>(0x80000005);
@@ -140,10 +149,7 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Settings");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setModal(true);
-    setFixedSize(uFilePathBrowse::Pixels(7095), uFilePathBrowse::Pixels(4710));
-    QFont font("Arial");
-    font.setPointSizeF(8.25);
-    setFont(font);
+    // The desktop's font: the dialog lays itself out to fit its texts in it.
     QPalette p = palette();
     p.setColor(QPalette::Window, QtColour(kFormBackColour));
     setPalette(p);
@@ -151,7 +157,6 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
 
     tbsSettings = new QTabWidget(this);
     tbsSettings->setObjectName("tbsSettings");
-    tbsSettings->setGeometry(tw(120, 120, 6855, 3915));
     auto* network = new QWidget;
     auto* audio = new QWidget;
     auto* other = new QWidget;
@@ -162,23 +167,38 @@ frmHUBServerSettings::frmHUBServerSettings(QWidget* parent) : QDialog(parent) {
         page->setPalette(pagePalette);
         page->setAutoFillBackground(true);
     }
-    tbsSettings->addTab(network, "Network");
-    tbsSettings->addTab(audio, "Audio");
-    tbsSettings->addTab(other, "Other");
+    tbsSettings->addTab(network, "&Network");
+    tbsSettings->addTab(audio, "&Audio");
+    tbsSettings->addTab(other, "&Other");
     buildNetworkTab(network);
     buildAudioTab(audio);
     buildOtherTab(other);
 
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
-    cmdOK->setGeometry(tw(4320, 4200, 1215, 375));
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setGeometry(tw(5640, 4200, 1215, 375));
+    for (QPushButton* button : {cmdOK, cmdCancel}) {
+        button->setMinimumSize(tw(0, 0, 1215, 375).size());
+    }
     connect(cmdOK, &QPushButton::clicked, this, &frmHUBServerSettings::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmHUBServerSettings::cmdCancel_Click);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(gap(120), gap(120), gap(120), gap(135));
+    form->setSpacing(gap(165));
+    form->addWidget(tbsSettings, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdOK);
+    buttons->addSpacing(gap(105));
+    buttons->addWidget(cmdCancel);
+    form->addLayout(buttons);
+    // The designed size, or larger where the texts need it at the desktop's font.
+    const QSize designed = tw(0, 0, 7095, 4710).size();
+    setFixedSize(designed.expandedTo(form->sizeHint()));
 
     // Form load: the first tab, and cart boxes as long as the audio store's last reference.
     tbsSettings->setCurrentIndex(0);
@@ -210,48 +230,89 @@ QCheckBox* frmHUBServerSettings::checkBox(QWidget* parent, const char* name, con
     return box;
 }
 
+namespace {
+
+// A label that takes its box's focus through its access key.
+QLabel* labelFor(const char* name, const char* caption, QWidget* box, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setBuddy(box);
+    return label;
+}
+
+// A page's frames one under the other, the space left below them.
+QVBoxLayout* pageLayout(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(gap(120), gap(120), gap(120), gap(120));
+    layout->setSpacing(gap(60));
+    return layout;
+}
+
+// A frame's layout: its contents 120 twips in from its sides, below its caption.
+template <typename Layout> Layout* frameLayout(QGroupBox* frame) {
+    auto* layout = new Layout(frame);
+    layout->setContentsMargins(gap(120), gap(60), gap(120), gap(120));
+    layout->setSpacing(gap(60));
+    return layout;
+}
+
+// A number box as wide as its design, wider where the desktop's font needs it for its digits.
+void designWidth(QLineEdit* box, int twips, int digits) {
+    const int text = box->fontMetrics().horizontalAdvance(QString(digits, '0')) + 12;
+    box->setFixedWidth(std::max(tw(0, 0, twips, 0).width(), text));
+}
+
+} // namespace
+
 void frmHUBServerSettings::buildNetworkTab(QWidget* page) {
     auto* fraConnection = new QGroupBox("Connection:", page);
     fraConnection->setObjectName("fraConnection");
-    fraConnection->setGeometry(tw(120, 120, 6495, 1260));
-    auto* lblCmdPort = new QLabel("Command Port:", fraConnection);
-    lblCmdPort->setObjectName("lblCmdPort");
-    lblCmdPort->setGeometry(tw(120, 360, 1335, 255));
+    // Made in the order the Tab key takes them: a check box before the boxes it governs.
     txtCmdPort = numberBox(fraConnection, "txtCmdPort", 5);
-    txtCmdPort->setGeometry(tw(1500, 315, 855, 315));
-    auto* lblDataPort = new QLabel("Data Port:", fraConnection);
-    lblDataPort->setObjectName("lblDataPort");
-    lblDataPort->setGeometry(tw(2640, 360, 1095, 255));
     txtDataPort = numberBox(fraConnection, "txtDataPort", 5);
-    txtDataPort->setGeometry(tw(3780, 315, 855, 315));
-    chkIdleTimeout = checkBox(fraConnection, "chkIdleTimeout", "Close connection when idle for more than");
-    chkIdleTimeout->setGeometry(tw(120, 795, 3735, 315));
+    chkIdleTimeout = checkBox(fraConnection, "chkIdleTimeout", "Close connection when &idle for more than");
     txtIdleTimeout = numberBox(fraConnection, "txtIdleTimeout", 3);
-    txtIdleTimeout->setGeometry(tw(3900, 795, 615, 315));
+    designWidth(txtCmdPort, 855, 5);
+    designWidth(txtDataPort, 855, 5);
+    designWidth(txtIdleTimeout, 615, 3);
+    auto* lblCmdPort = labelFor("lblCmdPort", "&Command Port:", txtCmdPort, fraConnection);
+    auto* lblDataPort = labelFor("lblDataPort", "&Data Port:", txtDataPort, fraConnection);
     auto* lblIdleTimeout = new QLabel("minutes.", fraConnection);
     lblIdleTimeout->setObjectName("lblIdleTimeout");
-    lblIdleTimeout->setGeometry(tw(4575, 840, 1095, 255));
+    auto* connection = frameLayout<QGridLayout>(fraConnection);
+    connection->setHorizontalSpacing(gap(60));
+    connection->addWidget(lblCmdPort, 0, 0);
+    connection->addWidget(txtCmdPort, 0, 1);
+    connection->addItem(new QSpacerItem(tw(0, 0, 240, 0).width(), 0), 0, 2);
+    connection->addWidget(lblDataPort, 0, 3);
+    connection->addWidget(txtDataPort, 0, 4);
+    connection->addWidget(chkIdleTimeout, 1, 0, 1, 4);
+    connection->addWidget(txtIdleTimeout, 1, 4);
+    connection->addWidget(lblIdleTimeout, 1, 5);
+    connection->setColumnStretch(6, 1);
     connect(chkIdleTimeout, &QCheckBox::stateChanged, this, &frmHUBServerSettings::chkIdleTimeout_Click);
 
+    chkAllowCaching = checkBox(page, "chkAllowCaching", "&Keep a local cache of audio files:");
+    connect(chkAllowCaching, &QCheckBox::stateChanged, this, &frmHUBServerSettings::chkAllowCaching_Click);
     fraCaching = new QGroupBox(page);
     fraCaching->setObjectName("fraCaching");
-    fraCaching->setGeometry(tw(120, 1620, 6495, 1740));
     uFilePathBrowse1 = new uFilePathBrowse(fraCaching);
     uFilePathBrowse1->setObjectName("uFilePathBrowse1");
-    uFilePathBrowse1->setGeometry(tw(120, 360, 6255, 660));
     uFilePathBrowse1->BrowserType(2);
     uFilePathBrowse1->Caption("Audio Cache Folder:");
-    uFilePathBrowse1->layOut();
     chkAllowClientToClearCache =
-        checkBox(fraCaching, "chkAllowClientToClearCache", "Allow the client to clear the server cache");
-    chkAllowClientToClearCache->setGeometry(tw(120, 1200, 5415, 315));
-    // Sits on the frame's top edge, in front of it.
-    chkAllowCaching = checkBox(page, "chkAllowCaching", "Keep a local cache of audio files:");
-    chkAllowCaching->setGeometry(tw(240, 1500, 3255, 255));
-    chkAllowCaching->setAutoFillBackground(true);
-    chkAllowCaching->raise();
-    connect(chkAllowCaching, &QCheckBox::stateChanged, this, &frmHUBServerSettings::chkAllowCaching_Click);
+        checkBox(fraCaching, "chkAllowClientToClearCache", "Allow the client to c&lear the server cache");
+    auto* caching = frameLayout<QVBoxLayout>(fraCaching);
+    caching->addWidget(uFilePathBrowse1);
+    caching->addWidget(chkAllowClientToClearCache);
     connect(uFilePathBrowse1, &uFilePathBrowse::Changed, this, &frmHUBServerSettings::changed);
+
+    auto* layout = pageLayout(page);
+    layout->addWidget(fraConnection);
+    // The check box heads the frame whose controls it governs.
+    layout->addWidget(chkAllowCaching);
+    layout->addWidget(fraCaching);
+    layout->addStretch(1);
 }
 
 void frmHUBServerSettings::buildAudioTab(QWidget* page) {
@@ -260,22 +321,28 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
         auto* lblDesc = new QLabel(desc, frame);
         lblDesc->setObjectName(descName);
         lblDesc->setWordWrap(true);
-        lblDesc->setGeometry(tw(120, 270, 6255, 255));
         label = new QLabel(frame);
         label->setObjectName(labelName);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setGeometry(tw(120, 585, 5895, 315));
+        label->setMinimumHeight(tw(0, 0, 0, 315).height());
         button = new QToolButton(frame);
         button->setObjectName(buttonName);
-        button->setGeometry(tw(6060, 585, 315, 315));
+        button->setFixedSize(tw(0, 0, 315, 315)
+                                 .size()
+                                 .expandedTo(QSize(label->sizeHint().height(), label->sizeHint().height())));
         button->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         button->setAutoRaise(true);
         ControlUtility.ClickOnEnter(button);
+        auto* grid = frameLayout<QGridLayout>(frame);
+        grid->addWidget(lblDesc, 0, 0, 1, 2);
+        grid->addWidget(label, 1, 0);
+        grid->addWidget(button, 1, 1);
+        grid->setColumnStretch(0, 1);
+        return grid;
     };
 
     auto* fraDownloadFormats = new QGroupBox("Download Format:", page);
     fraDownloadFormats->setObjectName("fraDownloadFormats");
-    fraDownloadFormats->setGeometry(tw(120, 60, 6495, 1020));
     formatRow(fraDownloadFormats, "lblFormatDesc",
               "Choose the audio format that remote users will hear when previewing segues:",
               lblDownloadFormat, "lblDownloadFormat", cmdEditDLFormat, "cmdEditDLFormat");
@@ -285,70 +352,84 @@ void frmHUBServerSettings::buildAudioTab(QWidget* page) {
 
     auto* fraUploadFormats = new QGroupBox("Upload Format:", page);
     fraUploadFormats->setObjectName("fraUploadFormats");
-    fraUploadFormats->setGeometry(tw(120, 1140, 6495, 1380));
-    formatRow(fraUploadFormats, "lblUploadFormatDesc",
-              "Choose the audio format that links recorded by remote users will be uploaded at:",
-              lblUploadFormat, "lblUploadFormat", cmdEditULFormat, "cmdEditULFormat");
+    QGridLayout* upload = formatRow(
+        fraUploadFormats, "lblUploadFormatDesc",
+        "Choose the audio format that links recorded by remote users will be uploaded at:", lblUploadFormat,
+        "lblUploadFormat", cmdEditULFormat, "cmdEditULFormat");
     connect(cmdEditULFormat, &QToolButton::clicked, this,
             [this] { editFormat(m_uploadFormat, kUploadTypes, lblUploadFormat); });
-    chkNormaliseLink = checkBox(fraUploadFormats, "chkNormaliseLink", "Normalise Links to");
-    chkNormaliseLink->setGeometry(tw(120, 990, 1815, 315));
+    chkNormaliseLink = checkBox(fraUploadFormats, "chkNormaliseLink", "Nor&malise Links to");
     txtNormalise = numberBox(fraUploadFormats, "txtNormalise", 2);
-    txtNormalise->setGeometry(tw(1980, 990, 435, 315));
+    designWidth(txtNormalise, 435, 2);
     auto* lblNormalPercentage = new QLabel("%", fraUploadFormats);
     lblNormalPercentage->setObjectName("lblNormalPercentage");
-    lblNormalPercentage->setGeometry(tw(2460, 1035, 255, 255));
+    auto* normalise = new QHBoxLayout;
+    normalise->addWidget(chkNormaliseLink);
+    normalise->addWidget(txtNormalise);
+    normalise->addWidget(lblNormalPercentage);
+    normalise->addStretch(1);
+    upload->addLayout(normalise, 2, 0, 1, 2);
 
+    chkOverrideVoiceLinkRange = checkBox(page, "chkOverrideVoiceLinkRange",
+                                         "&Use an alternate cart range for remotely recorded links:");
+    connect(chkOverrideVoiceLinkRange, &QCheckBox::stateChanged, this,
+            &frmHUBServerSettings::chkOverrideVoiceLinkRange_Click);
     fraLinkRange = new QGroupBox(page);
     fraLinkRange->setObjectName("fraLinkRange");
-    fraLinkRange->setGeometry(tw(120, 2700, 6495, 720));
-    lblVoiceCartRangeDesc[0] = new QLabel("Store remotely recorded links between cart", fraLinkRange);
-    lblVoiceCartRangeDesc[1] = new QLabel("and cart", fraLinkRange);
-    lblVoiceCartRangeDesc[0]->setObjectName("lblVoiceCartRangeDesc0");
-    lblVoiceCartRangeDesc[1]->setObjectName("lblVoiceCartRangeDesc1");
-    lblVoiceCartRangeDesc[0]->setGeometry(tw(120, 300, 3135, 255));
     txtVoiceLinkStartCart = numberBox(fraLinkRange, "txtVoiceLinkStartCart", 0);
-    txtVoiceLinkStartCart->setGeometry(tw(3300, 255, 975, 315));
-    lblVoiceCartRangeDesc[1]->setGeometry(tw(4380, 300, 735, 255));
     txtVoiceLinkEndcart = numberBox(fraLinkRange, "txtVoiceLinkEndcart", 0);
-    txtVoiceLinkEndcart->setGeometry(tw(5160, 255, 975, 315));
+    designWidth(txtVoiceLinkStartCart, 975, 5);
+    designWidth(txtVoiceLinkEndcart, 975, 5);
+    lblVoiceCartRangeDesc[0] =
+        labelFor("lblVoiceCartRangeDesc0", "Store remotely recorded links &between cart",
+                 txtVoiceLinkStartCart, fraLinkRange);
+    lblVoiceCartRangeDesc[1] =
+        labelFor("lblVoiceCartRangeDesc1", "and ca&rt", txtVoiceLinkEndcart, fraLinkRange);
+    auto* range = frameLayout<QHBoxLayout>(fraLinkRange);
+    range->addWidget(lblVoiceCartRangeDesc[0]);
+    range->addWidget(txtVoiceLinkStartCart);
+    range->addWidget(lblVoiceCartRangeDesc[1]);
+    range->addWidget(txtVoiceLinkEndcart);
+    range->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{lblVoiceCartRangeDesc[0], lblVoiceCartRangeDesc[1],
                                                       txtVoiceLinkStartCart, txtVoiceLinkEndcart}) {
         w->setEnabled(false);
     }
-    chkOverrideVoiceLinkRange = checkBox(page, "chkOverrideVoiceLinkRange",
-                                         "Use an alternate cart range for remotely recorded links:");
-    chkOverrideVoiceLinkRange->setGeometry(tw(240, 2580, 4935, 255));
-    chkOverrideVoiceLinkRange->setAutoFillBackground(true);
-    chkOverrideVoiceLinkRange->raise();
-    connect(chkOverrideVoiceLinkRange, &QCheckBox::stateChanged, this,
-            &frmHUBServerSettings::chkOverrideVoiceLinkRange_Click);
+
+    auto* layout = pageLayout(page);
+    layout->addWidget(fraDownloadFormats);
+    layout->addWidget(fraUploadFormats);
+    layout->addWidget(chkOverrideVoiceLinkRange);
+    layout->addWidget(fraLinkRange);
+    layout->addStretch(1);
 }
 
 void frmHUBServerSettings::buildOtherTab(QWidget* page) {
     auto* fraLogin = new QGroupBox("Security Options:", page);
     fraLogin->setObjectName("fraLogin");
-    fraLogin->setGeometry(tw(120, 120, 6495, 735));
     chkAllowBlankPasswords =
-        checkBox(fraLogin, "chkAllowBlankPasswords", "Allow Users with blank passwords to login");
-    chkAllowBlankPasswords->setGeometry(tw(120, 330, 5415, 315));
+        checkBox(fraLogin, "chkAllowBlankPasswords", "Allow Users with &blank passwords to login");
+    frameLayout<QVBoxLayout>(fraLogin)->addWidget(chkAllowBlankPasswords);
 
     auto* fraLogging = new QGroupBox("Logging:", page);
     fraLogging->setObjectName("fraLogging");
-    fraLogging->setGeometry(tw(120, 960, 6495, 1095));
     uFilePathBrowse2 = new uFilePathBrowse(fraLogging);
     uFilePathBrowse2->setObjectName("uFilePathBrowse2");
-    uFilePathBrowse2->setGeometry(tw(120, 330, 6255, 660));
     uFilePathBrowse2->BrowserType(2);
     uFilePathBrowse2->Caption("Store Log Files here:");
-    uFilePathBrowse2->layOut();
+    frameLayout<QVBoxLayout>(fraLogging)->addWidget(uFilePathBrowse2);
     connect(uFilePathBrowse2, &uFilePathBrowse::Changed, this, &frmHUBServerSettings::changed);
 
     auto* fraOther = new QGroupBox("Other Options:", page);
     fraOther->setObjectName("fraOther");
-    fraOther->setGeometry(tw(120, 2160, 6495, 735));
-    chkMinimiseToTray = checkBox(fraOther, "chkMinimiseToTray", "Minimise to the System Tray");
-    chkMinimiseToTray->setGeometry(tw(120, 330, 5415, 315));
+    chkMinimiseToTray = checkBox(fraOther, "chkMinimiseToTray", "&Minimise to the System Tray");
+    frameLayout<QVBoxLayout>(fraOther)->addWidget(chkMinimiseToTray);
+
+    auto* layout = pageLayout(page);
+    layout->addWidget(fraLogin);
+    layout->addWidget(fraLogging);
+    layout->addWidget(fraOther);
+    layout->addStretch(1);
 }
 
 void frmHUBServerSettings::install() {
@@ -409,6 +490,9 @@ void frmHUBServerSettings::fill(cHUBServerSettings& s, bool bEnableOK) {
     m_settings = &s;
     m_okFlag = false;
     cmdOK->setEnabled(bEnableOK);
+    // The dialog opens on its first field, however it was opened.
+    tbsSettings->setCurrentIndex(0);
+    txtCmdPort->setFocus();
 }
 
 void frmHUBServerSettings::changed() {

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kWindowBackground = static_cast<int32_t>(0x80000005);
@@ -151,16 +153,32 @@ void uFilePathBrowse::layOut() {
         m_lblCaption->resize(0, m_lblCaption->height());
     }
     const int buttonWidth = m_cmdBrowse->width();
+    const int boxHeight = this->boxHeight();
     if (m_orientation == 1) {
         m_lblCaption->move(0, 0);
         const int top = m_lblCaption->y() + m_lblCaption->height() + Pixels(30);
-        m_txtPath->setGeometry(0, top, width() - buttonWidth - Pixels(30), m_txtPath->height());
+        m_txtPath->setGeometry(0, top, width() - buttonWidth - Pixels(30), boxHeight);
     } else {
         m_lblCaption->move(0, Pixels(45));
         const int left = m_lblCaption->x() + m_lblCaption->width() + (captioned ? Pixels(120) : 0);
-        m_txtPath->setGeometry(left, 0, width() - buttonWidth - left - Pixels(60), m_txtPath->height());
+        m_txtPath->setGeometry(left, 0, width() - buttonWidth - left - Pixels(60), boxHeight);
     }
-    m_cmdBrowse->move(m_txtPath->x() + m_txtPath->width() + Pixels(30), m_txtPath->y());
+    m_cmdBrowse->setGeometry(m_txtPath->x() + m_txtPath->width() + Pixels(30), m_txtPath->y(), buttonWidth,
+                             std::max(Pixels(330), boxHeight));
+}
+
+int uFilePathBrowse::boxHeight() const {
+    // The designed height, taller where the font needs it.
+    return std::max(Pixels(315), m_txtPath->sizeHint().height());
+}
+
+QSize uFilePathBrowse::sizeHint() const {
+    const QSize caption = m_lblCaption->text().isEmpty() ? QSize(0, 0) : m_lblCaption->sizeHint();
+    const int box = std::max(boxHeight(), Pixels(330));
+    if (m_orientation == 1) {
+        return QSize(std::max(caption.width(), Pixels(3000)), caption.height() + Pixels(30) + box);
+    }
+    return QSize(caption.width() + Pixels(120) + Pixels(3000), std::max(box, caption.height() + Pixels(45)));
 }
 
 void uFilePathBrowse::resizeEvent(QResizeEvent* event) {

@@ -50,6 +50,9 @@ public:
 
     // Lays the caption, text box and button out again for the present size and orientation.
     void layOut();
+    // Room for the caption and a box tall enough for the path's text, in the control's font.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
     // The names under which the properties are persisted, with their defaults.
     static constexpr int32_t kDefaultOrientation = 1;
@@ -65,6 +68,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    int boxHeight() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -454,10 +454,9 @@ bool CompactRepairDatabase(std::string strName, cCommonDialog* dlgOpen, const st
         DatabaseFileLock lock(strName);
         SqliteDatabase::compactInto(strName, target);
         // The compacted file stands in for the database: other accounts keep the access they had.
-        fs::permissions(target, fs::status(strName).permissions(), fs::perm_options::replace, ec);
-        if (ec) {
+        if (!AdoptReplacedFile(target, strName)) {
             throw DbError(errPathFileAccess,
-                          "The compacted database could not take the mode of the database: " + ec.message());
+                          "The compacted database could not take the mode of the database");
         }
         // A journal left beside the file would be applied to the new file under the old name.
         if (fs::exists(strName + "-wal", ec) || fs::exists(strName + "-journal", ec)) {

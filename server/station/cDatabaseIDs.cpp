@@ -66,3 +66,15 @@ void cDatabaseIDs::LoadFromFolder(const std::string& strFolder) {
     }
     CloseFind(handle);
 }
+
+void cDatabaseIDs::NoteMissing(const std::string& strFolder, const std::string& fileName) {
+    if (fileName.empty()) {
+        return;
+    }
+    const std::string file = strFolder + "/" + fileName;
+    if (FileUtility.FileExists(file) || std::any_of(m_leftOut.begin(), m_leftOut.end(),
+                                                    [&](const LeftOutFile& u) { return u.file == file; })) {
+        return;
+    }
+    m_leftOut.push_back({file, "The profile's station database " + file + " does not exist"});
+}

@@ -24,6 +24,9 @@ public:
     // Adds every accepted station database of the folder, in the order of the folder listing; entries already
     // present stay. A missing folder adds nothing.
     void LoadFromFolder(const std::string& strFolder);
+    // The profile's own station database (its file name in the folder; "" for a profile without one) is
+    // named among the files left out when it is missing: otherwise a list without it would give no reason.
+    void NoteMissing(const std::string& strFolder, const std::string& fileName);
     // The database files that the loads left out, each with the reason (cDatabaseID::LeftOutReason), once
     // per file.
     struct LeftOutFile {

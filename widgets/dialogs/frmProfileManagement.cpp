@@ -139,9 +139,10 @@ frmProfileManagement::frmProfileManagement(QWidget* parent)
     applyMode();
 }
 
-// The design's widths are for its own font. The options show their texts whole, and the multiple-profiles
+// The design's sizes are for its own font. The options show their texts whole, and the multiple-profiles
 // option stands on the frame's top edge as its heading, ending as far inside the frame as it begins: where
-// the font needs more room the dialog, the frame and the list widen and the buttons on the right move along.
+// the font needs more room the dialog, the frame and the list widen and the buttons on the right move along,
+// and where it needs taller rows the dialog grows down.
 void frmProfileManagement::fitOptions() {
     int right = 0;
     for (auto* option : {optSingleProfiles, optAllowMultipleProfiles}) {
@@ -150,17 +151,41 @@ void frmProfileManagement::fitOptions() {
     }
     const int inset = optAllowMultipleProfiles->x() - fraMultipleProfiles->x();
     const int wider = std::max(0, right + inset - (fraMultipleProfiles->x() + fraMultipleProfiles->width()));
-    if (wider == 0) {
+    if (wider > 0) {
+        setFixedSize(width() + wider, height());
+        fraMultipleProfiles->resize(fraMultipleProfiles->width() + wider, fraMultipleProfiles->height());
+        lvwProfiles->resize(lvwProfiles->width() + wider, lvwProfiles->height());
+        lvwProfiles->setColumnWidth(0, lvwProfiles->columnWidth(0) + wider);
+        for (QWidget* moved :
+             std::initializer_list<QWidget*>{cmdAddProfile, cmdRename, cmdDeleteProfile, cmdOK, cmdCancel}) {
+            moved->move(moved->x() + wider, moved->y());
+        }
+    }
+    // Heights: each option and button as tall as its text needs in the desktop's font. What stands below
+    // the first option moves down with it; the second, on the frame's edge, reaches further into the frame,
+    // whose contents move down as far.
+    const auto taller = [](QWidget* w) { return std::max(0, w->sizeHint().height() - w->height()); };
+    const int first = taller(optSingleProfiles);
+    const int second = taller(optAllowMultipleProfiles);
+    const int buttons = std::max(taller(cmdOK), taller(cmdCancel));
+    if (first + second + buttons == 0) {
         return;
     }
-    setFixedSize(width() + wider, height());
-    fraMultipleProfiles->resize(fraMultipleProfiles->width() + wider, fraMultipleProfiles->height());
-    lvwProfiles->resize(lvwProfiles->width() + wider, lvwProfiles->height());
-    lvwProfiles->setColumnWidth(0, lvwProfiles->columnWidth(0) + wider);
-    for (QWidget* moved : std::initializer_list<QWidget*>{cmdAddProfile, cmdRename, cmdDeleteProfile, cmdOK,
-                                                          cmdCancel}) {
-        moved->move(moved->x() + wider, moved->y());
+    optSingleProfiles->resize(optSingleProfiles->width(), optSingleProfiles->height() + first);
+    optAllowMultipleProfiles->setGeometry(
+        optAllowMultipleProfiles->x(), optAllowMultipleProfiles->y() + first,
+        optAllowMultipleProfiles->width(), optAllowMultipleProfiles->height() + second);
+    fraMultipleProfiles->setGeometry(fraMultipleProfiles->x(), fraMultipleProfiles->y() + first,
+                                     fraMultipleProfiles->width(), fraMultipleProfiles->height() + second);
+    for (QWidget* inside :
+         std::initializer_list<QWidget*>{lvwProfiles, cmdAddProfile, cmdRename, cmdDeleteProfile}) {
+        inside->move(inside->x(), inside->y() + second);
     }
+    for (QPushButton* button : {cmdOK, cmdCancel}) {
+        button->setGeometry(button->x(), button->y() + first + second, button->width(),
+                            button->height() + buttons);
+    }
+    setFixedSize(width(), height() + first + second + buttons);
 }
 
 frmProfileManagement::~frmProfileManagement() {

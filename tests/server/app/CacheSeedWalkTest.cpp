@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -147,8 +148,10 @@ TEST_F(PreSeed, AnItemThatCannotBeCachedIsListedUntilTheNextRun) {
     fs::rename(audio, kept);
     ASSERT_TRUE(walk.Run("1001", "1003", false));
     EXPECT_EQ(linesOf(walk.ErrorsFile), std::vector<std::string>{"Failed to cache HD item \"1002\""});
-    EXPECT_EQ(history.at(1),
-              "Pre-seeding Audio Cache - 1 item(s) could not be cached: see " + walk.ErrorsFile);
+    EXPECT_EQ(history.at(1), "Pre-seeding Audio Cache - HD item \"1002\" is not cached: its audio file " +
+                                 audio + " does not exist");
+    EXPECT_EQ(history.at(2),
+              "Pre-seeding Audio Cache - 1 item(s) of the range were left uncached: see " + walk.ErrorsFile);
     EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
     expectCurrent("1003");
 
@@ -233,3 +236,35 @@ TEST_F(PreSeed, ALongRangeGreetsAClientAndTakesTheCancelMidWalk) {
 }
 
 } // namespace
+
+// A client clears the cache while the walk compresses its third item: the two made before it are gone, and
+// the third is either stopped or removed once made. The end names each of the three with its reason and
+// counts them; the item after the clear stays cached.
+TEST_F(PreSeed, ItemsAClearTookAwayAreNamedWithTheirReasonAndCounted) {
+    bool cleared = false;
+    walk.view.progress = [&](int32_t) {
+        if (compressions == 3 && !cleared) {
+            cleared = true;
+            ASSERT_TRUE(f.settings->ClearCache());
+        }
+    };
+    ASSERT_TRUE(walk.Run("1001", "1004", false));
+    ASSERT_TRUE(cleared);
+    const std::string removed =
+        "is not cached: it was cached, and then its cache files were removed (a clear "
+        "of the cache)";
+    const auto said = [&](const std::string& text) {
+        return std::find(history.begin(), history.end(), "Pre-seeding Audio Cache - " + text) !=
+               history.end();
+    };
+    EXPECT_TRUE(said("HD item \"1001\" " + removed));
+    EXPECT_TRUE(said("HD item \"1002\" " + removed));
+    EXPECT_TRUE(said("HD item \"1003\" " + removed) ||
+                said("HD item \"1003\" is not cached: its unfinished cache file was removed while it was "
+                     "written (a clear of the cache)"))
+        << ::testing::PrintToString(history);
+    EXPECT_TRUE(said("3 item(s) of the range were left uncached: see " + walk.ErrorsFile));
+    EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
+    EXPECT_EQ(linesOf(walk.ErrorsFile).size(), 3u);
+    expectCurrent("1004");
+}

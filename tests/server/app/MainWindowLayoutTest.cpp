@@ -117,11 +117,11 @@ TEST(MainWindowLayout, WindowFollowsTheRulesWithAndWithoutTheProgressRow) {
         SCOPED_TRACE(open);
         window.ProgressRowOpen = open;
         window.Form_Resize();
-        MainWindowLayout::Input in;
-        in.innerWidth = inner->width() * 15;
-        in.innerHeight = inner->height() * 15;
-        in.ProgressRowOpen = open;
-        const auto r = MainWindowLayout::compute(in);
+        const MainWindowLayout::Input in = window.layoutInput();
+        EXPECT_EQ(in.innerWidth, inner->width() * 15);
+        EXPECT_EQ(in.innerHeight, inner->height() * 15);
+        EXPECT_EQ(in.ProgressRowOpen, open);
+        const auto r = MainWindowLayout::compute(in, window.cmdCmdStatusVisible());
         EXPECT_EQ(panel->geometry(), pixels(r.pnlHistory));
         EXPECT_EQ(window.lvwHistory()->geometry(), pixels(r.lvwHistory));
         EXPECT_EQ(window.lvwHistory()->parentWidget()->geometry(), pixels(r.fraHistory));

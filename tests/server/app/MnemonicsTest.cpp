@@ -12,11 +12,16 @@
 #include "server/app/frmPrintPreview.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
+#include "server/settings/cHUBServerSettings.h"
 #include "server/settings/frmHUBServerSettings.h"
+#include "server/settings/uFilePathBrowse.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RealWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +234,85 @@ TEST(Mnemonics, NoWindowGivesOneLetterTwoItems) {
     for (const auto& w : windows) {
         SCOPED_TRACE(w.name);
         EXPECT_EQ(w.clashes(), "");
+    }
+}
+
+// The settings and pre-seed dialogs worked from the keyboard: the settings open on their first field, each
+// labelled box and check box has an access key, and a check box comes before the controls it governs.
+TEST(Mnemonics, TheSettingsAndPreSeedDialogsAreWorkedFromTheKeyboard) {
+    AppStation app;
+    ASSERT_TRUE(InitialiseTavona({}, false, ProgramRootKey));
+    const auto alt = [](QWidget* window, Qt::Key key) {
+        QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+        QApplication::processEvents();
+    };
+    const auto active = [](QWidget& window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window, kPatienceMs);
+    };
+    {
+        cHUBServerSettings settings;
+        settings.LogsFolder = app.logs.path();
+        settings.CacheFolder = app.cache.path();
+        settings.SongFormat(cHUBServerSettings::defaultDownloadFormat());
+        settings.LinkFormat(cHUBServerSettings::defaultUploadFormat());
+        frmHUBServerSettings dialog;
+        dialog.findChild<QTabWidget*>("tbsSettings")->setCurrentIndex(2);
+        dialog.fill(settings, false);
+        ASSERT_TRUE(active(dialog));
+        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>("txtCmdPort"))
+            << "the first field";
+        // A box's key takes the focus to it; a check box's key also clicks it (once its click has shown).
+        const struct {
+            Qt::Key key;
+            const char* focus;
+        } keys[] = {{Qt::Key_D, "txtDataPort"},
+                    {Qt::Key_C, "txtCmdPort"},
+                    {Qt::Key_I, "chkIdleTimeout"},
+                    {Qt::Key_K, "chkAllowCaching"},
+                    {Qt::Key_A, nullptr},
+                    {Qt::Key_M, "chkNormaliseLink"},
+                    {Qt::Key_U, "chkOverrideVoiceLinkRange"},
+                    {Qt::Key_B, "txtVoiceLinkStartCart"},
+                    {Qt::Key_R, "txtVoiceLinkEndcart"},
+                    {Qt::Key_O, nullptr},
+                    {Qt::Key_B, "chkAllowBlankPasswords"},
+                    {Qt::Key_M, "chkMinimiseToTray"}};
+        for (const auto& k : keys) {
+            SCOPED_TRACE(k.focus ? k.focus : "a tab");
+            auto* box = k.focus ? dialog.findChild<QCheckBox*>(k.focus) : nullptr;
+            const bool was = box && box->isChecked();
+            alt(&dialog, k.key);
+            if (box) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != was; }, kPatienceMs));
+            }
+            if (k.focus) {
+                ASSERT_TRUE(QApplication::focusWidget());
+                EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), k.focus);
+            }
+        }
+        // The caching box is followed by the folder it governs.
+        auto* caching = dialog.findChild<QCheckBox*>("chkAllowCaching");
+        caching->setChecked(true);
+        dialog.findChild<QTabWidget*>("tbsSettings")->setCurrentIndex(0);
+        caching->setFocus();
+        PressKeys(&dialog, {Qt::Key_Tab});
+        EXPECT_EQ(QApplication::focusWidget(),
+                  dialog.findChild<uFilePathBrowse*>("uFilePathBrowse1")->focusProxy());
+        dialog.hide();
+    }
+    {
+        frmCacheSeed dialog;
+        ASSERT_TRUE(active(dialog));
+        alt(&dialog, Qt::Key_E);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>("txtEndRef"));
+        alt(&dialog, Qt::Key_S);
+        EXPECT_EQ(QApplication::focusWidget(), dialog.findChild<QLineEdit*>("txtStartRef"));
+        alt(&dialog, Qt::Key_L);
+        auto* force = dialog.findChild<QCheckBox*>("chkForceReCache");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return force->isChecked(); }, kPatienceMs));
+        dialog.hide();
     }
 }
 

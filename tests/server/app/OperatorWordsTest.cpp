@@ -188,20 +188,44 @@ TEST(HeadlessServerStart, ATakenCommandPortEndsTheStartAndSaysWhy) {
         << server.text();
 }
 
-// Headless, the history goes to standard error: a damaged station database is named at start-up, before any
-// client lists the stations.
-TEST(HeadlessServerStart, ADamagedStationDatabaseIsNamedAtStartUp) {
-    TempFolder runtime;
-    AppStation app;
-    const std::string broken = FileUtility.FolderOf(app.station.station().databasePath) + "/Broken" + ".mdb";
-    writeFileBytes(broken, std::string(4096, 'b'));
-
-    HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
-    EXPECT_TRUE(server.said("Open Database (Broken.mdb) Failed: Unable to read the database: "))
-        << server.text();
-    EXPECT_TRUE(server.running());
-    EXPECT_EQ(server.stop(), 0);
-    EXPECT_EQ(readFileBytes(broken), std::string(4096, 'b'));
+// Headless, the history goes to standard error: a damaged station database, and the profile's own when its
+// file is gone, are named at start-up, before any client lists the stations; the server serves on.
+TEST(HeadlessServerStart, ADamagedOrMissingStationDatabaseIsNamedAtStartUp) {
+    struct Case {
+        const char* name;
+        // Arranges the fault; the line the start must say.
+        std::function<std::string(AppStation&)> arrange;
+    } cases[] = {
+        {"damaged",
+         [](AppStation& app) {
+             const std::string broken =
+                 FileUtility.FolderOf(app.station.station().databasePath) + "/Broken.mdb";
+             writeFileBytes(broken, std::string(4096, 'b'));
+             return std::string("Open Database (Broken.mdb) Failed: Unable to read the database: ");
+         }},
+        {"missing",
+         [](AppStation& app) {
+             const std::string path = app.station.station().databasePath;
+             std::filesystem::remove(path);
+             return "Open Database (" + FileUtility.FileNameOf(path) +
+                    ") Failed: The profile's station database " + path + " does not exist";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder runtime;
+        AppStation app;
+        const std::string line = c.arrange(app);
+        HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
+        EXPECT_TRUE(server.said(line)) << server.text();
+        EXPECT_TRUE(listensWithin(app.port, 15000)) << server.text();
+        EXPECT_EQ(server.stop(), 0);
+        if (std::string(c.name) == "damaged") {
+            const std::string broken =
+                FileUtility.FolderOf(app.station.station().databasePath) + "/Broken.mdb";
+            EXPECT_EQ(readFileBytes(broken), std::string(4096, 'b')) << "naming a file never repairs it";
+        }
+    }
 }
 
 // Every headless start that cannot serve ends with exit code 1 and says why on standard error, where the

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -355,10 +356,10 @@ void answerTheFirstStart(const Keyboard& keyboard, uint16_t port, uint16_t dataP
                                                             {"key", "Return"},
                                                             {"key", "Return"},
                                                             {"key", "Return"}}));
-    // The server's settings: the ports typed over the proposed ones, then OK.
-    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"},
+    // The server's settings: the ports typed over the proposed ones (reached by their access keys), then OK.
+    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "alt+c"},
                                               {"type", QString::number(port)},
-                                              {"key", "Tab"},
+                                              {"key", "alt+d"},
                                               {"type", QString::number(dataPort)},
                                               {"key", "Return"}}));
 }
@@ -652,7 +653,8 @@ TEST(ServerUnderDisplay, ProgramSettingsToATakenPortKeepsTheOldPortServing) {
 
     const QString taken = QString::number(holder.serverPort());
     ASSERT_TRUE(keyboard.operate("Tavona v3 Voice Hub - Demo", {{"key", "alt+s"}, {"key", "p"}}));
-    ASSERT_TRUE(keyboard.operate("Settings", {{"key", "Tab"}, {"type", taken}, {"key", "Return"}}));
+    // Opened from the menu, the dialog starts on its first field, the command port, its text selected.
+    ASSERT_TRUE(keyboard.operate("Settings", {{"type", taken}, {"key", "Return"}}));
     ASSERT_TRUE(keyboard.operate("TavonaHub3", {{"key", "Return"}})) << "not told";
     EXPECT_TRUE(answers()) << "the old port stopped serving";
     EXPECT_EQ(RegistryUtility.ReadDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", 0), app.port);
@@ -868,6 +870,35 @@ TEST_F(ServerProcess, SigtermDuringAClientsLongWorkEndsCleanly) {
             EXPECT_NE(readFileBytes(clipdeck + "/1002.wav"), audioBefore) << "the upload was lost";
         }
     }
+}
+
+// A SIGTERM in the program's first moment, before Qt or its window exist, ends it through the orderly unload
+// with 0, not the default end (143). The child starts with SIGTERM blocked, so the signal sent at once is
+// pending from its first instruction, whenever the program gets to run, and comes the moment it is caught.
+TEST_F(ServerProcess, SigtermInTheFirstMomentEndsThroughTheUnload) {
+    QProcess server;
+    server.setProcessEnvironment(m_env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setChildProcessModifier([] {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        ::sigprocmask(SIG_BLOCK, &term, nullptr);
+    });
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGTERM), 0);
+    const bool ended = server.waitForFinished(kPatienceMs);
+    if (!ended) {
+        server.kill();
+        server.waitForFinished(kPatienceMs);
+    }
+    ASSERT_TRUE(ended) << "the signal was never handled";
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+    ProtocolClient client;
+    // Short on purpose: the start ended before listening.
+    EXPECT_FALSE(client.connect(m_app.port, 500));
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {

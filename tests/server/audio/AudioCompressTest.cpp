@@ -352,9 +352,9 @@ TEST_F(Compressor, PadsTheStartAndTheEndWithSilence) {
     EXPECT_FALSE(std::filesystem::exists(m_dir.file("missing.wav")));
 }
 
-// Padding the end adds silence and nothing else: the file keeps its sample format, its format chunk and
-// every byte of its samples, where 16-bit reading would drop the low bits of the deeper formats.
-TEST_F(Compressor, PadEndKeepsTheSampleFormatAndEverySample) {
+// Padding adds silence and nothing else, at either end: the file keeps its sample format, its format chunk
+// and every byte of its samples, where 16-bit reading would drop the low bits of the deeper formats.
+TEST_F(Compressor, PaddingKeepsTheSampleFormatAndEverySample) {
     struct Case {
         const char* codec;
         char silence;
@@ -362,22 +362,29 @@ TEST_F(Compressor, PadEndKeepsTheSampleFormatAndEverySample) {
         {"pcm_u8", '\x80'}, {"pcm_s16le", 0}, {"pcm_s24le", 0},
         {"pcm_s32le", 0},   {"pcm_f32le", 0}, {"pcm_f64le", 0},
     };
-    for (const auto& c : cases) {
-        const std::string path = m_dir.file(std::string(c.codec) + ".wav");
-        ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -f lavfi -i sine=f=440:d=9.5:r=22050 -ac 2 -c:a " +
-                        std::string(c.codec) + " " + quote(path)));
-        const WavChunks before = wavChunks(readFileBytes(path));
-        ASSERT_GT(before.data.size(), 0u) << c.codec;
-        m_compress.PadEnd(path, 10);
-        const WavChunks after = wavChunks(readFileBytes(path));
-        EXPECT_EQ(after.format, before.format) << c.codec;
-        const size_t frameBytes = static_cast<uint8_t>(before.format[12]);
-        EXPECT_EQ(after.data.size(), 10 * 22050 * frameBytes) << c.codec;
-        EXPECT_TRUE(after.data.compare(0, before.data.size(), before.data) == 0)
-            << c.codec << ": samples changed";
-        const std::string added = after.data.substr(std::min(before.data.size(), after.data.size()));
-        EXPECT_TRUE(std::all_of(added.begin(), added.end(), [&](char b) { return b == c.silence; }))
-            << c.codec;
+    for (const bool atStart : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.codec) + (atStart ? " at the start" : " at the end"));
+            const std::string path = m_dir.file(std::string(c.codec) + ".wav");
+            ASSERT_TRUE(run("ffmpeg -v error -nostdin -y -f lavfi -i sine=f=440:d=9.5:r=22050 -ac 2 -c:a " +
+                            std::string(c.codec) + " " + quote(path)));
+            const WavChunks before = wavChunks(readFileBytes(path));
+            ASSERT_GT(before.data.size(), 0u);
+            if (atStart) {
+                m_compress.PadStart(path, 10);
+            } else {
+                m_compress.PadEnd(path, 10);
+            }
+            const WavChunks after = wavChunks(readFileBytes(path));
+            EXPECT_EQ(after.format, before.format);
+            const size_t frameBytes = static_cast<uint8_t>(before.format[12]);
+            ASSERT_EQ(after.data.size(), 10 * 22050 * frameBytes);
+            const size_t addedBytes = after.data.size() - before.data.size();
+            const std::string kept = after.data.substr(atStart ? addedBytes : 0, before.data.size());
+            EXPECT_TRUE(kept == before.data) << "samples changed";
+            const std::string added = after.data.substr(atStart ? 0 : before.data.size(), addedBytes);
+            EXPECT_TRUE(std::all_of(added.begin(), added.end(), [&](char b) { return b == c.silence; }));
+        }
     }
 }
 

@@ -184,6 +184,74 @@ TEST_F(AudioUploadCheck, CutOffFilesAreRefusedAtEveryOffset) {
     }
 }
 
+// A recorder writing to a pipe cannot go back to fill in its sizes, and leaves the largest it could write
+// (espeak-ng --stdout: RIFF 7FFFF024, data 7FFFF000): the file runs to its end. A size below such ends is
+// a real one, and a file shorter than it is cut. Every case holds the same 2 s of audio.
+TEST_F(AudioUploadCheck, WavSizesThatDeclareNoLengthRunToTheEndOfTheFile) {
+    const std::string wav = readFileBytes(m_dir.file("tone.wav"));
+    ASSERT_EQ(wav.compare(36, 4, "data"), 0);
+    const struct Case {
+        const char* name;
+        uint32_t riff;
+        uint32_t data;
+        bool whole;
+    } cases[] = {
+        {"espeak-ng through a pipe", 0x7FFFF024u, 0x7FFFF000u, true},
+        {"data running to 2 GiB", 0x7FFFFFFFu, 0x7FFFFFFFu - 36, true},
+        {"data 7FFFFFFF", 0xFFFFFFFFu, 0x7FFFFFFFu, true},
+        {"data ending a byte before 7FFFF000", 0x7FFFEFFFu, 0x7FFFF000u - 44 - 1, false},
+        {"data one byte longer than the file", static_cast<uint32_t>(wav.size() - 7),
+         static_cast<uint32_t>(wav.size() - 43), false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = wav;
+        setLe32(bytes, 4, c.riff);
+        setLe32(bytes, 40, c.data);
+        std::string why;
+        EXPECT_EQ(complete(bytes, &why), c.whole) << c.name << ": " << why;
+        if (!c.whole) {
+            EXPECT_NE(why.find("The file ends after"), std::string::npos) << c.name << ": " << why;
+        } else {
+            EXPECT_DOUBLE_EQ(seconds(bytes), 2.0) << c.name;
+        }
+    }
+}
+
+// The ASF reader passes over a damaged data packet without a decoder error, and the audio comes out short
+// of the play length the file states: refused. Whole files of every rate, whose decoded length falls a codec
+// frame or two short of that length, pass.
+TEST_F(AudioUploadCheck, AWmaFileShortOfItsStatedPlayLengthIsRefused) {
+    for (const int rate : {8000, 22050, 32000, 44100, 48000}) {
+        SCOPED_TRACE(rate);
+        writeToneWav(m_dir.file("long.wav"), {rate, 2, 10.0, 50.0});
+        const std::string wma = readFileBytes(
+            encode("long.wma", "long.wav", "-c:a wmav2 -b:a " + std::string(rate < 22050 ? "32k" : "64k")));
+        std::string why;
+        EXPECT_TRUE(complete(wma, &why)) << why;
+        // The data object's packets follow its 50-byte header; all are as long as the file says (ffmpeg's).
+        const size_t packets = wma.find(std::string("\x36\x26\xB2\x75\x8E\x66\xCF\x11", 8)) + 50;
+        const size_t properties = wma.find(std::string("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11", 8));
+        ASSERT_NE(properties, std::string::npos);
+        ASSERT_NE(packets, std::string::npos + 50);
+        const size_t packetSize = static_cast<uint8_t>(wma[properties + 92]) |
+                                  static_cast<size_t>(static_cast<uint8_t>(wma[properties + 93])) << 8;
+        // A broken header of the fourth packet: the reader drops the packet, the decoder never sees it.
+        std::string damaged = wma;
+        damaged[packets + 3 * packetSize] = '\xFF';
+        EXPECT_FALSE(complete(damaged, &why)) << seconds(damaged) << " s decoded";
+        EXPECT_EQ(why.rfind("The audio ends after ", 0), 0u) << why;
+    }
+}
+
+TEST_F(AudioUploadCheck, AMissingFileIsNamedAsMissingAndAnEmptyOneAsEmpty) {
+    std::string reason;
+    EXPECT_FALSE(IsCompleteAudioFile(m_dir.file("never-written.wav"), reason));
+    EXPECT_EQ(reason, "The file does not exist");
+    writeFileBytes(m_dir.file("empty.wav"), "");
+    EXPECT_FALSE(IsCompleteAudioFile(m_dir.file("empty.wav"), reason));
+    EXPECT_EQ(reason, "The file is empty");
+}
+
 // Chained Ogg streams the reader cannot go on into: the audio would end with the first part. A chain of one
 // codec is read whole.
 TEST_F(AudioUploadCheck, AChainedOggThatCannotBeReadToItsEndIsRefused) {

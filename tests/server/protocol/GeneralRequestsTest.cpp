@@ -266,9 +266,11 @@ TEST_F(GeneralRequests, WrongLoginsOfAClientThatLeftHoldNeitherTheSlotNorTheServ
 }
 
 TEST_F(GeneralRequests, TheServerServesOthersWhileAPasswordIsCheckedAndTheClientsLinesKeepTheirOrder) {
-    // A check of a few seconds: long enough that the other client is answered while it runs.
+    // A check of a few seconds: long enough that the other client is answered while it runs. The wait for
+    // its answer is the patience of a station's check times as many checks as it costs.
+    constexpr int kChecks = 8;
     auto user = f.objects.directory->FindContact(f.station.loginName());
-    user->SetPassword(f.passwordDigest(), 8 * DirectoryContact::kDefaultPasswordIterations);
+    user->SetPassword(f.passwordDigest(), kChecks * DirectoryContact::kDefaultPasswordIterations);
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
@@ -292,7 +294,7 @@ TEST_F(GeneralRequests, TheServerServesOthersWhileAPasswordIsCheckedAndTheClient
     ProtocolClient::pumpUntil([&] { return ticks >= ticksBefore + 5; }, kPatienceMs);
     EXPECT_FALSE(client.readLine(0)) << "the check ended before the timers ticked on";
     for (const char* expected : {"HUBS_LOGGEDIN", "HUBS_CURRENTHOUR", "HUBS_CONNECTED"}) {
-        const auto reply = client.readReply();
+        const auto reply = client.readReply(kChecks * kPatienceMs);
         ASSERT_TRUE(reply) << expected;
         EXPECT_EQ(reply->word, expected);
     }

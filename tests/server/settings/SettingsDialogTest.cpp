@@ -123,7 +123,10 @@ TEST_F(SettingsDialog, FillsEveryControlFromTheSettings) {
     open(false);
     EXPECT_EQ(tab(), 0);
     EXPECT_EQ(dialog->windowTitle(), "Settings");
-    EXPECT_EQ(dialog->size(), QSize(473, 314)) << "7095 x 4710 twips";
+    // The designed 7095 x 4710 twips, larger where the desktop's font needs it.
+    EXPECT_GE(dialog->width(), 473);
+    EXPECT_GE(dialog->height(), 314);
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "a fixed size";
     EXPECT_EQ(box("txtCmdPort")->text(), "6940");
     EXPECT_EQ(box("txtDataPort")->text(), "6941");
     EXPECT_TRUE(check("chkIdleTimeout")->isChecked());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -314,9 +315,10 @@ TEST_F(DatabaseFunctions, CompactionKeepsTheOldFileAsTheNextNumberedBackup) {
     EXPECT_EQ(info.Description, "Station");
 }
 
-// The compacted file takes the place of the database and so its mode; the backup keeps its own. The umask
-// would give neither of these modes to a new file.
-TEST_F(DatabaseFunctions, CompactionKeepsTheDatabasesMode) {
+// The compacted file takes the place of the database and so its mode, and (as root, where the file belongs
+// to another account) its owner and group; the backup keeps its own. The umask would give neither of these
+// modes to a new file.
+TEST_F(DatabaseFunctions, CompactionKeepsTheDatabasesModeOwnerAndGroup) {
     struct Umask {
         mode_t old;
         ~Umask() { ::umask(old); }
@@ -337,8 +339,18 @@ TEST_F(DatabaseFunctions, CompactionKeepsTheDatabasesMode) {
             station::damage(path);
         }
         fs::permissions(path, c.mode, fs::perm_options::replace);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
         ASSERT_TRUE(CompactRepairDatabase(path, nullptr, "", true)) << c.name;
         EXPECT_EQ(fs::status(path).permissions(), c.mode) << c.name;
+        if (root) {
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 65534u) << c.name;
+            EXPECT_EQ(st.st_gid, 65534u) << c.name;
+        }
         EXPECT_EQ(fs::status(m_folder.file("Station-0001.BAK")).permissions(), c.mode) << c.name;
         fs::remove(path);
         fs::remove(m_folder.file("Station-0001.BAK"));

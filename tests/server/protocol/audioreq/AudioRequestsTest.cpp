@@ -32,8 +32,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -886,12 +888,43 @@ TEST_F(AudioRequests, ADownloadTheClientClosesEarlyIsNoFailure) {
     }
 }
 
+// A recorder writing to a pipe cannot go back to fill in its WAV sizes and leaves the largest it could write
+// (espeak-ng --stdout: 0x7FFFF000): the upload is stored whole, as long as the audio it holds.
+TEST_F(AudioRequests, AWavWrittenThroughAPipeIsStoredWhole) {
+    const std::string audio = makeItem("521", 3, 1, 2);
+    const std::string upload = f.station.root() + "/piped.wav";
+    audiotest::writeToneWav(upload, {22050, 1, 2.5, 50.0});
+    std::string bytes = readFileBytes(upload);
+    ASSERT_EQ(bytes.compare(36, 4, "data"), 0);
+    for (const auto& [at, size] : {std::pair<size_t, uint32_t>{4, 0x7FFFF024u}, {40, 0x7FFFF000u}}) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>(size >> (8 * i));
+        }
+    }
+    const std::string serialised =
+        ProtocolClient::quotedParams({{"reference", "521"}, {"title", "Spoken link"}, {"length", "3"}});
+    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                                                 {"infolevel", "1"},
+                                                                 {"hdref", "521"},
+                                                                 {"modified", "2024-05-06 07:08:09"}}))
+                  ->word,
+              "HUBS_SENDAUDIO");
+    put("521", bytes);
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 521");
+    EXPECT_NEAR(audiotest::probe(audio).duration, 2.5, 0.05);
+}
+
 // The upload makes every cache file of the item, so the next downloads of any part compress nothing; the
-// replaced audio keeps its mode and the new cache files get 0666 less the umask.
+// replaced audio keeps its mode, and (as root, with audio of another account) its owner and group, so the
+// playout program's account can still read it; the new cache files get 0666 less the umask.
 TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRule) {
     const mode_t oldMask = ::umask(022);
     const std::string audio = makeItem("519", 30, 5, 25);
     ASSERT_EQ(::chmod(audio.c_str(), 0604), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(audio.c_str(), 65534, 65534), 0);
+    }
     const std::string upload = f.station.root() + "/upload.wav";
     audiotest::writeToneWav(upload, {44100, 2, 30.0, 50.0});
     const std::string serialised = ProtocolClient::quotedParams(
@@ -910,6 +943,12 @@ TEST_F(AudioRequests, AfterAnUploadDownloadsCompressNothingAndModesFollowTheirRu
         return st.st_mode & 07777;
     };
     EXPECT_EQ(modeOf(audio), 0604u) << "the replaced audio's mode";
+    if (root) {
+        struct stat st {};
+        ASSERT_EQ(::stat(audio.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << "the replaced audio's owner";
+        EXPECT_EQ(st.st_gid, 65534u) << "the replaced audio's group";
+    }
     std::vector<ino_t> inodes;
     for (const char* part : {"", "_intro", "_extro"}) {
         EXPECT_EQ(writeTime(cacheFile(audio, part)), writeTime(audio)) << part;
