@@ -97,7 +97,7 @@ TEST_F(LargeFont, TheMainWindowShowsEveryText) {
 TEST_F(LargeFont, TheFirstProfileDialogShowsItsWholeText) {
     std::string cut = "never shown";
     WhenModal([&](QWidget* dialog) {
-        QTest::qWaitForWindowExposed(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         cut = joined(CutTexts(dialog));
         expectInkInside(dialog);
         SaveScreenshot(dialog, "first-profile");
