@@ -5,6 +5,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -14,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -230,16 +232,37 @@ int frmSocket::readWaiting(std::string& data) {
     if (fd < 0) {
         return m_socket ? -1 : 0;
     }
-    // Beside Qt: it finds nothing more to read when it looks next, which it takes in its stride.
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t n = ::recv(static_cast<int>(fd), buffer, sizeof buffer, MSG_DONTWAIT);
+    // Beside Qt, which finds nothing more to read when it looks next and takes that in its stride. Only what
+    // the connection holds now is taken (a sender that goes on is read by the event loop as before), then a
+    // look whether its end is there too.
+    int waiting = 0;
+    if (::ioctl(static_cast<int>(fd), FIONREAD, &waiting) != 0) {
+        waiting = 0;
+    }
+    const size_t before = data.size();
+    data.resize(before + static_cast<size_t>(std::max(waiting, 0)));
+    size_t taken = 0;
+    while (before + taken < data.size()) {
+        const ssize_t n = ::recv(static_cast<int>(fd), data.data() + before + taken, data.size() - before - taken,
+                                 MSG_DONTWAIT);
         if (n > 0) {
-            data.append(buffer, static_cast<size_t>(n));
+            taken += static_cast<size_t>(n);
             continue;
         }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        break;
+    }
+    data.resize(before + taken);
+    char next = 0;
+    while (true) {
+        const ssize_t n = ::recv(static_cast<int>(fd), &next, 1, MSG_DONTWAIT | MSG_PEEK);
         if (n == 0) {
             return -1;
+        }
+        if (n > 0) {
+            return 0;
         }
         if (errno == EINTR) {
             continue;

@@ -237,9 +237,8 @@ TEST_F(PreSeed, ALongRangeGreetsAClientAndTakesTheCancelMidWalk) {
 
 } // namespace
 
-// A client clears the cache while the walk compresses its third item: the two made before it are gone, and
-// the third is either stopped or removed once made. The end names each of the three with its reason and
-// counts them; the item after the clear stays cached.
+// A client clears the cache while the walk compresses its third item: the two made before it are gone. The
+// end names each item left uncached with its reason and counts them; the items after the clear stay cached.
 TEST_F(PreSeed, ItemsAClearTookAwayAreNamedWithTheirReasonAndCounted) {
     bool cleared = false;
     walk.view.progress = [&](int32_t) {
@@ -259,12 +258,16 @@ TEST_F(PreSeed, ItemsAClearTookAwayAreNamedWithTheirReasonAndCounted) {
     };
     EXPECT_TRUE(said("HD item \"1001\" " + removed));
     EXPECT_TRUE(said("HD item \"1002\" " + removed));
-    EXPECT_TRUE(said("HD item \"1003\" " + removed) ||
-                said("HD item \"1003\" is not cached: its unfinished cache file was removed while it was "
-                     "written (a clear of the cache)"))
+    // The third was being compressed at the clear: its unfinished files are the compression's, which a clear
+    // leaves, so it is cached unless its whole file was done (and so cleared) before the clear.
+    const bool third = said("HD item \"1003\" " + removed);
+    if (!third) {
+        expectCurrent("1003");
+    }
+    EXPECT_TRUE(said(std::to_string(third ? 3 : 2) + " item(s) of the range were left uncached: see " +
+                     walk.ErrorsFile))
         << ::testing::PrintToString(history);
-    EXPECT_TRUE(said("3 item(s) of the range were left uncached: see " + walk.ErrorsFile));
     EXPECT_EQ(history.back(), "Pre-seeding Audio Cache - Completed");
-    EXPECT_EQ(linesOf(walk.ErrorsFile).size(), 3u);
+    EXPECT_EQ(linesOf(walk.ErrorsFile).size(), third ? 3u : 2u);
     expectCurrent("1004");
 }
