@@ -70,8 +70,9 @@ public:
     // makeLater for a download: once the cache is current the part's file is opened, on the work thread, so
     // the file handed to done is the one made whatever becomes of its name (a clear, a later compression).
     // done gets no file when the cache could not be made.
-    std::shared_ptr<AudioWorkQueue::Job> prepareLater(const HDItem& item, Part part, cAudioCompress& compressor,
-                                                      Listener listener, std::function<void(FileHandle)> done);
+    std::shared_ptr<AudioWorkQueue::Job> prepareLater(const HDItem& item, Part part,
+                                                      cAudioCompress& compressor, Listener listener,
+                                                      std::function<void(FileHandle)> done);
     // A current part's file, opened now; none when it cannot be.
     FileHandle open(const HDItem& item, Part part) const;
     // makeLater, waiting for the result while the event loop runs on.

@@ -92,9 +92,10 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
     m_context.startKeepAlive(strMsgID);
     // The compression runs off the event loop's thread; the request goes on once it has ended, with the
     // part's file as it was made: that file is what the data port sends.
-    m_context.prepareDownload(item->Reference, part, [this, reference, part, list, strMsgID](FileHandle file) {
-        announceDownload(reference, part, std::move(file), list, strMsgID);
-    });
+    m_context.prepareDownload(item->Reference, part,
+                              [this, reference, part, list, strMsgID](FileHandle file) {
+                                  announceDownload(reference, part, std::move(file), list, strMsgID);
+                              });
 }
 
 void AudioRequests::announceDownload(const std::string& reference, int32_t part, FileHandle file,
@@ -256,7 +257,8 @@ void AudioRequests::onGetHDModified(const std::string& strParam, const std::stri
     }
     const std::string path = m_context.playout().AudioFilePath(hdref, 0);
     // The time of the audio as the client's upload before this request left it.
-    if (m_context.waitForUploads(path, false, [this, strParam, strMsgID] { onGetHDModified(strParam, strMsgID); })) {
+    if (m_context.waitForUploads(path, false,
+                                 [this, strParam, strMsgID] { onGetHDModified(strParam, strMsgID); })) {
         return;
     }
     if (path.empty() || !FileUtility.FileExists(path)) {

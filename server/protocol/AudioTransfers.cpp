@@ -65,7 +65,8 @@ bool AudioTransfers::announceDownload(const std::string& reference, FileHandle f
     return announce(std::move(transfer));
 }
 
-bool AudioTransfers::announceUpload(const std::string& reference, const std::string& audioFile, Date modified) {
+bool AudioTransfers::announceUpload(const std::string& reference, const std::string& audioFile,
+                                    Date modified) {
     auto transfer = std::make_unique<Transfer>();
     transfer->reference = reference;
     transfer->upload = true;
@@ -112,8 +113,8 @@ void AudioTransfers::endTransfer() {
     if (const std::unique_ptr<Transfer> cut = std::move(m_running)) {
         if (cut->upload) {
             DebugLog("The upload of " + cut->reference + " was abandoned before its end", dbmNormal);
-            m_context.events().ClipdeckOperation(caUpload, false,
-                                                 "Failed to save uploaded audio. The upload did not complete.");
+            m_context.events().ClipdeckOperation(
+                caUpload, false, "Failed to save uploaded audio. The upload did not complete.");
         } else {
             DebugLog("The download of " + cut->reference + " was abandoned before its end", dbmNormal);
         }
@@ -130,11 +131,13 @@ void AudioTransfers::catchUp() {
 bool AudioTransfers::waitsFor(const std::string& audioFile, bool throughCaching) const {
     return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const auto& upload) {
         return (audioFile.empty() || upload->audioFile == audioFile) &&
-               (upload->stage == Upload::Stage::Storing || (throughCaching && upload->stage == Upload::Stage::Caching));
+               (upload->stage == Upload::Stage::Storing ||
+                (throughCaching && upload->stage == Upload::Stage::Caching));
     });
 }
 
-bool AudioTransfers::afterUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then) {
+bool AudioTransfers::afterUploads(const std::string& audioFile, bool throughCaching,
+                                  std::function<void()> then) {
     if (!waitsFor(audioFile, throughCaching)) {
         return false;
     }
@@ -276,7 +279,8 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
     if (!m_context.hasObjects()) {
         trace.exit("clsSettings or clsPlayoutSys is nothing");
         removeFile(received);
-        finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+        finish(upload, false,
+               "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
         return;
     }
     if (!m_context.playout().IsValidHDRef(ref)) {
@@ -347,7 +351,8 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
     }
     if (outcome == Failed) {
         DebugLog(failure, dbmNormal);
-        finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+        finish(upload, false,
+               "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
         return;
     }
     if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !upload->noCaching &&
@@ -377,9 +382,8 @@ void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
             return AudioCache::make(making, compressor, job, stop);
         },
         [this, upload](bool) {
-            guardedCall("cNetServerCmdChannel::UploadCached", [&] {
-                finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference);
-            });
+            guardedCall("cNetServerCmdChannel::UploadCached",
+                        [&] { finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference); });
         },
         false, AudioWorkQueue::Priority::Background);
     // Stored: what waited only for that goes on.

@@ -47,9 +47,9 @@ public:
     bool announceDownload(const std::string& reference, FileHandle file);
     // An upload of the item whose audio file is audioFile, stamped with modified once stored.
     bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
-    // The announcement and the transfer under way end (a close, a drop, a new start): what the connection holds
-    // is taken first, so an upload the client has sent whole is stored; the rest is abandoned, a download
-    // reset, an upload cut short reported.
+    // The announcement and the transfer under way end (a close, a drop, a new start): what the connection
+    // holds is taken first, so an upload the client has sent whole is stored; the rest is abandoned, a
+    // download reset, an upload cut short reported.
     void endTransfer();
     // Takes what the data connection holds before a line of the client's is handled, so that no line
     // overtakes the bytes sent before it.

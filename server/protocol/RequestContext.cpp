@@ -91,7 +91,8 @@ void RequestContext::stopKeepAlive() {
     m_channel.tmrKeepAlive().stop();
 }
 
-void RequestContext::prepareDownload(const std::string& HDRef, int32_t part, std::function<void(FileHandle)> then) {
+void RequestContext::prepareDownload(const std::string& HDRef, int32_t part,
+                                     std::function<void(FileHandle)> then) {
     m_channel.prepareDownload(HDRef, part, std::move(then));
 }
 
@@ -107,7 +108,8 @@ bool RequestContext::announceDownload(const std::string& reference, FileHandle f
     return m_channel.m_transfers->announceDownload(reference, std::move(file));
 }
 
-bool RequestContext::announceUpload(const std::string& reference, const std::string& audioFile, Date modified) {
+bool RequestContext::announceUpload(const std::string& reference, const std::string& audioFile,
+                                    Date modified) {
     return m_channel.m_transfers->announceUpload(reference, audioFile, modified);
 }
 
@@ -115,7 +117,8 @@ void RequestContext::endTransfer() {
     m_channel.m_transfers->endTransfer();
 }
 
-bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then) {
+bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching,
+                                    std::function<void()> then) {
     return m_channel.waitForUploads(audioFile, throughCaching, std::move(then));
 }
 

@@ -106,8 +106,9 @@ void SocketSendWorker::run() {
     bool ok = leadSent;
     while (ok) {
         // The owner is told of a good stretch of room (not of every chunk) or of the end, once per asking.
-        const bool due = m_sent == m_published || (freeLocked() >= m_ownerWants &&
-                                                   static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
+        const bool due =
+            m_sent == m_published ||
+            (freeLocked() >= m_ownerWants && static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
         if (m_ownerWants > 0 && due && m_notify) {
             m_ownerWants = 0;
             lock.unlock();

@@ -39,8 +39,8 @@ public:
     // The errno of a failed send, 0 while none failed.
     int Error() const;
 
-    // Asks for one notify once there is room for `bytes`, or everything published is sent, or the send failed;
-    // false, asking nothing, when that is so already.
+    // Asks for one notify once there is room for `bytes`, or everything published is sent, or the send
+    // failed; false, asking nothing, when that is so already.
     bool NotifyWhenRoom(size_t bytes);
     // As NotifyWhenRoom, once everything published is sent.
     bool NotifyWhenAllSent() { return NotifyWhenRoom(m_ring.size()); }

@@ -5,8 +5,8 @@
 #include "platform/playout/StationDatabase.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/RegistryStore.h"
-#include "server/general/krGeneral.h"
 #include "server/general/FileHandle.h"
+#include "server/general/krGeneral.h"
 #include "server/protocol/modCrypt.h"
 #include "server/station/DAO_DatabaseFunctions.h"
 

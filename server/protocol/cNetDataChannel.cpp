@@ -3,9 +3,9 @@
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/general/FileHandle.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/EventPump.h"
-#include "server/general/FileHandle.h"
 #include "server/protocol/SocketSendWorker.h"
 #include "server/protocol/frmSocket.h"
 
@@ -346,7 +346,8 @@ void cNetDataChannel::continueSend() {
             }
             return;
         }
-        const size_t wanted = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), send.length - send.taken));
+        const size_t wanted =
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(group), send.length - send.taken));
         size_t room = 0;
         char* at = worker.Room(room);
         if (room < wanted) {

@@ -642,7 +642,8 @@ void cNetServerCmdChannel::continueAfter(uint64_t id, std::shared_ptr<AudioWorkQ
 bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching,
                                           std::function<void()> then) {
     const uint64_t id = ++m_pendingIds;
-    if (!m_transfers->afterUploads(audioFile, throughCaching, [this, id] { finishPendingRequest(id, true); })) {
+    if (!m_transfers->afterUploads(audioFile, throughCaching,
+                                   [this, id] { finishPendingRequest(id, true); })) {
         return false;
     }
     continueAfter(id, nullptr, [then = std::move(then)](bool) { then(); });

@@ -71,7 +71,8 @@ Date cNetServerCmdChannel::LastActive() const {
         const double ago = std::chrono::duration<double>(std::chrono::steady_clock::now() - moved).count();
         m_movedAt = DateTimeUtility.Now() - std::max(0.0, ago) / 86400.0;
     }
-    return moved == std::chrono::steady_clock::time_point{} ? m_lastActive : std::max(m_lastActive, m_movedAt);
+    return moved == std::chrono::steady_clock::time_point{} ? m_lastActive
+                                                            : std::max(m_lastActive, m_movedAt);
 }
 
 QTimer& cNetServerCmdChannel::tmrKeepAlive() {
@@ -170,13 +171,12 @@ void cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t par
     };
     listener.stop = ownCompressionStop();
     auto file = std::make_shared<FileHandle>();
-    auto job = m_cache->prepareLater(*item, served, *clsCompressor, std::move(listener),
-                                     [this, id, file](FileHandle opened) {
-                                         DebugLog(std::string("Compression ") +
-                                                  (opened.get() >= 0 ? "succeeded" : "failed"));
-                                         *file = std::move(opened);
-                                         finishPendingRequest(id, file->get() >= 0);
-                                     });
+    auto job = m_cache->prepareLater(
+        *item, served, *clsCompressor, std::move(listener), [this, id, file](FileHandle opened) {
+            DebugLog(std::string("Compression ") + (opened.get() >= 0 ? "succeeded" : "failed"));
+            *file = std::move(opened);
+            finishPendingRequest(id, file->get() >= 0);
+        });
     continueAfter(id, std::move(job), [file, then = std::move(then)](bool) { then(std::move(*file)); });
 }
 

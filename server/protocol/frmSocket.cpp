@@ -243,8 +243,8 @@ int frmSocket::readWaiting(std::string& data) {
     data.resize(before + static_cast<size_t>(std::max(waiting, 0)));
     size_t taken = 0;
     while (before + taken < data.size()) {
-        const ssize_t n = ::recv(static_cast<int>(fd), data.data() + before + taken, data.size() - before - taken,
-                                 MSG_DONTWAIT);
+        const ssize_t n = ::recv(static_cast<int>(fd), data.data() + before + taken,
+                                 data.size() - before - taken, MSG_DONTWAIT);
         if (n > 0) {
             taken += static_cast<size_t>(n);
             continue;

@@ -14,8 +14,9 @@ LoopbackConnection::LoopbackConnection(uint16_t port, const std::string& first, 
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
     ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (m_fd >= 0 && (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
-                      ::send(m_fd, first.data(), first.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(first.size()))) {
+    if (m_fd >= 0 &&
+        (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+         ::send(m_fd, first.data(), first.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(first.size()))) {
         ::close(m_fd);
         m_fd = -1;
     }

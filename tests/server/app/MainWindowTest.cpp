@@ -374,9 +374,9 @@ private:
     std::jthread m_thread;
 };
 
-// A transfer on the data port that moves bytes counts as the client's activity, however long it takes: neither
-// an upload nor a download is cut by the idle time-out. Once it has ended, a client that stays silent is
-// dropped as before.
+// A transfer on the data port that moves bytes counts as the client's activity, however long it takes:
+// neither an upload nor a download is cut by the idle time-out. Once it has ended, a client that stays silent
+// is dropped as before.
 TEST_F(RunningServer, ATransferThatMovesIsActivityAndASilentClientIsStillDropped) {
     auto now = IdleTracker::Clock::now();
     window.setMonotonicClock([&now] { return now; });
@@ -402,33 +402,34 @@ TEST_F(RunningServer, ATransferThatMovesIsActivityAndASilentClientIsStillDropped
             transfer = std::make_unique<PacedTransfer>(dataPort, "PUT1002" + std::string(1, '\0'),
                                                        readFileBytes(link), 64 * 1024);
         } else {
-            client.send("HUBC_GETAUDIO",
-                        ProtocolClient::quotedParams({{"reference", "1001"},
-                                                      {"infolevel", "1"},
-                                                      {"prepareaudio", "1"},
-                                                      {"audiopart", "-1"}}),
-                        "2");
+            client.send(
+                "HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "1001"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "2");
             ASSERT_EQ(client.readReply(kPatienceMs * 4)->word, "HUBS_AUDIOREADY");
             // Far more than the network and the sender's read-ahead hold: the reader paces it.
             const std::string cached = app.cache.file("1001.wma");
             std::ofstream(cached, std::ios::binary | std::ios::app) << std::string(16 << 20, 'z');
-            transfer = std::make_unique<PacedTransfer>(dataPort, "GET1001" + std::string(1, '\0'), "", 64 * 1024);
+            transfer =
+                std::make_unique<PacedTransfer>(dataPort, "GET1001" + std::string(1, '\0'), "", 64 * 1024);
         }
         ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer->moved() > (1u << 20); }, kPatienceMs));
         // A look, then ten minutes pass without a request line while the bytes move.
         window.tmrIdleTimeout_Timer();
         const size_t seen = transfer->moved();
-        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer->moved() > seen + (256u << 10); }, kPatienceMs));
+        ASSERT_TRUE(
+            ProtocolClient::pumpUntil([&] { return transfer->moved() > seen + (256u << 10); }, kPatienceMs));
         now += std::chrono::seconds(600);
         window.tmrIdleTimeout_Timer();
         EXPECT_TRUE(window.clsCmdchannel->Connected()) << "dropped while its transfer moved";
         ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer->done(); }, kPatienceMs * 4));
         if (upload) {
             ASSERT_TRUE(ProtocolClient::pumpUntil(
-                [&] { return historyRows(window).back() == "Uploaded new audio for HD Ref 1002"; }, kPatienceMs));
+                [&] { return historyRows(window).back() == "Uploaded new audio for HD Ref 1002"; },
+                kPatienceMs));
         } else {
             EXPECT_GT(transfer->moved(), 16u << 20);
-
         }
         // Silent from here on.
         window.tmrIdleTimeout_Timer();

@@ -107,11 +107,13 @@ public:
                                               ProtocolClient* by = nullptr) {
         ProtocolClient& c = by ? *by : client;
         const auto item = gPlayoutAudio->GetHDItem(ref, 1);
-        const std::string serialised = item ? item->Serialise() : ProtocolClient::quotedParams({{"title", "Link"}});
-        c.send("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
-                                                              {"infolevel", "1"},
-                                                              {"hdref", ref},
-                                                              {"modified", modified}}),
+        const std::string serialised =
+            item ? item->Serialise() : ProtocolClient::quotedParams({{"title", "Link"}});
+        c.send("HUBC_NEWAUDIO",
+               ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
+                                             {"infolevel", "1"},
+                                             {"hdref", ref},
+                                             {"modified", modified}}),
                "5");
         return c.readReply();
     }
@@ -673,14 +675,14 @@ TEST_F(AudioRequests, AClearRightAfterAnUploadLeavesItToBeStored) {
         EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 530");
         EXPECT_NEAR(audiotest::probe(audio).duration, c.seconds, 0.1);
         const auto names = cacheFolderNames();
-        EXPECT_TRUE(std::none_of(names.begin(), names.end(),
-                                 [](const std::string& n) { return n.find(".TMP") != std::string::npos; }))
-            << "the received file is left behind";
+        EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) {
+            return n.find(".TMP") != std::string::npos;
+        })) << "the received file is left behind";
     }
 }
 
-// A delete of an item whose upload is under way: whether the upload's bytes came before the delete or after it,
-// nothing writes the item's audio back, and a new item saved later at that reference has none.
+// A delete of an item whose upload is under way: whether the upload's bytes came before the delete or after
+// it, nothing writes the item's audio back, and a new item saved later at that reference has none.
 TEST_F(AudioRequests, ADeleteDuringAnUploadLeavesNothingWrittenBack) {
     enum class When { Before, After, BeforeAndClose };
     const struct Case {
@@ -723,15 +725,16 @@ TEST_F(AudioRequests, ADeleteDuringAnUploadLeavesNothingWrittenBack) {
         }
         // A new item at the reference, saved without audio.
         ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
-        EXPECT_EQ(ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "531"}}))->value("reason"),
-                  "No Audio File");
+        EXPECT_EQ(
+            ask("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "531"}}))->value("reason"),
+            "No Audio File");
         EXPECT_FALSE(fs::exists(audio));
         EXPECT_EQ(uploadRows().size(), 1u);
     }
 }
 
-// A download asked for at once after an upload of the same item, its cache current before: the reply is of the
-// new audio, and the bytes served are the very file whose length it announced.
+// A download asked for at once after an upload of the same item, its cache current before: the reply is of
+// the new audio, and the bytes served are the very file whose length it announced.
 TEST_F(AudioRequests, APreparationRightAfterAnUploadServesTheNewAudioItAnnounced) {
     const std::string audio = makeItem("532", 30, 5, 25);
     ASSERT_EQ(getAudio("532", "-1")->word, "HUBS_AUDIOREADY");
@@ -796,9 +799,11 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
         const char* row;
     } cases[] = {
         {"a reset after every byte", End::ResetAfterAll,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset by peer"},
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset "
+         "by peer"},
         {"a reset midway", End::ResetMidway,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset by peer"},
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset "
+         "by peer"},
         {"the next announcement midway", End::AnnounceMidway,
          "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete."},
         {"a close midway", End::CloseMidway,
@@ -836,8 +841,8 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
 }
 
 // One client uploads a string of long links at its own pace and leaves; the next client's download of another
-// item waits at most for the work under way when it asks (one conversion or one caching): the uploads' caching
-// gives way to it.
+// item waits at most for the work under way when it asks (one conversion or one caching): the uploads'
+// caching gives way to it.
 TEST_F(AudioRequests, OneClientsUploadsHoldTheNextClientForOnePieceOfWorkAtMost) {
     const std::string bytes = toneBytes(60);
     for (int i = 0; i < 6; ++i) {
@@ -853,10 +858,9 @@ TEST_F(AudioRequests, OneClientsUploadsHoldTheNextClientForOnePieceOfWorkAtMost)
     ProtocolClient next;
     ASSERT_TRUE(f.connectLoginSelect(next));
     const size_t before = uploadRows().size();
-    next.send("HUBC_GETAUDIO", ProtocolClient::quotedParams({{"reference", "545"},
-                                                             {"infolevel", "1"},
-                                                             {"prepareaudio", "1"},
-                                                             {"audiopart", "-1"}}),
+    next.send("HUBC_GETAUDIO",
+              ProtocolClient::quotedParams(
+                  {{"reference", "545"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
               "9");
     const auto reply = next.readReply(kPatienceMs * 4);
     ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
