@@ -59,9 +59,10 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
     if (!validReference(reference, strMsgID)) {
         return;
     }
-    // An upload of the item received before this request is stored first: the item is described, and its
-    // audio served, as the client left it.
-    if (m_context.waitForUploads(m_context.playout().AudioFilePath(reference, 0), false,
+    // An upload of the item sent before this request is stored first: the item is described, and its audio
+    // served, as the client left it. A preparation announces a download, which would cut the client's own
+    // upload still coming: it waits for that too.
+    if (m_context.waitForUploads(m_context.playout().AudioFilePath(reference, 0), false, prepare,
                                  [this, strParam, strMsgID] { onGetAudio(strParam, strMsgID); })) {
         return;
     }
@@ -119,7 +120,7 @@ void AudioRequests::announceDownload(const std::string& reference, int32_t part,
         if (m_context.announceDownload(reference, std::move(file))) {
             if (!m_context.reply("HUBS_AUDIOREADY", list, strMsgID)) {
                 // The client never heard of the transfer: the port takes nothing.
-                m_context.endTransfer();
+                m_context.withdrawTransfer();
             }
         } else {
             replyUnavailable(reference, "Unable to listen on the data port", strMsgID);
@@ -143,11 +144,11 @@ void AudioRequests::onDeleteHDItem(const std::string& strParam, const std::strin
                                              "Failed to delete HD Item " + reference + ". No permission");
         return;
     }
-    // An upload of the item received before the delete is stored first (its caching left out), and one still
-    // to come stores nothing once the item is gone: nothing writes the item's audio back after its delete.
+    // An upload of the item sent before the delete is stored first (its caching left out), and one still to
+    // come stores nothing once the item is gone: nothing writes the item's audio back after its delete.
     const std::string audioFile = m_context.playout().AudioFilePath(reference, 0);
     m_context.stopUploadCaching(audioFile);
-    if (m_context.waitForUploads(audioFile, true,
+    if (m_context.waitForUploads(audioFile, true, false,
                                  [this, strParam, strMsgID] { onDeleteHDItem(strParam, strMsgID); })) {
         return;
     }
@@ -191,10 +192,12 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
             caSaveItem, false, "Failed to save changes to HD Item " + hdref + ". Invalid HD Reference");
         return;
     }
-    // The client's upload before this one is stored before another is announced, so one client's uploads
-    // never pile up ahead of the next client's work. A client that has closed announces nothing.
-    if (!m_context.clientLeft() &&
-        m_context.waitForUploads("", false, [this, strParam, strMsgID] { onNewAudio(strParam, strMsgID); })) {
+    // The client's upload before this one has come and is stored before another is announced: its last bytes
+    // may still be on their way, and one client's uploads never pile up ahead of the next client's work. A
+    // client that has closed announces nothing.
+    if (!m_context.clientLeft() && m_context.waitForUploads("", false, true, [this, strParam, strMsgID] {
+            onNewAudio(strParam, strMsgID);
+        })) {
         return;
     }
     // A store that cannot be written (read-only, full, damaged) is a failed save like any other, with its
@@ -231,7 +234,7 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
         return;
     }
     if (!m_context.reply("HUBS_SENDAUDIO", "", strMsgID)) {
-        m_context.endTransfer();
+        m_context.withdrawTransfer();
     }
 }
 
@@ -257,7 +260,7 @@ void AudioRequests::onGetHDModified(const std::string& strParam, const std::stri
     }
     const std::string path = m_context.playout().AudioFilePath(hdref, 0);
     // The time of the audio as the client's upload before this request left it.
-    if (m_context.waitForUploads(path, false,
+    if (m_context.waitForUploads(path, false, false,
                                  [this, strParam, strMsgID] { onGetHDModified(strParam, strMsgID); })) {
         return;
     }

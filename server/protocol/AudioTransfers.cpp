@@ -32,6 +32,8 @@ enum Outcome : int { Stored, Failed, Deleted };
 } // namespace
 
 struct AudioTransfers::Upload {
+    // The client's connection that announced it.
+    uint64_t connection = 0;
     std::string reference;
     std::string audioFile;
     Date modified = 0;
@@ -71,6 +73,7 @@ bool AudioTransfers::announceUpload(const std::string& reference, const std::str
     transfer->reference = reference;
     transfer->upload = true;
     transfer->item = std::make_shared<Upload>();
+    transfer->item->connection = m_context.connection();
     transfer->item->reference = reference;
     transfer->item->audioFile = audioFile;
     transfer->item->modified = modified;
@@ -78,7 +81,7 @@ bool AudioTransfers::announceUpload(const std::string& reference, const std::str
 }
 
 bool AudioTransfers::announce(std::unique_ptr<Transfer> transfer) {
-    endTransfer();
+    abandon();
     // Only the client on the command connection may use the port, and only for what was just announced.
     const std::string peer = m_context.remoteAddress();
     m_port.setAllowedPeer(peer);
@@ -103,7 +106,16 @@ void AudioTransfers::windowEnded() {
     m_port.stop();
 }
 
-void AudioTransfers::endTransfer() {
+void AudioTransfers::withdraw() {
+    m_window.stop();
+    m_announced.reset();
+    m_port.stopListening();
+    catchUp();
+    // A client that has gone holds no request of the next one with its upload still coming.
+    wakeWaiters();
+}
+
+void AudioTransfers::abandon() {
     m_window.stop();
     m_announced.reset();
     if (m_running) {
@@ -111,10 +123,9 @@ void AudioTransfers::endTransfer() {
         m_port.catchUp();
     }
     if (const std::unique_ptr<Transfer> cut = std::move(m_running)) {
-        if (cut->upload) {
+        if (cut->item) {
             DebugLog("The upload of " + cut->reference + " was abandoned before its end", dbmNormal);
-            m_context.events().ClipdeckOperation(
-                caUpload, false, "Failed to save uploaded audio. The upload did not complete.");
+            finish(cut->item, false, "Failed to save uploaded audio. The upload did not complete.");
         } else {
             DebugLog("The download of " + cut->reference + " was abandoned before its end", dbmNormal);
         }
@@ -128,27 +139,40 @@ void AudioTransfers::catchUp() {
     }
 }
 
-bool AudioTransfers::waitsFor(const std::string& audioFile, bool throughCaching) const {
+bool AudioTransfers::holds(const Upload& upload, const std::string& audioFile, bool throughCaching,
+                           bool ownReceipt) const {
+    const bool item = audioFile.empty() || upload.audioFile == audioFile;
+    switch (upload.stage) {
+    case Upload::Stage::Receiving:
+        return upload.connection == m_context.connection() && (item || ownReceipt);
+    case Upload::Stage::Storing:
+        return item;
+    case Upload::Stage::Caching:
+        return item && throughCaching;
+    default:
+        return false;
+    }
+}
+
+bool AudioTransfers::waitsFor(const std::string& audioFile, bool throughCaching, bool ownReceipt) const {
     return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const auto& upload) {
-        return (audioFile.empty() || upload->audioFile == audioFile) &&
-               (upload->stage == Upload::Stage::Storing ||
-                (throughCaching && upload->stage == Upload::Stage::Caching));
+        return holds(*upload, audioFile, throughCaching, ownReceipt);
     });
 }
 
-bool AudioTransfers::afterUploads(const std::string& audioFile, bool throughCaching,
+bool AudioTransfers::afterUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
                                   std::function<void()> then) {
-    if (!waitsFor(audioFile, throughCaching)) {
+    if (!waitsFor(audioFile, throughCaching, ownReceipt)) {
         return false;
     }
     DebugLog("Waiting for the uploads of " + (audioFile.empty() ? std::string("any item") : audioFile));
-    m_waiters.push_back({audioFile, throughCaching, std::move(then)});
+    m_waiters.push_back({audioFile, throughCaching, ownReceipt, std::move(then)});
     return true;
 }
 
 void AudioTransfers::wakeWaiters() {
     for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-        if (waitsFor(it->audioFile, it->throughCaching)) {
+        if (waitsFor(it->audioFile, it->throughCaching, it->ownReceipt)) {
             ++it;
             continue;
         }
@@ -189,6 +213,7 @@ bool AudioTransfers::AllowTransfer(const std::string& strRef, bool bSend) {
     m_running = std::move(m_announced);
     if (m_running->item) {
         m_running->item->stage = Upload::Stage::Receiving;
+        m_uploads.push_back(m_running->item);
     }
     return true;
 }
@@ -223,8 +248,8 @@ void AudioTransfers::DataReceived(const std::string&, const std::string& strData
     m_running.reset();
     upload->received = strData;
     upload->stage = Upload::Stage::Storing;
-    m_uploads.push_back(upload);
     convert(upload);
+    wakeWaiters();
 }
 
 void AudioTransfers::DataSent(const std::string& strRef) {
@@ -243,9 +268,8 @@ void AudioTransfers::DataSent(const std::string& strRef) {
 void AudioTransfers::ConnectionClose() {
     // An upload whose connection ended without its data being taken (cut off at its limit, or no file to
     // receive it in) did not complete.
-    if (const std::unique_ptr<Transfer> ended = std::move(m_running); ended && ended->upload) {
-        m_context.events().ClipdeckOperation(caUpload, false,
-                                             "Failed to save uploaded audio. The upload did not complete.");
+    if (const std::unique_ptr<Transfer> ended = std::move(m_running); ended && ended->item) {
+        finish(ended->item, false, "Failed to save uploaded audio. The upload did not complete.");
     }
     // Once per announcement: the port takes nothing more until the next one.
     if (!m_announced) {
@@ -255,9 +279,9 @@ void AudioTransfers::ConnectionClose() {
 
 void AudioTransfers::ConnectionFail(const std::string& strReason) {
     if (const std::unique_ptr<Transfer> ended = std::move(m_running)) {
-        if (ended->upload) {
-            m_context.events().ClipdeckOperation(
-                caUpload, false, "Failed to save uploaded audio. The upload did not complete. " + strReason);
+        if (ended->item) {
+            finish(ended->item, false,
+                   "Failed to save uploaded audio. The upload did not complete. " + strReason);
         } else {
             // A download that breaks off is the operator's to know as an upload's is.
             DebugLog("The download of " + ended->reference + " did not complete: " + strReason, dbmNormal);
@@ -287,6 +311,11 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
         removeFile(received);
         finish(upload, false, "Failed to save uploaded audio.  HD Ref " + ref + " is invalid");
         return;
+    }
+    // Its caching is asked for now, as the upload arrived: a cancel of the channel's compressor sent after it
+    // reaches it.
+    if (m_context.settings().AllowServerToCacheCarts) {
+        upload->cachingStop = m_tools.compressionStop();
     }
     const auto uploadFormat = gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
     std::shared_ptr<AudioFormat> format = uploadFormat ? uploadFormat->Clone() : nullptr;
@@ -355,7 +384,8 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
                "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
         return;
     }
-    if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !upload->noCaching &&
+    const bool stopped = upload->noCaching || (upload->cachingStop && upload->cachingStop->load());
+    if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !stopped &&
         !upload->audioFile.empty()) {
         cache(upload);
         return;
@@ -373,8 +403,10 @@ void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
     // three, so the next download sends them without compressing. Nobody waits for it, so it gives way to
     // work somebody waits for (a download's compression); a failure leaves the upload saved.
     const AudioCache::Making making = m_tools.cache.making(*item);
-    const auto stop = m_tools.compressionStop();
-    upload->cachingStop = stop;
+    if (!upload->cachingStop) {
+        upload->cachingStop = m_tools.compressionStop();
+    }
+    const auto stop = upload->cachingStop;
     upload->stage = Upload::Stage::Caching;
     cAudioCompress& compressor = m_tools.compressor;
     m_tools.work.submit(

@@ -42,23 +42,29 @@ public:
     // Abandons the transfer under way; uploads received are the work queue's (stored even now).
     ~AudioTransfers() override;
 
-    // Announces the one transfer the data port serves next, replacing (ending) the one before; false when the
-    // port cannot listen. A download sends the file given, opened already, whatever becomes of its name.
+    // Announces the one transfer the data port serves next, replacing the one before; false when the port
+    // cannot listen. A transfer still under way then (of a client before, or a download) is abandoned. A
+    // download sends the file given, opened already, whatever becomes of its name.
     bool announceDownload(const std::string& reference, FileHandle file);
     // An upload of the item whose audio file is audioFile, stamped with modified once stored.
     bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
-    // The announcement and the transfer under way end (a close, a drop, a new start): what the connection
-    // holds is taken first, so an upload the client has sent whole is stored; the rest is abandoned, a
-    // download reset, an upload cut short reported.
-    void endTransfer();
+    // The client's session ended (a close, a drop) or it never heard of the announcement: the announcement is
+    // withdrawn and the port takes no further connection. A transfer under way goes on to its end, so an
+    // upload the client has sent is stored, however late its last bytes come.
+    void withdraw();
+    // Everything ends now (the program ends): what the transfer's connection holds is taken first, so an
+    // upload the client sent whole and closed is stored; the rest is abandoned, a download reset.
+    void abandon();
     // Takes what the data connection holds before a line of the client's is handled, so that no line
     // overtakes the bytes sent before it.
     void catchUp();
 
-    // Uploads of the item ("" any item) past their receipt and not yet stored (with throughCaching, not yet
-    // ended): a request about the item is decided after them. Runs then, later, once there are none; false,
+    // A request about the item ("" any item) is decided after its uploads: those past their receipt and not
+    // yet stored (with throughCaching, not yet ended), and the client's own still coming (with ownReceipt, of
+    // any item: a request that announces would cut it). Runs then, later, once there are none; false,
     // running nothing, when there are none now.
-    bool afterUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then);
+    bool afterUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
+                      std::function<void()> then);
     // The item's uploads make no cache (it is being deleted).
     void stopCaching(const std::string& audioFile);
     // The item was deleted: its uploads announced or under way store nothing.
@@ -93,7 +99,9 @@ private:
     void converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure);
     void cache(const std::shared_ptr<Upload>& upload);
     void wakeWaiters();
-    bool waitsFor(const std::string& audioFile, bool throughCaching) const;
+    bool holds(const Upload& upload, const std::string& audioFile, bool throughCaching,
+               bool ownReceipt) const;
+    bool waitsFor(const std::string& audioFile, bool throughCaching, bool ownReceipt) const;
 
     // The data port's questions, answered from the transfer it was handed.
     bool AllowTransfer(const std::string& strRef, bool bSend) override;
@@ -113,11 +121,12 @@ private:
     std::unique_ptr<Transfer> m_running;
     QTimer m_window;
     int m_windowMs = kTransferWindowMs;
-    // The uploads received and not yet ended, in the order they came.
+    // The uploads taken (their header came) and not yet ended, in the order they came.
     std::deque<std::shared_ptr<Upload>> m_uploads;
     struct Waiter {
         std::string audioFile;
         bool throughCaching = false;
+        bool ownReceipt = false;
         std::function<void()> then;
     };
     std::deque<Waiter> m_waiters;

@@ -113,13 +113,17 @@ bool RequestContext::announceUpload(const std::string& reference, const std::str
     return m_channel.m_transfers->announceUpload(reference, audioFile, modified);
 }
 
-void RequestContext::endTransfer() {
-    m_channel.m_transfers->endTransfer();
+void RequestContext::withdrawTransfer() {
+    m_channel.m_transfers->withdraw();
 }
 
-bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching,
+bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
                                     std::function<void()> then) {
-    return m_channel.waitForUploads(audioFile, throughCaching, std::move(then));
+    return m_channel.waitForUploads(audioFile, throughCaching, ownReceipt, std::move(then));
+}
+
+uint64_t RequestContext::connection() const {
+    return m_channel.m_generation;
 }
 
 void RequestContext::stopUploadCaching(const std::string& audioFile) {

@@ -71,12 +71,16 @@ public:
     // Makes the data port listen for the one transfer just announced; false when it cannot listen.
     bool announceDownload(const std::string& reference, FileHandle file);
     bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
-    // The transfer announced or under way ends (its reply could not be written).
-    void endTransfer();
-    // The request goes on (`then` runs as it) once the uploads of the item ("" any item) received and not
-    // yet stored have been (with throughCaching, have ended); false, running nothing, when there are none.
-    // Until then the client's later lines wait.
-    bool waitForUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then);
+    // The client never heard of the announcement (its reply could not be written): it is withdrawn.
+    void withdrawTransfer();
+    // The request goes on (`then` runs as it) once the uploads it follows are stored (with throughCaching,
+    // have ended): those of the item ("" any item) received before it, and the client's own still coming, of
+    // the item or (with ownReceipt, for a request that announces) of any; false, running nothing, when there
+    // are none. Until then the client's later lines wait.
+    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
+                        std::function<void()> then);
+    // The client's connection: each accepted one has its own number.
+    uint64_t connection() const;
     // The item is being deleted: its uploads make no cache, and once it is gone none is stored.
     void stopUploadCaching(const std::string& audioFile);
     void itemDeleted(const std::string& audioFile);

@@ -4,13 +4,19 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
 // How long the worker waits for the network before it looks at its stop flag again (a stop also writes to the
 // wake pipe, which ends the wait at once; this only bounds a wait nothing woke).
 constexpr int kPollMs = 100;
+// How often the worker looks whether the system's queue of sent bytes has been taken by the reader.
+constexpr int kDeliveryPollMs = 20;
 } // namespace
 
 SocketSendWorker::SocketSendWorker(intptr_t socket, std::string lead, size_t capacity,
@@ -64,6 +70,7 @@ void SocketSendWorker::Publish(size_t size) {
     {
         const std::lock_guard lock(m_mutex);
         m_published += static_cast<int64_t>(size);
+        m_delivered = m_delivered && size == 0;
         idle = m_workerIdle;
     }
     if (idle) {
@@ -86,6 +93,18 @@ int SocketSendWorker::Error() const {
     return m_error;
 }
 
+bool SocketSendWorker::NotifyWhenAllSent() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_error != 0 || (m_delivered && m_sent == m_published)) {
+            return false;
+        }
+        m_ownerWantsAll = true;
+    }
+    m_wake.notify_one();
+    return true;
+}
+
 bool SocketSendWorker::NotifyWhenRoom(size_t bytes) {
     const std::lock_guard lock(m_mutex);
     // Until the lead is out nothing counts as sent: the owner waits for it too.
@@ -105,21 +124,42 @@ void SocketSendWorker::run() {
     const size_t chunk = std::max<size_t>(m_ring.size() / 4, 1);
     bool ok = leadSent;
     while (ok) {
-        // The owner is told of a good stretch of room (not of every chunk) or of the end, once per asking.
+        if (m_ownerWantsAll && m_sent == m_published) {
+            lock.unlock();
+            waitDelivered();
+            lock.lock();
+            if (m_stop) {
+                break;
+            }
+            if (m_sent == m_published) {
+                m_delivered = true;
+                m_ownerWantsAll = false;
+                m_ownerWants = 0;
+                lock.unlock();
+                m_notify();
+                lock.lock();
+            }
+            continue;
+        }
+        // The owner is told of a good stretch of room (not of every chunk), once per asking.
         const bool due =
-            m_sent == m_published ||
-            (freeLocked() >= m_ownerWants && static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2);
-        if (m_ownerWants > 0 && due && m_notify) {
+            freeLocked() >= m_ownerWants && static_cast<size_t>(m_published - m_sent) <= m_ring.size() / 2;
+        if (m_ownerWants > 0 && due) {
             m_ownerWants = 0;
             lock.unlock();
             m_notify();
             lock.lock();
         }
         m_workerIdle = true;
-        m_wake.wait(lock, [this] { return m_stop || m_published > m_sent; });
+        m_wake.wait(lock, [this] {
+            return m_stop || m_published > m_sent || (m_ownerWantsAll && m_sent == m_published);
+        });
         m_workerIdle = false;
         if (m_stop) {
             break;
+        }
+        if (m_published == m_sent) {
+            continue;
         }
         const size_t at = static_cast<size_t>(m_sent % static_cast<int64_t>(m_ring.size()));
         const size_t size = std::min({static_cast<size_t>(m_published - m_sent), m_ring.size() - at, chunk});
@@ -130,8 +170,44 @@ void SocketSendWorker::run() {
     // A failure is told whether or not the owner asked: it ends the transfer. A stop is the owner's own.
     const bool failed = !ok && !m_stop;
     lock.unlock();
-    if (failed && m_notify) {
+    if (failed) {
         m_notify();
+    }
+}
+
+void SocketSendWorker::waitDelivered() {
+    // The network has taken every byte, but the last of them may still wait in the system's queue for a slow
+    // reader: the transfer is alive while that queue shrinks, and whole once it is empty.
+    int last = -1;
+    while (true) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stop || m_published > m_sent) {
+                return;
+            }
+        }
+        int queued = 0;
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        if (::ioctl(m_socket.get(), SIOCOUTQ, &queued) != 0 || queued <= 0) {
+            return;
+        }
+        if (::getsockopt(m_socket.get(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+            info.tcpi_state == TCP_CLOSE) {
+            // The reader reset the connection: what was queued for it is gone.
+            const std::lock_guard lock(m_mutex);
+            m_error = ECONNRESET;
+            return;
+        }
+        if (queued != last) {
+            if (last >= 0) {
+                const std::lock_guard lock(m_mutex);
+                m_lastProgress = std::chrono::steady_clock::now();
+            }
+            last = queued;
+        }
+        pollfd wake{m_wakeRead.get(), POLLIN, 0};
+        ::poll(&wake, m_wakeRead.get() >= 0 ? 1 : 0, kDeliveryPollMs);
     }
 }
 

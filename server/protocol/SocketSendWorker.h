@@ -39,14 +39,19 @@ public:
     // The errno of a failed send, 0 while none failed.
     int Error() const;
 
-    // Asks for one notify once there is room for `bytes`, or everything published is sent, or the send
-    // failed; false, asking nothing, when that is so already.
+    // Asks for one notify once there is room for `bytes`, or the send failed; false, asking nothing, when
+    // that is so already.
     bool NotifyWhenRoom(size_t bytes);
-    // As NotifyWhenRoom, once everything published is sent.
-    bool NotifyWhenAllSent() { return NotifyWhenRoom(m_ring.size()); }
+    // Asks for one notify once everything published is sent and the reader has taken it from the system's
+    // queue (or the send failed); false, asking nothing, after a failure. LastProgress() follows that queue
+    // meanwhile: a reader that stops taking bytes stalls the transfer.
+    bool NotifyWhenAllSent();
 
 private:
     void run();
+    // Waits until the system's queue of the socket is empty, the reader reset it, more is published or a
+    // stop.
+    void waitDelivered();
     // `counted`: the bytes are published ones, counted in Sent() as they go.
     bool sendAll(const char* data, size_t size, bool counted);
     size_t freeLocked() const;
@@ -72,5 +77,8 @@ private:
     bool m_workerIdle = false;
     // Room the owner asked to be told of, 0 while it asked nothing.
     size_t m_ownerWants = 0;
+    // The owner asked to be told of the end; the reader has taken every byte published so far.
+    bool m_ownerWantsAll = false;
+    bool m_delivered = false;
     std::thread m_thread;
 };

@@ -237,8 +237,8 @@ void cNetServerCmdChannel::dropConnectionState() {
     m_loggedInOnce = false;
     m_failedLogins = 0;
     m_loginGrace.stop();
-    // The data port serves only the client that is connected; what it already holds of an upload is taken.
-    m_transfers->endTransfer();
+    // The data port serves only the client that is connected; a transfer under way goes on to its end.
+    m_transfers->withdraw();
     m_holds->releaseAll();
 }
 
@@ -639,10 +639,10 @@ void cNetServerCmdChannel::continueAfter(uint64_t id, std::shared_ptr<AudioWorkQ
                                m_requestAfterClose == AfterClose::CarryOut};
 }
 
-bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching,
+bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
                                           std::function<void()> then) {
     const uint64_t id = ++m_pendingIds;
-    if (!m_transfers->afterUploads(audioFile, throughCaching,
+    if (!m_transfers->afterUploads(audioFile, throughCaching, ownReceipt,
                                    [this, id] { finishPendingRequest(id, true); })) {
         return false;
     }

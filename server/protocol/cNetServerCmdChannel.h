@@ -143,7 +143,8 @@ private:
     void abandonPendingRequest(uint64_t generation = 0);
     // The running request goes on once the uploads it must follow have ended (AudioTransfers::afterUploads);
     // false when none is under way.
-    bool waitForUploads(const std::string& audioFile, bool throughCaching, std::function<void()> then);
+    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
+                        std::function<void()> then);
     void startPasswordCheck(const std::string& username, const std::string& password,
                             std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
     void finishPasswordCheck();

@@ -46,7 +46,7 @@ void cNetServerCmdChannel::initialiseAudio() {
 void cNetServerCmdChannel::terminateAudio() {
     tmrKeepAlive().stop();
     // What the data port holds of an upload sent whole is taken, so it is stored with the rest.
-    m_transfers->endTransfer();
+    m_transfers->abandon();
     // The work under way stops at its next step; its thread has ended before what it uses goes.
     m_work.reset();
     m_transfers.reset();
@@ -216,7 +216,7 @@ void cNetServerCmdChannel::abandonLongWork() {
     if (m_work) {
         m_work->cancelAll();
     }
-    m_transfers->endTransfer();
+    m_transfers->abandon();
 }
 
 bool cNetServerCmdChannel::DeleteCacheHDItem(const std::string& HDRef) {

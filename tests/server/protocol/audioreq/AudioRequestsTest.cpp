@@ -756,18 +756,24 @@ TEST_F(AudioRequests, APreparationRightAfterAnUploadServesTheNewAudioItAnnounced
 }
 
 // The client sends the last bytes of an upload, ends and closes its data connection and at once goes on (its
-// next announcement, or its close) before the server has read that end: the upload is stored all the same.
+// next announcement, or its close) before the server has read that end, or closes its command connection
+// first and sends the rest after: the upload is stored all the same.
 TEST_F(AudioRequests, AnUploadTheClientLeftBeforeTheServerReadItsEndIsStored) {
-    enum class Next { Announce, Close };
+    enum class Next { Announce, Close, CloseThenTheRest };
     const struct Case {
         const char* name;
         Next next;
         double seconds;
-    } cases[] = {{"the next announcement", Next::Announce, 20}, {"a close", Next::Close, 25}};
+    } cases[] = {{"the next announcement", Next::Announce, 20},
+                 {"a close", Next::Close, 25},
+                 {"a close, then the rest of the upload", Next::CloseThenTheRest, 30}};
     const std::string audio = makeItem("533", 5, 1, 4);
     makeItem("534", 5, 1, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
         f.events.seen.clear();
         const std::string bytes = header("533") + toneBytes(c.seconds);
         ASSERT_EQ(announceUpload("533")->word, "HUBS_SENDAUDIO");
@@ -776,12 +782,16 @@ TEST_F(AudioRequests, AnUploadTheClientLeftBeforeTheServerReadItsEndIsStored) {
         const size_t tail = 1000;
         ASSERT_TRUE(data.sendRaw(bytes.substr(0, bytes.size() - tail)));
         ProtocolClient::pump(100);
+        if (c.next == Next::CloseThenTheRest) {
+            client.close();
+            ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+        }
         // From here on the server's loop does not run until the client has moved on.
         ASSERT_EQ(data.sendSome(bytes.substr(bytes.size() - tail)), tail);
         data.close();
         if (c.next == Next::Announce) {
             EXPECT_EQ(announceUpload("534")->word, "HUBS_SENDAUDIO");
-        } else {
+        } else if (c.next == Next::Close) {
             client.close();
         }
         EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 533");
@@ -790,23 +800,25 @@ TEST_F(AudioRequests, AnUploadTheClientLeftBeforeTheServerReadItsEndIsStored) {
 }
 
 // Every upload that began ends in one row saying what became of it: a reset is no client's close, whether all
-// bytes came before it or not, and an upload cut short by the client's next step did not complete.
+// bytes came before it or not; an upload whose bytes stop is abandoned once it stalls, while the client's
+// next announcement waits for it; and one the last client left midway is cut by the next client's
+// announcement.
 TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
-    enum class End { ResetAfterAll, ResetMidway, AnnounceMidway, CloseMidway };
+    enum class End { ResetAfterAll, ResetMidway, StallMidway, NextClientMidway };
+    const std::string reset = "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not "
+                              "complete. Connection reset by "
+                              "peer";
     const struct Case {
         const char* name;
         End end;
-        const char* row;
+        std::string row;
     } cases[] = {
-        {"a reset after every byte", End::ResetAfterAll,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset "
-         "by peer"},
-        {"a reset midway", End::ResetMidway,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. Connection reset "
-         "by peer"},
-        {"the next announcement midway", End::AnnounceMidway,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete."},
-        {"a close midway", End::CloseMidway,
+        {"a reset after every byte", End::ResetAfterAll, reset},
+        {"a reset midway", End::ResetMidway, reset},
+        {"a stall midway", End::StallMidway,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
+         "stalled"},
+        {"the next client's announcement midway", End::NextClientMidway,
          "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete."},
     };
     const std::string audio = makeItem("535", 5, 1, 4);
@@ -818,6 +830,7 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
             ASSERT_TRUE(f.connectLoginSelect(client));
         }
         f.events.seen.clear();
+        f.channel->setTransferIdleLimit(c.end == End::StallMidway ? 500 : 60000);
         const std::string before = readFileBytes(audio);
         ASSERT_EQ(announceUpload("535")->word, "HUBS_SENDAUDIO");
         ProtocolClient data;
@@ -827,10 +840,13 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
         ProtocolClient::pump(300);
         if (c.end == End::ResetAfterAll || c.end == End::ResetMidway) {
             data.reset();
-        } else if (c.end == End::AnnounceMidway) {
+        } else if (c.end == End::StallMidway) {
             EXPECT_EQ(announceUpload("536")->word, "HUBS_SENDAUDIO");
         } else {
             client.close();
+            ProtocolClient next;
+            ASSERT_TRUE(f.connectLoginSelect(next));
+            EXPECT_EQ(announceUpload("536", kModified, &next)->word, "HUBS_SENDAUDIO");
         }
         EXPECT_EQ(waitForUpload(), c.row);
         // Nothing more follows: a while, as any row comes at once.
