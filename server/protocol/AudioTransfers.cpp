@@ -236,8 +236,6 @@ FileHandle AudioTransfers::OpenSendFile(const std::string&) {
     return m_running ? std::move(m_running->file) : FileHandle();
 }
 
-void AudioTransfers::ReceivedProgress(int32_t, bool&) {}
-
 void AudioTransfers::DataReceived(const std::string&, const std::string& strData, bool& bDeleteFile) {
     if (!m_running || !m_running->item) {
         return;

@@ -108,7 +108,6 @@ private:
     void GetRefType(const std::string& strRef, int32_t& eRefType) override;
     void GetRefData(const std::string& strRef, bool bIsUpload, std::string& strData) override;
     FileHandle OpenSendFile(const std::string& strRef) override;
-    void ReceivedProgress(int32_t iBytesReceived, bool& bCancel) override;
     void DataReceived(const std::string& strRef, const std::string& strData, bool& bDeleteFile) override;
     void DataSent(const std::string& strRef) override;
     void ConnectionClose() override;
