@@ -2,6 +2,7 @@
 
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/cFileUtility.h"
+#include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
 #include "tests/support/TempFolder.h"
 
@@ -39,7 +40,7 @@ public:
     ~HeadlessServer() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();
-            if (!m_process.waitForFinished(15000)) {
+            if (!m_process.waitForFinished(kPatienceMs)) {
                 m_process.kill();
                 m_process.waitForFinished(5000);
             }
@@ -49,7 +50,7 @@ public:
     HeadlessServer& operator=(const HeadlessServer&) = delete;
 
     // True once standard error holds text; false when the program ended or the time ran out first.
-    bool said(const std::string& text, int ms = 15000) {
+    bool said(const std::string& text, int ms = kPatienceMs) {
         const QDeadlineTimer deadline(ms);
         while (m_said.find(text) == std::string::npos && !deadline.hasExpired()) {
             if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning) {
@@ -61,7 +62,7 @@ public:
         return m_said.find(text) != std::string::npos;
     }
     // The exit code once the program ended by itself; -1 when it did not end in time.
-    int exitCode(int ms = 15000) {
+    int exitCode(int ms = kPatienceMs) {
         if (!m_process.waitForFinished(ms)) {
             return -1;
         }
@@ -147,7 +148,7 @@ TEST(HeadlessServerStart, ASecondStartSaysSoAndAnotherDataFolderRunsBeside) {
     AppStation first;
     const QProcessEnvironment firstEnv = QProcessEnvironment::systemEnvironment();
     HeadlessServer running(firstEnv, runtime.path(), {"/Profile=Demo"});
-    ASSERT_TRUE(listensWithin(first.port, 15000)) << running.text();
+    ASSERT_TRUE(listensWithin(first.port, kPatienceMs)) << running.text();
 
     HeadlessServer again(firstEnv, runtime.path(), {"/Profile=Demo"});
     EXPECT_EQ(again.exitCode(), 3);
@@ -158,7 +159,7 @@ TEST(HeadlessServerStart, ASecondStartSaysSoAndAnotherDataFolderRunsBeside) {
     {
         AppStation other;
         HeadlessServer beside(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
-        EXPECT_TRUE(listensWithin(other.port, 15000)) << beside.text();
+        EXPECT_TRUE(listensWithin(other.port, kPatienceMs)) << beside.text();
         EXPECT_EQ(beside.stop(), 0);
     }
     EXPECT_TRUE(running.running());
@@ -218,7 +219,7 @@ TEST(HeadlessServerStart, ADamagedOrMissingStationDatabaseIsNamedAtStartUp) {
         const std::string line = c.arrange(app);
         HeadlessServer server(QProcessEnvironment::systemEnvironment(), runtime.path(), {"/Profile=Demo"});
         EXPECT_TRUE(server.said(line)) << server.text();
-        EXPECT_TRUE(listensWithin(app.port, 15000)) << server.text();
+        EXPECT_TRUE(listensWithin(app.port, kPatienceMs)) << server.text();
         EXPECT_EQ(server.stop(), 0);
         if (std::string(c.name) == "damaged") {
             const std::string broken =
