@@ -9,22 +9,17 @@
 #include "platform/utility/cFileUtility.h"
 #include "server/audio/AudioCache.h"
 #include "server/audio/AudioUploadCheck.h"
+#include "server/audio/AudioWorkSteps.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/RequestContext.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
-
-void removeFile(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-}
 
 // What became of an upload's audio on the work thread.
 enum Outcome : int { Stored, Failed, Deleted };
@@ -42,7 +37,7 @@ struct AudioTransfers::Upload {
     enum class Stage { Announced, Receiving, Storing, Caching } stage = Stage::Announced;
     // The item was deleted before the upload was stored: nothing is written for it.
     std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
-    bool noCaching = false;
+    // Set, its caching is left out or stopped (a cancel of the channel's compressor, a delete of the item).
     std::shared_ptr<std::atomic<bool>> cachingStop;
 };
 
@@ -71,7 +66,6 @@ bool AudioTransfers::announceUpload(const std::string& reference, const std::str
                                     Date modified) {
     auto transfer = std::make_unique<Transfer>();
     transfer->reference = reference;
-    transfer->upload = true;
     transfer->item = std::make_shared<Upload>();
     transfer->item->connection = m_context.connection();
     transfer->item->reference = reference;
@@ -118,10 +112,8 @@ void AudioTransfers::withdraw() {
 void AudioTransfers::abandon() {
     m_window.stop();
     m_announced.reset();
-    if (m_running) {
-        // What the client sent before it moved on is taken first: an upload sent whole is stored.
-        m_port.catchUp();
-    }
+    // What the client sent before it moved on is taken first: an upload sent whole is stored.
+    catchUp();
     if (const std::unique_ptr<Transfer> cut = std::move(m_running)) {
         if (cut->item) {
             DebugLog("The upload of " + cut->reference + " was abandoned before its end", dbmNormal);
@@ -185,10 +177,10 @@ void AudioTransfers::wakeWaiters() {
 void AudioTransfers::stopCaching(const std::string& audioFile) {
     for (const auto& upload : m_uploads) {
         if (upload->audioFile == audioFile) {
-            upload->noCaching = true;
-            if (upload->cachingStop) {
-                upload->cachingStop->store(true);
+            if (!upload->cachingStop) {
+                upload->cachingStop = std::make_shared<std::atomic<bool>>();
             }
+            upload->cachingStop->store(true);
         }
     }
 }
@@ -204,7 +196,7 @@ void AudioTransfers::itemDeleted(const std::string& audioFile) {
 // ---- The data port's questions and ends ----
 
 bool AudioTransfers::AllowTransfer(const std::string& strRef, bool bSend) {
-    if (!m_announced || m_announced->reference != strRef || m_announced->upload == bSend) {
+    if (!m_announced || m_announced->reference != strRef || (m_announced->item != nullptr) == bSend) {
         DebugLog(std::string("Refused a data-port ") + (bSend ? "download" : "upload") + " of " + strRef +
                  " that was not announced");
         return false;
@@ -300,13 +292,13 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
     const std::string received = upload->received;
     if (!m_context.hasObjects()) {
         trace.exit("clsSettings or clsPlayoutSys is nothing");
-        removeFile(received);
+        removeQuietly(received);
         finish(upload, false,
                "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
         return;
     }
     if (!m_context.playout().IsValidHDRef(ref)) {
-        removeFile(received);
+        removeQuietly(received);
         finish(upload, false, "Failed to save uploaded audio.  HD Ref " + ref + " is invalid");
         return;
     }
@@ -359,7 +351,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
                     AudioCache::removeFiles(cacheFile);
                 }
             }
-            removeFile(received);
+            removeQuietly(received);
             return result->outcome == Stored;
         },
         [this, upload, result](bool) {
@@ -382,7 +374,7 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
                "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
         return;
     }
-    const bool stopped = upload->noCaching || (upload->cachingStop && upload->cachingStop->load());
+    const bool stopped = upload->cachingStop && upload->cachingStop->load();
     if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !stopped &&
         !upload->audioFile.empty()) {
         cache(upload);

@@ -72,9 +72,6 @@ public:
 
     // When a byte last moved on the data port; nothing before the first transfer.
     std::chrono::steady_clock::time_point lastMoved() const { return m_port.lastMoved(); }
-    // A download is being sent or an upload received.
-    bool transferring() const { return m_port.transferring(); }
-
     // How long an announced transfer waits for its connection on the data port.
     static constexpr int kTransferWindowMs = 60000;
     void setTransferWindow(int ms) { m_windowMs = ms; }
@@ -83,10 +80,9 @@ public:
 
 private:
     struct Upload;
-    // The announced transfer, then the one under way.
+    // The announced transfer, then the one under way: a download's file, or the upload it is.
     struct Transfer {
         std::string reference;
-        bool upload = false;
         FileHandle file;
         std::shared_ptr<Upload> item;
     };

@@ -1,12 +1,12 @@
 #include "server/protocol/SocketSendWorker.h"
 
+#include "server/protocol/TcpState.h"
+
 #include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <linux/sockios.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -187,13 +187,10 @@ void SocketSendWorker::waitDelivered() {
             }
         }
         int queued = 0;
-        tcp_info info{};
-        socklen_t size = sizeof info;
         if (::ioctl(m_socket.get(), SIOCOUTQ, &queued) != 0 || queued <= 0) {
             return;
         }
-        if (::getsockopt(m_socket.get(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
-            info.tcpi_state == TCP_CLOSE) {
+        if (connectionReset(m_socket.get())) {
             // The reader reset the connection: what was queued for it is gone.
             const std::lock_guard lock(m_mutex);
             m_error = ECONNRESET;

@@ -59,10 +59,6 @@ void cNetDataChannel::stop() {
     m_listen->close();
 }
 
-bool cNetDataChannel::transferring() const {
-    return m_socket->State() != frmSocket::sckClosed;
-}
-
 std::chrono::steady_clock::time_point cNetDataChannel::lastMoved() const {
     if (m_send && m_send->worker) {
         return std::max(m_lastMoved, m_send->worker->LastProgress());
@@ -74,15 +70,19 @@ void cNetDataChannel::stopListening() {
     m_listen->close();
 }
 
-void cNetDataChannel::abandonTransfer() {
-    if (m_send) {
-        // The sending thread lets go of the connection first; then the peer is told the download was cut.
-        if (m_send->worker) {
-            m_lastMoved = lastMoved();
-        }
-        m_send.reset();
-        m_socket->reset();
+void cNetDataChannel::cutSend() {
+    if (!m_send) {
+        return;
     }
+    // The sending thread lets go of the connection first; then the peer is told the download was cut, so it
+    // cannot take what it got for the whole file.
+    m_lastMoved = lastMoved();
+    m_send.reset();
+    m_socket->reset();
+}
+
+void cNetDataChannel::abandonTransfer() {
+    cutSend();
     m_socket->tmr.stop();
     m_socket->close();
     closeReceiveFile();
@@ -381,10 +381,10 @@ void cNetDataChannel::continueSend() {
 }
 
 void cNetDataChannel::endSend() {
+    m_lastMoved = lastMoved();
     const std::unique_ptr<Send> send = std::move(m_send);
     const int64_t sent = send->worker->Sent();
     const int error = send->worker->Error();
-    m_lastMoved = std::max(m_lastMoved, send->worker->LastProgress());
     // The worker's hold on the connection ends before the transfer is closed.
     send->worker.reset();
     const bool whole = sent == send->length && !send->cancelled && !send->shortRead && error == 0;
@@ -466,12 +466,8 @@ void cNetDataChannel::onError(const QString& description) {
 
 void cNetDataChannel::CloseTransfer(bool bError) {
     m_socket->tmr.stop();
-    if (m_send) {
-        // A download that ends before its last byte (a stall, an error) is cut: the peer is told so.
-        m_lastMoved = lastMoved();
-        m_send.reset();
-        m_socket->reset();
-    }
+    // A download that ends before its last byte (a stall, an error) is cut.
+    cutSend();
     m_socket->close();
     closeReceiveFile();
     // The transfer's state is cleared before the owner hears of its end, and the owner is handed copies: a

@@ -69,8 +69,6 @@ public:
     // Takes what the transfer's connection holds now, its end too, as if it had arrived: so what was sent
     // before something else the client did is seen first.
     void catchUp();
-    // A transfer is under way (its connection accepted, not yet ended).
-    bool transferring() const;
     // When a byte of a transfer last moved either way (the network took it, or it arrived).
     std::chrono::steady_clock::time_point lastMoved() const;
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
@@ -101,6 +99,8 @@ private:
     void startSend(const std::string& strRef, FileHandle file, int64_t length);
     void continueSend();
     void endSend();
+    // Drops the download under way, resetting its connection.
+    void cutSend();
     void onClose();
     void onError(const QString& description);
     void onIdle();

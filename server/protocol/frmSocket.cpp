@@ -1,5 +1,7 @@
 #include "server/protocol/frmSocket.h"
 
+#include "server/protocol/TcpState.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -12,8 +14,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -155,13 +155,9 @@ void frmSocket::wire() {
     m_peerReset = false;
     connect(m_socket, &QTcpSocket::readyRead, this, [this] { deliver([this] { emit DataArrival(); }); });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        // Qt reports a reset as a close; the connection's own state still tells them apart (a close leaves it
-        // waiting for ours, a reset has ended it).
+        // Qt reports a reset as a close; the second hold still tells them apart.
         if (m_watch.get() >= 0) {
-            tcp_info info{};
-            socklen_t size = sizeof info;
-            m_peerReset = ::getsockopt(m_watch.get(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
-                          info.tcpi_state == TCP_CLOSE;
+            m_peerReset = connectionReset(m_watch.get());
             m_watch.reset();
         }
         if (!m_errored) {
@@ -297,12 +293,11 @@ void frmSocket::close() {
 }
 
 void frmSocket::reset() {
-    // Without lingering, the close of the last hold on the connection sends a reset.
-    for (const intptr_t fd : {Descriptor(), static_cast<intptr_t>(m_watch.get())}) {
-        if (fd >= 0) {
-            const linger abort{1, 0};
-            ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        }
+    // Without lingering, the close of the last hold on the connection sends a reset (both holds share it).
+    const intptr_t fd = Descriptor() >= 0 ? Descriptor() : m_watch.get();
+    if (fd >= 0) {
+        const linger abort{1, 0};
+        ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
     if (m_socket) {
         QTcpSocket* socket = std::exchange(m_socket, nullptr);

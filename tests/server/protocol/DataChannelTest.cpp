@@ -455,10 +455,12 @@ TEST_F(DataChannelIdle, ADownloadCutShortIsResetNotClosed) {
             got += static_cast<size_t>(n);
         }
     });
-    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return got > 100000; }, kPatienceMs));
+    // The reader is let go on every path before a check can end the test.
+    const bool started = ProtocolClient::pumpUntil([&] { return got > 100000; }, kPatienceMs);
     channel.stop();
     abandoned = true;
     reader.join();
+    ASSERT_TRUE(started);
     EXPECT_EQ(end.load(), ECONNRESET);
     EXPECT_LT(got.load(), size_t{24} << 20);
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"})) << "no DataSent, no close event";

@@ -921,14 +921,7 @@ TEST_F(AudioRequests, AWavWrittenThroughAPipeIsStoredWhole) {
             bytes[at + i] = static_cast<char>(size >> (8 * i));
         }
     }
-    const std::string serialised =
-        ProtocolClient::quotedParams({{"reference", "521"}, {"title", "Spoken link"}, {"length", "3"}});
-    ASSERT_EQ(ask("HUBC_NEWAUDIO", ProtocolClient::quotedParams({{"hditem.serialisation", serialised},
-                                                                 {"infolevel", "1"},
-                                                                 {"hdref", "521"},
-                                                                 {"modified", "2024-05-06 07:08:09"}}))
-                  ->word,
-              "HUBS_SENDAUDIO");
+    ASSERT_EQ(announceUpload("521")->word, "HUBS_SENDAUDIO");
     put("521", bytes);
     EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 521");
     EXPECT_NEAR(audiotest::probe(audio).duration, 2.5, 0.05);
