@@ -15,8 +15,20 @@ namespace {
 // How long the worker waits for the network before it looks at its stop flag again (a stop also writes to the
 // wake pipe, which ends the wait at once; this only bounds a wait nothing woke).
 constexpr int kPollMs = 100;
-// How often the worker looks whether the system's queue of sent bytes has been taken by the reader.
+// How often the worker looks whether the system's queue of sent bytes has been taken by the reader: soon at
+// first, as a reader that keeps up takes the last bytes at once, then less often.
+constexpr int kFirstDeliveryPollMs = 1;
 constexpr int kDeliveryPollMs = 20;
+// Sent bytes the reader's system has not acknowledged yet; 0 also when that cannot be told. The end that
+// follows the last byte counts as one, and tells nothing of the bytes: so it is left out.
+int waiting(int socket) {
+    int queued = 0;
+    if (::ioctl(socket, SIOCOUTQ, &queued) != 0) {
+        return 0;
+    }
+    return queued <= 1 ? 0 : queued;
+}
+
 } // namespace
 
 SocketSendWorker::SocketSendWorker(intptr_t socket, std::string lead, size_t capacity,
@@ -105,6 +117,19 @@ bool SocketSendWorker::NotifyWhenAllSent() {
     return true;
 }
 
+bool SocketSendWorker::Delivered() const {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_delivered) {
+            return true;
+        }
+        if (!m_shutDown || m_error != 0 || m_sent != m_published) {
+            return false;
+        }
+    }
+    return !waiting(m_socket.get());
+}
+
 bool SocketSendWorker::NotifyWhenRoom(size_t bytes) {
     const std::lock_guard lock(m_mutex);
     // Until the lead is out nothing counts as sent: the owner waits for it too.
@@ -125,6 +150,11 @@ void SocketSendWorker::run() {
     bool ok = leadSent;
     while (ok) {
         if (m_ownerWantsAll && m_sent == m_published) {
+            // The end goes to the reader with the last byte; the wait below only decides the transfer's end.
+            if (!m_shutDown) {
+                m_shutDown = true;
+                ::shutdown(m_socket.get(), SHUT_WR);
+            }
             lock.unlock();
             waitDelivered();
             lock.lock();
@@ -179,6 +209,7 @@ void SocketSendWorker::waitDelivered() {
     // The network has taken every byte, but the last of them may still wait in the system's queue for a slow
     // reader: the transfer is alive while that queue shrinks, and whole once it is empty.
     int last = -1;
+    int pollMs = kFirstDeliveryPollMs;
     while (true) {
         {
             const std::lock_guard lock(m_mutex);
@@ -186,8 +217,8 @@ void SocketSendWorker::waitDelivered() {
                 return;
             }
         }
-        int queued = 0;
-        if (::ioctl(m_socket.get(), SIOCOUTQ, &queued) != 0 || queued <= 0) {
+        const int queued = waiting(m_socket.get());
+        if (queued <= 0) {
             return;
         }
         if (connectionReset(m_socket.get())) {
@@ -204,7 +235,8 @@ void SocketSendWorker::waitDelivered() {
             last = queued;
         }
         pollfd wake{m_wakeRead.get(), POLLIN, 0};
-        ::poll(&wake, m_wakeRead.get() >= 0 ? 1 : 0, kDeliveryPollMs);
+        ::poll(&wake, m_wakeRead.get() >= 0 ? 1 : 0, pollMs);
+        pollMs = std::min(pollMs * 2, kDeliveryPollMs);
     }
 }
 

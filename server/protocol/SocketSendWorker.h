@@ -42,10 +42,13 @@ public:
     // Asks for one notify once there is room for `bytes`, or the send failed; false, asking nothing, when
     // that is so already.
     bool NotifyWhenRoom(size_t bytes);
-    // Asks for one notify once everything published is sent and the reader has taken it from the system's
-    // queue (or the send failed); false, asking nothing, after a failure. LastProgress() follows that queue
-    // meanwhile: a reader that stops taking bytes stalls the transfer.
+    // Nothing more will be published: once everything is sent the sending side is shut down, so the reader
+    // sees the end with the last byte. Asks for one notify once the reader has taken every byte from the
+    // system's queue (or the send failed); false, asking nothing, after a failure. LastProgress() follows
+    // that queue meanwhile: a reader that stops taking bytes stalls the transfer.
     bool NotifyWhenAllSent();
+    // Everything is sent, the sending side shut down and the reader has taken it all, as seen now.
+    bool Delivered() const;
 
 private:
     void run();
@@ -77,8 +80,9 @@ private:
     bool m_workerIdle = false;
     // Room the owner asked to be told of, 0 while it asked nothing.
     size_t m_ownerWants = 0;
-    // The owner asked to be told of the end; the reader has taken every byte published so far.
+    // The owner asked to be told of the end; the sending side is shut down; the reader has taken every byte.
     bool m_ownerWantsAll = false;
+    bool m_shutDown = false;
     bool m_delivered = false;
     std::thread m_thread;
 };

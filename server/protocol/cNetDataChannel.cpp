@@ -70,6 +70,19 @@ void cNetDataChannel::stopListening() {
     m_listen->close();
 }
 
+bool cNetDataChannel::listening() const {
+    return m_listen->State() == frmSocket::sckListening;
+}
+
+void cNetDataChannel::takeArrivals() {
+    m_listen->acceptWaiting();
+    onConnectionRequest();
+}
+
+bool cNetDataChannel::awaitsHeader() const {
+    return m_socket->State() == frmSocket::sckConnected && !m_receiving && !m_send;
+}
+
 void cNetDataChannel::cutSend() {
     if (!m_send) {
         return;
@@ -159,23 +172,33 @@ void cNetDataChannel::onDataArrival() {
 }
 
 void cNetDataChannel::catchUp() {
-    // A download's connection carries nothing more after its header.
-    if (m_send || m_socket->State() != frmSocket::sckConnected) {
+    takeArrivals();
+    if (m_send) {
+        // A download's connection carries nothing more after its header; its end may have come.
+        downloadDelivered();
         return;
     }
-    std::string data;
-    const int end = m_socket->readWaiting(data);
-    if (!data.empty()) {
+    size_t taken = 0;
+    while (m_socket->State() == frmSocket::sckConnected && !m_send && taken < kMaxCatchUp) {
+        std::string data;
+        const int end = m_socket->readWaiting(data, kMaxCatchUp - taken);
+        taken += data.size();
+        const bool more = !data.empty();
         takeBytes(std::move(data));
-    }
-    if (end == 0 || m_send || m_socket->State() == frmSocket::sckClosed) {
+        if (end == 0 && more) {
+            // Taking bytes makes room for those the client's system still holds: they come at once.
+            continue;
+        }
+        if (end == 0 || m_send || m_socket->State() != frmSocket::sckConnected) {
+            return;
+        }
+        if (end < 0) {
+            CloseTransfer(false);
+        } else {
+            CloseTransfer(true);
+            events().ConnectionFail(std::strerror(end));
+        }
         return;
-    }
-    if (end < 0) {
-        CloseTransfer(false);
-    } else {
-        CloseTransfer(true);
-        events().ConnectionFail(std::strerror(end));
     }
 }
 
@@ -339,7 +362,11 @@ void cNetDataChannel::continueSend() {
             endSend();
             return;
         }
-        if (send.cancelled || send.shortRead || send.taken >= send.length) {
+        if (send.shortRead) {
+            endSend();
+            return;
+        }
+        if (send.cancelled || send.taken >= send.length) {
             // Everything handed over: the end comes once the network has taken it.
             if (!worker.NotifyWhenAllSent()) {
                 endSend();
@@ -391,18 +418,18 @@ void cNetDataChannel::endSend() {
     if (whole) {
         events().DataSent(send->ref);
     }
-    // A transfer that ended while blocks were going out (a close, an error, a stall) was closed already.
-    // A peer that went away before taking every byte closed the transfer, as a close the event loop saw
-    // first does: the sending thread may meet it first, as a broken pipe or a reset.
-    if (m_socket->State() == frmSocket::sckClosed) {
+    // A peer that went away before taking every byte closed the transfer, as a close the event loop saw first
+    // does: the sending thread may meet it first, as a broken pipe or a reset.
+    const bool peerGone =
+        error == EPIPE || error == ECONNRESET || m_socket->State() != frmSocket::sckConnected;
+    if (whole || send->cancelled || peerGone) {
+        CloseTransfer(false);
         return;
     }
-    if (error != 0 && error != EPIPE && error != ECONNRESET) {
-        CloseTransfer(true);
-        events().ConnectionFail(std::strerror(error));
-    } else {
-        CloseTransfer(false);
-    }
+    // A download that cannot send what it announced is cut, so the client cannot take it for whole.
+    m_socket->reset();
+    CloseTransfer(true);
+    events().ConnectionFail(error != 0 ? std::strerror(error) : "The file ended before its announced length");
 }
 
 bool cNetDataChannel::GetData(const std::string& strRef) {
@@ -451,6 +478,9 @@ void cNetDataChannel::onIdle() {
 }
 
 void cNetDataChannel::onClose() {
+    if (downloadDelivered()) {
+        return;
+    }
     // A reset is no sender's close: what came before it is not the whole.
     if (m_socket->PeerReset() && !m_send) {
         onError(QString::fromLocal8Bit(std::strerror(ECONNRESET)));
@@ -460,8 +490,20 @@ void cNetDataChannel::onClose() {
 }
 
 void cNetDataChannel::onError(const QString& description) {
+    if (downloadDelivered()) {
+        return;
+    }
     CloseTransfer(true);
     events().ConnectionFail(description.toStdString());
+}
+
+bool cNetDataChannel::downloadDelivered() {
+    // The reader may end its side once it has every byte, before the sending thread has seen it taken.
+    if (!m_send || !m_send->worker || !m_send->worker->Delivered()) {
+        return false;
+    }
+    endSend();
+    return true;
 }
 
 void cNetDataChannel::CloseTransfer(bool bError) {

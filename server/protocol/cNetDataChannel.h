@@ -66,8 +66,15 @@ public:
     void stop();
     // Stops taking connections; a transfer under way goes on.
     void stopListening();
-    // Takes what the transfer's connection holds now, its end too, as if it had arrived: so what was sent
-    // before something else the client did is seen first.
+    bool listening() const;
+    // Accepts the connections that have come and wait for the event loop to see them: they are the owner's
+    // from the moment they arrived.
+    void takeArrivals();
+    // A connection is accepted and its header has not come whole yet.
+    bool awaitsHeader() const;
+    // Takes the connections that have come, then what the transfer's connection holds now (its header, its
+    // data, its end), as if it had arrived: so what was sent before something else the client did is seen
+    // first. A download whose every byte the reader has taken ends now.
     void catchUp();
     // When a byte of a transfer last moved either way (the network took it, or it arrived).
     std::chrono::steady_clock::time_point lastMoved() const;
@@ -89,6 +96,9 @@ public:
     static constexpr size_t kFileBuffer = 64 * 1024;
     // Longest header taken before the zero byte.
     static constexpr size_t kMaxHeader = 4096;
+    // Most bytes one catch-up takes: more than the system's buffers of a connection hold, so everything a
+    // client has handed to the network before it moved on, and a bound on the event loop's time.
+    static constexpr size_t kMaxCatchUp = 64 << 20;
 
 private:
     void onConnectionRequest();
@@ -103,6 +113,8 @@ private:
     void cutSend();
     void onClose();
     void onError(const QString& description);
+    // Ends the download under way as whole when the reader has taken its every byte; false when it has not.
+    bool downloadDelivered();
     void onIdle();
     void CloseTransfer(bool bError);
     void ResetTransfer();

@@ -119,6 +119,13 @@ QTcpSocket* frmSocket::nextPending() {
     return m_server ? m_server->nextPendingConnection() : nullptr;
 }
 
+void frmSocket::acceptWaiting() {
+    // Qt accepts what the system holds and announces each connection at once; a wait of 0 only looks.
+    if (m_server && m_server->isListening()) {
+        m_server->waitForNewConnection(0);
+    }
+}
+
 bool frmSocket::accept(QTcpSocket* connection) {
     if (!connection) {
         return false;
@@ -222,7 +229,7 @@ std::string frmSocket::readAll() {
     return std::string(data.constData(), static_cast<size_t>(data.size()));
 }
 
-int frmSocket::readWaiting(std::string& data) {
+int frmSocket::readWaiting(std::string& data, size_t most) {
     data = readAll();
     const intptr_t fd = Descriptor();
     if (fd < 0) {
@@ -236,7 +243,7 @@ int frmSocket::readWaiting(std::string& data) {
         waiting = 0;
     }
     const size_t before = data.size();
-    data.resize(before + static_cast<size_t>(std::max(waiting, 0)));
+    data.resize(before + std::min(static_cast<size_t>(std::max(waiting, 0)), most));
     size_t taken = 0;
     while (before + taken < data.size()) {
         const ssize_t n = ::recv(static_cast<int>(fd), data.data() + before + taken,

@@ -45,6 +45,9 @@ public:
     const std::string& ListenError() const { return m_listenError; }
     // Takes the oldest waiting connection of a listening socket; nullptr when none waits.
     QTcpSocket* nextPending();
+    // Accepts the connections the system holds for a listening socket now, without waiting for the event
+    // loop to see them; each is announced as ConnectionRequest before this returns.
+    void acceptWaiting();
     // Carries the given connection from now on.
     bool accept(QTcpSocket* connection);
     // Opens a connection to a peer; ConnectDone is raised when it stands.
@@ -63,10 +66,10 @@ public:
     bool send(const std::string& bytes);
     bool send(const char* data, size_t size);
     std::string readAll();
-    // What the connection holds now, read without waiting for the event loop to see it: `data` gets it, and
-    // the result tells whether the peer's end came with it (0 still open, -1 closed, else the errno of a
-    // failure or reset). The socket is closed by its owner afterwards when it ended.
-    int readWaiting(std::string& data);
+    // What the connection holds now, up to `most` bytes, read without waiting for the event loop to see it:
+    // `data` gets it, and the result tells whether the peer's end came with it (0 still open, -1 closed, else
+    // the errno of a failure or reset). The socket is closed by its owner afterwards when it ended.
+    int readWaiting(std::string& data, size_t most);
     void close();
     // Closes with a reset, so the peer cannot take a connection cut short for one that ended.
     void reset();

@@ -68,6 +68,13 @@ struct Owner : cNetDataChannelEvents {
     void ConnectionClose() override { log.push_back("close"); }
 };
 
+// The client sees a download's end with its last byte; the server ends the transfer (its events) once the
+// network has delivered every byte.
+bool endedAtTheServer(const Owner& owner) {
+    return ProtocolClient::pumpUntil([&] { return !owner.log.empty() && owner.log.back() == "close"; },
+                                     kPatienceMs);
+}
+
 class DataChannel : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +120,7 @@ TEST_F(DataChannel, SendsAFileInBlocksAfterAGetHeader) {
     const auto line = client.readLine();
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, std::string("PUT123") + '\0' + std::string(20000, 'a'));
+    EXPECT_TRUE(endedAtTheServer(m_owner));
     EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 20002}));
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 123", "sent 123", "close"}));
     EXPECT_EQ(m_channel.ConnectStatus(), "Listening");
@@ -152,7 +160,8 @@ TEST_F(DataChannel, DownloadsEveryByteOfOddSizes) {
         }
         EXPECT_EQ(m_owner.processed, blocks) << size;
         EXPECT_EQ(m_owner.progress, positions) << size;
-        EXPECT_EQ(m_owner.log.back(), "close");
+        ASSERT_TRUE(endedAtTheServer(m_owner)) << size;
+        ASSERT_GE(m_owner.log.size(), 2u);
         EXPECT_EQ(m_owner.log[m_owner.log.size() - 2], "sent 5");
         m_owner.log.clear();
     }
@@ -180,6 +189,7 @@ TEST_F(DataChannel, ACancelInsideAGroupStopsAtItsBlock) {
     EXPECT_TRUE(*line == std::string("PUT6") + '\0' + content.substr(0, 4 * 8000 - 2));
     // Closed already: no wait.
     EXPECT_FALSE(client.readLine(100));
+    EXPECT_TRUE(endedAtTheServer(m_owner));
     EXPECT_EQ(m_owner.progress, (std::vector<int32_t>{8001, 16001, 24001, 32001}));
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 6", "close"}));
 }
@@ -244,7 +254,43 @@ TEST_F(DataChannel, ALongDownloadCarriesTheOwnersChangesToEveryBlock) {
     EXPECT_TRUE(received == std::string("PUT7") + '\0' + expected) << received.size();
     EXPECT_EQ(m_owner.processed.size(), size / 8000 + 1);
     EXPECT_EQ(m_owner.progress.back(), static_cast<int32_t>(size));
+    EXPECT_TRUE(endedAtTheServer(m_owner));
     EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 7", "sent 7", "close"}));
+}
+
+// The end of a download reaches the reader with its last byte, from the sending thread: the server's event
+// loop need not run for it. The owner hears of the end once the reader has taken every byte.
+TEST_F(DataChannel, ADownloadsEndReachesTheReaderWithItsLastByte) {
+    m_owner.file = m_dir.file("end.wma");
+    const std::string content = fileOf(300007);
+    std::ofstream(m_owner.file, std::ios::binary) << content;
+    std::atomic<size_t> got{0};
+    // 1 while the connection is open, 0 at its end, else the errno of the read that failed.
+    std::atomic<int> end{1};
+    std::jthread reader([&] {
+        const LoopbackConnection connection(m_port, std::string("GET4") + '\0');
+        char buffer[65536];
+        while (connection.fd() >= 0) {
+            const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                end = n == 0 ? 0 : errno;
+                return;
+            }
+            got += static_cast<size_t>(n);
+        }
+        end = ENOTCONN;
+    });
+    // The file fits the bytes read ahead: once the reader has them all, the server's part is done.
+    const size_t whole = std::string("PUT4").size() + 1 + content.size();
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return got == whole || end != 1; }, kPatienceMs));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (end == 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(end.load(), 0);
+    EXPECT_EQ(got.load(), whole);
+    EXPECT_TRUE(endedAtTheServer(m_owner));
+    EXPECT_EQ(m_owner.log, (std::vector<std::string>{"send 4", "sent 4", "close"}));
 }
 
 TEST_F(DataChannel, ReceivesAnOddSizedUploadWhole) {
@@ -399,6 +445,7 @@ TEST_F(DataChannelIdle, ASlowButSteadyDownloadIsNoStall) {
     ASSERT_TRUE(capAcceptedSendBuffer(port, 65536));
     const std::string received = fetchInThread(port, std::string("GET3") + '\0', Reader{16384, 25, 65536});
     EXPECT_TRUE(received == std::string("PUT3") + '\0' + content) << received.size();
+    EXPECT_TRUE(endedAtTheServer(owner));
     EXPECT_EQ(owner.failures, std::vector<std::string>{});
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 3", "sent 3", "close"}));
 }
@@ -463,6 +510,47 @@ TEST_F(DataChannelIdle, ADownloadCutShortIsResetNotClosed) {
     ASSERT_TRUE(started);
     EXPECT_EQ(end.load(), ECONNRESET);
     EXPECT_LT(got.load(), size_t{24} << 20);
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"})) << "no DataSent, no close event";
+}
+
+// A download whose file another program cuts short while it is sent cannot send what it announced: it is
+// reset, so the client cannot take what it got for the whole file, and the owner hears why.
+TEST_F(DataChannelIdle, ADownloadWhoseFileIsCutShortIsReset) {
+    serve("cut.wma", std::string(24 << 20, 'z'));
+    const uint16_t port = listen();
+    ASSERT_NE(port, 0);
+    // Takes a first stretch, waits for the file to be cut, then reads to the end of the connection.
+    std::atomic<size_t> got{0};
+    std::atomic<bool> cut{false};
+    std::atomic<int> end{0};
+    std::jthread reader([&] {
+        const LoopbackConnection connection(port, std::string("GET1") + '\0');
+        char buffer[65536];
+        while (connection.fd() >= 0) {
+            if (got > 100000) {
+                while (!cut) {
+                    ::usleep(1000);
+                }
+            }
+            const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                end = n == 0 ? -1 : errno;
+                return;
+            }
+            got += static_cast<size_t>(n);
+        }
+        end = ENOTCONN;
+    });
+    // The reader is let go on every path before a check can end the test.
+    const bool started = ProtocolClient::pumpUntil([&] { return got > 100000; }, kPatienceMs);
+    std::filesystem::resize_file(owner.file, 3 << 20);
+    cut = true;
+    ProtocolClient::pumpUntil([&] { return end != 0; }, kPatienceMs);
+    reader.join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(end.load(), ECONNRESET);
+    EXPECT_LT(got.load(), size_t{24} << 20);
+    EXPECT_EQ(owner.failures, std::vector<std::string>{"The file ended before its announced length"});
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"})) << "no DataSent, no close event";
 }
 

@@ -490,7 +490,7 @@ TEST_F(AudioRequests, ExtraConnectionsDuringATransferAreClosedAtOnce) {
     f.settings->AllowServerToCacheCarts = false;
     first.sendRaw("08" + std::string(1, '\0'));
     EXPECT_TRUE(first.waitClosed());
-    EXPECT_TRUE(cacheFolderNames().empty());
+    EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return cacheFolderNames().empty(); }, kPatienceMs));
 }
 
 TEST_F(AudioRequests, UploadIsConvertedIntoTheStoreWithTheClientsTime) {
