@@ -26,3 +26,8 @@ int64_t IdleTracker::idleSeconds(Clock::time_point now, Date lastActive, Date wa
     }
     return std::chrono::duration_cast<std::chrono::seconds>(now - from).count();
 }
+
+void IdleTracker::busy(Clock::time_point now) {
+    m_lastRequestAt = std::max(m_lastRequestAt, now);
+    m_lastLook = std::max(m_lastLook, now);
+}

@@ -17,6 +17,8 @@ public:
     void connected(Clock::time_point now, Date lastActive);
     // Whole seconds idle at now, given the channel's last-request date and the wall clock's present date.
     int64_t idleSeconds(Clock::time_point now, Date lastActive, Date wallNow);
+    // The server works for the client at now: it is active then.
+    void busy(Clock::time_point now);
 
 private:
     Clock::time_point m_connectedAt{};

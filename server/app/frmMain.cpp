@@ -592,6 +592,11 @@ void frmMain::tmrIdleTimeout_Timer() {
     if (!ServerSettings || !clsCmdchannel || !ServerSettings->IdleAllowTimeout) {
         return;
     }
+    // A client the server works for is not idle, however long the work takes.
+    if (clsCmdchannel->WorkUnderWay()) {
+        m_idle.busy(m_clock());
+        return;
+    }
     const int64_t idle = m_idle.idleSeconds(m_clock(), clsCmdchannel->LastActive(), DateTimeUtility.Now());
     if (idle > ServerSettings->IdleTimeoutSecs) {
         AddToHistory("Disconnecting user from server due to inactivity");

@@ -59,11 +59,14 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
     if (!validReference(reference, strMsgID)) {
         return;
     }
+    // The keep-alive lines go out from here on while the audio is prepared, its waits included.
+    if (prepare) {
+        m_context.startKeepAlive(strMsgID);
+    }
     // An upload of the item sent before this request is stored first: the item is described, and its audio
     // served, as the client left it. A preparation announces a download, which would cut the client's own
     // upload still coming: it waits for that too.
-    if (m_context.waitForUploads(m_context.playout().AudioFilePath(reference, 0), false, prepare,
-                                 [this, strParam, strMsgID] { onGetAudio(strParam, strMsgID); })) {
+    if (m_context.waitForUploads(m_context.playout().AudioFilePath(reference, 0), false, prepare)) {
         return;
     }
     const auto item = m_context.playout().GetHDItem(reference, infolevel);
@@ -90,13 +93,13 @@ void AudioRequests::onGetAudio(const std::string& strParam, const std::string& s
         part = -1;
     }
 
-    m_context.startKeepAlive(strMsgID);
-    // The compression runs off the event loop's thread; the request goes on once it has ended, with the
-    // part's file as it was made: that file is what the data port sends.
-    m_context.prepareDownload(item->Reference, part,
-                              [this, reference, part, list, strMsgID](FileHandle file) {
-                                  announceDownload(reference, part, std::move(file), list, strMsgID);
-                              });
+    // The compression runs off the event loop's thread; the request is handled again once it has ended, and
+    // takes the part's file as it was made: that file is what the data port sends.
+    FileHandle file;
+    if (!m_context.prepareDownload(item->Reference, part, file)) {
+        return;
+    }
+    announceDownload(reference, part, std::move(file), list, strMsgID);
 }
 
 void AudioRequests::announceDownload(const std::string& reference, int32_t part, FileHandle file,
@@ -145,11 +148,11 @@ void AudioRequests::onDeleteHDItem(const std::string& strParam, const std::strin
         return;
     }
     // An upload of the item sent before the delete is stored first (its caching left out), and one still to
-    // come stores nothing once the item is gone: nothing writes the item's audio back after its delete.
+    // come stores nothing once the item is gone: nothing writes the item's audio back after its delete, and
+    // its cache files go with it.
     const std::string audioFile = m_context.playout().AudioFilePath(reference, 0);
     m_context.stopUploadCaching(audioFile);
-    if (m_context.waitForUploads(audioFile, true, false,
-                                 [this, strParam, strMsgID] { onDeleteHDItem(strParam, strMsgID); })) {
+    if (m_context.waitForUploads(audioFile, true, false)) {
         return;
     }
     bool ok = false;
@@ -195,9 +198,7 @@ void AudioRequests::onNewAudio(const std::string& strParam, const std::string& s
     // The client's upload before this one has come and is stored before another is announced: its last bytes
     // may still be on their way, and one client's uploads never pile up ahead of the next client's work. A
     // client that has closed announces nothing.
-    if (!m_context.clientLeft() && m_context.waitForUploads("", false, true, [this, strParam, strMsgID] {
-            onNewAudio(strParam, strMsgID);
-        })) {
+    if (!m_context.clientLeft() && m_context.waitForUploads("", false, true)) {
         return;
     }
     // A store that cannot be written (read-only, full, damaged) is a failed save like any other, with its
@@ -260,8 +261,7 @@ void AudioRequests::onGetHDModified(const std::string& strParam, const std::stri
     }
     const std::string path = m_context.playout().AudioFilePath(hdref, 0);
     // The time of the audio as the client's upload before this request left it.
-    if (m_context.waitForUploads(path, false, false,
-                                 [this, strParam, strMsgID] { onGetHDModified(strParam, strMsgID); })) {
+    if (m_context.waitForUploads(path, false, false)) {
         return;
     }
     if (path.empty() || !FileUtility.FileExists(path)) {

@@ -37,8 +37,15 @@ struct AudioTransfers::Upload {
     enum class Stage { Announced, Receiving, Storing, Caching } stage = Stage::Announced;
     // The item was deleted before the upload was stored: nothing is written for it.
     std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
+    // Its caching is left out (a delete of its item).
+    bool cachingLeftOut = false;
     // Set, its caching is left out or stopped (a cancel of the channel's compressor, a delete of the item).
     std::shared_ptr<std::atomic<bool>> cachingStop;
+
+    // The row of a failure of the upload.
+    std::string failed(const std::string& reason) const {
+        return "Failed to save uploaded audio for HD Ref " + reference + ". " + reason;
+    }
 };
 
 AudioTransfers::AudioTransfers(RequestContext& context, Tools tools)
@@ -57,6 +64,7 @@ AudioTransfers::~AudioTransfers() {
 
 bool AudioTransfers::announceDownload(const std::string& reference, FileHandle file) {
     auto transfer = std::make_unique<Transfer>();
+    transfer->connection = m_context.connection();
     transfer->reference = reference;
     transfer->file = std::move(file);
     return announce(std::move(transfer));
@@ -65,9 +73,10 @@ bool AudioTransfers::announceDownload(const std::string& reference, FileHandle f
 bool AudioTransfers::announceUpload(const std::string& reference, const std::string& audioFile,
                                     Date modified) {
     auto transfer = std::make_unique<Transfer>();
+    transfer->connection = m_context.connection();
     transfer->reference = reference;
     transfer->item = std::make_shared<Upload>();
-    transfer->item->connection = m_context.connection();
+    transfer->item->connection = transfer->connection;
     transfer->item->reference = reference;
     transfer->item->audioFile = audioFile;
     transfer->item->modified = modified;
@@ -101,23 +110,25 @@ void AudioTransfers::windowEnded() {
 }
 
 void AudioTransfers::withdraw() {
-    m_window.stop();
-    m_announced.reset();
+    // The connections that came before are the client's: each is taken and read now; no later one is.
+    m_port.takeArrivals();
     m_port.stopListening();
     catchUp();
+    connectionEnded();
     // A client that has gone holds no request of the next one with its upload still coming.
-    wakeWaiters();
+    m_tools.uploadsChanged();
 }
 
 void AudioTransfers::abandon() {
+    // What the client sent before it moved on is taken first, a connection not yet accepted too: an upload
+    // sent whole is stored.
+    catchUp();
     m_window.stop();
     m_announced.reset();
-    // What the client sent before it moved on is taken first: an upload sent whole is stored.
-    catchUp();
-    if (const std::unique_ptr<Transfer> cut = std::move(m_running)) {
+    if (const std::unique_ptr<Transfer> cut = endRunning()) {
         if (cut->item) {
             DebugLog("The upload of " + cut->reference + " was abandoned before its end", dbmNormal);
-            finish(cut->item, false, "Failed to save uploaded audio. The upload did not complete.");
+            finish(cut->item, false, cut->item->failed("The upload did not complete."));
         } else {
             DebugLog("The download of " + cut->reference + " was abandoned before its end", dbmNormal);
         }
@@ -126,17 +137,39 @@ void AudioTransfers::abandon() {
 }
 
 void AudioTransfers::catchUp() {
+    m_port.catchUp();
+}
+
+std::unique_ptr<AudioTransfers::Transfer> AudioTransfers::endRunning() {
     if (m_running) {
-        m_port.catchUp();
+        m_endedConnection = m_running->connection;
+        m_endedMoved = m_port.lastMoved();
+    }
+    return std::move(m_running);
+}
+
+void AudioTransfers::connectionEnded() {
+    if (!m_announced) {
+        m_port.stopListening();
+    } else if (!m_port.listening() && !m_port.awaitsHeader()) {
+        m_window.stop();
+        m_announced.reset();
     }
 }
 
-bool AudioTransfers::holds(const Upload& upload, const std::string& audioFile, bool throughCaching,
-                           bool ownReceipt) const {
+std::chrono::steady_clock::time_point AudioTransfers::lastMovedBy(uint64_t connection) const {
+    if (m_running && m_running->connection == connection) {
+        return m_port.lastMoved();
+    }
+    return m_endedConnection == connection ? m_endedMoved : std::chrono::steady_clock::time_point{};
+}
+
+bool AudioTransfers::holds(const Upload& upload, uint64_t connection, const std::string& audioFile,
+                           bool throughCaching, bool ownReceipt) const {
     const bool item = audioFile.empty() || upload.audioFile == audioFile;
     switch (upload.stage) {
     case Upload::Stage::Receiving:
-        return upload.connection == m_context.connection() && (item || ownReceipt);
+        return upload.connection == connection && (item || ownReceipt);
     case Upload::Stage::Storing:
         return item;
     case Upload::Stage::Caching:
@@ -146,41 +179,20 @@ bool AudioTransfers::holds(const Upload& upload, const std::string& audioFile, b
     }
 }
 
-bool AudioTransfers::waitsFor(const std::string& audioFile, bool throughCaching, bool ownReceipt) const {
+bool AudioTransfers::waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching,
+                              bool ownReceipt) const {
     return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const auto& upload) {
-        return holds(*upload, audioFile, throughCaching, ownReceipt);
+        return holds(*upload, connection, audioFile, throughCaching, ownReceipt);
     });
-}
-
-bool AudioTransfers::afterUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                                  std::function<void()> then) {
-    if (!waitsFor(audioFile, throughCaching, ownReceipt)) {
-        return false;
-    }
-    DebugLog("Waiting for the uploads of " + (audioFile.empty() ? std::string("any item") : audioFile));
-    m_waiters.push_back({audioFile, throughCaching, ownReceipt, std::move(then)});
-    return true;
-}
-
-void AudioTransfers::wakeWaiters() {
-    for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-        if (waitsFor(it->audioFile, it->throughCaching, it->ownReceipt)) {
-            ++it;
-            continue;
-        }
-        // Later, from the event loop: the waiter goes on as a request of its own.
-        QMetaObject::invokeMethod(this, std::move(it->then), Qt::QueuedConnection);
-        it = m_waiters.erase(it);
-    }
 }
 
 void AudioTransfers::stopCaching(const std::string& audioFile) {
     for (const auto& upload : m_uploads) {
         if (upload->audioFile == audioFile) {
-            if (!upload->cachingStop) {
-                upload->cachingStop = std::make_shared<std::atomic<bool>>();
+            upload->cachingLeftOut = true;
+            if (upload->cachingStop) {
+                upload->cachingStop->store(true);
             }
-            upload->cachingStop->store(true);
         }
     }
 }
@@ -234,12 +246,11 @@ void AudioTransfers::DataReceived(const std::string&, const std::string& strData
     }
     // The received file is the upload's now: it goes once stored, and after a failure too.
     bDeleteFile = false;
-    const std::shared_ptr<Upload> upload = m_running->item;
-    m_running.reset();
+    const std::shared_ptr<Upload> upload = endRunning()->item;
     upload->received = strData;
     upload->stage = Upload::Stage::Storing;
     convert(upload);
-    wakeWaiters();
+    m_tools.uploadsChanged();
 }
 
 void AudioTransfers::DataSent(const std::string& strRef) {
@@ -258,20 +269,16 @@ void AudioTransfers::DataSent(const std::string& strRef) {
 void AudioTransfers::ConnectionClose() {
     // An upload whose connection ended without its data being taken (cut off at its limit, or no file to
     // receive it in) did not complete.
-    if (const std::unique_ptr<Transfer> ended = std::move(m_running); ended && ended->item) {
-        finish(ended->item, false, "Failed to save uploaded audio. The upload did not complete.");
+    if (const std::unique_ptr<Transfer> ended = endRunning(); ended && ended->item) {
+        finish(ended->item, false, ended->item->failed("The upload did not complete."));
     }
-    // Once per announcement: the port takes nothing more until the next one.
-    if (!m_announced) {
-        m_port.stopListening();
-    }
+    connectionEnded();
 }
 
 void AudioTransfers::ConnectionFail(const std::string& strReason) {
-    if (const std::unique_ptr<Transfer> ended = std::move(m_running)) {
+    if (const std::unique_ptr<Transfer> ended = endRunning()) {
         if (ended->item) {
-            finish(ended->item, false,
-                   "Failed to save uploaded audio. The upload did not complete. " + strReason);
+            finish(ended->item, false, ended->item->failed("The upload did not complete. " + strReason));
         } else {
             // A download that breaks off is the operator's to know as an upload's is.
             DebugLog("The download of " + ended->reference + " did not complete: " + strReason, dbmNormal);
@@ -279,9 +286,7 @@ void AudioTransfers::ConnectionFail(const std::string& strReason) {
                 caDownload, false, "Attempt to download cart " + ended->reference + " failed.  " + strReason);
         }
     }
-    if (!m_announced) {
-        m_port.stopListening();
-    }
+    connectionEnded();
 }
 
 // ---- An upload's work ----
@@ -293,8 +298,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
     if (!m_context.hasObjects()) {
         trace.exit("clsSettings or clsPlayoutSys is nothing");
         removeQuietly(received);
-        finish(upload, false,
-               "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+        finish(upload, false, upload->failed("Unable to de-compress the audio."));
         return;
     }
     if (!m_context.playout().IsValidHDRef(ref)) {
@@ -303,9 +307,12 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
         return;
     }
     // Its caching is asked for now, as the upload arrived: a cancel of the channel's compressor sent after it
-    // reaches it.
+    // reaches it, and a delete of its item sent while it arrived has left it out.
     if (m_context.settings().AllowServerToCacheCarts) {
         upload->cachingStop = m_tools.compressionStop();
+        if (upload->cachingLeftOut) {
+            upload->cachingStop->store(true);
+        }
     }
     const auto uploadFormat = gAudioSettings ? gAudioSettings->UploadFormat() : nullptr;
     std::shared_ptr<AudioFormat> format = uploadFormat ? uploadFormat->Clone() : nullptr;
@@ -365,16 +372,15 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
                                const std::string& failure) {
     const std::string& ref = upload->reference;
     if (outcome == Deleted) {
-        finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". The item was deleted.");
+        finish(upload, false, upload->failed("The item was deleted."));
         return;
     }
     if (outcome == Failed) {
         DebugLog(failure, dbmNormal);
-        finish(upload, false,
-               "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+        finish(upload, false, upload->failed("Unable to de-compress the audio."));
         return;
     }
-    const bool stopped = upload->cachingStop && upload->cachingStop->load();
+    const bool stopped = upload->cachingLeftOut || (upload->cachingStop && upload->cachingStop->load());
     if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !stopped &&
         !upload->audioFile.empty()) {
         cache(upload);
@@ -409,11 +415,11 @@ void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
         },
         false, AudioWorkQueue::Priority::Background);
     // Stored: what waited only for that goes on.
-    wakeWaiters();
+    m_tools.uploadsChanged();
 }
 
 void AudioTransfers::finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row) {
     std::erase(m_uploads, upload);
     m_context.events().ClipdeckOperation(caUpload, ok, row);
-    wakeWaiters();
+    m_tools.uploadsChanged();
 }

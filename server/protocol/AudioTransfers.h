@@ -36,6 +36,8 @@ public:
         cCopyAudioFileNCT& copier;
         // A stop flag for an upload's caching that a cancel of the channel's compressor reaches.
         std::function<std::shared_ptr<std::atomic<bool>>()> compressionStop;
+        // An upload moved on (its receipt, its storing or its caching ended): a request may wait no more.
+        std::function<void()> uploadsChanged;
     };
 
     AudioTransfers(RequestContext& context, Tools tools);
@@ -49,29 +51,29 @@ public:
     // An upload of the item whose audio file is audioFile, stamped with modified once stored.
     bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
     // The client's session ended (a close, a drop) or it never heard of the announcement: the announcement is
-    // withdrawn and the port takes no further connection. A transfer under way goes on to its end, so an
-    // upload the client has sent is stored, however late its last bytes come.
+    // withdrawn and the port takes no further connection. A connection that came before is the client's: it
+    // is taken and read, and a transfer under way goes on to its end, so an upload the client has sent is
+    // stored, however late its last bytes come.
     void withdraw();
     // Everything ends now (the program ends): what the transfer's connection holds is taken first, so an
     // upload the client sent whole and closed is stored; the rest is abandoned, a download reset.
     void abandon();
-    // Takes what the data connection holds before a line of the client's is handled, so that no line
-    // overtakes the bytes sent before it.
+    // Takes what the data port holds before a line of the client's is handled, so that no line overtakes the
+    // bytes sent before it: the connections waiting to be accepted, their headers and what they carry.
     void catchUp();
 
-    // A request about the item ("" any item) is decided after its uploads: those past their receipt and not
-    // yet stored (with throughCaching, not yet ended), and the client's own still coming (with ownReceipt, of
-    // any item: a request that announces would cut it). Runs then, later, once there are none; false,
-    // running nothing, when there are none now.
-    bool afterUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                      std::function<void()> then);
+    // Whether a request of the client on that connection about the item ("" any item) must follow uploads
+    // still under way: those past their receipt and not yet stored (with throughCaching, not yet ended), and
+    // the client's own still coming (with ownReceipt, of any item: a request that announces would cut it).
+    bool waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching,
+                  bool ownReceipt) const;
     // The item's uploads make no cache (it is being deleted).
     void stopCaching(const std::string& audioFile);
     // The item was deleted: its uploads announced or under way store nothing.
     void itemDeleted(const std::string& audioFile);
 
-    // When a byte last moved on the data port; nothing before the first transfer.
-    std::chrono::steady_clock::time_point lastMoved() const { return m_port.lastMoved(); }
+    // When a byte of the transfers of the client on that connection last moved; nothing before the first.
+    std::chrono::steady_clock::time_point lastMovedBy(uint64_t connection) const;
     // How long an announced transfer waits for its connection on the data port.
     static constexpr int kTransferWindowMs = 60000;
     void setTransferWindow(int ms) { m_windowMs = ms; }
@@ -82,6 +84,8 @@ private:
     struct Upload;
     // The announced transfer, then the one under way: a download's file, or the upload it is.
     struct Transfer {
+        // The client's connection that announced it.
+        uint64_t connection = 0;
         std::string reference;
         FileHandle file;
         std::shared_ptr<Upload> item;
@@ -89,15 +93,18 @@ private:
 
     bool announce(std::unique_ptr<Transfer> transfer);
     void windowEnded();
+    // The transfer under way has ended; what its bytes last moved stays its client's.
+    std::unique_ptr<Transfer> endRunning();
+    // A connection ended: after its transfer the port takes nothing more, and a withdrawn announcement lapses
+    // once no connection that came before can claim it.
+    void connectionEnded();
     // An upload's end: its row, and whoever waits for it.
     void finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row);
     void convert(const std::shared_ptr<Upload>& upload);
     void converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure);
     void cache(const std::shared_ptr<Upload>& upload);
-    void wakeWaiters();
-    bool holds(const Upload& upload, const std::string& audioFile, bool throughCaching,
+    bool holds(const Upload& upload, uint64_t connection, const std::string& audioFile, bool throughCaching,
                bool ownReceipt) const;
-    bool waitsFor(const std::string& audioFile, bool throughCaching, bool ownReceipt) const;
 
     // The data port's questions, answered from the transfer it was handed.
     bool AllowTransfer(const std::string& strRef, bool bSend) override;
@@ -118,11 +125,7 @@ private:
     int m_windowMs = kTransferWindowMs;
     // The uploads taken (their header came) and not yet ended, in the order they came.
     std::deque<std::shared_ptr<Upload>> m_uploads;
-    struct Waiter {
-        std::string audioFile;
-        bool throughCaching = false;
-        bool ownReceipt = false;
-        std::function<void()> then;
-    };
-    std::deque<Waiter> m_waiters;
+    // The last transfer that ended: its client's connection and when its bytes last moved.
+    uint64_t m_endedConnection = 0;
+    std::chrono::steady_clock::time_point m_endedMoved{};
 };

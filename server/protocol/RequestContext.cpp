@@ -67,7 +67,7 @@ void RequestContext::logOut() {
 
 void RequestContext::checkPassword(const std::string& username, const std::string& password,
                                    std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID) {
-    m_channel.startPasswordCheck(username, password, std::move(contact), strMsgID);
+    m_channel.checkPassword(username, password, std::move(contact), strMsgID);
 }
 
 void RequestContext::decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID) {
@@ -79,21 +79,15 @@ LogItemHolds& RequestContext::holds() {
 }
 
 void RequestContext::startKeepAlive(const std::string& strMsgID) {
-    m_channel.bKeepAliveCompress = true;
-    m_channel.lKeepAlivePercent = 0;
-    m_channel.lLastCompressPercent = -1;
-    m_channel.m_keepAliveTag = strMsgID;
-    m_channel.tmrKeepAlive().setInterval(1000);
-    m_channel.tmrKeepAlive().start();
+    m_channel.m_keepAliveOwed = strMsgID;
 }
 
 void RequestContext::stopKeepAlive() {
-    m_channel.tmrKeepAlive().stop();
+    m_channel.m_keepAliveOwed.clear();
 }
 
-void RequestContext::prepareDownload(const std::string& HDRef, int32_t part,
-                                     std::function<void(FileHandle)> then) {
-    m_channel.prepareDownload(HDRef, part, std::move(then));
+bool RequestContext::prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file) {
+    return m_channel.prepareDownload(HDRef, part, file);
 }
 
 bool RequestContext::clientLeft() const {
@@ -117,9 +111,8 @@ void RequestContext::withdrawTransfer() {
     m_channel.m_transfers->withdraw();
 }
 
-bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                                    std::function<void()> then) {
-    return m_channel.waitForUploads(audioFile, throughCaching, ownReceipt, std::move(then));
+bool RequestContext::waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt) {
+    return m_channel.waitForUploads(audioFile, throughCaching, ownReceipt);
 }
 
 uint64_t RequestContext::connection() const {
@@ -132,6 +125,7 @@ void RequestContext::stopUploadCaching(const std::string& audioFile) {
 
 void RequestContext::itemDeleted(const std::string& audioFile) {
     m_channel.m_transfers->itemDeleted(audioFile);
+    m_channel.m_cache->remove(audioFile);
 }
 
 void RequestContext::cancelCompress() {

@@ -4,7 +4,6 @@
 #include "server/general/FileHandle.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,13 +56,14 @@ public:
     LogItemHolds& holds();
 
     // The audio cache and the data port.
-    // While an item's audio is prepared, the client is told now and then that the request still runs.
+    // While an item's audio is prepared, the client is told now and then that the request still runs (once a
+    // second while it waits).
     void startKeepAlive(const std::string& strMsgID);
     void stopKeepAlive();
-    // Makes the item's cache files current off the event loop's thread and opens the part the download
-    // serves; `then` goes on with the request with that file once it is (none when the cache cannot be made).
-    // Until then the client's later lines wait.
-    void prepareDownload(const std::string& HDRef, int32_t part, std::function<void(FileHandle file)> then);
+    // Makes the item's cache files current off the event loop's thread and opens the part the download serves
+    // into file (none when the cache cannot be made). False when the request waits for that: it is handled
+    // again once the compression has ended, and its client's later lines wait until then.
+    bool prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file);
     // The client the request came from has gone (or was dropped) while it ran.
     bool clientLeft() const;
     // The whole item's cache file for that audio file.
@@ -73,15 +73,15 @@ public:
     bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified);
     // The client never heard of the announcement (its reply could not be written): it is withdrawn.
     void withdrawTransfer();
-    // The request goes on (`then` runs as it) once the uploads it follows are stored (with throughCaching,
-    // have ended): those of the item ("" any item) received before it, and the client's own still coming, of
-    // the item or (with ownReceipt, for a request that announces) of any; false, running nothing, when there
-    // are none. Until then the client's later lines wait.
-    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                        std::function<void()> then);
+    // The request waits until the uploads it follows are stored (with throughCaching, have ended): those of
+    // the item ("" any item) received before it, and its client's own still coming, of the item or (with
+    // ownReceipt, for a request that announces) of any; false when there are none. A request that waits is
+    // handled again once they are; its client's later lines wait until then.
+    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt);
     // The client's connection: each accepted one has its own number.
     uint64_t connection() const;
-    // The item is being deleted: its uploads make no cache, and once it is gone none is stored.
+    // The item is being deleted: its uploads make no cache, and once it is gone none is stored and its
+    // cache files go.
     void stopUploadCaching(const std::string& audioFile);
     void itemDeleted(const std::string& audioFile);
     void cancelCompress();

@@ -152,7 +152,6 @@ cNetServerCmdChannel::cNetServerCmdChannel() {
 
 cNetServerCmdChannel::~cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Terminate");
-    joinPasswordCheck();
     if (m_connection && m_connection->State() != frmSocket::sckClosed) {
         m_connection->close();
         dropConnectionState();
@@ -224,13 +223,10 @@ void cNetServerCmdChannel::dropConnectionState() {
     const uint64_t ending = m_generation++;
     m_receiveBuffer.clear();
     m_taken = 0;
-    // A request of the connection that waits for its work ends here unless it changes something: nobody takes
-    // its reply.
-    if (m_pending && m_pending->generation == ending && m_pending->keptAfterClose && m_loggedIn) {
-        DebugLog("The request waiting for its work is carried out after the close");
-        m_leftLoggedIn[ending] = true;
-    } else {
-        abandonPendingRequest(ending);
+    // A request of the connection that waits ends here when it only reads: nobody takes its reply. A change
+    // goes on, and a login still decides whether the changes sent after it are carried out.
+    if (m_waiting->of(ending) && m_waiting->afterClose() == AfterClose::Drop) {
+        m_waiting->abandon();
     }
     m_connected = false;
     m_loggedIn = false;
@@ -270,13 +266,9 @@ void cNetServerCmdChannel::onConnectionRequest() {
             const std::string greeting = "+Connected AppName=\"" + app.EXEName + "\" Version=\"" +
                                          std::to_string(app.Major) + "." + std::to_string(app.Minor) + "." +
                                          std::to_string(app.Revision) + "\"";
-            {
-                // The greeting is the new connection's own line, never a reply of a request still running for
-                // the connection before it.
-                const bool inRequest = std::exchange(m_inRequest, false);
-                SendData(greeting, "", "", 0);
-                m_inRequest = inRequest;
-            }
+            // The greeting is the new connection's own line, never a reply of a request still running for the
+            // connection before it.
+            sendOwnLine(greeting, "", "");
             m_connected = true;
             m_loggedIn = false;
             m_loggedInOnce = false;
@@ -376,6 +368,14 @@ bool cNetServerCmdChannel::sendEscapedParams(const std::string& strMsg, const st
     return deliver(*socket, line);
 }
 
+bool cNetServerCmdChannel::sendOwnLine(const std::string& strMsg, const std::string& strParams,
+                                       const std::string& strMsgID) {
+    const bool inRequest = std::exchange(m_inRequest, false);
+    const bool sent = SendData(strMsg, strParams, strMsgID, 0);
+    m_inRequest = inRequest;
+    return sent;
+}
+
 bool cNetServerCmdChannel::closedClientsRequest(RoutineTrace& trace) const {
     // A reply of a request its client sent before it closed goes nowhere: nobody reads it. It counts as
     // given, so the request ends as the client asked (a database it selected stays open for its later
@@ -429,7 +429,7 @@ bool cNetServerCmdChannel::lineWaits() const {
 }
 
 void cNetServerCmdChannel::scheduleLines() {
-    if (m_linesScheduled || (m_leftLines.empty() && !lineWaits())) {
+    if (m_linesScheduled || (m_leftLines.empty() && !m_waiting->ready() && !lineWaits())) {
         return;
     }
     m_linesScheduled = true;
@@ -442,16 +442,13 @@ void cNetServerCmdChannel::scheduleLines() {
         Qt::QueuedConnection);
 }
 
-bool cNetServerCmdChannel::loginCheckHolds() const {
-    if (!m_passwordCheck) {
-        return false;
+std::string cNetServerCmdChannel::nextWord() const {
+    const size_t eol = m_receiveBuffer.find("\r\n", m_taken);
+    if (eol == std::string::npos) {
+        return {};
     }
-    if (m_passwordCheck->generation == m_generation) {
-        return true;
-    }
-    const size_t end = m_receiveBuffer.find_first_of(" \r", m_taken);
-    return m_receiveBuffer.compare(m_taken, end == std::string::npos ? std::string::npos : end - m_taken,
-                                   "HUBC_LOGIN") == 0;
+    const size_t blank = m_receiveBuffer.find(' ', m_taken);
+    return m_receiveBuffer.substr(m_taken, std::min(eol, blank) - m_taken);
 }
 
 namespace {
@@ -496,9 +493,13 @@ bool cNetServerCmdChannel::takeLine(std::string& line) {
 }
 
 void cNetServerCmdChannel::handleOneLine() {
-    // A running request (a host's handler may let the event loop run), or one waiting for its work, picks
-    // the lines up when done.
-    if (m_inDataArrival || m_pending) {
+    // A running request (a host's handler may let the event loop run) picks the lines up when done.
+    if (m_inDataArrival) {
+        return;
+    }
+    // A request whose wait is over goes on before anything that came after it.
+    if (m_waiting->ready()) {
+        resumeWaiting();
         return;
     }
     // What a client that has closed asked for comes before any line of a later client.
@@ -506,8 +507,7 @@ void cNetServerCmdChannel::handleOneLine() {
         handleLeftLine();
         return;
     }
-    // A password check picks the lines up when done.
-    if (loginCheckHolds() || !m_connected) {
+    if (!m_connected || m_waiting->holds(m_generation, nextWord())) {
         return;
     }
     // A client that closed before logging in asks nothing more: its close is taken before its remaining
@@ -522,35 +522,27 @@ void cNetServerCmdChannel::handleOneLine() {
     // The bytes the client sent on the data port before this line are taken first: the line never overtakes
     // them (an upload's end before the next announcement).
     m_transfers->catchUp();
-    std::string line;
-    if (!takeLine(line)) {
+    std::string text;
+    if (!takeLine(text)) {
         return;
     }
-    RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
     // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
-    const LineParts parts = partsOf(line);
-    const std::string params = UnZipString(parts.params);
-    runAsRequest(m_generation, [&] { ProcessCommand(parts.word, params, parts.msgid); });
+    const LineParts parts = partsOf(text);
+    runLine({m_generation, parts.word, UnZipString(parts.params), parts.msgid, afterCloseOf(parts.word)});
 }
 
 void cNetServerCmdChannel::keepEditsOfClosedClient() {
     size_t kept = 0;
     size_t dropped = 0;
-    std::string line;
-    while (takeLine(line)) {
-        const std::string word = line.substr(0, line.find(' '));
-        AfterClose after = AfterClose::Drop;
-        for (const auto& request : requests()) {
-            if (word == request.word) {
-                after = request.afterClose;
-                break;
-            }
-        }
+    std::string text;
+    while (takeLine(text)) {
+        const LineParts parts = partsOf(text);
+        const AfterClose after = afterCloseOf(parts.word);
         if (after == AfterClose::Drop) {
             ++dropped;
             continue;
         }
-        m_leftLines.push_back({m_generation, after, line});
+        m_leftLines.push_back({m_generation, parts.word, UnZipString(parts.params), parts.msgid, after});
         ++kept;
     }
     if (kept > 0) {
@@ -564,37 +556,65 @@ void cNetServerCmdChannel::keepEditsOfClosedClient() {
 void cNetServerCmdChannel::handleLeftLine() {
     // A login of that client still being checked decides whether what it sent after it is carried out; a
     // further login waits for any check under way (one at a time).
-    const LeftLine& next = m_leftLines.front();
-    if (m_passwordCheck &&
-        (m_passwordCheck->generation == next.generation || next.after == AfterClose::LogIn)) {
+    if (m_waiting->holds(m_leftLines.front().connection, m_leftLines.front().word)) {
         return;
     }
-    const LeftLine left = std::move(m_leftLines.front());
+    const RequestLine left = std::move(m_leftLines.front());
     m_leftLines.pop_front();
-    const LineParts parts = partsOf(left.line);
     RoutineTrace trace(std::string(kClass) + "CarryOutClosedClientsRequest");
-    DebugLog("strCmd = " + parts.word);
-    if (left.after == AfterClose::LogOut) {
-        m_leftLoggedIn[left.generation] = false;
-    } else if (left.after == AfterClose::LogIn || m_leftLoggedIn[left.generation]) {
-        const std::string params = UnZipString(parts.params);
-        m_inLeftLine = true;
-        runAsRequest(left.generation, [&] {
-            RoutineTrace request(std::string(kClass) + "ProcessCommand");
-            DebugLog("strParam = " + tracedText(params));
-            DebugLog("strMsgID = " + parts.msgid);
-            if (objectsSet(request)) {
-                dispatch(parts.word, params, parts.msgid);
-            }
-        });
-        m_inLeftLine = false;
+    DebugLog("strCmd = " + left.word);
+    if (left.afterClose == AfterClose::LogOut) {
+        m_leftLoggedIn[left.connection] = false;
+    } else if (left.afterClose == AfterClose::LogIn || m_leftLoggedIn[left.connection]) {
+        runLine(left);
     } else {
         trace.exit("The client is not logged in");
     }
-    if (m_leftLines.empty() || m_leftLines.front().generation != left.generation) {
-        m_leftLoggedIn.erase(left.generation);
-    }
+    forgetDoneClosedClients();
     scheduleLines();
+}
+
+void cNetServerCmdChannel::resumeWaiting() {
+    const RequestLine line = m_waiting->resume();
+    DebugLog("The waiting request " + line.word + " goes on");
+    runLine(line);
+    m_waiting->resumed();
+    forgetDoneClosedClients();
+    scheduleLines();
+}
+
+void cNetServerCmdChannel::runLine(const RequestLine& line) {
+    m_running = &line;
+    m_keepAliveOwed.clear();
+    if (line.connection == m_generation) {
+        runAsRequest(line.connection, [&] {
+            RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
+            ProcessCommand(line.word, line.params, line.msgid);
+        });
+    } else {
+        // A request of a client that has closed: its replies go nowhere and count as given.
+        m_inLeftLine = true;
+        runAsRequest(line.connection, [&] {
+            RoutineTrace request(std::string(kClass) + "ProcessCommand");
+            DebugLog("strParam = " + tracedText(line.params));
+            DebugLog("strMsgID = " + line.msgid);
+            if (objectsSet(request)) {
+                dispatch(line.word, line.params, line.msgid);
+            }
+        });
+        m_inLeftLine = false;
+    }
+    m_keepAliveOwed.clear();
+    m_running = nullptr;
+}
+
+void cNetServerCmdChannel::forgetDoneClosedClients() {
+    std::erase_if(m_leftLoggedIn, [this](const auto& entry) {
+        const uint64_t generation = entry.first;
+        return !m_waiting->of(generation) &&
+               std::none_of(m_leftLines.begin(), m_leftLines.end(),
+                            [generation](const RequestLine& left) { return left.connection == generation; });
+    });
 }
 
 void cNetServerCmdChannel::closedClientLoggedIn(uint64_t generation, bool admitted) {
@@ -610,7 +630,8 @@ void cNetServerCmdChannel::closedClientLoggedIn(uint64_t generation, bool admitt
     // A login that fails logs the client out, and a client that has gone does not try again: the rest of its
     // lines go.
     DebugLog("The closed client's later changes are not carried out");
-    std::erase_if(m_leftLines, [generation](const LeftLine& left) { return left.generation == generation; });
+    std::erase_if(m_leftLines,
+                  [generation](const RequestLine& left) { return left.connection == generation; });
     m_leftLoggedIn.erase(entry);
 }
 
@@ -631,66 +652,6 @@ void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function
     if (takeArrivedText()) {
         scheduleLines();
     }
-}
-
-void cNetServerCmdChannel::continueAfter(uint64_t id, std::shared_ptr<AudioWorkQueue::Job> job,
-                                         std::function<void(bool)> then) {
-    m_pending = PendingRequest{m_requestGeneration, id, std::move(job), std::move(then),
-                               m_requestAfterClose == AfterClose::CarryOut};
-}
-
-bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                                          std::function<void()> then) {
-    const uint64_t id = ++m_pendingIds;
-    if (!m_transfers->afterUploads(audioFile, throughCaching, ownReceipt,
-                                   [this, id] { finishPendingRequest(id, true); })) {
-        return false;
-    }
-    continueAfter(id, nullptr, [then = std::move(then)](bool) { then(); });
-    return true;
-}
-
-void cNetServerCmdChannel::finishPendingRequest(uint64_t id, bool result) {
-    if (!m_pending || m_pending->id != id) {
-        return;
-    }
-    // Never inside another running request (a host's handler may let the event loop run): once it has ended.
-    if (m_inDataArrival) {
-        QTimer::singleShot(1, this, [this, id, result] {
-            guardedCall("cNetServerCmdChannel::WorkDone", [&] { finishPendingRequest(id, result); });
-        });
-        return;
-    }
-    const PendingRequest pending = std::move(*m_pending);
-    m_pending.reset();
-    // A request whose client has closed meanwhile goes on as the changes it sent after it: its replies go
-    // nowhere and count as given.
-    const bool left = pending.generation != m_generation;
-    if (left && !m_leftLoggedIn[pending.generation]) {
-        m_leftLoggedIn.erase(pending.generation);
-        scheduleLines();
-        return;
-    }
-    m_inLeftLine = left;
-    // The request goes on as the kind it was: a further wait of it is kept or dropped at a close alike.
-    m_requestAfterClose = pending.keptAfterClose ? AfterClose::CarryOut : AfterClose::Drop;
-    runAsRequest(pending.generation, [&] { pending.then(result); });
-    m_inLeftLine = false;
-    if (left && (m_leftLines.empty() || m_leftLines.front().generation != pending.generation)) {
-        m_leftLoggedIn.erase(pending.generation);
-    }
-}
-
-void cNetServerCmdChannel::abandonPendingRequest(uint64_t generation) {
-    if (!m_pending || (generation != 0 && m_pending->generation != generation)) {
-        return;
-    }
-    DebugLog("The request waiting for its work is abandoned");
-    if (m_work) {
-        m_work->forget(m_pending->job);
-    }
-    m_pending.reset();
-    tmrKeepAlive().stop();
 }
 
 bool cNetServerCmdChannel::takeArrivedText() {
@@ -822,11 +783,19 @@ void cNetServerCmdChannel::dispatch(const std::string& strCmd, const std::string
                                     const std::string& strMsgID) {
     for (const auto& request : requests()) {
         if (strCmd == request.word) {
-            m_requestAfterClose = request.afterClose;
             request.handler(*this, strParam, strMsgID);
             return;
         }
     }
+}
+
+AfterClose cNetServerCmdChannel::afterCloseOf(const std::string& word) {
+    for (const auto& request : requests()) {
+        if (word == request.word) {
+            return request.afterClose;
+        }
+    }
+    return AfterClose::Drop;
 }
 
 namespace {
@@ -890,75 +859,32 @@ std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() 
     return table;
 }
 
-void cNetServerCmdChannel::startPasswordCheck(const std::string& username, const std::string& password,
-                                              std::shared_ptr<DirectoryContact> contact,
-                                              const std::string& strMsgID) {
-    joinPasswordCheck();
-    auto check = std::make_unique<PasswordCheck>();
-    // The request's connection: a login a closed client sent is checked for its later changes.
-    check->generation = m_requestGeneration;
-    check->username = username;
-    check->password = password;
-    check->msgid = strMsgID;
-    check->contact = std::move(contact);
-    PasswordCheck& job = *check;
-    m_passwordCheck = std::move(check);
-    // The thread touches only its job (the contact is a copy of the directory's row) until it is joined.
-    m_passwordChecker = std::thread([this, &job] {
-        try {
-            job.matched = job.contact->CheckPassword(job.password);
-        } catch (...) {
-            job.matched = false;
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); });
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void cNetServerCmdChannel::joinPasswordCheck() {
-    if (m_passwordChecker.joinable()) {
-        m_passwordChecker.join();
-    }
-}
-
-void cNetServerCmdChannel::finishPasswordCheck() {
-    // Never inside a running request (a host's handler may let the event loop run): once it has ended.
-    if (m_inDataArrival) {
-        QTimer::singleShot(1, this, [this] {
-            guardedCall("cNetServerCmdChannel::PasswordChecked", [this] { finishPasswordCheck(); });
-        });
+void cNetServerCmdChannel::checkPassword(const std::string& username, const std::string& password,
+                                         std::shared_ptr<DirectoryContact> contact,
+                                         const std::string& strMsgID) {
+    const auto outcome = m_waiting->takePasswordOutcome();
+    if (!outcome) {
+        // The salted slow hash takes about a second: the request waits for it, and is handled again then.
+        m_waiting->waitForPasswordCheck(*m_running, std::move(contact), password);
         return;
     }
-    joinPasswordCheck();
-    const std::unique_ptr<PasswordCheck> check = std::move(m_passwordCheck);
-    if (!check) {
-        return;
-    }
-    if (check->generation != m_generation) {
+    const auto& checked = outcome->contact;
+    const bool allowed = checked && checked->Rights() && checked->Rights()->LoginAllowed;
+    if (m_requestGeneration != m_generation) {
         DebugLog("The client left before its login was decided");
         // What it sent after the login is carried out only when the login would have let it in.
-        const auto& rights = check->contact ? check->contact->Rights() : nullptr;
-        closedClientLoggedIn(check->generation, check->matched && rights && rights->LoginAllowed);
-        scheduleLines();
+        closedClientLoggedIn(m_requestGeneration, outcome->matched && allowed);
         return;
     }
-    // Decided as a request of its client: the lines behind it wait, and its reply goes to it alone.
-    runAsRequest(check->generation, [&] {
-        int32_t reason = 0;
-        const auto& contact = check->contact;
-        if (!check->matched) {
-            reason = 1024;
-        } else if (!contact->Rights() || !contact->Rights()->LoginAllowed) {
-            reason = 8;
-        } else {
-            reason = ContactsDirectory->Login(contact, 4, "Tavona v3 Voice Hub");
-        }
-        decideLogin(check->username, reason, check->msgid);
-    });
+    int32_t reason = 0;
+    if (!outcome->matched) {
+        reason = 1024;
+    } else if (!allowed) {
+        reason = 8;
+    } else {
+        reason = ContactsDirectory->Login(checked, 4, "Tavona v3 Voice Hub");
+    }
+    decideLogin(username, reason, strMsgID);
 }
 
 void cNetServerCmdChannel::logOut() {

@@ -6,6 +6,7 @@
 #include "server/audio/cAudioCompress.h"
 #include "server/general/FileHandle.h"
 #include "server/protocol/RequestContext.h"
+#include "server/protocol/WaitingRequest.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <QObject>
@@ -18,10 +19,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 class cCopyAudioFileNCT;
@@ -47,9 +46,12 @@ public:
     cNetServerCmdChannel();
     ~cNetServerCmdChannel() override;
 
-    // The last request line of a logged-in client, or the last byte its transfer on the data port moved, if
-    // later: a transfer under way is activity.
+    // The last request line of a logged-in client, or the last byte its own transfer on the data port moved,
+    // if later: a transfer under way is activity.
     Date LastActive() const;
+    // The server works for the connected, logged-in client: a request of its runs or waits (for an upload to
+    // be stored, a compression, a check), or its lines wait behind such work. Such a client is not idle.
+    bool WorkUnderWay() const;
     std::shared_ptr<cHUBServerSettings> Settings;
     std::shared_ptr<PlayoutAudio> PlayoutSys;
     std::shared_ptr<DirectoryInterface> ContactsDirectory;
@@ -128,27 +130,26 @@ private:
     // close, one per pass of the event loop, before any line of a later client.
     void keepEditsOfClosedClient();
     void handleLeftLine();
+    // The waiting request whose wait is over is handled again.
+    void resumeWaiting();
+    // Handles the line as a request of its connection, whether that client is connected or has closed.
+    void runLine(const RequestLine& line);
     // Complete lines wait in the receive buffer from m_taken on.
     bool lineWaits() const;
+    // The word of the next complete line; "" when none has come whole.
+    std::string nextWord() const;
     // The next complete line of the receive buffer; false when none has come whole.
     bool takeLine(std::string& line);
     // Runs work as a request of the connection of that generation; its lines wait until it is done.
     void runAsRequest(uint64_t generation, const std::function<void()>& work);
-    // A password check under way holds the lines of its own client (their order) and any further login.
-    bool loginCheckHolds() const;
-    // Goes on with the running request once its work (numbered id) has ended; `then` runs as that request.
-    void continueAfter(uint64_t id, std::shared_ptr<AudioWorkQueue::Job> job, std::function<void(bool)> then);
-    void finishPendingRequest(uint64_t id, bool result);
-    // The request waiting for its work goes: the one of the connection of that generation (of any with 0).
-    void abandonPendingRequest(uint64_t generation = 0);
-    // The running request goes on once the uploads it must follow have ended (AudioTransfers::afterUploads);
-    // false when none is under way.
-    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                        std::function<void()> then);
-    void startPasswordCheck(const std::string& username, const std::string& password,
-                            std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
-    void finishPasswordCheck();
-    void joinPasswordCheck();
+    // A closed client whose left lines and waiting request are all done is forgotten.
+    void forgetDoneClosedClients();
+    // The waiting request's line once its client has gone: only whether its later changes are carried out.
+    void closedClientLoggedIn(uint64_t generation, bool admitted);
+    // The login of the running request: checked on a thread of its own, then decided when it is handled
+    // again.
+    void checkPassword(const std::string& username, const std::string& password,
+                       std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
     // A client that was logged in has the grace time again to log in.
     void logOut();
     // Raises the attempt, replies, and drops a connection whose failures reached the limit.
@@ -167,6 +168,9 @@ private:
     // between the quotes of "params="); its trace text is made only while the trace is on.
     bool sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
                            const std::string& strMsgID);
+    // A line of the server's own to the connected client, whatever request runs (the greeting, a
+    // keep-alive).
+    bool sendOwnLine(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID);
     // A request of a client that has closed is running: its reply is dropped as given.
     bool closedClientsRequest(RoutineTrace& trace) const;
     // The socket a reply at index goes to; none (traced) when the index or the connection is gone.
@@ -182,19 +186,13 @@ private:
     // A request word's handler: a member of one request group, reached through the channel that owns it.
     using Handler = void (*)(cNetServerCmdChannel& channel, const std::string& strParam,
                              const std::string& strMsgID);
-    // What becomes of a request a logged-in client sent before it closed.
-    enum class AfterClose {
-        Drop, // it only reads (nobody reads its reply), or it holds an item (holds end with the connection)
-        CarryOut, // it changes something the client asked for, while the client counts as logged in
-        LogOut,   // it starts over: the changes after it are not carried out
-        LogIn,    // it logs in again: checked, it decides whether the changes after it are carried out
-    };
     struct Request {
         const char* word;
         Handler handler;
         AfterClose afterClose;
     };
     static std::span<const Request> requests();
+    static AfterClose afterCloseOf(const std::string& word);
     template <auto Method>
     static void handle(cNetServerCmdChannel& channel, const std::string& strParam,
                        const std::string& strMsgID);
@@ -227,17 +225,6 @@ private:
     bool m_inDataArrival = false;
     bool m_linesScheduled = false;
     int m_failedLogins = 0;
-    // The salted slow hash takes about a second: it runs on a thread of its own, one check at a time.
-    struct PasswordCheck {
-        uint64_t generation = 0;
-        std::string username;
-        std::string password;
-        std::string msgid;
-        std::shared_ptr<DirectoryContact> contact;
-        bool matched = false;
-    };
-    std::unique_ptr<PasswordCheck> m_passwordCheck;
-    std::thread m_passwordChecker;
     // Counts accepted and ended connections: a reply is delivered only to the connection its request came on.
     uint64_t m_generation = 0;
     std::string m_listenError;
@@ -245,31 +232,14 @@ private:
     bool m_inRequest = false;
     // Running a request of a client that has closed: its replies go nowhere and count as given.
     bool m_inLeftLine = false;
-    struct LeftLine {
-        uint64_t generation = 0;
-        AfterClose after = AfterClose::CarryOut;
-        std::string line;
-    };
-    std::deque<LeftLine> m_leftLines;
-    // Whether each closed client with lines left counts as logged in for them, by its connection's
-    // generation.
+    // The line being handled now; a request that cannot be answered yet hands it to m_waiting.
+    const RequestLine* m_running = nullptr;
+    // The keep-alive lines the running request owes while it waits: its msgid, "" for none.
+    std::string m_keepAliveOwed;
+    std::deque<RequestLine> m_leftLines;
+    // Whether each closed client with lines left, or a request waiting, counts as logged in for them, by its
+    // connection's generation.
     std::map<uint64_t, bool> m_leftLoggedIn;
-    // A login of a closed client was decided: only whether its later changes are carried out.
-    void closedClientLoggedIn(uint64_t generation, bool admitted);
-    // The one request that waits for work off the event loop's thread (or for an upload's): every line waits
-    // behind it, a later client's too. One that changes something goes on when its client closes, as the
-    // changes the client sent after it are carried out.
-    struct PendingRequest {
-        uint64_t generation = 0;
-        uint64_t id = 0;
-        std::shared_ptr<AudioWorkQueue::Job> job;
-        std::function<void(bool)> then;
-        bool keptAfterClose = false;
-    };
-    // What becomes of the request running now when its client closes.
-    AfterClose m_requestAfterClose = AfterClose::Drop;
-    std::optional<PendingRequest> m_pending;
-    uint64_t m_pendingIds = 0;
     // Runs while a connection has not logged in.
     QTimer m_loginGrace;
     int m_loginGraceMs = kLoginGraceMs;
@@ -278,29 +248,19 @@ private:
     std::unique_ptr<LogItemHolds> m_holds;
 
     // The audio cache and transfers (cNetServerCmdChannelAudio.cpp).
-    // The channel's handlers of its compressor's progress, on the event loop's thread: the compressor runs on
-    // the work queue's thread, which hands its events over.
-    class CompressorEvents : public cAudioCompressEvents {
-    public:
-        explicit CompressorEvents(cNetServerCmdChannel& owner) : m_owner(owner) {}
-        void CompressProgress(int32_t iPrg, bool& bCancel) override;
-        void DeCompressProgress(int32_t iPrg, bool& bCancel) override;
-
-    private:
-        cNetServerCmdChannel& m_owner;
-    };
     void initialiseAudio();
     void terminateAudio();
-    QTimer& tmrKeepAlive();
-    void onKeepAlive();
-    // Makes an item's cache current for the request that runs and opens the part it serves; `then` goes on
-    // with that file (none when the cache could not be made).
-    void prepareDownload(const std::string& HDRef, int32_t part, std::function<void(FileHandle)> then);
+    // Makes an item's cache current for the running request and opens the part it serves into file; false
+    // when the request waits for the compression (it is handled again once that has ended). No file when the
+    // cache could not be made.
+    bool prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file);
+    // The running request waits for the uploads it follows; false when none is under way.
+    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt);
+    void sendKeepAlive(uint64_t connection, const std::string& msgid, int32_t percent);
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
     std::shared_ptr<HDItem> cacheItem(const std::string& HDRef, RoutineTrace& trace) const;
 
-    CompressorEvents m_compressorEvents{*this};
     // Used on the work queue's thread only, one job at a time.
     std::unique_ptr<cAudioCompress> clsCompressor;
     std::unique_ptr<cCopyAudioFileNCT> clsAudioCopy;
@@ -308,6 +268,8 @@ private:
     std::unique_ptr<AudioCache> m_cache;
     // The data port and its transfers; released after the queue, whose jobs' ends it hears.
     std::unique_ptr<AudioTransfers> m_transfers;
+    // The request that cannot be answered yet; released after the queue, whose jobs' ends it hears.
+    std::unique_ptr<WaitingRequest> m_waiting;
     // Released first: its thread may be working with the compressor, the copy engine and the cache.
     std::unique_ptr<AudioWorkQueue> m_work;
     // The stop flags of the compressions with the channel's own compressor, queued or running: a cancel
@@ -316,14 +278,8 @@ private:
     std::shared_ptr<std::atomic<bool>> ownCompressionStop();
     void cancelOwnCompressions();
 
-    bool bCancelCompress = false;
-    bool bKeepAliveCompress = true;
-    int32_t lKeepAlivePercent = 0;
-    int32_t lLastCompressPercent = -1;
-    int32_t lLastDecompressPercent = -1;
-    std::string m_keepAliveTag;
-    // The last byte a transfer moved, as a date: taken once per change, so that the idle rule sees a date
-    // that changes only when bytes move.
+    // The last byte the connected client's transfer moved, as a date: taken once per change, so that the
+    // idle rule sees a date that changes only when bytes move.
     mutable std::chrono::steady_clock::time_point m_seenMoved{};
     mutable Date m_movedAt = 0;
 };

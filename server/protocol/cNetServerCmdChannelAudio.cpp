@@ -1,5 +1,5 @@
-// The channel's operations on its audio cache (AudioCache), its handlers of its compressor's events, and the
-// making of its transfers' owner (AudioTransfers).
+// The channel's operations on its audio cache (AudioCache), the making of its transfers' owner
+// (AudioTransfers), and its requests' waits for the audio work (WaitingRequest).
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
@@ -27,7 +27,6 @@ const char* const kClass = "cNetServerCmdChannel::";
 
 void cNetServerCmdChannel::initialiseAudio() {
     clsCompressor = std::make_unique<cAudioCompress>();
-    clsCompressor->setEvents(&m_compressorEvents);
     clsCompressor->WMAPrxFile = App().Path + "/hub.prx";
     clsAudioCopy = std::make_unique<cCopyAudioFileNCT>();
     m_work = std::make_unique<AudioWorkQueue>();
@@ -38,17 +37,27 @@ void cNetServerCmdChannel::initialiseAudio() {
     });
     m_transfers = std::make_unique<AudioTransfers>(
         m_context, AudioTransfers::Tools{*m_work, *m_cache, *clsCompressor, *clsAudioCopy,
-                                         [this] { return ownCompressionStop(); }});
-    connect(&tmrKeepAlive(), &QTimer::timeout, this,
-            [this] { guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] { onKeepAlive(); }); });
+                                         [this] { return ownCompressionStop(); },
+                                         [this] { m_waiting->uploadsChanged(); }});
+    WaitingRequest::Hooks hooks;
+    hooks.uploadsUnderWay = [this](uint64_t connection, const WaitingRequest::Uploads& uploads) {
+        return m_transfers->waitsFor(connection, uploads.audioFile, uploads.throughCaching,
+                                     uploads.ownReceipt);
+    };
+    hooks.ready = [this] { scheduleLines(); };
+    hooks.keepAlive = [this](uint64_t connection, const std::string& msgid, int32_t percent) {
+        sendKeepAlive(connection, msgid, percent);
+    };
+    m_waiting = std::make_unique<WaitingRequest>(*m_work, std::move(hooks));
 }
 
 void cNetServerCmdChannel::terminateAudio() {
-    tmrKeepAlive().stop();
+    m_waiting->abandon();
     // What the data port holds of an upload sent whole is taken, so it is stored with the rest.
     m_transfers->abandon();
     // The work under way stops at its next step; its thread has ended before what it uses goes.
     m_work.reset();
+    m_waiting.reset();
     m_transfers.reset();
     m_cache.reset();
     clsCompressor.reset();
@@ -64,8 +73,9 @@ void cNetServerCmdChannel::setTransferIdleLimit(int ms) {
 }
 
 Date cNetServerCmdChannel::LastActive() const {
-    // Bytes move on the data port only for the logged-in client's transfers.
-    const auto moved = m_transfers ? m_transfers->lastMoved() : std::chrono::steady_clock::time_point{};
+    // Bytes that the client's own transfer moves on the data port.
+    const auto moved =
+        m_transfers ? m_transfers->lastMovedBy(m_generation) : std::chrono::steady_clock::time_point{};
     if (moved != m_seenMoved) {
         m_seenMoved = moved;
         const double ago = std::chrono::duration<double>(std::chrono::steady_clock::now() - moved).count();
@@ -75,37 +85,19 @@ Date cNetServerCmdChannel::LastActive() const {
                                                             : std::max(m_lastActive, m_movedAt);
 }
 
-QTimer& cNetServerCmdChannel::tmrKeepAlive() {
-    return m_connection->tmr;
+bool cNetServerCmdChannel::WorkUnderWay() const {
+    const bool running = m_inRequest && m_requestGeneration == m_generation;
+    return m_connected && m_loggedIn && (running || m_waiting->of(m_generation) || lineWaits());
 }
 
-void cNetServerCmdChannel::onKeepAlive() {
-    std::string inner = GeneralUtility.AddParameter("", "op", bKeepAliveCompress ? "compress" : "decompress",
-                                                    "=", false, " ");
-    inner = GeneralUtility.AddParameter(inner, "prg", std::to_string(lKeepAlivePercent), "=", false, " ");
-    SendData("HUBS_KEEPALIVE", inner, m_keepAliveTag, 0);
-}
-
-// ---- Compressor progress ----
-
-// The event loop runs on during the work (it is on another thread), so the keep-alive timer fires by itself.
-void cNetServerCmdChannel::CompressorEvents::CompressProgress(int32_t iPrg, bool& bCancel) {
-    auto& o = m_owner;
-    if (iPrg != o.lLastCompressPercent) {
-        o.bKeepAliveCompress = true;
-        o.lKeepAlivePercent = iPrg;
+void cNetServerCmdChannel::sendKeepAlive(uint64_t connection, const std::string& msgid, int32_t percent) {
+    // Only to the client whose request waits, while it is connected.
+    if (connection != m_generation || !m_connected) {
+        return;
     }
-    bCancel = o.bCancelCompress;
-    o.lLastCompressPercent = iPrg;
-}
-
-void cNetServerCmdChannel::CompressorEvents::DeCompressProgress(int32_t iPrg, bool&) {
-    auto& o = m_owner;
-    if (iPrg != o.lLastDecompressPercent) {
-        o.bKeepAliveCompress = false;
-        o.lKeepAlivePercent = iPrg;
-    }
-    o.lLastDecompressPercent = iPrg;
+    std::string inner = GeneralUtility.AddParameter("", "op", "compress", "=", false, " ");
+    inner = GeneralUtility.AddParameter(inner, "prg", std::to_string(percent), "=", false, " ");
+    sendOwnLine("HUBS_KEEPALIVE", inner, msgid);
 }
 
 // ---- Audio cache ----
@@ -131,53 +123,55 @@ std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef
 }
 
 std::shared_ptr<std::atomic<bool>> cNetServerCmdChannel::ownCompressionStop() {
-    // Every compression with the channel's compressor clears the cancel flag when it is asked for; a cancel
-    // reaches those asked for before it.
-    bCancelCompress = false;
+    // A cancel reaches the compressions with the channel's compressor asked for before it.
     std::erase_if(m_ownCompressions, [](const auto& stop) { return stop.use_count() == 1; });
     m_ownCompressions.push_back(std::make_shared<std::atomic<bool>>(false));
     return m_ownCompressions.back();
 }
 
 void cNetServerCmdChannel::cancelOwnCompressions() {
-    bCancelCompress = true;
     for (const auto& stop : m_ownCompressions) {
         stop->store(true);
     }
 }
 
-void cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t part,
-                                           std::function<void(FileHandle)> then) {
+bool cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file) {
     RoutineTrace trace(std::string(kClass) + "CacheHDItem");
     DebugLog("HDRef = " + HDRef);
+    // Handled again once its compression has ended: the file made then is what the port sends.
+    if (auto prepared = m_waiting->takePrepared(HDRef, part)) {
+        DebugLog(std::string("Compression ") + (prepared->get() >= 0 ? "succeeded" : "failed"));
+        file = std::move(*prepared);
+        return true;
+    }
     const auto item = cacheItem(HDRef, trace);
     if (!item) {
-        then(FileHandle());
-        return;
+        file = FileHandle();
+        return true;
     }
     const AudioCache::Part served = AudioCache::partNumbered(part);
     if (m_cache->isCurrent(*item)) {
         DebugLog("The cache is current");
-        then(m_cache->open(*item, served));
-        return;
+        file = m_cache->open(*item, served);
+        return true;
     }
-    // The request goes on once the compression has ended; its client's later lines wait until then.
-    const uint64_t id = ++m_pendingIds;
     AudioCache::Listener listener;
     // The keep-alive line follows the compression.
-    listener.progress = [this](int32_t iPrg) {
-        bool cancel = false;
-        m_compressorEvents.CompressProgress(iPrg, cancel);
-    };
+    listener.progress = [this](int32_t percent) { m_waiting->progress(percent); };
     listener.stop = ownCompressionStop();
-    auto file = std::make_shared<FileHandle>();
-    auto job = m_cache->prepareLater(
-        *item, served, *clsCompressor, std::move(listener), [this, id, file](FileHandle opened) {
-            DebugLog(std::string("Compression ") + (opened.get() >= 0 ? "succeeded" : "failed"));
-            *file = std::move(opened);
-            finishPendingRequest(id, file->get() >= 0);
-        });
-    continueAfter(id, std::move(job), [file, then = std::move(then)](bool) { then(std::move(*file)); });
+    auto job = m_cache->prepareLater(*item, served, *clsCompressor, std::move(listener),
+                                     [this](FileHandle opened) { m_waiting->compressed(std::move(opened)); });
+    m_waiting->waitForCompression(*m_running, HDRef, part, std::move(job), m_keepAliveOwed);
+    return false;
+}
+
+bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching,
+                                          bool ownReceipt) {
+    if (!m_transfers->waitsFor(m_requestGeneration, audioFile, throughCaching, ownReceipt)) {
+        return false;
+    }
+    m_waiting->waitForUploads(*m_running, {audioFile, throughCaching, ownReceipt}, m_keepAliveOwed);
+    return true;
 }
 
 bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor) {
@@ -212,7 +206,7 @@ bool cNetServerCmdChannel::busy() const {
 void cNetServerCmdChannel::abandonLongWork() {
     DebugLog("Abandoning the work under way", dbmNormal);
     // The program is ending: a request waiting for its compression answers nothing.
-    abandonPendingRequest();
+    m_waiting->abandon();
     if (m_work) {
         m_work->cancelAll();
     }

@@ -127,6 +127,11 @@ size_t ProtocolClient::sendSome(const std::string& bytes) {
 }
 
 bool ProtocolClient::send(const std::string& word, const std::string& params, const std::string& msgid) {
+    return sendRaw(lineOf(word, params, msgid));
+}
+
+std::string ProtocolClient::lineOf(const std::string& word, const std::string& params,
+                                   const std::string& msgid) {
     std::string line = word;
     if (!msgid.empty()) {
         line = GeneralUtility.AddParameter(line, "msgid", msgid, "=", true, " ");
@@ -134,7 +139,7 @@ bool ProtocolClient::send(const std::string& word, const std::string& params, co
     if (!params.empty()) {
         line = GeneralUtility.AddParameter(line, "params", params, "=", true, " ");
     }
-    return sendRaw(AnsiText::fromUtf8(line) + "\r\n");
+    return AnsiText::fromUtf8(line) + "\r\n";
 }
 
 bool ProtocolClient::fill(int timeoutMs) {

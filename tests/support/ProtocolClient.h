@@ -40,6 +40,9 @@ public:
     // Sends "<word> msgid="<id>" params="<params>"" and CR LF, quoting as the protocol does; an empty msgid
     // or params leaves that item out.
     bool send(const std::string& word, const std::string& params = "", const std::string& msgid = "");
+    // The bytes of that request line, as send() writes them (to hand them over with sendSome()).
+    static std::string lineOf(const std::string& word, const std::string& params = "",
+                              const std::string& msgid = "");
 
     // The next line without its CR LF, converted to UTF-8; nothing when none arrives in time.
     std::optional<std::string> readLine(int timeoutMs = kPatienceMs);

@@ -1,6 +1,7 @@
 #include "tests/server/app/AppTestSupport.h"
 
 #include "platform/audio/TempSibling.h"
+#include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/utility/cApplication.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <sys/socket.h>
@@ -442,6 +444,118 @@ TEST_F(RunningServer, ATransferThatMovesIsActivityAndASilentClientIsStillDropped
                   upload ? 1 : 2);
         EXPECT_TRUE(client.waitClosed());
     }
+}
+
+// The server working for its client is no idleness of the client: a request that waits while the client's
+// upload comes and is stored (a read of the item, or a preparation of its audio) keeps the client however
+// late the idle time-out looks, and its reply comes. A client that stays silent afterwards is dropped as
+// before.
+TEST_F(RunningServer, AClientWhoseRequestIsUnderWayIsNotIdle) {
+    auto now = IdleTracker::Clock::now();
+    window.setMonotonicClock([&now] { return now; });
+    window.ServerSettings->IdleTimeoutSecs = 5;
+    // A look of the idle time-out, ten minutes after the one before.
+    const auto lookLater = [&] {
+        now += std::chrono::seconds(600);
+        window.tmrIdleTimeout_Timer();
+    };
+    const std::string link = app.logs.file("link.wav");
+    writeDemoAudio(link, 20, 22050, 1, 3);
+    const std::string bytes = "PUT1002" + std::string(1, '\0') + readFileBytes(link);
+    for (const bool prepare : {false, true}) {
+        SCOPED_TRACE(prepare ? "a preparation of the item's audio" : "a read of the item's time");
+        ProtocolClient client;
+        ASSERT_TRUE(logIn(client, app));
+        const std::string modified = prepare ? "2024-05-06 07:08:09" : "2024-05-06 07:08:10";
+        client.send("HUBC_NEWAUDIO",
+                    ProtocolClient::quotedParams(
+                        {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
+                         {"infolevel", "1"},
+                         {"hdref", "1002"},
+                         {"modified", modified}}),
+                    "2");
+        ASSERT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+        ProtocolClient data;
+        ASSERT_TRUE(data.connect(static_cast<uint16_t>(window.ServerSettings->DataPort)));
+        ASSERT_TRUE(data.sendRaw(bytes.substr(0, bytes.size() / 2)));
+        if (prepare) {
+            client.send(
+                "HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "1002"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "3");
+            // Each keep-alive line tells the request still waits: the idle time-out looks then.
+            for (int look = 0; look < 2; ++look) {
+                const auto line = client.readLine();
+                ASSERT_TRUE(line);
+                ASSERT_EQ(ProtocolClient::parse(*line).word, "HUBS_KEEPALIVE");
+                lookLater();
+            }
+        } else {
+            client.send("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "1002"}}), "3");
+            ProtocolClient::pump(300);
+            lookLater();
+            lookLater();
+        }
+        EXPECT_TRUE(window.clsCmdchannel->Connected()) << "dropped while its request was under way";
+        ASSERT_TRUE(data.sendRaw(bytes.substr(bytes.size() / 2)));
+        data.close();
+        const auto reply = client.readReply(kPatienceMs * 2);
+        EXPECT_EQ(reply->word, prepare ? "HUBS_AUDIOREADY" : "HUBS_HDMODIFIED");
+        EXPECT_EQ(reply->value(prepare ? "modified" : "date"), modified);
+        // Silent from here on.
+        window.tmrIdleTimeout_Timer();
+        EXPECT_TRUE(window.clsCmdchannel->Connected());
+        now += std::chrono::seconds(6);
+        window.tmrIdleTimeout_Timer();
+        EXPECT_FALSE(window.clsCmdchannel->Connected());
+        EXPECT_TRUE(client.waitClosed());
+    }
+}
+
+// Only the connected client's own transfer is its activity: a client that closed leaves its upload trickling
+// in, and the next client, silent, is dropped at the idle time-out all the same.
+TEST_F(RunningServer, AnotherClientsTransferIsNoActivityOfTheConnectedOne) {
+    auto now = IdleTracker::Clock::now();
+    window.setMonotonicClock([&now] { return now; });
+    window.ServerSettings->IdleTimeoutSecs = 5;
+    const std::string link = app.logs.file("link.wav");
+    writeDemoAudio(link, 120, 22050, 1, 3);
+    ProtocolClient first;
+    ASSERT_TRUE(logIn(first, app));
+    first.send("HUBC_NEWAUDIO",
+               ProtocolClient::quotedParams(
+                   {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
+                    {"infolevel", "1"},
+                    {"hdref", "1002"},
+                    {"modified", "2024-05-06 07:08:09"}}),
+               "2");
+    ASSERT_EQ(first.readReply()->word, "HUBS_SENDAUDIO");
+    PacedTransfer transfer(static_cast<uint16_t>(window.ServerSettings->DataPort),
+                           "PUT1002" + std::string(1, '\0'), readFileBytes(link), 16 * 1024);
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer.moved() > (256u << 10); }, kPatienceMs));
+    first.close();
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, kPatienceMs));
+    ProtocolClient second;
+    ASSERT_TRUE(logIn(second, app));
+    window.tmrIdleTimeout_Timer();
+    // The other client's bytes move between this look and the next, ten minutes later.
+    const size_t seen = transfer.moved();
+    ASSERT_TRUE(
+        ProtocolClient::pumpUntil([&] { return transfer.moved() > seen + (256u << 10); }, kPatienceMs));
+    ASSERT_FALSE(transfer.done()) << "the upload ended before the silent client's idle time";
+    now += std::chrono::seconds(600);
+    window.tmrIdleTimeout_Timer();
+    EXPECT_FALSE(window.clsCmdchannel->Connected()) << "kept by another client's upload";
+    EXPECT_TRUE(second.waitClosed());
+    // The upload is the first client's, stored all the same.
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer.done(); }, kPatienceMs * 4));
+    EXPECT_TRUE(ProtocolClient::pumpUntil(
+        [&] {
+            const auto r = historyRows(window);
+            return std::find(r.begin(), r.end(), "Uploaded new audio for HD Ref 1002") != r.end();
+        },
+        kPatienceMs));
 }
 
 // A command port that is taken when the channel moves to it (taken after it was found free): the history

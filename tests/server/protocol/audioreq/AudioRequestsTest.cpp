@@ -34,6 +34,9 @@
 #include <fstream>
 #include <utility>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +95,15 @@ public:
             "HUBC_GETAUDIO",
             ProtocolClient::quotedParams(
                 {{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
+    }
+    // A preparing download request of the part, its keep-alive lines collected.
+    ProtocolClient::MaybeReply getAudioWith(const std::string& ref, const std::string& part,
+                                            const std::string& msgid,
+                                            std::vector<ProtocolClient::Reply>* keepAlives) {
+        return ask("HUBC_GETAUDIO",
+                   ProtocolClient::quotedParams(
+                       {{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", part}}),
+                   msgid, kPatienceMs * 2, keepAlives);
     }
     DataPortResult get(const std::string& ref, const std::string& from = "127.0.0.1") {
         return dataPortTransfer(static_cast<uint16_t>(f.settings->DataPort),
@@ -799,15 +811,286 @@ TEST_F(AudioRequests, AnUploadTheClientLeftBeforeTheServerReadItsEndIsStored) {
     }
 }
 
+// A client's connection to the data port made and fed while the server's event loop does not run: the bytes
+// wait in the system's buffers, the connection itself in the listener's queue, until the server looks.
+class HandedOver {
+public:
+    explicit HandedOver(uint16_t port) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        // Room for a whole small upload, so that a send never waits for the server.
+        const int room = 8 << 20;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            close();
+        }
+    }
+    ~HandedOver() { close(); }
+    HandedOver(const HandedOver&) = delete;
+    HandedOver& operator=(const HandedOver&) = delete;
+
+    // True when the system took every byte at once.
+    bool send(const std::string& bytes) {
+        return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
+                                static_cast<ssize_t>(bytes.size());
+    }
+    // Ends the connection as a client that has sent everything does; the system still delivers what it holds.
+    void close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+// A client hands over a small upload whole (the server has not even taken its data connection yet), ends
+// that connection, and at once goes on: it closes, announces its next upload, asks for the item's audio or
+// its time, or leaves and the next client logs in. The upload is stored with one row, and what the client
+// asks next is of the new audio.
+TEST_F(AudioRequests, AnUploadHandedOverWholeIsStoredWhateverTheClientDoesAtOnce) {
+    enum class Next { Close, NextClient, Announce, Prepare, Modified };
+    const struct Case {
+        const char* name;
+        Next next;
+        const char* modified;
+    } cases[] = {{"a close", Next::Close, "2024-05-06 07:08:01"},
+                 {"a close and the next client's login", Next::NextClient, "2024-05-06 07:08:02"},
+                 {"the next announcement", Next::Announce, "2024-05-06 07:08:03"},
+                 {"a preparing download of the item", Next::Prepare, "2024-05-06 07:08:04"},
+                 {"the item's time", Next::Modified, "2024-05-06 07:08:05"}};
+    makeItem("551", 5, 1, 4);
+    const std::string bytes = header("550") + toneBytes(10);
+    const uint16_t port = static_cast<uint16_t>(f.settings->DataPort);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
+        const std::string audio = makeItem("550", 5, 1, 4);
+        f.events.seen.clear();
+        ASSERT_EQ(announceUpload("550", c.modified)->word, "HUBS_SENDAUDIO");
+        {
+            HandedOver data(port);
+            ASSERT_TRUE(data.send(bytes));
+        }
+        // From here on the server's loop does not run until the client has moved on.
+        std::string next;
+        if (c.next == Next::Announce) {
+            next = ProtocolClient::lineOf(
+                "HUBC_NEWAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"hditem.serialisation", gPlayoutAudio->GetHDItem("551", 1)->Serialise()},
+                     {"infolevel", "1"},
+                     {"hdref", "551"},
+                     {"modified", kModified}}),
+                "5");
+        } else if (c.next == Next::Prepare) {
+            next = ProtocolClient::lineOf(
+                "HUBC_GETAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"reference", "550"}, {"infolevel", "1"}, {"prepareaudio", "1"}, {"audiopart", "-1"}}),
+                "6");
+        } else if (c.next == Next::Modified) {
+            next = ProtocolClient::lineOf("HUBC_GETHDMODIFIED",
+                                          ProtocolClient::quotedParams({{"hdref", "550"}}), "7");
+        }
+        if (next.empty()) {
+            client.close();
+        } else {
+            ASSERT_EQ(client.sendSome(next), next.size());
+        }
+        if (c.next == Next::NextClient) {
+            ProtocolClient other;
+            EXPECT_TRUE(f.connectLoginSelect(other));
+        } else if (c.next == Next::Announce) {
+            EXPECT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+        } else if (c.next == Next::Prepare) {
+            const auto reply = client.readReply(kPatienceMs * 2);
+            EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+            EXPECT_EQ(reply->value("modified"), c.modified);
+        } else if (c.next == Next::Modified) {
+            const auto reply = client.readReply();
+            EXPECT_EQ(reply->word, "HUBS_HDMODIFIED");
+            EXPECT_EQ(reply->value("date"), c.modified);
+        }
+        EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 550");
+        // Nothing more follows: a while, as a row comes at once.
+        ProtocolClient::pump(300);
+        EXPECT_EQ(uploadRows().size(), 1u);
+        EXPECT_NEAR(audiotest::probe(audio).duration, 10.0, 0.1);
+    }
+}
+
+// A client hands over the header and a part of its upload, closes its command connection at once, and sends
+// the rest a second later: the upload is still its own, stored with one row. When the next client deletes
+// the item meanwhile, nothing is stored and the row says why.
+TEST_F(AudioRequests, AnUploadWhoseClientClosedMidwayIsStillItsOwn) {
+    const struct Case {
+        const char* name;
+        bool deleted;
+        const char* row;
+    } cases[] = {
+        {"the rest a second later", false, "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 552"},
+        {"the item deleted by the next client meanwhile", true,
+         "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 552. The item was deleted."}};
+    const std::string bytes = header("552") + toneBytes(10);
+    const size_t part = 300000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
+        const std::string audio = makeItem("552", 5, 1, 4);
+        f.events.seen.clear();
+        ASSERT_EQ(announceUpload("552")->word, "HUBS_SENDAUDIO");
+        HandedOver data(static_cast<uint16_t>(f.settings->DataPort));
+        ASSERT_TRUE(data.send(bytes.substr(0, part)));
+        client.close();
+        if (c.deleted) {
+            ProtocolClient next;
+            ASSERT_TRUE(f.connectLoginSelect(next));
+            next.send("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "552"}}), "7");
+            EXPECT_EQ(next.readReply()->value("result"), "1");
+        } else {
+            ProtocolClient::pump(1000);
+        }
+        ASSERT_TRUE(data.send(bytes.substr(part)));
+        data.close();
+        EXPECT_EQ(waitForUpload(), c.row);
+        ProtocolClient::pump(300);
+        EXPECT_EQ(uploadRows().size(), 1u);
+        if (c.deleted) {
+            EXPECT_FALSE(fs::exists(audio));
+        } else {
+            EXPECT_NEAR(audiotest::probe(audio).duration, 10.0, 0.1);
+        }
+    }
+}
+
+// A change the client sent behind a request that waits for its upload to be stored (a read of the item, or a
+// save of another) is carried out although the client closes before the first has been answered.
+TEST_F(AudioRequests, AChangeQueuedBehindAWaitingRequestIsCarriedOutAfterAClose) {
+    const struct Case {
+        const char* name;
+        std::string first;
+    } cases[] = {
+        {"behind a read of the item",
+         ProtocolClient::lineOf("HUBC_GETHDMODIFIED", ProtocolClient::quotedParams({{"hdref", "553"}}), "6")},
+        {"behind a save of another item",
+         ProtocolClient::lineOf("HUBC_NEWAUDIO",
+                                ProtocolClient::quotedParams(
+                                    {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "B"}})},
+                                     {"infolevel", "1"},
+                                     {"hdref", "554"},
+                                     {"modified", kModified}}),
+                                "6")},
+    };
+    makeItem("554", 5, 1, 4);
+    // Long enough that its storing is under way when the lines come.
+    const std::string bytes = toneBytes(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!client.isOpen()) {
+            ASSERT_TRUE(f.connectLoginSelect(client));
+        }
+        const std::string audio = makeItem("553", 5, 1, 4);
+        f.events.seen.clear();
+        ASSERT_EQ(announceUpload("553")->word, "HUBS_SENDAUDIO");
+        ASSERT_TRUE(put("553", bytes).closedByServer);
+        const std::string lines =
+            c.first + ProtocolClient::lineOf("HUBC_DELETEHDITEM",
+                                             ProtocolClient::quotedParams({{"reference", "553"}}), "7");
+        ASSERT_EQ(client.sendSome(lines), lines.size());
+        client.close();
+        EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 553");
+        EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return !fs::exists(audio); }, kPatienceMs))
+            << "the delete was lost";
+    }
+}
+
+// A preparing download of an item whose upload the client is still sending waits for that upload; the
+// keep-alive lines go out once a second meanwhile, as while its audio is compressed.
+TEST_F(AudioRequests, APreparationWaitingForTheClientsUploadSendsItsKeepAlives) {
+    makeItem("555", 5, 1, 4);
+    const std::string bytes = header("555") + toneBytes(10);
+    ASSERT_EQ(announceUpload("555")->word, "HUBS_SENDAUDIO");
+    ProtocolClient data;
+    ASSERT_TRUE(data.connect(static_cast<uint16_t>(f.settings->DataPort)));
+    ASSERT_TRUE(data.sendRaw(bytes.substr(0, bytes.size() / 2)));
+    ProtocolClient::pump(300);
+    // The rest comes five seconds after the request.
+    QTimer::singleShot(5000, [&] {
+        data.sendSome(bytes.substr(bytes.size() / 2));
+        data.close();
+    });
+    std::vector<ProtocolClient::Reply> keepAlives;
+    const auto reply = getAudioWith("555", "-1", "12", &keepAlives);
+    EXPECT_EQ(reply->word, "HUBS_AUDIOREADY");
+    EXPECT_EQ(reply->value("modified"), kModified);
+    const auto waiting = std::count_if(keepAlives.begin(), keepAlives.end(), [](const auto& line) {
+        return line.messageId == "12" && line.params == "op=compress prg=0";
+    });
+    // One a second for five seconds: three at least however busy the machine.
+    EXPECT_GE(waiting, 3) << keepAlives.size() << " keep-alive lines";
+}
+
+// A delete takes the item's cache files with it, and stops the caching of the item's upload that arrives
+// while the delete waits for it: no cache file of the item is left, or made after the delete.
+TEST_F(AudioRequests, ADeleteTakesTheItemsCacheWithItAndStopsItsUploadsCaching) {
+    const struct Case {
+        const char* name;
+        bool upload;
+    } cases[] = {{"its cache made by a download", false}, {"its own upload arriving", true}};
+    const std::string bytes = header("556") + toneBytes(120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string audio = makeItem("556", 60, 10, 50);
+        const std::string title = FileUtility.FileTitleOf(audio);
+        f.events.seen.clear();
+        ProtocolClient data;
+        if (c.upload) {
+            ASSERT_EQ(announceUpload("556")->word, "HUBS_SENDAUDIO");
+            ASSERT_TRUE(data.connect(static_cast<uint16_t>(f.settings->DataPort)));
+            ASSERT_TRUE(data.sendRaw(bytes.substr(0, bytes.size() / 2)));
+            ProtocolClient::pump(300);
+        } else {
+            ASSERT_EQ(getAudio("556", "-1")->word, "HUBS_AUDIOREADY");
+            ASSERT_TRUE(get("556").closedByServer);
+            EXPECT_TRUE(fs::exists(cacheFile(audio, "_extro")));
+        }
+        client.send("HUBC_DELETEHDITEM", ProtocolClient::quotedParams({{"reference", "556"}}), "7");
+        if (c.upload) {
+            ASSERT_TRUE(data.sendRaw(bytes.substr(bytes.size() / 2)));
+            data.close();
+        }
+        EXPECT_EQ(client.readReply()->value("result"), "1");
+        if (c.upload) {
+            EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 556");
+        }
+        EXPECT_FALSE(fs::exists(audio));
+        // A cache file made after the delete would come at once: a while for it.
+        ProtocolClient::pump(500);
+        const auto names = cacheFolderNames();
+        EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                                 [&](const std::string& name) { return name.rfind(title, 0) == 0; }))
+            << names.size() << " files, the first " << (names.empty() ? "" : names.front());
+    }
+}
+
 // Every upload that began ends in one row saying what became of it: a reset is no client's close, whether all
 // bytes came before it or not; an upload whose bytes stop is abandoned once it stalls, while the client's
 // next announcement waits for it; and one the last client left midway is cut by the next client's
 // announcement.
 TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
     enum class End { ResetAfterAll, ResetMidway, StallMidway, NextClientMidway };
-    const std::string reset = "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not "
-                              "complete. Connection reset by "
-                              "peer";
+    const std::string reset =
+        "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 535. The upload did "
+        "not complete. Connection reset by peer";
     const struct Case {
         const char* name;
         End end;
@@ -816,10 +1099,11 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
         {"a reset after every byte", End::ResetAfterAll, reset},
         {"a reset midway", End::ResetMidway, reset},
         {"a stall midway", End::StallMidway,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
-         "stalled"},
+         "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 535. The upload did not complete. "
+         "The "
+         "transfer stalled"},
         {"the next client's announcement midway", End::NextClientMidway,
-         "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete."},
+         "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 535. The upload did not complete."},
     };
     const std::string audio = makeItem("535", 5, 1, 4);
     makeItem("536", 5, 1, 4);
@@ -1187,8 +1471,9 @@ TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
                                   {"modified", "2024-01-01 00:00:00"}}));
     ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
     put("510", std::string(3 * 1024 * 1024, 'x'));
-    EXPECT_EQ(waitForUpload(),
-              "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete.");
+    EXPECT_EQ(
+        waitForUpload(),
+        "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 510. The upload did not complete.");
     EXPECT_TRUE(readFileBytes(audio) == before);
     EXPECT_TRUE(cacheFolderNames().empty());
 }
@@ -1208,10 +1493,9 @@ TEST_F(AudioRequests, StalledUploadIsAbandonedAndTheOldAudioKept) {
     ProtocolClient sender;
     ASSERT_TRUE(sender.connect(static_cast<uint16_t>(f.settings->DataPort)));
     sender.sendRaw(header("516") + "RIFF");
-    EXPECT_EQ(
-        waitForUpload(),
-        "ClipdeckOperation 2 0 Failed to save uploaded audio. The upload did not complete. The transfer "
-        "stalled");
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 516. The upload did "
+              "not complete. The transfer stalled");
     EXPECT_TRUE(readFileBytes(audio) == before);
     EXPECT_TRUE(cacheFolderNames().empty());
 }
