@@ -19,12 +19,16 @@
 #include "server/audio/AudioCache.h"
 #include "server/general/krGeneral.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -331,12 +335,27 @@ bool cHUBServerSettings::ClearCache() {
     return true;
 }
 
-void cHUBServerSettings::RemoveLeftovers() const {
-    // Only the cache's temporary names here: its finished files are the cache itself.
+void cHUBServerSettings::RemoveLeftovers() {
+    // Only the cache's temporary names here: its finished files are the cache itself. Every run holds its
+    // cache folder shared; a run that gets it alone knows that no other server's work is under way in it.
     if (CacheClearRefusal().empty()) {
-        removeNamed(resolved(CacheFolder), [&](const std::string& name) {
-            return AudioCache::isLeftoverName(name, m_songFormat.get());
-        });
+        const fs::path cache = resolved(CacheFolder);
+        FileHandle folder(::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const bool shared =
+            folder.get() >= 0 && ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (shared) {
+            DebugLog("Another server uses the cache folder \"" + CacheFolder +
+                         "\": its temporary files are left to it",
+                     dbmNormal, krNoIndent);
+        } else {
+            removeNamed(cache, [&](const std::string& name) {
+                return AudioCache::isLeftoverName(name, m_songFormat.get());
+            });
+        }
+        if (folder.get() >= 0) {
+            ::flock(folder.get(), LOCK_SH);
+        }
+        m_cacheInUse = std::move(folder);
     }
     if (gPlayoutAudio && gPlayoutAudio->Clipdeck()) {
         const auto& store = *gPlayoutAudio->Clipdeck();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/general/FileHandle.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,8 +46,10 @@ public:
     // The operator's message for a CacheFolderConflict reason.
     static std::string CacheFolderMessage(const std::string& conflict);
     // Deletes what a killed run left: the cache's temporary and part files, and the part files beside the
-    // audio store's audio. For the start, before any client is served.
-    void RemoveLeftovers() const;
+    // audio store's audio. For the start, before any client is served. The cache folder is held as in use
+    // from then on, while this object lives: the cache's leftovers are removed only when no other server's
+    // run holds the folder (two servers may share one cache), so work under way of another is never taken.
+    void RemoveLeftovers();
     // Shows the settings dialog; after OK saves under the last loaded key and loads again.
     bool DisplaySettings(bool bEnableOK);
 
@@ -74,6 +78,8 @@ public:
     static std::shared_ptr<AudioFormat> defaultUploadFormat();
 
 private:
+    // The cache folder this run uses, locked shared while it runs (RemoveLeftovers).
+    FileHandle m_cacheInUse;
     std::shared_ptr<AudioFormat> m_songFormat;
     std::shared_ptr<AudioFormat> m_linkFormat;
     int32_t m_segueLinkFirstCart = 0;

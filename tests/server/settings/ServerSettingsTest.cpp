@@ -335,6 +335,40 @@ TEST_F(ServerSettings, TheCleanUpAndClearCacheTakeEveryNameTheCacheMakes) {
     }
 }
 
+// Two servers may share one cache folder: a start takes no temporary file while another server's run uses
+// the folder (it may be that run's work under way), and once no other run holds it a start removes a killed
+// run's leftovers as always.
+TEST_F(ServerSettings, AStartLeavesTheTemporaryFilesOfAnotherServerSharingTheCache) {
+    TempFolder cache;
+    TempFolder logs;
+    const auto settingsOver = [&] {
+        auto s = std::make_unique<cHUBServerSettings>();
+        s->LogsFolder = logs.path();
+        s->CacheFolder = cache.path();
+        return s;
+    };
+    AudioWorkQueue work;
+    auto running = settingsOver();
+    running->RemoveLeftovers();
+    const AudioCache names(work, [&] {
+        return AudioCache::Place{running->CacheFolder, running->SongFormat()};
+    });
+    const std::string upload = names.uploadFile();
+    const std::string part = makeTempSibling(names.file("/store/Song.wav"));
+
+    auto second = settingsOver();
+    second->RemoveLeftovers();
+    EXPECT_TRUE(fs::exists(upload)) << "the running server's upload was taken";
+    EXPECT_TRUE(fs::exists(part));
+
+    // The first run ends (killed or not, the system lets go of what it held); the next start is alone.
+    running.reset();
+    second.reset();
+    settingsOver()->RemoveLeftovers();
+    EXPECT_FALSE(fs::exists(upload));
+    EXPECT_FALSE(fs::exists(part));
+}
+
 // Only a folder that is, or holds, one of the program's or the station's own is refused; the shipped
 // layouts keep the cache inside the program data folder.
 TEST_F(ServerSettings, ClearCacheRefusesOnlyFoldersThatAreDangerousToEmpty) {
