@@ -317,6 +317,8 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
     struct Result {
         Outcome outcome = Failed;
         std::string failure;
+        // A format the server does not take, named in the refusal.
+        std::string unaccepted;
     };
     auto result = std::make_shared<Result>();
     cCopyAudioFileNCT& copier = m_tools.copier;
@@ -351,18 +353,21 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
                     AudioCache::removeFiles(cacheFile);
                 }
             }
+            if (result->outcome == Failed) {
+                result->unaccepted = UnacceptedAudioFormat(received);
+            }
             removeQuietly(received);
             return result->outcome == Stored;
         },
         [this, upload, result](bool) {
             guardedCall("cNetServerCmdChannel::UploadSaved",
-                        [&] { converted(upload, result->outcome, result->failure); });
+                        [&] { converted(upload, result->outcome, result->failure, result->unaccepted); });
         },
         true);
 }
 
-void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcome,
-                               const std::string& failure) {
+void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure,
+                               const std::string& unaccepted) {
     const std::string& ref = upload->reference;
     if (outcome == Deleted) {
         finish(upload, false, "Failed to save uploaded audio for HD Ref " + ref + ". The item was deleted.");
@@ -370,8 +375,11 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
     }
     if (outcome == Failed) {
         DebugLog(failure, dbmNormal);
+        // What was found, where it is a format the server does not take, tells it from a damaged file.
         finish(upload, false,
-               "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio.");
+               "Failed to save uploaded audio for HD Ref " + ref + ". Unable to de-compress the audio." +
+                   (unaccepted.empty() ? ""
+                                       : " The audio format (" + unaccepted + ") is not one the server accepts."));
         return;
     }
     const bool stopped = upload->cachingStop && upload->cachingStop->load();
