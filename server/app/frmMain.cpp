@@ -215,7 +215,7 @@ void frmMain::buildMenus() {
     };
 
     QMenu* file = menuBar()->addMenu("&File");
-    mnuListen = entry(file, "Reset Connection", "mnuListen", nullptr);
+    mnuListen = entry(file, "&Reset Connection", "mnuListen", nullptr);
     connect(mnuListen, &QAction::triggered, this, [this] { ResetConnection(true); });
     file->addSeparator();
     mnuExit = entry(file, "E&xit", "mnuExit", nullptr);
@@ -223,9 +223,9 @@ void frmMain::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     mnuPreseedCache =
-        entry(tools, "Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
+        entry(tools, "&Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
     mnuToolsClearCache =
-        entry(tools, "Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
+        entry(tools, "&Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
 
     QMenu* settings = menuBar()->addMenu("&Settings");
     mnuClipdeckFileLocations = entry(settings, "C&lipdeck File Locations", "mnuClipdeckFileLocations",
@@ -252,7 +252,7 @@ void frmMain::buildMenus() {
     mnuHelpTipSep = separator(help, "mnuHelpTipSep");
     mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", &frmMain::mnuUpdateInfo_Click);
     help->addSeparator();
-    QMenu* korrin = help->addMenu("Korrin On the Web");
+    QMenu* korrin = help->addMenu("&Korrin On the Web");
     korrin->menuAction()->setObjectName("mnuKorrin");
     auto web = [this, &entry](QMenu* menu, const char* caption, const char* name,
                               const std::string& address) {
