@@ -1,7 +1,12 @@
 // The operator's windows at a large desktop font (16 pt), shown on a real X display and read back from the
 // screen: no text is cut. A program of its own, since its application runs on Xvfb, not offscreen.
+#include "platform/playout/PlayoutGlobals.h"
 #include "platform/playout/QtPlayoutDialogs.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaSettings.h"
 #include "server/app/frmMain.h"
+#include "server/app/wizard/cWizardManager.h"
+#include "server/app/wizard/frmSetupWizard.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/settings/frmHUBServerSettings.h"
 #include "tests/support/LargeFontDesktop.h"
@@ -12,6 +17,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -46,6 +54,12 @@ void expectInkInside(QWidget* window) {
         EXPECT_LT(ink.right(), label->width() - 1) << name;
         EXPECT_LT(ink.bottom(), label->height() - 1) << name;
     }
+}
+
+// The window fits the smallest screen an operator is expected to have.
+void expectFitsSmallScreen(const QWidget* window) {
+    EXPECT_LE(window->frameGeometry().width(), 1024);
+    EXPECT_LE(window->frameGeometry().height(), 768);
 }
 
 class LargeFont : public ::testing::Test {
@@ -111,6 +125,57 @@ TEST_F(LargeFont, TheFirstProfileDialogShowsItsWholeText) {
     QtPlayoutDialogs dialogs;
     EXPECT_EQ(dialogs.chooseProfile({}), "");
     EXPECT_EQ(cut, "");
+}
+
+// The setup wizard is in the desktop's font, and each of its pages shows every text.
+TEST_F(LargeFont, TheSetupWizardTakesTheDesktopsFontAndEachPageIsWhole) {
+    TavonaSettings profile;
+    bool ok = false;
+    profile.LoadProfile("Studio", ok);
+    profile.SaveProfile("Studio", ok);
+    ASSERT_TRUE(ok);
+    gTavonaLibrary = std::make_shared<TavonaLibraries>();
+    gTavonaLibrary->Settings()->LoadProfile("Studio", ok);
+    gProfileName = "Studio";
+    struct Release {
+        ~Release() {
+            gTavonaLibrary.reset();
+            gProfileName.clear();
+        }
+    } release;
+    frmSetupWizard wizard;
+    ASSERT_TRUE(wizard.LoadWizard());
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    EXPECT_EQ(wizard.findChild<QLabel*>()->font().pointSizeF(), kPoints);
+    wizard.findChild<QLineEdit*>("txtStationName")->setText("Radio Fresh");
+    wizard.findChild<QLineEdit*>("txtComputerName")->setText("Studio 1");
+    wizard.findChild<QRadioButton*>("optOnAirExclusive")->setChecked(true);
+    const auto whole = [&](const std::string& page) {
+        SCOPED_TRACE(page);
+        QApplication::processEvents();
+        EXPECT_EQ(joined(CutTexts(&wizard)), "");
+        expectInkInside(&wizard);
+        expectFitsSmallScreen(&wizard);
+        SaveScreenshot(&wizard, QString::fromStdString("wizard-" + page));
+    };
+    // The welcome page and the four pages up to the summary, then the finish page as it ends.
+    for (int page = 0; page <= frmSetupWizard::kPageSummary; ++page) {
+        whole(std::to_string(page));
+        if (page < frmSetupWizard::kPageSummary) {
+            wizard.Wizard()->nextButton()->click();
+        }
+    }
+    ASSERT_EQ(wizard.Wizard()->CurrentPage()->PageNumber(), frmSetupWizard::kPageSummary);
+    wizard.Wizard()->FinishHeadline("Finished Setting up Tavona v3");
+    wizard.Wizard()->FinishText(
+        "Your Tavona system has now been set up using the information you supplied in "
+        "this Wizard.\r\n\r\nYou should now check the various groups of settings are set "
+        "correctly and add any other settings you need such as Hardware Lines and "
+        "Time Synchronisation.\r\n");
+    wizard.Wizard()->CurrentPage(wizard.Wizard()->FindPage(cWizardManager::kFinishPage));
+    whole("finish");
+    wizard.hide();
 }
 
 } // namespace
