@@ -4,6 +4,8 @@
 #include "platform/playout/QtPlayoutDialogs.h"
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaSettings.h"
+#include "server/app/frmAbout.h"
+#include "server/app/frmCacheSeed.h"
 #include "server/app/frmMain.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
@@ -125,6 +127,21 @@ TEST_F(LargeFont, TheFirstProfileDialogShowsItsWholeText) {
     QtPlayoutDialogs dialogs;
     EXPECT_EQ(dialogs.chooseProfile({}), "");
     EXPECT_EQ(cut, "");
+}
+
+TEST_F(LargeFont, ThePreSeedWindowAndTheAboutBoxShowEveryText) {
+    frmCacheSeed seed;
+    frmAbout about;
+    for (QDialog* dialog : {static_cast<QDialog*>(&seed), static_cast<QDialog*>(&about)}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(joined(CutTexts(dialog)), "");
+        expectInkInside(dialog);
+        expectFitsSmallScreen(dialog);
+        SaveScreenshot(dialog, dialog->objectName());
+        dialog->hide();
+    }
 }
 
 // The setup wizard is in the desktop's font, and each of its pages shows every text.
