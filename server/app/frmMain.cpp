@@ -289,11 +289,17 @@ MainWindowLayout::Input frmMain::layoutInput() const {
     in.cancelWidth = twips(m_cmdCancel->width());
     in.progressHeight = twips(std::max(m_cmdCancel->height(), twipsToPixels(255)));
     in.currentFileHeight = twips(std::max(m_lblCurrentFile->sizeHint().height(), twipsToPixels(255)));
-    // A sample with wide digits, plus the section's margins.
-    const QString sampleTime =
-        QString::fromStdString(HistoryWriter::generalDate(QDateTime(QDate(2000, 12, 28), QTime(20, 48, 48))));
-    in.timeTextWidth = static_cast<int32_t>((m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) *
-                                            kTwipsPerPixel);
+    // The widest time the clock can write (two-digit days and hours, every month's name, both halves of a
+    // twelve-hour day: "10:48:48 PM" is wider than "8:48:48 PM"), plus the section's margins.
+    int timeText = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (const int hour : {10, 22}) {
+            const QString sample = QString::fromStdString(
+                HistoryWriter::generalDate(QDateTime(QDate(2000, month, 28), QTime(hour, 48, 48))));
+            timeText = std::max(timeText, m_lvwHistory->fontMetrics().horizontalAdvance(sample));
+        }
+    }
+    in.timeTextWidth = twips(timeText + 16);
     return in;
 }
 
