@@ -113,6 +113,9 @@ void AudioInformation::Open(const std::string& path) {
     }
     m_samples = static_cast<int32_t>(std::llround(seconds * m_sampleRate) * m_channels);
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+    // A descriptor's long name puts the common name first: "FLAC (Free Lossless Audio Codec)".
+    const std::string longName = desc ? desc->long_name : "";
+    m_codecName = longName.substr(0, longName.find(" ("));
     m_description = std::string(desc ? desc->long_name : "audio") + ", " + std::to_string(m_sampleRate) +
                     " Hz, " + channelText(m_channels);
     if (m_bitRate > 0) {
@@ -125,6 +128,7 @@ void AudioInformation::CloseFile() {
     m_fileKind = afkOther;
     m_channels = m_sampleRate = m_bitRate = m_formatTag = m_samples = 0;
     m_description.clear();
+    m_codecName.clear();
 }
 
 bool AudioInformation::IsWMAFile(const std::string& path) {

@@ -30,6 +30,8 @@ public:
     // The WAV format tag of a WAV file; 0 for others.
     int32_t WAVFormatTag() const { return m_formatTag; }
     const std::string& Description() const { return m_description; }
+    // The audio's codec by its common name ("FLAC", "AAC", "Opus"); "" when it has none.
+    const std::string& CodecName() const { return m_codecName; }
     // Samples of all channels together (frames times channels), from the length the file reports.
     int32_t Samples() const { return m_samples; }
 
@@ -53,4 +55,5 @@ private:
     int32_t m_formatTag = 0;
     int32_t m_samples = 0;
     std::string m_description;
+    std::string m_codecName;
 };

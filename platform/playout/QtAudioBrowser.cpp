@@ -13,6 +13,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
     setObjectName("ctlBrowser");
     auto* layout = new QVBoxLayout(this);
@@ -38,11 +40,21 @@ QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
     m_list->setHeaderLabels({"Reference", "Title", "Artist"});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
-    // The title is what the operator reads: it takes the room the reference and the artist leave.
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_list->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // Each column as wide as its texts at the window's font; the title, which the operator reads, also takes
+    // the room the reference and the artist leave. Wider than the list, it scrolls.
+    QHeaderView* header = m_list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    connect(header, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section != 1) {
+            fitTitle();
+        }
+    });
+    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, [this] { fitTitle(); });
+    connect(m_list->model(), &QAbstractItemModel::dataChanged, this, [this] { fitTitle(); });
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (ChooseOnDoubleClick) {
             emit referenceChosen();
@@ -107,6 +119,25 @@ void QtAudioBrowser::applySearch() {
                            row->text(2).contains(text, Qt::CaseInsensitive);
         row->setHidden(!match);
     }
+    fitTitle();
+}
+
+void QtAudioBrowser::fitTitle() {
+    QHeaderView* header = m_list->header();
+    const int rest = m_list->viewport()->width() - header->sectionSize(0) - header->sectionSize(2);
+    // The tree's own override is not public; the view's is.
+    const QAbstractItemView* view = m_list;
+    const int needed = std::max(view->sizeHintForColumn(1), header->sectionSizeHint(1));
+    if (header->sectionSize(1) != std::max(rest, needed)) {
+        header->resizeSection(1, std::max(rest, needed));
+    }
+}
+
+bool QtAudioBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        fitTitle();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::string QtAudioBrowser::CurrentReference() const {

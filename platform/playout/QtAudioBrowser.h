@@ -51,11 +51,13 @@ signals:
     void referenceChosen();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fill();
     void applySearch();
+    void fitTitle();
 
     PlayoutAudio* m_audio = nullptr;
     QLineEdit* m_search = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/utility/cApplication.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "platform/utility/cRegistryUtility.h"
 #include "server/app/Subclasser.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
@@ -30,6 +31,35 @@
 #include <iostream>
 
 #include <unistd.h>
+
+namespace {
+
+// With a display, a chosen folder that is gone is named before the settings dialog opens on it, as the
+// headless start names it; folders never chosen (a first start) need no word.
+void tellMissingFolder(const cHUBServerSettings& settings, const std::string& key) {
+    if (!hasMessageBoxPresenter()) {
+        return;
+    }
+    const struct {
+        const char* value;
+        const char* what;
+        const std::string& folder;
+    } folders[] = {{"LogsFolder", "logs folder", settings.LogsFolder},
+                   {"CacheFolder", "audio cache folder", settings.CacheFolder}};
+    for (const auto& f : folders) {
+        if (!FileUtility.FolderExists(f.folder) &&
+            !RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, f.value, "").empty()) {
+            const std::string text = std::string("The ") + f.what + " \"" + f.folder +
+                                     "\" does not exist.\r\nPlease choose a folder in the Program Settings, "
+                                     "which open next.";
+            DebugLog(text, dbmNormal, krNoIndent);
+            MsgBox(text, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 ProgramStartUp::ProgramStartUp(frmMain& window, std::unique_ptr<frmSplash>& splash)
     : m_window(window), m_splash(splash), m_dialogCloser(std::make_unique<QTimer>()) {
@@ -152,7 +182,13 @@ bool ProgramStartUp::loadServerSettings() {
     // 6. Server settings.
     DebugLog("Create Settings Object", dbmNormal, krNoIndent);
     cHUBServerSettings& settings = m_window.createServerSettings();
-    if (!settings.LoadSettings(m_window.SettingsKey, false) && !settings.DisplaySettings(true)) {
+    bool loaded = settings.LoadSettings(m_window.SettingsKey, false);
+    if (!loaded) {
+        tellMissingFolder(settings, m_window.SettingsKey);
+        // An end asked for while the box was up opens nothing more.
+        loaded = !m_endRequested && settings.DisplaySettings(true);
+    }
+    if (!loaded) {
         // Headless the dialog could not be shown, so nobody cancelled it: the start says what is missing.
         const bool noLogs = !FileUtility.FolderExists(settings.LogsFolder);
         if (!hasMessageBoxPresenter() && (noLogs || !FileUtility.FolderExists(settings.CacheFolder))) {

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The store's buffer for a value, its terminating NUL included.
@@ -137,8 +139,9 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
     layout->addSpacing(twipsToPixels(120));
     layout->addLayout(bottom);
 
-    // The design's 5760 twips across; as tall as the texts need.
-    const int width = twipsToPixels(5760);
+    // The design's 5760 twips across, or wider where a line that cannot wrap (the support rows) needs it at
+    // the desktop's font; as tall as the texts need at that width.
+    const int width = std::max(twipsToPixels(5760), layout->minimumSize().width());
     setFixedSize(width, std::max(layout->heightForWidth(width), layout->sizeHint().height()));
 }
 

@@ -17,12 +17,16 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -37,7 +41,6 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
     setObjectName("frmCacheSeed");
     setWindowTitle("Pre-Seed the Audio Cache");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(4140), px(2655));
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xFF));
     setPalette(palette);
@@ -49,54 +52,76 @@ frmCacheSeed::frmCacheSeed(QWidget* owner) : QDialog(owner) {
     QFont panelFont("Arial", 12);
     panelFont.setBold(true);
     panel->setFont(panelFont);
-    panel->setGeometry(px(60), px(60), px(4020), px(2010));
     // The panel's font is the framed look; its controls keep the program's plain font (set field by field, so
     // that it is not inherited back from the panel).
     QFont plain = QApplication::font();
     plain.setBold(false);
     plain.setPointSizeF(QApplication::font().pointSizeF());
     plain.setFamily(QApplication::font().family());
-    auto row = [&](const char* caption, int top, const char* boxName, const char* buttonName,
+    // Laid out with the design's gaps (twips), each control as large as its text needs at the desktop's font.
+    auto* fields = new QGridLayout(panel);
+    fields->setContentsMargins(px(120), px(150), px(150), px(170));
+    fields->setHorizontalSpacing(px(60));
+    fields->setVerticalSpacing(px(90));
+    fields->setColumnStretch(1, 1);
+    auto row = [&](const char* caption, int line, const char* boxName, const char* buttonName,
                    QLineEdit*& box) {
         auto* label = new QLabel(caption, panel);
         label->setFont(plain);
-        label->setGeometry(px(120), px(top), px(2040), px(300));
         box = new QLineEdit(panel);
         box->setObjectName(boxName);
         // Its access key takes the focus to its box.
         label->setBuddy(box);
         box->setFont(plain);
-        box->setGeometry(px(2160), px(top - 30), px(1260), px(330));
+        box->setMinimumWidth(px(1260));
         box->installEventFilter(this);
         auto* browse = new QPushButton("...", panel);
         browse->setObjectName(buttonName);
         browse->setFont(plain);
-        browse->setGeometry(px(3480), px(top - 30), px(390), px(330));
+        browse->setMinimumSize(px(390), px(330));
+        browse->setMaximumWidth(std::max(px(390), browse->sizeHint().height()));
+        fields->addWidget(label, line, 0);
+        fields->addWidget(box, line, 1);
+        fields->addWidget(browse, line, 2);
         return browse;
     };
-    connect(row("&Start Audio Reference", 180, "txtStartRef", "cmdBrowseStart", m_txtStartRef),
+    connect(row("&Start Audio Reference", 0, "txtStartRef", "cmdBrowseStart", m_txtStartRef),
             &QPushButton::clicked, this, [this] { cmdBrowseStart_Click(); });
-    connect(row("&End Audio Reference", 600, "txtEndRef", "cmdBrowseEnd", m_txtEndRef), &QPushButton::clicked,
+    connect(row("&End Audio Reference", 1, "txtEndRef", "cmdBrowseEnd", m_txtEndRef), &QPushButton::clicked,
             this, [this] { cmdBrowseEnd_Click(); });
     m_chkForceReCache = new QCheckBox("C&lear existing cached items", panel);
     m_chkForceReCache->setObjectName("chkForceReCache");
     m_chkForceReCache->setFont(plain);
-    m_chkForceReCache->setGeometry(px(120), px(1020), px(3600), px(300));
+    fields->addWidget(m_chkForceReCache, 2, 0, 1, 3);
     auto* calc = new QPushButton("Calculate Required &Disk Space", panel);
     calc->setObjectName("cmdCalcDiskSpace");
     calc->setFont(plain);
-    calc->setGeometry(px(120), px(1440), px(3750), px(400));
+    calc->setMinimumHeight(px(400));
+    fields->addWidget(calc, 3, 0, 1, 3);
     connect(calc, &QPushButton::clicked, this, [this] { cmdCalcDiskSpace_Click(); });
 
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("cmdSeed");
     ok->setDefault(true);
-    ok->setGeometry(px(1440), px(2160), px(1260), px(375));
     connect(ok, &QPushButton::clicked, this, [this] { cmdSeed_Click(); });
     auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("cmdClose");
-    cancel->setGeometry(px(2820), px(2160), px(1260), px(375));
     connect(cancel, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    ok->setMinimumSize(px(1260), px(375));
+    cancel->setMinimumSize(px(1260), px(375));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addSpacing(px(120));
+    buttons->addWidget(cancel);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(px(60), px(60), px(60), px(120));
+    form->setSpacing(px(90));
+    form->addWidget(panel);
+    form->addLayout(buttons);
+    // The designed 4140 x 2655 twips, or larger where the texts need it at the desktop's font.
+    setFixedSize(QSize(px(4140), px(2655)).expandedTo(form->sizeHint()));
 }
 
 frmCacheSeed::~frmCacheSeed() = default;

@@ -215,7 +215,7 @@ void frmMain::buildMenus() {
     };
 
     QMenu* file = menuBar()->addMenu("&File");
-    mnuListen = entry(file, "Reset Connection", "mnuListen", nullptr);
+    mnuListen = entry(file, "&Reset Connection", "mnuListen", nullptr);
     connect(mnuListen, &QAction::triggered, this, [this] { ResetConnection(true); });
     file->addSeparator();
     mnuExit = entry(file, "E&xit", "mnuExit", nullptr);
@@ -223,9 +223,9 @@ void frmMain::buildMenus() {
 
     QMenu* tools = menuBar()->addMenu("&Tools");
     mnuPreseedCache =
-        entry(tools, "Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
+        entry(tools, "&Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
     mnuToolsClearCache =
-        entry(tools, "Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
+        entry(tools, "&Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
 
     QMenu* settings = menuBar()->addMenu("&Settings");
     mnuClipdeckFileLocations = entry(settings, "C&lipdeck File Locations", "mnuClipdeckFileLocations",
@@ -252,7 +252,7 @@ void frmMain::buildMenus() {
     mnuHelpTipSep = separator(help, "mnuHelpTipSep");
     mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", &frmMain::mnuUpdateInfo_Click);
     help->addSeparator();
-    QMenu* korrin = help->addMenu("Korrin On the Web");
+    QMenu* korrin = help->addMenu("&Korrin On the Web");
     korrin->menuAction()->setObjectName("mnuKorrin");
     auto web = [this, &entry](QMenu* menu, const char* caption, const char* name,
                               const std::string& address) {
@@ -289,11 +289,17 @@ MainWindowLayout::Input frmMain::layoutInput() const {
     in.cancelWidth = twips(m_cmdCancel->width());
     in.progressHeight = twips(std::max(m_cmdCancel->height(), twipsToPixels(255)));
     in.currentFileHeight = twips(std::max(m_lblCurrentFile->sizeHint().height(), twipsToPixels(255)));
-    // A sample with wide digits, plus the section's margins.
-    const QString sampleTime =
-        QString::fromStdString(HistoryWriter::generalDate(QDateTime(QDate(2000, 12, 28), QTime(20, 48, 48))));
-    in.timeTextWidth = static_cast<int32_t>((m_lvwHistory->fontMetrics().horizontalAdvance(sampleTime) + 16) *
-                                            kTwipsPerPixel);
+    // The widest time the clock can write (two-digit days and hours, every month's name, both halves of a
+    // twelve-hour day: "10:48:48 PM" is wider than "8:48:48 PM"), plus the section's margins.
+    int timeText = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (const int hour : {10, 22}) {
+            const QString sample = QString::fromStdString(
+                HistoryWriter::generalDate(QDateTime(QDate(2000, month, 28), QTime(hour, 48, 48))));
+            timeText = std::max(timeText, m_lvwHistory->fontMetrics().horizontalAdvance(sample));
+        }
+    }
+    in.timeTextWidth = twips(timeText + 16);
     return in;
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioFile.h"
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioInformation.h"
+#include "server/audio/MultimediaNCTAdditions.h"
 
 #include <algorithm>
 #include <array>
@@ -541,4 +544,18 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
         }
     }
     return true;
+}
+
+std::string UnacceptedAudioFormat(const std::string& path) {
+    int32_t samples = 0;
+    if (GetAudioFileFormatNCT(path, samples, false)) {
+        return {};
+    }
+    try {
+        AudioInformation info;
+        info.Open(path);
+        return info.CodecName();
+    } catch (const std::exception&) {
+        return {};
+    }
 }

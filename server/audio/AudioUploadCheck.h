@@ -9,3 +9,8 @@
 // of each stream. A client killed during an upload closes its connection as a finished one does, so only
 // the file can tell. False with a reason otherwise.
 bool IsCompleteAudioFile(const std::string& path, std::string& reason);
+
+// The name of the audio format a received file holds when it is audio that can be read but is none of the
+// kinds the server takes (FLAC; AAC in an .m4a file): "FLAC", "AAC". "" for a file of a kind it takes,
+// however damaged, and for one that holds no audio that can be read.
+std::string UnacceptedAudioFormat(const std::string& path);

@@ -324,6 +324,8 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
     struct Result {
         Outcome outcome = Failed;
         std::string failure;
+        // A format the server does not take, named in the refusal.
+        std::string unaccepted;
     };
     auto result = std::make_shared<Result>();
     cCopyAudioFileNCT& copier = m_tools.copier;
@@ -358,18 +360,21 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
                     AudioCache::removeFiles(cacheFile);
                 }
             }
+            if (result->outcome == Failed) {
+                result->unaccepted = UnacceptedAudioFormat(received);
+            }
             removeQuietly(received);
             return result->outcome == Stored;
         },
         [this, upload, result](bool) {
             guardedCall("cNetServerCmdChannel::UploadSaved",
-                        [&] { converted(upload, result->outcome, result->failure); });
+                        [&] { converted(upload, result->outcome, result->failure, result->unaccepted); });
         },
         true);
 }
 
-void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcome,
-                               const std::string& failure) {
+void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure,
+                               const std::string& unaccepted) {
     const std::string& ref = upload->reference;
     if (outcome == Deleted) {
         finish(upload, false, upload->failed("The item was deleted."));
@@ -377,7 +382,12 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
     }
     if (outcome == Failed) {
         DebugLog(failure, dbmNormal);
-        finish(upload, false, upload->failed("Unable to de-compress the audio."));
+        // What was found, where it is a format the server does not take, tells it from a damaged file.
+        finish(upload, false,
+               upload->failed("Unable to de-compress the audio." +
+                              (unaccepted.empty() ? std::string()
+                                                  : " The audio format (" + unaccepted +
+                                                        ") is not one the server accepts.")));
         return;
     }
     const bool stopped = upload->cachingLeftOut || (upload->cachingStop && upload->cachingStop->load());

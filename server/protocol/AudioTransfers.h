@@ -101,7 +101,8 @@ private:
     // An upload's end: its row, and whoever waits for it.
     void finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row);
     void convert(const std::shared_ptr<Upload>& upload);
-    void converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure);
+    void converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure,
+                   const std::string& unaccepted);
     void cache(const std::shared_ptr<Upload>& upload);
     bool holds(const Upload& upload, uint64_t connection, const std::string& audioFile, bool throughCaching,
                bool ownReceipt) const;

@@ -68,6 +68,13 @@ QFont scaledFont(const QFont& base, double points, bool bold) {
     return font;
 }
 
+// The captions of the welcome and finish pages stand above the page's text as the classic frame's 14.25
+// points stand above its 8.25: six points larger, whatever the host's font.
+QFont captionFont(const QFont& base) {
+    // A font sized in pixels has no point size: the classic body's.
+    return scaledFont(base, (base.pointSizeF() > 0 ? base.pointSizeF() : 8.25) + 6, false);
+}
+
 } // namespace
 
 cWizardManager::cWizardManager(QWidget* parent) : QWidget(parent) {
@@ -95,7 +102,7 @@ cWizardManager::cWizardManager(QWidget* parent) : QWidget(parent) {
     m_welcomeFrame->setAutoFillBackground(true);
     m_welcomeFrame->setBackgroundRole(QPalette::Base);
     auto* introCaption = new QLabel(QStringLiteral("Introduction"), m_welcomeFrame);
-    introCaption->setFont(scaledFont(font(), 14.25, false));
+    introCaption->setFont(captionFont(font()));
     m_welcomeText = wrappedLabel(m_welcomeFrame);
     m_skipIntro =
         new QCheckBox(QStringLiteral("&Skip this page the next time the Wizard is started"), m_welcomeFrame);
@@ -120,7 +127,7 @@ cWizardManager::cWizardManager(QWidget* parent) : QWidget(parent) {
     m_finishFrame->setAutoFillBackground(true);
     m_finishFrame->setBackgroundRole(QPalette::Base);
     m_finishHeadline = wrappedLabel(m_finishFrame);
-    m_finishHeadline->setFont(scaledFont(font(), 14.25, false));
+    m_finishHeadline->setFont(captionFont(font()));
     m_finishText = wrappedLabel(m_finishFrame);
     auto* finishRow = new QHBoxLayout(m_finishFrame);
     finishRow->setContentsMargins(0, 0, 0, 0);

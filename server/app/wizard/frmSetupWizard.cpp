@@ -124,9 +124,7 @@ frmSetupWizard::frmSetupWizard(QWidget* owner) : QDialog(owner) {
     setObjectName("frmSetupWizard");
     setWindowTitle(QStringLiteral("Tavona v3 Setup Wizard"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    setFont(tahoma);
+    // The desktop's font, as the program's other windows: the wizard lays out to fit its texts in it.
 
     m_wizard = new cWizardManager(this);
     m_wizard->WelcomeText("An Introduction to Korrin Wizarding");

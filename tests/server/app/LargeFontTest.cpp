@@ -1,7 +1,17 @@
 // The operator's windows at a large desktop font (16 pt), shown on a real X display and read back from the
 // screen: no text is cut. A program of its own, since its application runs on Xvfb, not offscreen.
+#include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/QtAudioBrowser.h"
 #include "platform/playout/QtPlayoutDialogs.h"
+#include "platform/playout/TavonaLibraries.h"
+#include "platform/playout/TavonaSettings.h"
+#include "server/app/HistoryWriter.h"
+#include "server/app/frmAbout.h"
+#include "server/app/frmAudioBrowser.h"
+#include "server/app/frmCacheSeed.h"
 #include "server/app/frmMain.h"
+#include "server/app/wizard/cWizardManager.h"
+#include "server/app/wizard/frmSetupWizard.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/settings/frmHUBServerSettings.h"
 #include "tests/support/LargeFontDesktop.h"
@@ -11,15 +21,28 @@
 #include "tests/support/TempRegistry.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
 constexpr double kPoints = 16;
+
+// A clock whose times differ in width ("8:48:48 PM", "10:48:48 PM"), as many operators' desktops have: set
+// before the application reads the system's locale.
+const bool kTwelveHourClock = [] { return ::setenv("LC_ALL", "en_US.UTF-8", 1) == 0; }();
 
 std::string joined(const std::vector<std::string>& texts) {
     std::string all;
@@ -46,6 +69,32 @@ void expectInkInside(QWidget* window) {
         EXPECT_LT(ink.right(), label->width() - 1) << name;
         EXPECT_LT(ink.bottom(), label->height() - 1) << name;
     }
+}
+
+// The window fits the smallest screen an operator is expected to have.
+void expectFitsSmallScreen(const QWidget* window) {
+    EXPECT_LE(window->frameGeometry().width(), 1024);
+    EXPECT_LE(window->frameGeometry().height(), 768);
+}
+
+// The cell shows its text whole once the list is scrolled to it: its column is as wide as the text and the
+// cell's margins, and on the screen its ink neither ends in "..." nor touches the cell's right edge.
+void expectCellWhole(QTreeWidget* list, QTreeWidgetItem* row, int column) {
+    const std::string name =
+        "column " + std::to_string(column) + " \"" + row->text(column).toStdString() + "\"";
+    const QModelIndex index = list->indexFromItem(row, column);
+    list->scrollTo(index);
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    EXPECT_GE(list->header()->sectionSize(column),
+              list->fontMetrics().horizontalAdvance(row->text(column)) + margins)
+        << name;
+    const QRect cell = list->visualRect(index);
+    ASSERT_TRUE(list->viewport()->rect().contains(cell)) << name << " cannot be seen whole";
+    const QImage pixels = ScreenPixels(list->viewport()).copy(cell);
+    EXPECT_FALSE(EndsInThreeDots(pixels, 160)) << name;
+    const QRect ink = InkBox(pixels, 160);
+    EXPECT_FALSE(ink.isEmpty()) << name;
+    EXPECT_LT(ink.right(), cell.width() - 1) << name;
 }
 
 class LargeFont : public ::testing::Test {
@@ -111,6 +160,113 @@ TEST_F(LargeFont, TheFirstProfileDialogShowsItsWholeText) {
     QtPlayoutDialogs dialogs;
     EXPECT_EQ(dialogs.chooseProfile({}), "");
     EXPECT_EQ(cut, "");
+}
+
+TEST_F(LargeFont, ThePreSeedWindowAndTheAboutBoxShowEveryText) {
+    frmCacheSeed seed;
+    frmAbout about;
+    for (QDialog* dialog : {static_cast<QDialog*>(&seed), static_cast<QDialog*>(&about)}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_EQ(joined(CutTexts(dialog)), "");
+        expectInkInside(dialog);
+        expectFitsSmallScreen(dialog);
+        SaveScreenshot(dialog, dialog->objectName());
+        dialog->hide();
+    }
+}
+
+// The history's time and the picker's reference, title and artist show whole; the history's event column
+// keeps the width the time leaves.
+TEST_F(LargeFont, TheHistoryAndThePickerColumnsShowALongRowsText) {
+    {
+        ASSERT_TRUE(kTwelveHourClock);
+        frmMain window;
+        window.prepareHistoryAndUser();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.AddToHistory("User presenter's attempt to log in failed: 1024");
+        QTreeWidget* list = window.lvwHistory();
+        // The widest time the clock writes: two digits of month, day and hour.
+        const QDateTime widest(QDate(2000, 12, 28), QTime(22, 48, 48));
+        auto* row = new QTreeWidgetItem(
+            list, {QString::fromStdString(HistoryWriter::generalDate(widest)), "Command Status: Listening"});
+        // A resize lays the window out again, as the operator's own would.
+        window.resize(window.size() + QSize(1, 0));
+        QApplication::processEvents();
+        expectCellWhole(list, list->topLevelItem(0), 0);
+        expectCellWhole(list, row, 0);
+        EXPECT_GE(list->header()->sectionPosition(1) + list->header()->sectionSize(1),
+                  list->viewport()->width())
+            << "the event column keeps the rest";
+        SaveScreenshot(&window, "main-history");
+    }
+    {
+        frmAudioBrowser picker;
+        picker.ctlBrowser()->Initialise();
+        auto* list = picker.findChild<QTreeWidget*>("lstItems");
+        auto* row = new QTreeWidgetItem(
+            list, {"10001", "Late Train Northbound (Extended Mix)", "The Harbour Lights Orchestra"});
+        picker.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        for (int column = 0; column < 3; ++column) {
+            expectCellWhole(list, row, column);
+        }
+        SaveScreenshot(&picker, "picker");
+        picker.Unload();
+    }
+}
+
+// The setup wizard is in the desktop's font, and each of its pages shows every text.
+TEST_F(LargeFont, TheSetupWizardTakesTheDesktopsFontAndEachPageIsWhole) {
+    TavonaSettings profile;
+    bool ok = false;
+    profile.LoadProfile("Studio", ok);
+    profile.SaveProfile("Studio", ok);
+    ASSERT_TRUE(ok);
+    gTavonaLibrary = std::make_shared<TavonaLibraries>();
+    gTavonaLibrary->Settings()->LoadProfile("Studio", ok);
+    gProfileName = "Studio";
+    struct Release {
+        ~Release() {
+            gTavonaLibrary.reset();
+            gProfileName.clear();
+        }
+    } release;
+    frmSetupWizard wizard;
+    ASSERT_TRUE(wizard.LoadWizard());
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    EXPECT_EQ(wizard.findChild<QLabel*>()->font().pointSizeF(), kPoints);
+    wizard.findChild<QLineEdit*>("txtStationName")->setText("Radio Fresh");
+    wizard.findChild<QLineEdit*>("txtComputerName")->setText("Studio 1");
+    wizard.findChild<QRadioButton*>("optOnAirExclusive")->setChecked(true);
+    const auto whole = [&](const std::string& page) {
+        SCOPED_TRACE(page);
+        QApplication::processEvents();
+        EXPECT_EQ(joined(CutTexts(&wizard)), "");
+        expectInkInside(&wizard);
+        expectFitsSmallScreen(&wizard);
+        SaveScreenshot(&wizard, QString::fromStdString("wizard-" + page));
+    };
+    // The welcome page and the four pages up to the summary, then the finish page as it ends.
+    for (int page = 0; page <= frmSetupWizard::kPageSummary; ++page) {
+        whole(std::to_string(page));
+        if (page < frmSetupWizard::kPageSummary) {
+            wizard.Wizard()->nextButton()->click();
+        }
+    }
+    ASSERT_EQ(wizard.Wizard()->CurrentPage()->PageNumber(), frmSetupWizard::kPageSummary);
+    wizard.Wizard()->FinishHeadline("Finished Setting up Tavona v3");
+    wizard.Wizard()->FinishText(
+        "Your Tavona system has now been set up using the information you supplied in "
+        "this Wizard.\r\n\r\nYou should now check the various groups of settings are set "
+        "correctly and add any other settings you need such as Hardware Lines and "
+        "Time Synchronisation.\r\n");
+    wizard.Wizard()->CurrentPage(wizard.Wizard()->FindPage(cWizardManager::kFinishPage));
+    whole("finish");
+    wizard.hide();
 }
 
 } // namespace

@@ -600,6 +600,38 @@ TEST(MainWindowStartup, FailedSettingsWithoutADialogEndTheProgram) {
     EXPECT_EQ(AppStation::livingObjects(), "");
 }
 
+// With a display, a chosen folder that is gone opens the settings dialog as before, but first a box says
+// which folder, as the headless start does. (A first start, whose folders were never chosen, opens it without
+// a word: FirstRun.)
+TEST(MainWindowStartup, AMissingFolderIsNamedBeforeTheSettingsOpen) {
+    struct RestoreDialog {
+        ~RestoreDialog() { cHUBServerSettings::setDialog(nullptr); }
+    } restore;
+    const struct {
+        const char* value;
+        const char* what;
+    } cases[] = {{"LogsFolder", "logs folder"}, {"CacheFolder", "audio cache folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppStation app;
+        const std::string missing = app.logs.file("gone");
+        RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), c.value, missing);
+        std::vector<std::string> boxesBefore;
+        int opened = 0;
+        cHUBServerSettings::setDialog([&](cHUBServerSettings&, bool) {
+            boxesBefore = app.boxes->prompts;
+            ++opened;
+            return false;
+        });
+        frmMain window;
+        EXPECT_FALSE(window.Form_Load());
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(boxesBefore, std::vector<std::string>{"The " + std::string(c.what) + " \"" + missing +
+                                                        "\" does not exist.\r\nPlease choose a folder in the "
+                                                        "Program Settings, which open next."});
+    }
+}
+
 // A command port another program holds: with a display the window stays up, so that the operator can choose
 // another port; headless (no message box can be shown) the start ends as failed, since nobody can.
 TEST(MainWindowStartup, TakenCommandPortKeepsTheWindowOnlyWithADisplay) {

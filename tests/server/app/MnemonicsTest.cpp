@@ -237,6 +237,35 @@ TEST(Mnemonics, NoWindowGivesOneLetterTwoItems) {
     }
 }
 
+// Every menu title and entry of the main window (sub-menus included) takes a letter, none taken twice in
+// one menu, so the whole menu is worked from the keyboard.
+TEST(Mnemonics, EveryMenuEntryOfTheMainWindowHasALetterOfItsOwn) {
+    ensureQtApp(true);
+    frmMain window;
+    std::string found;
+    const auto check = [&found](const QString& scope, const QList<QAction*>& entries) {
+        Letters letters;
+        for (QAction* entry : entries) {
+            if (!entry->isVisible() || entry->isSeparator()) {
+                continue;
+            }
+            if (const QChar c = mnemonicOf(entry->text()); !c.isNull()) {
+                letters[c] << entry->text();
+            } else {
+                found += scope.toStdString() + ": \"" + entry->text().toStdString() + "\" has no letter\n";
+            }
+        }
+        found += clashes(scope.toStdString(), letters);
+    };
+    check("menu bar", window.menuBar()->actions());
+    const QList<QMenu*> menus = window.findChildren<QMenu*>();
+    EXPECT_GE(menus.size(), 5) << "File, Tools, Settings, Help and its web sub-menu";
+    for (QMenu* menu : menus) {
+        check("menu " + menu->title(), menu->actions());
+    }
+    EXPECT_EQ(found, "");
+}
+
 // The settings and pre-seed dialogs worked from the keyboard: the settings open on their first field, each
 // labelled box and check box has an access key, and a check box comes before the controls it governs.
 TEST(Mnemonics, TheSettingsAndPreSeedDialogsAreWorkedFromTheKeyboard) {

@@ -184,9 +184,10 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         const char* window;                // the dialog's title
         const char* closedBy;              // the trace line that ends the start-up after the dialog
         std::vector<const char*> released; // what the unload releases, in order
+        // A message box's title is the program's, as is the splash's: the trace line that tells it is up.
+        const char* traced = "Low Screen resolution";
     };
     const std::vector<Case> cases = {
-        // A message box's title is the program's, as is the splash's: the trace line tells when it is up.
         {"resolution question",
          650,
          {"/Profile=Demo"},
@@ -231,17 +232,31 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
          "Clipdeck Locations",
          "Cancelled so finished",
          {"Closing Audio Settings Interface", "Logging out of Korrin Directory", "Closing Tavona Libraries"}},
+        // Folders never chosen: the settings open without a word.
         {"server settings",
+         1024,
+         {"/Profile=Demo"},
+         [](AppStation& app) {
+             RegistryUtility.DeleteKey(HKEY_LOCAL_MACHINE, app.settingsKey());
+             RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "CommandPort", app.port);
+         },
+         "Settings",
+         "Unload requested during start-up",
+         {"Closing Playout Interface (Logging)", "Closing Korrin Directory Interface",
+          "Closing Tavona Libraries"}},
+        // A chosen folder that is gone: a box names it before the settings would open.
+        {"missing folder",
          1024,
          {"/Profile=Demo"},
          [](AppStation& app) {
              RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), "CacheFolder",
                                          app.logs.file("no"));
          },
-         "Settings",
+         nullptr,
          "Unload requested during start-up",
          {"Closing Playout Interface (Logging)", "Closing Korrin Directory Interface",
-          "Closing Tavona Libraries"}},
+          "Closing Tavona Libraries"},
+         "The audio cache folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,7 +278,7 @@ TEST(ServerUnderDisplay, SigtermDuringEachStartUpDialogEndsThroughTheUnload) {
         waited.start();
         while (!shown && server.state() == QProcess::Running && !waited.hasExpired(kPatienceMs)) {
             shown = c.window ? display.hasWindow(c.window)
-                             : readFileBytes(traceFile).find("Low Screen resolution") != std::string::npos;
+                             : readFileBytes(traceFile).find(c.traced) != std::string::npos;
             QThread::msleep(100);
         }
         ASSERT_TRUE(shown) << (c.window ? c.window : "the question") << " never showed";

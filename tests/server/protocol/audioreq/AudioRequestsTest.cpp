@@ -1459,6 +1459,47 @@ TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
     }
 }
 
+// Audio the server can read but does not take is refused as before, and the row says which format it was, so
+// that the operator can tell it from a damaged file; a format it takes, even when the upload is damaged, says
+// nothing of its format.
+TEST_F(AudioRequests, AnUploadInAFormatTheServerDoesNotTakeIsRefusedNamingTheFormat) {
+    const std::string audio = makeItem("520", 3, 1, 2);
+    const std::string wav = f.station.root() + "/tone.wav";
+    audiotest::writeToneWav(wav, {22050, 1, 2.0, 50.0});
+    const auto encoded = [&](const std::string& name, const std::string& options) {
+        const std::string path = f.station.root() + "/" + name;
+        EXPECT_TRUE(audiotest::run("ffmpeg -loglevel error -y -i " + audiotest::quote(wav) + " " + options + " " +
+                                   audiotest::quote(path)));
+        return readFileBytes(path);
+    };
+    const std::string flac = encoded("link.flac", "-c:a flac");
+    const std::string prefix = "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 520. Unable to "
+                               "de-compress the audio.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string row;
+    } cases[] = {
+        {"FLAC", flac, prefix + " The audio format (FLAC) is not one the server accepts."},
+        {"AAC in an .m4a file", encoded("link.m4a", "-c:a aac -b:a 64k"),
+         prefix + " The audio format (AAC) is not one the server accepts."},
+        {"FLAC cut short", flac.substr(0, flac.size() / 2),
+         prefix + " The audio format (FLAC) is not one the server accepts."},
+        {"a MP3 cut short", encoded("link.mp3", "-c:a libmp3lame -b:a 64k").substr(0, 3000), prefix},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = readFileBytes(audio);
+        f.events.seen.clear();
+        const auto reply = announceUpload("520");
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->word, "HUBS_SENDAUDIO");
+        put("520", c.bytes);
+        EXPECT_EQ(waitForUpload(), c.row);
+        EXPECT_TRUE(readFileBytes(audio) == before) << "the old audio stays";
+    }
+}
+
 TEST_F(AudioRequests, OversizedUploadIsAbandonedAndTheOldAudioKept) {
     const std::string audio = makeItem("510", 3, 1, 2);
     const std::string before = readFileBytes(audio);
