@@ -38,6 +38,18 @@ bool logIn(ProtocolClient& client, const AppStation& app) {
     return reply && reply->word == "HUBS_LOGGEDIN";
 }
 
+bool announceLink(ProtocolClient& client, const std::string& modified) {
+    client.send("HUBC_NEWAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
+                     {"infolevel", "1"},
+                     {"hdref", "1002"},
+                     {"modified", modified}}),
+                "2");
+    const auto reply = client.readReply();
+    return reply && reply->word == "HUBS_SENDAUDIO";
+}
+
 uint16_t freeTcpPort() {
     QTcpServer probe;
     probe.listen(QHostAddress::Any, 0);

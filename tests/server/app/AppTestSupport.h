@@ -59,6 +59,8 @@ class ProtocolClient;
 // Connects to the station's server, reads its greeting and logs in as the station's user; false when a step
 // is not answered as expected.
 bool logIn(ProtocolClient& client, const AppStation& app);
+// HUBC_NEWAUDIO of a link at 1002, stamped with that time: whether the upload was announced.
+bool announceLink(ProtocolClient& client, const std::string& modified = "2024-05-06 07:08:09");
 
 // The event texts of the main window's history list, top to bottom.
 std::vector<std::string> historyRows(const frmMain& window);

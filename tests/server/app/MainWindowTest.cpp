@@ -393,14 +393,7 @@ TEST_F(RunningServer, ATransferThatMovesIsActivityAndASilentClientIsStillDropped
         ASSERT_TRUE(logIn(client, app));
         std::unique_ptr<PacedTransfer> transfer;
         if (upload) {
-            client.send("HUBC_NEWAUDIO",
-                        ProtocolClient::quotedParams(
-                            {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
-                             {"infolevel", "1"},
-                             {"hdref", "1002"},
-                             {"modified", "2024-05-06 07:08:09"}}),
-                        "2");
-            ASSERT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+            ASSERT_TRUE(announceLink(client));
             transfer = std::make_unique<PacedTransfer>(dataPort, "PUT1002" + std::string(1, '\0'),
                                                        readFileBytes(link), 64 * 1024);
         } else {
@@ -467,14 +460,7 @@ TEST_F(RunningServer, AClientWhoseRequestIsUnderWayIsNotIdle) {
         ProtocolClient client;
         ASSERT_TRUE(logIn(client, app));
         const std::string modified = prepare ? "2024-05-06 07:08:09" : "2024-05-06 07:08:10";
-        client.send("HUBC_NEWAUDIO",
-                    ProtocolClient::quotedParams(
-                        {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
-                         {"infolevel", "1"},
-                         {"hdref", "1002"},
-                         {"modified", modified}}),
-                    "2");
-        ASSERT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+        ASSERT_TRUE(announceLink(client, modified));
         ProtocolClient data;
         ASSERT_TRUE(data.connect(static_cast<uint16_t>(window.ServerSettings->DataPort)));
         ASSERT_TRUE(data.sendRaw(bytes.substr(0, bytes.size() / 2)));
@@ -523,14 +509,7 @@ TEST_F(RunningServer, AnotherClientsTransferIsNoActivityOfTheConnectedOne) {
     writeDemoAudio(link, 120, 22050, 1, 3);
     ProtocolClient first;
     ASSERT_TRUE(logIn(first, app));
-    first.send("HUBC_NEWAUDIO",
-               ProtocolClient::quotedParams(
-                   {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
-                    {"infolevel", "1"},
-                    {"hdref", "1002"},
-                    {"modified", "2024-05-06 07:08:09"}}),
-               "2");
-    ASSERT_EQ(first.readReply()->word, "HUBS_SENDAUDIO");
+    ASSERT_TRUE(announceLink(first));
     PacedTransfer transfer(static_cast<uint16_t>(window.ServerSettings->DataPort),
                            "PUT1002" + std::string(1, '\0'), readFileBytes(link), 16 * 1024);
     ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return transfer.moved() > (256u << 10); }, kPatienceMs));

@@ -812,14 +812,7 @@ TEST_F(ServerProcess, SigtermDuringAClientsLongWorkEndsCleanly) {
             ProtocolClient::pump(500);
         } else if (c.work == Work::CachingAnUpload) {
             audioBefore = readFileBytes(clipdeck + "/1002.wav");
-            client.send("HUBC_NEWAUDIO",
-                        ProtocolClient::quotedParams(
-                            {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Link"}})},
-                             {"infolevel", "1"},
-                             {"hdref", "1002"},
-                             {"modified", modified}}),
-                        "2");
-            ASSERT_EQ(client.readReply()->word, "HUBS_SENDAUDIO");
+            ASSERT_TRUE(announceLink(client, modified));
             ASSERT_TRUE(data.connect(dataPort));
             data.sendRaw("PUT1002" + std::string(1, '\0') + uploadBytes);
             data.close();

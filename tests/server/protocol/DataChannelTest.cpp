@@ -475,41 +475,64 @@ TEST_F(DataChannelIdle, ADownloadNobodyTakesIsAbandonedAndThePortServesTheNext) 
     EXPECT_EQ(*line, std::string("PUT2") + '\0' + "ok");
 }
 
+// Asks for a download on a thread of its own, takes a first stretch of it, waits until it is let go, then
+// reads to the end of the connection.
+class PausingReader {
+public:
+    PausingReader(uint16_t port, const std::string& request)
+        : m_thread([this, port, request] { run(port, request); }) {}
+    ~PausingReader() { m_go = true; }
+    bool tookAStretch() {
+        return ProtocolClient::pumpUntil([this] { return got > kStretch; }, kPatienceMs);
+    }
+    // Lets the reader go on and waits for the end of its connection, the event loop running: -1 for a close,
+    // else the errno of the read that failed.
+    int readToTheEnd() {
+        m_go = true;
+        ProtocolClient::pumpUntil([this] { return m_end != 0; }, kPatienceMs);
+        m_thread.join();
+        return m_end;
+    }
+    std::atomic<size_t> got{0};
+
+private:
+    static constexpr size_t kStretch = 100000;
+    void run(uint16_t port, const std::string& request) {
+        const LoopbackConnection connection(port, request);
+        char buffer[65536];
+        while (connection.fd() >= 0) {
+            while (got > kStretch && !m_go) {
+                ::usleep(1000);
+            }
+            const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_end = n == 0 ? -1 : errno;
+                return;
+            }
+            got += static_cast<size_t>(n);
+        }
+        m_end = ENOTCONN;
+    }
+    std::atomic<bool> m_go{false};
+    std::atomic<int> m_end{0};
+    // Last: the thread starts once everything it uses is made.
+    std::jthread m_thread;
+};
+
 // A download the owner abandons before its end (the client's session ended, another transfer was announced)
 // is cut with a reset: the client cannot take what it got for the whole file.
 TEST_F(DataChannelIdle, ADownloadCutShortIsResetNotClosed) {
     serve("big.wma", std::string(24 << 20, 'z'));
     const uint16_t port = listen();
     ASSERT_NE(port, 0);
-    // Takes a first stretch, waits for the owner to abandon the download, then reads to the end of it.
-    std::atomic<size_t> got{0};
-    std::atomic<bool> abandoned{false};
-    std::atomic<int> end{0};
-    std::jthread reader([&] {
-        const LoopbackConnection connection(port, std::string("GET1") + '\0');
-        char buffer[65536];
-        while (connection.fd() >= 0) {
-            if (got > 100000) {
-                while (!abandoned) {
-                    ::usleep(1000);
-                }
-            }
-            const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                end = n == 0 ? -1 : errno;
-                break;
-            }
-            got += static_cast<size_t>(n);
-        }
-    });
-    // The reader is let go on every path before a check can end the test.
-    const bool started = ProtocolClient::pumpUntil([&] { return got > 100000; }, kPatienceMs);
+    PausingReader reader(port, std::string("GET1") + '\0');
+    const bool started = reader.tookAStretch();
     channel.stop();
-    abandoned = true;
-    reader.join();
+    // The reader is let go on every path before a check can end the test.
+    const int end = reader.readToTheEnd();
     ASSERT_TRUE(started);
-    EXPECT_EQ(end.load(), ECONNRESET);
-    EXPECT_LT(got.load(), size_t{24} << 20);
+    EXPECT_EQ(end, ECONNRESET);
+    EXPECT_LT(reader.got.load(), size_t{24} << 20);
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"})) << "no DataSent, no close event";
 }
 
@@ -519,37 +542,13 @@ TEST_F(DataChannelIdle, ADownloadWhoseFileIsCutShortIsReset) {
     serve("cut.wma", std::string(24 << 20, 'z'));
     const uint16_t port = listen();
     ASSERT_NE(port, 0);
-    // Takes a first stretch, waits for the file to be cut, then reads to the end of the connection.
-    std::atomic<size_t> got{0};
-    std::atomic<bool> cut{false};
-    std::atomic<int> end{0};
-    std::jthread reader([&] {
-        const LoopbackConnection connection(port, std::string("GET1") + '\0');
-        char buffer[65536];
-        while (connection.fd() >= 0) {
-            if (got > 100000) {
-                while (!cut) {
-                    ::usleep(1000);
-                }
-            }
-            const ssize_t n = ::recv(connection.fd(), buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                end = n == 0 ? -1 : errno;
-                return;
-            }
-            got += static_cast<size_t>(n);
-        }
-        end = ENOTCONN;
-    });
-    // The reader is let go on every path before a check can end the test.
-    const bool started = ProtocolClient::pumpUntil([&] { return got > 100000; }, kPatienceMs);
+    PausingReader reader(port, std::string("GET1") + '\0');
+    const bool started = reader.tookAStretch();
     std::filesystem::resize_file(owner.file, 3 << 20);
-    cut = true;
-    ProtocolClient::pumpUntil([&] { return end != 0; }, kPatienceMs);
-    reader.join();
+    const int end = reader.readToTheEnd();
     ASSERT_TRUE(started);
-    EXPECT_EQ(end.load(), ECONNRESET);
-    EXPECT_LT(got.load(), size_t{24} << 20);
+    EXPECT_EQ(end, ECONNRESET);
+    EXPECT_LT(reader.got.load(), size_t{24} << 20);
     EXPECT_EQ(owner.failures, std::vector<std::string>{"The file ended before its announced length"});
     EXPECT_EQ(owner.log, (std::vector<std::string>{"send 1"})) << "no DataSent, no close event";
 }

@@ -96,6 +96,8 @@ public:
             ProtocolClient::quotedParams(
                 {{"reference", ref}, {"infolevel", "1"}, {"prepareaudio", prepare}, {"audiopart", part}}));
     }
+    // The client is connected, logged in and has its database; connects again after a case that closed it.
+    bool connected() { return client.isOpen() || f.connectLoginSelect(client); }
     // A preparing download request of the part, its keep-alive lines collected.
     ProtocolClient::MaybeReply getAudioWith(const std::string& ref, const std::string& part,
                                             const std::string& msgid,
@@ -712,9 +714,7 @@ TEST_F(AudioRequests, ADeleteDuringAnUploadLeavesNothingWrittenBack) {
     const std::string bytes = toneBytes(120);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         const std::string audio = makeItem("531", 5, 1, 4);
         f.events.seen.clear();
         ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
@@ -732,9 +732,7 @@ TEST_F(AudioRequests, ADeleteDuringAnUploadLeavesNothingWrittenBack) {
         }
         EXPECT_EQ(waitForUpload(), c.row);
         EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return !fs::exists(audio); }, kPatienceMs));
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         // A new item at the reference, saved without audio.
         ASSERT_EQ(announceUpload("531")->word, "HUBS_SENDAUDIO");
         EXPECT_EQ(
@@ -783,9 +781,7 @@ TEST_F(AudioRequests, AnUploadTheClientLeftBeforeTheServerReadItsEndIsStored) {
     makeItem("534", 5, 1, 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         f.events.seen.clear();
         const std::string bytes = header("533") + toneBytes(c.seconds);
         ASSERT_EQ(announceUpload("533")->word, "HUBS_SENDAUDIO");
@@ -868,9 +864,7 @@ TEST_F(AudioRequests, AnUploadHandedOverWholeIsStoredWhateverTheClientDoesAtOnce
     const uint16_t port = static_cast<uint16_t>(f.settings->DataPort);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         const std::string audio = makeItem("550", 5, 1, 4);
         f.events.seen.clear();
         ASSERT_EQ(announceUpload("550", c.modified)->word, "HUBS_SENDAUDIO");
@@ -942,9 +936,7 @@ TEST_F(AudioRequests, AnUploadWhoseClientClosedMidwayIsStillItsOwn) {
     const size_t part = 300000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         const std::string audio = makeItem("552", 5, 1, 4);
         f.events.seen.clear();
         ASSERT_EQ(announceUpload("552")->word, "HUBS_SENDAUDIO");
@@ -995,9 +987,7 @@ TEST_F(AudioRequests, AChangeQueuedBehindAWaitingRequestIsCarriedOutAfterAClose)
     const std::string bytes = toneBytes(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         const std::string audio = makeItem("553", 5, 1, 4);
         f.events.seen.clear();
         ASSERT_EQ(announceUpload("553")->word, "HUBS_SENDAUDIO");
@@ -1110,9 +1100,7 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
     const std::string bytes = header("535") + toneBytes(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!client.isOpen()) {
-            ASSERT_TRUE(f.connectLoginSelect(client));
-        }
+        ASSERT_TRUE(connected());
         f.events.seen.clear();
         f.channel->setTransferIdleLimit(c.end == End::StallMidway ? 500 : 60000);
         const std::string before = readFileBytes(audio);
