@@ -1,6 +1,6 @@
 // Keys on a real X display, as the keyboard gives them: a key the focused control uses acts in that control
-// only, and only a key nobody took reaches the window's default or cancel control: a wizard page holding a
-// date-range picker and a multi-line edit.
+// only, and only a key nobody took reaches the window's default or cancel control. A wizard page holding a
+// date-range picker and a multi-line edit, and the picker in a dialog with a default button.
 #include "platform/controlhost/cControlHostWidget.h"
 #include "tests/support/LargeFontDesktop.h"
 #include "tests/support/Patience.h"
@@ -125,6 +125,158 @@ protected:
 
     TempRegistry m_registry;
 };
+
+// ---- The picker in a dialog whose OK button is its default ------------------------------------------------
+
+class PickerInADialog : public KeysOnADesktop {
+protected:
+    void SetUp() override {
+        KeysOnADesktop::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        auto* ok = new QPushButton("OK", &Dialog);
+        ok->setDefault(true);
+        ok->move(20, 420);
+        Picker = std::make_unique<PickerParts>(&Dialog);
+        Picker->Host->move(10, 10);
+        QObject::connect(&Dialog, &QDialog::finished, [this](int result) { Ended.push_back(result); });
+        Dialog.resize(520, 470);
+        Dialog.show();
+        Dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog, kPatienceMs));
+    }
+
+    // "To:" clicked: the calendar opens on the end row's day with the focus on its days.
+    void OpenTo() {
+        RealClick(Picker->To(), QPoint(5, 5));
+        ASSERT_TRUE(Picker->Calendar()->isVisible());
+        ASSERT_TRUE(Picker->CalendarHasFocus());
+    }
+
+    QDialog Dialog;
+    std::unique_ptr<PickerParts> Picker;
+    std::vector<int> Ended;
+};
+
+// In the year box Enter sets the year and the calendar stays open on it; Esc there drops what was typed;
+// Enter on the days then takes the day on view, in the year set. The dialog's OK never hears those keys.
+TEST_F(PickerInADialog, TheYearBoxTakesEnterAndEscAndStaysInTheCalendar) {
+    OpenTo();
+    RealClick(Picker->CalendarButton("qt_calendar_yearbutton"), QPoint(5, 5));
+    ASSERT_TRUE(Picker->YearBox()->isVisible());
+    PressKeys(&Dialog, {Qt::Key_2, Qt::Key_0, Qt::Key_0, Qt::Key_6, Qt::Key_Return});
+    EXPECT_TRUE(Picker->Calendar()->isVisible());
+    EXPECT_FALSE(Picker->YearBox()->isVisible());
+    EXPECT_EQ(Picker->Calendar()->yearShown(), 2006);
+    EXPECT_TRUE(Picker->CalendarHasFocus());
+    EXPECT_TRUE(Picker->To()->isChecked());
+    EXPECT_FALSE(Picker->Part<QPushButton>("chkStartDate")->isChecked());
+
+    RealClick(Picker->CalendarButton("qt_calendar_yearbutton"), QPoint(5, 5));
+    ASSERT_TRUE(Picker->YearBox()->isVisible());
+    PressKeys(&Dialog, {Qt::Key_2, Qt::Key_0, Qt::Key_0, Qt::Key_5, Qt::Key_Escape});
+    EXPECT_TRUE(Picker->Calendar()->isVisible()) << "Esc closed the year box only";
+    EXPECT_EQ(Picker->Calendar()->yearShown(), 2006);
+    EXPECT_TRUE(Picker->CalendarHasFocus());
+
+    PressKeys(&Dialog, {Qt::Key_Return});
+    EXPECT_FALSE(Picker->Calendar()->isVisible());
+    EXPECT_EQ(Picker->EndDate().toStdString(), "12 March 2006");
+    EXPECT_EQ(QApplication::focusWidget(), Picker->Part("txtEndDate"));
+    EXPECT_TRUE(Ended.empty()) << "the dialog's OK took no key";
+}
+
+// A year typed, then a click on a day: the day of the typed year is taken, as any click on a day.
+TEST_F(PickerInADialog, AClickOnADayAfterAYearTypedTakesThatDay) {
+    OpenTo();
+    RealClick(Picker->CalendarButton("qt_calendar_yearbutton"), QPoint(5, 5));
+    ASSERT_TRUE(Picker->YearBox()->isVisible());
+    PressKeys(&Dialog, {Qt::Key_2, Qt::Key_0, Qt::Key_0, Qt::Key_6});
+    // March 2006 begins a weekday later than March 2005: the 8th will stand where the 9th stands now.
+    ASSERT_EQ(Picker->Calendar()->monthShown(), 3);
+    ASSERT_EQ(QDate(2006, 3, 1).dayOfWeek(), QDate(2005, 3, 1).dayOfWeek() + 1);
+    const QPoint cell = Picker->DayCell(9);
+    RealClick(Picker->Days(), cell);
+    EXPECT_FALSE(Picker->Calendar()->isVisible());
+    EXPECT_FALSE(Picker->To()->isChecked());
+    EXPECT_EQ(Picker->EndDate().toStdString(), "08 March 2006");
+    EXPECT_EQ(QApplication::focusWidget(), Picker->Part("txtEndDate"));
+    EXPECT_TRUE(Ended.empty());
+}
+
+// Esc closes the innermost thing open: the month menu, then the calendar, whose button gets the focus back.
+TEST_F(PickerInADialog, EscClosesTheMonthMenuThenTheCalendar) {
+    OpenTo();
+    bool menuClosed = false;
+    InTheMenu([&](QMenu* menu) {
+        PressKeys(menu, {Qt::Key_Escape});
+        menuClosed = QTest::qWaitFor([menu] { return !menu->isVisible(); }, kPatienceMs);
+        // Its loop must end for the test to go on.
+        menu->close();
+    });
+    RealClick(Picker->CalendarButton("qt_calendar_monthbutton"), QPoint(5, 5));
+    EXPECT_TRUE(menuClosed);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    EXPECT_TRUE(Picker->Calendar()->isVisible()) << "the calendar stays under the menu closed";
+    EXPECT_TRUE(Picker->To()->isChecked());
+
+    PressKeys(&Dialog, {Qt::Key_Escape});
+    EXPECT_FALSE(Picker->Calendar()->isVisible());
+    EXPECT_FALSE(Picker->To()->isChecked());
+    EXPECT_EQ(Picker->EndDate().toStdString(), "12 March 2005");
+    EXPECT_TRUE(Ended.empty()) << "the dialog stays";
+}
+
+// The calendar paged by its next-month arrow or its month menu: Enter takes the day on view, the row's day in
+// the month shown.
+TEST_F(PickerInADialog, EnterAfterPagingTakesTheDayOnView) {
+    const struct {
+        const char* how;
+        std::string taken;
+    } cases[] = {{"next-month arrow", "12 April 2005"}, {"month menu", "12 June 2005"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        tyDateTime end{dayOf(2005, 3, 12), 23 * 3600};
+        Picker->Picker->SetEndDate(end);
+        OpenTo();
+        if (std::string(c.how) == "month menu") {
+            InTheMenu([](QMenu* menu) {
+                for (QAction* action : menu->actions()) {
+                    if (action->text() == "June") {
+                        RealClick(menu, menu->actionGeometry(action).center());
+                        return;
+                    }
+                }
+                ADD_FAILURE() << "no June in the menu";
+                menu->close();
+            });
+            RealClick(Picker->CalendarButton("qt_calendar_monthbutton"), QPoint(5, 5));
+        } else {
+            RealClick(Picker->CalendarButton("qt_calendar_nextmonth"), QPoint(5, 5));
+        }
+        ASSERT_TRUE(Picker->Calendar()->isVisible());
+        ASSERT_TRUE(Picker->CalendarHasFocus());
+        PressKeys(&Dialog, {Qt::Key_Return});
+        EXPECT_FALSE(Picker->Calendar()->isVisible());
+        EXPECT_EQ(Picker->EndDate().toStdString(), c.taken);
+    }
+    EXPECT_TRUE(Ended.empty());
+}
+
+// Esc in the calendar opened from "To:" gives the focus back to "To:": Space there opens the end row again.
+TEST_F(PickerInADialog, EscGivesTheFocusBackToTheButtonThatOpenedTheCalendar) {
+    ASSERT_TRUE(TabTo(&Dialog, Picker->To()));
+    PressKeys(&Dialog, {Qt::Key_Space});
+    ASSERT_TRUE(Picker->Calendar()->isVisible());
+    PressKeys(&Dialog, {Qt::Key_Escape});
+    EXPECT_FALSE(Picker->Calendar()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Picker->To());
+    PressKeys(&Dialog, {Qt::Key_Space});
+    EXPECT_TRUE(Picker->To()->isChecked());
+    EXPECT_FALSE(Picker->Part<QPushButton>("chkStartDate")->isChecked());
+    EXPECT_EQ(Picker->Calendar()->selectedDate(), QDate(2005, 3, 12)) << "the end row's day";
+}
 
 // ---- A wizard page ----------------------------------------------------------------------------------------
 
