@@ -222,6 +222,7 @@ void cControlHostWidget::attach() {
     m_style = std::make_unique<QtVisualStyle>(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    m_text.SetDirection(layoutDirection());
     m_extender->Name = m_control->TypeName();
     m_control->SetSite(this);
     grabAccessKeys();
@@ -692,6 +693,14 @@ bool cControlHostWidget::event(QEvent* event) {
         }
     }
     return true;
+}
+
+void cControlHostWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        m_text.SetDirection(layoutDirection());
+        update();
+    }
 }
 
 // A key the control does not take goes on to the window, as in any Qt widget: a dialog's Enter presses its

@@ -26,7 +26,8 @@ class cPropertyBag;
 // widgets of its own (placed in HostWidget) is no Tab stop itself: its widgets are. The extender's positions
 // are twips (15 to the pixel). Keys go Qt's way: the focused widget and its parents first; Enter and Escape
 // reach a default or cancel control only when they come to its window unused, and an access key is a
-// window shortcut, which the focused widget may take first (ShortcutOverride).
+// window shortcut, which the focused widget may take first (ShortcutOverride). Its text is laid out in the
+// widget's direction.
 class cControlHostWidget : public QWidget, public cControlSite, public cButtonSite {
     Q_OBJECT
 public:
@@ -85,6 +86,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;

@@ -258,6 +258,8 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget* from, QWidget* to) { focusChanged(from, to); });
+    // Right to left the parts take mirrored places.
+    host->installEventFilter(this);
     fitCalendar();
     m_frame->show();
 }
@@ -424,7 +426,10 @@ void cDateRangeView::Sync() {
         QWidget* widget = m_widgets[part];
         const QSignalBlocker block(widget);
         const int height = part == cDateRangeModel::fraRange ? px(m_model.FrameHeight()) : px(item.Height);
-        widget->setGeometry(px(item.Left), px(item.Top), px(item.Width), height);
+        const QRect logical(px(item.Left), px(item.Top), px(item.Width), height);
+        // Mirrored in its parent right to left: the frame is laid out first.
+        const QWidget* parent = part == cDateRangeModel::fraRange ? m_host.data() : m_frame.data();
+        widget->setGeometry(QStyle::visualRect(m_host->layoutDirection(), parent->rect(), logical));
         widget->setEnabled(item.Enabled);
         if (part != cDateRangeModel::monthPicker) {
             showColours(part, widget);
@@ -488,6 +493,12 @@ void cDateRangeView::Sync() {
 // Only the events the picker acts on are looked at: others also come while the parts are being destroyed.
 bool cDateRangeView::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutDirectionChange) {
+        if (watched == m_host) {
+            Sync();
+        }
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::Show && type != QEvent::MouseButtonPress) {
         return false;
     }
