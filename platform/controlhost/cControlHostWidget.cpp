@@ -121,6 +121,18 @@ bool isEnter(const QKeyEvent* key) {
            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// The ambient font a form gives its new controls: its own.
+TextFont textFontOf(const QFont& qfont) {
+    TextFont font;
+    font.Name = qfont.family().toStdString();
+    font.Size = qfont.pointSizeF() > 0 ? qfont.pointSizeF() : qfont.pixelSize() * 0.75;
+    font.Weight = static_cast<int16_t>(qfont.weight());
+    font.Italic = qfont.italic();
+    font.Underline = qfont.underline();
+    font.Strikethrough = qfont.strikeOut();
+    return font;
+}
+
 // A control's notification runs to its end inside the widget: a host handler's error never crosses Qt's
 // event loop.
 template <typename Notify> void deliver(Notify notify) {
@@ -222,6 +234,7 @@ void cControlHostWidget::attach() {
     m_style = std::make_unique<QtVisualStyle>(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    m_ambient.Font = textFontOf(font());
     m_text.SetDirection(layoutDirection());
     m_extender->Name = m_control->TypeName();
     m_control->SetSite(this);
@@ -697,7 +710,9 @@ bool cControlHostWidget::event(QEvent* event) {
 
 void cControlHostWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange) {
+    if (event->type() == QEvent::FontChange) {
+        m_ambient.Font = textFontOf(font());
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
         m_text.SetDirection(layoutDirection());
         update();
     }

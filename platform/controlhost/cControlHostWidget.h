@@ -27,7 +27,7 @@ class cPropertyBag;
 // are twips (15 to the pixel). Keys go Qt's way: the focused widget and its parents first; Enter and Escape
 // reach a default or cancel control only when they come to its window unused, and an access key is a
 // window shortcut, which the focused widget may take first (ShortcutOverride). Its text is laid out in the
-// widget's direction.
+// widget's direction, and its ambient font is the widget's font.
 class cControlHostWidget : public QWidget, public cControlSite, public cButtonSite {
     Q_OBJECT
 public:

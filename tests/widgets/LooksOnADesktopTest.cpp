@@ -1,7 +1,8 @@
 // Windows on a real X display at a 16-point desktop font, read back from the screen: right to left the
-// library's windows stand mirrored. Each test saves a screenshot under the temporary folder for a person to
-// look at.
+// library's windows stand mirrored, and a new hover button takes the desktop's font. Each test saves a
+// screenshot under the temporary folder for a person to look at.
 #include "platform/controlhost/cControlHostWidget.h"
+#include "platform/controlhost/cStdFont.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "tests/support/LargeFontDesktop.h"
 #include "tests/support/Patience.h"
@@ -14,6 +15,7 @@
 #include "widgets/dialogs/frmGoodInputBox.h"
 #include "widgets/dialogs/frmProfiles.h"
 #include "widgets/dialogs/uWizard.h"
+#include "widgets/hoverbutton/uHoverButton.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -243,6 +245,30 @@ TEST_F(LooksOnADesktop, ARightToLeftPickerMirrorsItsRows) {
     const QRect to = InkBox(shown.copy(part("chkEndDate")->geometry().translated(part("fraRange")->pos())));
     EXPECT_FALSE(to.isEmpty());
     SaveScreenshot(&form, "picker-right-to-left");
+}
+
+// At a 16-point desktop a new hover button draws its caption in the desktop's font, as tall as a label's.
+TEST_F(LooksOnADesktop, ANewHoverButtonTakesTheDesktopsFont) {
+    QWidget form;
+    const ComPtr<uHoverButton> button = MakeObject<uHoverButton>();
+    auto* host = new cControlHostWidget(button.query<IUnknown>(), &form);
+    host->InitProperties();
+    button->LetCaption("Play");
+    host->setGeometry(10, 10, 160, 50);
+    auto* label = new QLabel("Play", &form);
+    label->setGeometry(10, 80, 160, 50);
+    form.resize(200, 150);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kPatienceMs));
+    EXPECT_EQ(button->Font()->Size(), 16);
+    EXPECT_EQ(button->Font()->Name(), QApplication::font().family().toStdString());
+    const QRect drawn = InkBox(ScreenPixels(host).copy(3, 3, 154, 44));
+    const QRect labelled = InkBox(ScreenPixels(label));
+    ASSERT_FALSE(drawn.isEmpty());
+    ASSERT_FALSE(labelled.isEmpty());
+    EXPECT_NEAR(drawn.height(), labelled.height(), 2);
+    EXPECT_NEAR(drawn.width(), labelled.width(), 3);
+    SaveScreenshot(&form, "hover-button-16pt");
 }
 
 } // namespace
