@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -113,6 +114,23 @@ int16_t keyCodeOf(int key) {
     default:
         return 0;
     }
+}
+
+bool isEnter(const QKeyEvent* key) {
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+           (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The ambient font a form gives its new controls: its own.
+TextFont textFontOf(const QFont& qfont) {
+    TextFont font;
+    font.Name = qfont.family().toStdString();
+    font.Size = qfont.pointSizeF() > 0 ? qfont.pointSizeF() : qfont.pixelSize() * 0.75;
+    font.Weight = static_cast<int16_t>(qfont.weight());
+    font.Italic = qfont.italic();
+    font.Underline = qfont.underline();
+    font.Strikethrough = qfont.strikeOut();
+    return font;
 }
 
 // A control's notification runs to its end inside the widget: a host handler's error never crosses Qt's
@@ -214,17 +232,20 @@ cControlHostWidget::cControlHostWidget(const ComPtr<IUnknown>& object, QWidget* 
 
 void cControlHostWidget::attach() {
     m_style = std::make_unique<QtVisualStyle>(this);
-    // Access keys and Enter and Escape for the default and cancel controls reach the control wherever the
-    // focus is in its window.
-    qApp->installEventFilter(this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    m_ambient.Font = textFontOf(font());
+    m_text.SetDirection(layoutDirection());
     m_extender->Name = m_control->TypeName();
     m_control->SetSite(this);
+    grabAccessKeys();
     SurfaceChanged();
 }
 
 cControlHostWidget::~cControlHostWidget() {
+    if (m_keyWindow) {
+        m_keyWindow->removeEventFilter(this);
+    }
     if (m_object) {
         // Others may hold the object on: it must not keep a site that is going.
         m_control->SetSite(nullptr);
@@ -307,6 +328,9 @@ void cControlHostWidget::SurfaceChanged() {
         setCursor(cursorOf(pointer));
     }
     setAcceptDrops(m_control->OLEDropMode() == vbOLEDropManual);
+    for (const int shortcut : m_accessShortcuts) {
+        setShortcutEnabled(shortcut, m_control->Enabled());
+    }
     // A disabled control takes no focus, by Tab or click, and gives up the focus it (or a widget of its own)
     // has.
     const bool enabled = m_control->Enabled();
@@ -476,6 +500,7 @@ void cControlHostWidget::resizeEvent(QResizeEvent*) {
 }
 
 void cControlHostWidget::showEvent(QShowEvent*) {
+    watchWindow();
     deliver([this] { m_control->Show(); });
 }
 
@@ -605,43 +630,98 @@ void cControlHostWidget::enterEvent(QEnterEvent*) {
     m_leftWhileDisabled = false;
 }
 
+// Keys that came to the window unused: its children, the focused widget first, left them.
+void cControlHostWidget::watchWindow() {
+    QWidget* current = isWindow() ? nullptr : window();
+    if (current == m_keyWindow) {
+        return;
+    }
+    if (m_keyWindow) {
+        m_keyWindow->removeEventFilter(this);
+    }
+    m_keyWindow = current;
+    if (current) {
+        current->installEventFilter(this);
+    }
+}
+
 bool cControlHostWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress && watched == m_keyWindow && watched == window()) {
+        return takeDefaultOrCancel(static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool cControlHostWidget::takeDefaultOrCancel(QKeyEvent* key) {
+    if (!isVisible() || !isEnabled() || !m_control->Enabled()) {
         return false;
     }
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != window() || !isVisible() || !isEnabled() || !m_control->Enabled()) {
-        return false;
-    }
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     bool activate = false;
-    if (modifiers == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
-        const char letter = static_cast<char>('a' + (key->key() - Qt::Key_A));
-        activate = m_control->AccessKeys().find(letter) != std::string::npos;
-    } else if (modifiers == Qt::NoModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        // A focused push button, or a focused button-like control, takes Enter itself; a check box or option
-        // button does not.
-        QWidget* focus = QApplication::focusWidget();
-        auto* focusedHost = qobject_cast<cControlHostWidget*>(focus);
-        if (focusedHost && focusedHost->Control().ButtonLike()) {
-            activate = focusedHost == this;
-        } else {
-            activate = m_extender->Default && !qobject_cast<QPushButton*>(focus);
-        }
-    } else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_Escape) {
+    if (isEnter(key)) {
+        // A focused push button takes Enter itself, also outside a dialog, where Qt gives it no default role.
+        activate = m_extender->Default && !qobject_cast<QPushButton*>(QApplication::focusWidget());
+    } else if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         activate = m_extender->Cancel;
     }
     if (!activate) {
         return false;
     }
+    key->accept();
     deliver([this] { m_control->AccessKeyPress(); });
     return true;
 }
 
+void cControlHostWidget::grabAccessKeys() {
+    for (const int shortcut : m_accessShortcuts) {
+        releaseShortcut(shortcut);
+    }
+    m_accessShortcuts.clear();
+    for (const char letter : m_control->AccessKeys()) {
+        if (letter < 'a' || letter > 'z') {
+            continue;
+        }
+        const auto key = static_cast<Qt::Key>(Qt::Key_A + (letter - 'a'));
+        const int shortcut =
+            grabShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, key)), Qt::WindowShortcut);
+        setShortcutEnabled(shortcut, m_control->Enabled());
+        m_accessShortcuts.push_back(shortcut);
+    }
+}
+
+void cControlHostWidget::AccessKeysChanged() {
+    grabAccessKeys();
+}
+
+// An access key shared with another control of the window only gives the focus, the next press to the next
+// one, as Qt's buttons do.
+bool cControlHostWidget::event(QEvent* event) {
+    if (event->type() != QEvent::Shortcut) {
+        return QWidget::event(event);
+    }
+    if (m_control->Enabled()) {
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+            takeFocus();
+        } else {
+            deliver([this] { m_control->AccessKeyPress(); });
+        }
+    }
+    return true;
+}
+
+void cControlHostWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        m_ambient.Font = textFontOf(font());
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        m_text.SetDirection(layoutDirection());
+        update();
+    }
+}
+
 // A key the control does not take goes on to the window, as in any Qt widget: a dialog's Enter presses its
 // default button and its Esc closes it. The control, or a handler of its key events, takes a key by setting
-// its code to 0. Keys that reach the widget from the control's own widgets pass through.
+// its code to 0; a button-like control takes Enter itself, as a focused push button does. Keys that reach the
+// widget from the control's own widgets pass through.
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
     event->ignore();
     if (!m_control->Enabled() || ownWidgetHasFocus()) {
@@ -667,7 +747,15 @@ void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
         }
         taken = taken || (given != 0 && ascii == 0);
     }
+    if (!taken && isEnter(event) && m_control->ButtonLike()) {
+        deliver([this] { m_control->AccessKeyPress(); });
+        taken = true;
+    }
     event->setAccepted(taken);
+    // A window of its own: the key came to its window here.
+    if (!taken && self && isWindow()) {
+        takeDefaultOrCancel(event);
+    }
 }
 
 void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {

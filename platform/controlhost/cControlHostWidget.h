@@ -13,7 +13,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+class QKeyEvent;
 class QMenu;
 class cDrawnControl;
 class cPropertyBag;
@@ -22,7 +24,10 @@ class cPropertyBag;
 // notifications, shows its surface and honours its enabled state (no focus, no mouse, key or drop
 // notifications, and a disable ends a press under way), pointer, icon and drop mode. A control made of
 // widgets of its own (placed in HostWidget) is no Tab stop itself: its widgets are. The extender's positions
-// are twips (15 to the pixel).
+// are twips (15 to the pixel). Keys go Qt's way: the focused widget and its parents first; Enter and Escape
+// reach a default or cancel control only when they come to its window unused, and an access key is a
+// window shortcut, which the focused widget may take first (ShortcutOverride). Its text is laid out in the
+// widget's direction, and its ambient font is the widget's font.
 class cControlHostWidget : public QWidget, public cControlSite, public cButtonSite {
     Q_OBJECT
 public:
@@ -59,6 +64,7 @@ public:
     // A message box owned by this window.
     int32_t MsgBox(const std::string& prompt, int32_t style, const std::string& title) override;
     cButtonSite* ButtonSite() override { return this; }
+    void AccessKeysChanged() override;
     std::vector<cDrawnControl*> FormControls() override;
     bool ActiveControlIsButton() override;
     cVisualStyle* VisualStyle() override;
@@ -79,6 +85,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -95,6 +103,11 @@ private:
     class QtVisualStyle;
 
     void attach();
+    // Follows the window the widget is in: keys that reach it unused may be the control's.
+    void watchWindow();
+    // Enter or Escape that reached the window unused, for the window's default or cancel control.
+    bool takeDefaultOrCancel(QKeyEvent* event);
+    void grabAccessKeys();
     void beginPress(QMouseEvent* event);
     bool dragOver(QDropEvent* event, int16_t state);
     bool takesDrops() const;
@@ -136,4 +149,6 @@ private:
     Qt::MouseButtons m_heardPresses;
     // The control's popup menu while it is open.
     QPointer<QMenu> m_menu;
+    QPointer<QWidget> m_keyWindow;
+    std::vector<int> m_accessShortcuts;
 };

@@ -44,6 +44,8 @@ public:
     virtual void ResizeControl(cDrawnControl& control, double widthTwips, double heightTwips);
     // The surface's enabled state, pointer, icon or drop mode changed.
     virtual void SurfaceChanged() {}
+    // The control's access keys changed.
+    virtual void AccessKeysChanged() {}
 
     // Shows the entries as a popup menu at the control's pixel (x, y). The index of the chosen entry reaches
     // chosen after the menu has closed; nothing does when the menu is closed without a choice. By default

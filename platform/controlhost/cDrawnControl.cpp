@@ -18,6 +18,16 @@ void cDrawnControl::SetSite(cControlSite* site) {
     SiteChanged();
 }
 
+void cDrawnControl::SetAccessKeys(const std::string& keys) {
+    if (keys == m_accessKeys) {
+        return;
+    }
+    m_accessKeys = keys;
+    if (m_site) {
+        m_site->AccessKeysChanged();
+    }
+}
+
 void cDrawnControl::SetSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);

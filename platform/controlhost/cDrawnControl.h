@@ -78,7 +78,8 @@ public:
 
     // Lower-case characters that, with Alt, activate the control; the container sends AccessKeyPress.
     const std::string& AccessKeys() const { return m_accessKeys; }
-    void SetAccessKeys(const std::string& keys) { m_accessKeys = keys; }
+    // Tells the site of a change.
+    void SetAccessKeys(const std::string& keys);
 
     // Whether the container's form counts the control among its buttons (for the focus and default looks of
     // button-like controls). By type name: the platform's command button and the outside hover command.

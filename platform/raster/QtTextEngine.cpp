@@ -84,7 +84,7 @@ const QtTextEngine::Line* QtTextEngine::lineFor(const Font& font, const QString&
         text.contains(QChar::LineSeparator) || text.contains(QChar(0x9C))) {
         return nullptr;
     }
-    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    const Qt::LayoutDirection direction = this->direction();
     const auto found = std::find_if(m_lines.begin(), m_lines.end(), [&](const std::unique_ptr<Line>& line) {
         return line->Text == text && line->Direction == direction && line->Key == font.Key;
     });
@@ -97,6 +97,10 @@ const QtTextEngine::Line* QtTextEngine::lineFor(const Font& font, const QString&
     }
     m_lines.insert(m_lines.begin(), std::make_unique<Line>(font, text, direction));
     return m_lines.front().get();
+}
+
+Qt::LayoutDirection QtTextEngine::direction() const {
+    return m_direction.value_or(QGuiApplication::layoutDirection());
 }
 
 TextMetrics QtTextEngine::Metrics(const TextFont& font) {
@@ -138,12 +142,20 @@ void QtTextEngine::Draw(RasterImage& target, int32_t x, int32_t y, const TextFon
         shaped->Layout.draw(&painter, QPointF(0, fm.ascent() - shaped->Ascent));
     } else {
         painter.setFont(resolved.QtFont);
+        painter.setLayoutDirection(direction());
         painter.drawText(0, fm.ascent(), line);
     }
     if (marked >= 0) {
         const QString before = QString::fromStdU32String(line.toStdU32String().substr(0, marked));
         const QString mark = QString::fromStdU32String(line.toStdU32String().substr(marked, 1));
-        const int left = fm.horizontalAdvance(before);
+        int left = fm.horizontalAdvance(before);
+        // Right to left the marked letter is not where the letters before it end.
+        if (shaped && shaped->Direction == Qt::RightToLeft) {
+            const QTextLine laid = shaped->Layout.lineAt(0);
+            const auto from = static_cast<int>(before.size());
+            left =
+                qRound(std::min(laid.cursorToX(from), laid.cursorToX(from + static_cast<int>(mark.size()))));
+        }
         const int under = fm.ascent() + std::max(fm.underlinePos(), 1);
         painter.fillRect(left, under, std::max(fm.horizontalAdvance(mark), 1), std::max(fm.lineWidth(), 1),
                          pen);

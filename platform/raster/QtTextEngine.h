@@ -2,7 +2,10 @@
 
 #include "platform/raster/TextEngine.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFont;
@@ -24,13 +27,17 @@ public:
               const std::string& text, bool prefix = false, const tyRECT* clip = nullptr) override;
 
     static QFont ToQFont(const TextFont& font);
+    // The direction lines take: the window's that shows them; the application's until one is set.
+    void SetDirection(Qt::LayoutDirection direction) { m_direction = direction; }
 
 private:
     struct Font;
     struct Line;
     const Font& fontFor(const TextFont& font);
     const Line* lineFor(const Font& font, const QString& text);
+    Qt::LayoutDirection direction() const;
 
+    std::optional<Qt::LayoutDirection> m_direction;
     std::unique_ptr<Font> m_font;
     // Newest first.
     std::vector<std::unique_ptr<Line>> m_lines;

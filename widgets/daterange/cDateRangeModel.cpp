@@ -488,10 +488,13 @@ void cDateRangeModel::CalendarDoubleClicked(int32_t) {
     changed();
 }
 
+// Esc gives the focus back to the button that opened the calendar, which closes it there.
 void cDateRangeModel::CalendarKeyPress(int16_t& keyAscii) {
     if (keyAscii == 27 && m_focus == monthPicker) {
         keyAscii = 0;
-        SetChecked(m_side == StartRow ? chkStartDate : chkEndDate, false);
+        const Part box = m_side == StartRow ? chkStartDate : chkEndDate;
+        focus(box);
+        SetChecked(box, false);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -211,6 +212,18 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     for (QWidget* child : calendar->findChildren<QWidget*>()) {
         child->installEventFilter(this);
     }
+    m_yearBox = calendar->findChild<QSpinBox*>();
+    // Paged by its arrows, month menu or year box, Qt's calendar keeps the old month's day selected while its
+    // cursor moves to the new page: the selection follows, so that the day on view is the one Enter takes.
+    connect(calendar, &QCalendarWidget::currentPageChanged, this, [this, calendar](int year, int month) {
+        const QDate selected = calendar->selectedDate();
+        if (m_syncing || (selected.year() == year && selected.month() == month)) {
+            return;
+        }
+        const QDate first(year, month, 1);
+        const QDate day(year, month, std::min(selected.day(), first.daysInMonth()));
+        calendar->setSelectedDate(std::clamp(day, calendar->minimumDate(), calendar->maximumDate()));
+    });
     connect(calendar, &QCalendarWidget::clicked, this, [this](QDate date) {
         if (!m_syncing) {
             m_model.CalendarClicked(static_cast<int32_t>(dayZero().daysTo(date)));
@@ -245,6 +258,8 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
     }
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget* from, QWidget* to) { focusChanged(from, to); });
+    // Right to left the parts take mirrored places.
+    host->installEventFilter(this);
     fitCalendar();
     m_frame->show();
 }
@@ -411,7 +426,10 @@ void cDateRangeView::Sync() {
         QWidget* widget = m_widgets[part];
         const QSignalBlocker block(widget);
         const int height = part == cDateRangeModel::fraRange ? px(m_model.FrameHeight()) : px(item.Height);
-        widget->setGeometry(px(item.Left), px(item.Top), px(item.Width), height);
+        const QRect logical(px(item.Left), px(item.Top), px(item.Width), height);
+        // Mirrored in its parent right to left: the frame is laid out first.
+        const QWidget* parent = part == cDateRangeModel::fraRange ? m_host.data() : m_frame.data();
+        widget->setGeometry(QStyle::visualRect(m_host->layoutDirection(), parent->rect(), logical));
         widget->setEnabled(item.Enabled);
         if (part != cDateRangeModel::monthPicker) {
             showColours(part, widget);
@@ -472,30 +490,27 @@ void cDateRangeView::Sync() {
     m_model.SetCaptionBottom(caption);
 }
 
+// Only the events the picker acts on are looked at: others also come while the parts are being destroyed.
 bool cDateRangeView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::LayoutDirectionChange) {
+        if (watched == m_host) {
+            Sync();
+        }
+        return false;
+    }
+    if (type != QEvent::KeyPress && type != QEvent::Show && type != QEvent::MouseButtonPress) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const Part part = partOf(widget);
+    if (part == cDateRangeModel::monthPicker) {
+        return calendarEvent(widget, event);
+    }
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    const Part part = partOf(qobject_cast<QWidget*>(watched));
-    if (part == cDateRangeModel::monthPicker) {
-        if (key->key() == Qt::Key_Escape) {
-            int16_t code = 27;
-            m_model.CalendarKeyPress(code);
-            return code == 0;
-        }
-        // Enter and Space on the days take the day on view, as a click on it does (Qt's calendar would only
-        // close on Enter); in the month button and the year box they keep their own meaning.
-        auto* calendar = static_cast<QCalendarWidget*>(m_widgets[cDateRangeModel::monthPicker]);
-        const bool takes = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                           key->key() == Qt::Key_Space || key->key() == Qt::Key_Select;
-        if (takes && watched == calendar->focusProxy() && !m_syncing &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            m_model.CalendarClicked(static_cast<int32_t>(dayZero().daysTo(calendar->selectedDate())));
-            return true;
-        }
-        return false;
-    }
     if (part == cDateRangeModel::txtStartHour || part == cDateRangeModel::txtEndHour) {
         const QString text = key->text();
         if (text.size() == 1 && text[0].unicode() < 0x7FFF) {
@@ -503,6 +518,70 @@ bool cDateRangeView::eventFilter(QObject* watched, QEvent* event) {
             m_model.HourKeyPress(code);
             return code == 0;
         }
+    }
+    return false;
+}
+
+// The calendar's keys act in the innermost part open: its month menu keeps its own, its year box takes Enter
+// (the year set) and Esc (the year dropped) and stays in the calendar, and its days take Enter and Space (the
+// day on view, as a click on it) and Esc (the calendar closed, the focus back on the button that opened it).
+bool cDateRangeView::calendarEvent(QWidget* widget, QEvent* event) {
+    const QEvent::Type type = event->type();
+    auto* calendar = qobject_cast<QCalendarWidget*>(m_widgets[cDateRangeModel::monthPicker]);
+    if (!calendar) {
+        return false;
+    }
+    QWidget* days = calendar->focusProxy();
+    const bool inYearBox = m_yearBox && (widget == m_yearBox || m_yearBox->isAncestorOf(widget));
+    switch (type) {
+    case QEvent::Show:
+        // Qt's calendar watches every press of the application while its year box is open, and eats the one
+        // that ends it (a click on a day takes nothing). The picker ends the year box itself, below.
+        if (widget == m_yearBox) {
+            QMetaObject::invokeMethod(
+                this, [calendar = QPointer<QCalendarWidget>(calendar)] { qApp->removeEventFilter(calendar); },
+                Qt::QueuedConnection);
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+        // A press elsewhere in the calendar ends the year box, its year set, and goes on.
+        if (m_yearBox && m_yearBox->isVisible() && !inYearBox && days) {
+            days->setFocus(Qt::MouseFocusReason);
+        }
+        return false;
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (inYearBox) {
+        if (!plain || (!enter && key->key() != Qt::Key_Escape)) {
+            return false;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            m_yearBox->setValue(calendar->yearShown());
+        }
+        // Leaving the box ends it: Qt's calendar takes its year then.
+        if (days) {
+            days->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    if (widget != days || m_syncing || !plain) {
+        return false;
+    }
+    if (key->key() == Qt::Key_Escape) {
+        int16_t code = 27;
+        m_model.CalendarKeyPress(code);
+        return code == 0;
+    }
+    // Qt's calendar would only close on Enter.
+    if (enter || key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) {
+        m_model.CalendarClicked(static_cast<int32_t>(dayZero().daysTo(calendar->selectedDate())));
+        return true;
     }
     return false;
 }

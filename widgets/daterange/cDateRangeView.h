@@ -17,6 +17,7 @@
 
 class QWidget;
 class QGroupBox;
+class QSpinBox;
 
 namespace krWidgets3 {
 
@@ -48,6 +49,7 @@ private:
     };
 
     cDateRangeModel::Part partOf(const QWidget* widget) const;
+    bool calendarEvent(QWidget* widget, QEvent* event);
     void focusChanged(QWidget* from, QWidget* to);
     void showColours(cDateRangeModel::Part part, QWidget* widget);
     void fitTexts();
@@ -56,6 +58,8 @@ private:
     cDateRangeModel& m_model;
     QPointer<QWidget> m_host;
     QPointer<QGroupBox> m_frame;
+    // The calendar's year box, which Qt shows over its year button.
+    QPointer<QSpinBox> m_yearBox;
     QFont m_partFont;
     std::array<QWidget*, cDateRangeModel::PartCount> m_widgets{};
     // Every text a part can show in its own format, made once: the widest decides its font.

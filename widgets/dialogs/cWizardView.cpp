@@ -5,6 +5,7 @@
 #include "platform/controlhost/cStdPicture.h"
 #include "platform/utility/QtColour.h"
 #include "platform/utility/Twips.h"
+#include "widgets/dialogs/Mirrored.h"
 #include "widgets/dialogs/uWizard.h"
 #include "widgets/hoverbutton/uHoverButton.h"
 
@@ -31,8 +32,14 @@ int px(double twips) {
     return static_cast<int>(twips / kTwipsPerPixel);
 }
 
+// Right to left a part stands at its mirrored place in its parent, which is laid out before it.
+void mirror(QWidget* widget) {
+    widget->setGeometry(Mirrored(widget->parentWidget(), widget->geometry()));
+}
+
 void place(QWidget* widget, const uWizard::Box& box) {
     widget->setGeometry(px(box.Left), px(box.Top), px(box.Width), px(box.Height));
+    mirror(widget);
 }
 
 // A picture box or frame of the wizard: its own background, and the band's lines drawn over it.
@@ -158,7 +165,9 @@ protected:
         if (m_image.isNull()) {
             return;
         }
-        const QRect target(QPoint(0, 0), m_image.size().scaled(size(), Qt::KeepAspectRatio));
+        const QRect target =
+            QStyle::visualRect(layoutDirection(), rect(),
+                               QRect(QPoint(0, 0), m_image.size().scaled(size(), Qt::KeepAspectRatio)));
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, m_image);
@@ -221,6 +230,8 @@ cWizardView::cWizardView(uWizard& wizard, QWidget* host) : m_wizard(wizard), m_h
     m_lblCurrentSubHeadline = label(m_picHeadline, "lblCurrentSubHeadline", nullptr, false);
     // It takes the host's font, whose line height its box follows.
     m_lblCurrentSubHeadline->installEventFilter(this);
+    // Right to left every part takes its mirrored place.
+    host->installEventFilter(this);
     m_imgPageIcon = new cImage(m_picHeadline, "imgPageIcon");
 
     m_picNav = new cBand(host, kButtonFace, {{0, 0x808080}, {15, 0xFFFFFF}});
@@ -356,6 +367,7 @@ void cWizardView::Sync() {
         extender->Default = state.Default;
         extender->Cancel = state.Cancel;
         extender->Move(state.Left, 120, state.Width, 375);
+        mirror(host);
         if (button->Enabled() != enabled) {
             button->LetEnabled(enabled);
         }
@@ -369,6 +381,7 @@ void cWizardView::Sync() {
     for (int which : {fraFirstFrame, fraLastFrame}) {
         const ComPtr<_WizardFrame> frame = which == fraFirstFrame ? m_wizard.FirstFrame() : m_wizard.LastFrame();
         m_frames[which]->setGeometry(px(frame->Left()), px(frame->Top()), px(frame->Width()), px(frame->Height()));
+        mirror(m_frames[which]);
         m_frames[which]->setVisible(frame->Visible());
     }
     const uWizard::FrameTexts& texts = m_wizard.FrameCaptions();
@@ -378,11 +391,13 @@ void cWizardView::Sync() {
     setText(m_lblCapIntroduction, texts.lblCapIntroduction);
     place(m_lblIntroduction, p.lblIntroduction);
     setText(m_lblIntroduction, texts.lblIntroduction);
-    place(m_chkSkipIntro, p.chkSkipIntro);
     // The box was designed for narrower type: it widens to its caption as far as the labels' right margin.
     const int room = m_frames[fraFirstFrame]->width() - px(p.chkSkipIntro.Left + 120);
-    m_chkSkipIntro->resize(std::max(m_chkSkipIntro->width(), std::min(m_chkSkipIntro->sizeHint().width(), room)),
-                           m_chkSkipIntro->height());
+    const uWizard::Box& box = p.chkSkipIntro;
+    m_chkSkipIntro->setGeometry(px(box.Left), px(box.Top),
+                                std::max(px(box.Width), std::min(m_chkSkipIntro->sizeHint().width(), room)),
+                                px(box.Height));
+    mirror(m_chkSkipIntro);
     m_chkSkipIntro->setVisible(m_wizard.SkipIntroVisible());
     m_chkSkipIntro->setEnabled(wizardEnabled);
     const int32_t skip = m_wizard.SkipIntroValue();
@@ -397,7 +412,8 @@ void cWizardView::Sync() {
 }
 
 bool cWizardView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_lblCurrentSubHeadline && event->type() == QEvent::FontChange) {
+    if ((event->type() == QEvent::FontChange && watched == m_lblCurrentSubHeadline) ||
+        (event->type() == QEvent::LayoutDirectionChange && watched == m_host)) {
         Sync();
     }
     return false;

@@ -1,6 +1,7 @@
 #include "widgets/dialogs/frmGoodInputBox.h"
 
 #include "widgets/dialogs/DialogText.h"
+#include "widgets/dialogs/Mirrored.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -91,26 +92,37 @@ frmGoodInputBox::frmGoodInputBox(QWidget* owner)
     lblCaption->setObjectName("lblCaption");
     lblCaption->setWordWrap(true);
     lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblCaption->setGeometry(px(180), px(120), px(3075), px(1035));
 
     Text1 = new cInputLine(this);
     Text1->setObjectName("Text1");
     Text1->setFont(QFont("Arial", 10));
-    Text1->setGeometry(px(180), px(1200), px(3075), px(345));
 
     cmdOk = new QPushButton("OK", this);
     cmdOk->setObjectName("cmdOk");
-    cmdOk->setGeometry(px(2160), px(1620), px(1155), px(375));
     cmdOk->setDefault(true);
 
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setGeometry(px(120), px(1620), px(1155), px(375));
+    layOut();
 
     setTabOrder(Text1, cmdCancel);
     setTabOrder(cmdCancel, cmdOk);
     connect(cmdOk, &QPushButton::clicked, this, &frmGoodInputBox::ok);
     connect(cmdCancel, &QPushButton::clicked, this, &frmGoodInputBox::reject);
+}
+
+void frmGoodInputBox::layOut() {
+    lblCaption->setGeometry(Mirrored(this, QRect(px(180), px(120), px(3075), px(1035))));
+    Text1->setGeometry(Mirrored(this, QRect(px(180), px(1200), px(3075), px(345))));
+    cmdOk->setGeometry(Mirrored(this, QRect(px(2160), px(1620), px(1155), px(375))));
+    cmdCancel->setGeometry(Mirrored(this, QRect(px(120), px(1620), px(1155), px(375))));
+}
+
+void frmGoodInputBox::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        layOut();
+    }
 }
 
 void frmGoodInputBox::ok() {

@@ -52,8 +52,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The design's places, mirrored right to left (OK then at the left).
+    void layOut();
     void ok();
 
     bool m_cancelled = true;

@@ -7,6 +7,7 @@
 #include "platform/raster/TextEngine.h"
 #include "platform/utility/cGeneralUtility.h"
 #include "widgets/dialogs/DialogText.h"
+#include "widgets/dialogs/Mirrored.h"
 #include "widgets/dialogs/ProfileIcons.h"
 #include "widgets/dialogs/ProfileRegistry.h"
 #include "widgets/panel/uPanel3.h"
@@ -159,11 +160,11 @@ frmProfiles::frmProfiles(QWidget* parent)
 
     cmdOK = new QPushButton("OK", this);
     cmdOK->setObjectName("cmdOK");
-    cmdOK->setGeometry(px(3360), px(1740), px(1215), px(375));
+    m_okPlace = QRect(px(3360), px(1740), px(1215), px(375));
     cmdOK->setDefault(true);
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setObjectName("cmdCancel");
-    cmdCancel->setGeometry(px(4620), px(1740), px(1215), px(375));
+    m_cancelPlace = QRect(px(4620), px(1740), px(1215), px(375));
     cmdOK->installEventFilter(this);
     cmdCancel->installEventFilter(this);
     setTabOrder(picProfiles, cmdOK);
@@ -172,6 +173,7 @@ frmProfiles::frmProfiles(QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmProfiles::reject);
 
     loadTile(1);
+    placeParts();
     const int32_t rgb = GeneralUtility.TranslateColour(TilePanel(1)->GraphicsRenderer()->MainColour());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
@@ -196,11 +198,12 @@ void frmProfiles::loadTile(int index) {
     panel->LetStyle(p3sOption);
     panel->LetUseMaskColour(true);
     panel->LetMaskColour(ProfileIcons::kMaskColour);
-    host->setGeometry(kGap, kGap, kTileWidth, kTileHeight);
+    host->resize(kTileWidth, kTileHeight);
     host->installEventFilter(this);
 
     TileSlot slot;
     slot.host = host;
+    slot.place = QPoint(kGap, kGap);
     slot.connections.push_back(panel->Events().Click.Connect([this, index] { tileClicked(index); }));
     slot.connections.push_back(panel->Events().DblClick.Connect([this] { ok(); }));
     m_tiles.push_back(std::move(slot));
@@ -237,7 +240,7 @@ void frmProfiles::BuildTiles() {
             }
         }
         rightmost = std::max(rightmost, x);
-        Tile(i)->move(x, y);
+        m_tiles[static_cast<size_t>(i - 1)].place = QPoint(x, y);
         m_tiles[static_cast<size_t>(i - 1)].name = name;
         if (name == m_selectedName) {
             m_selectedIndex = i;
@@ -263,11 +266,29 @@ void frmProfiles::BuildTiles() {
     picProfiles->resize(kTileWidth + rightmost + 2 * kGap, kTileHeight + y + 2 * kGap);
     const int clientWidth = 2 * picProfiles->x() + picProfiles->width();
     setFixedWidth(clientWidth);
-    cmdCancel->move(clientWidth - 10 - cmdCancel->width(), picProfiles->y() + picProfiles->height() + 8);
-    cmdOK->move(cmdCancel->x() - 4 - cmdOK->width(), cmdCancel->y());
+    m_cancelPlace.moveTo(clientWidth - 10 - m_cancelPlace.width(),
+                         picProfiles->y() + picProfiles->height() + 8);
+    m_okPlace.moveTo(m_cancelPlace.x() - 4 - m_okPlace.width(), m_cancelPlace.y());
+    placeParts();
     fitHeight();
     if (picProfiles->isVisible() && picProfiles->isEnabled()) {
         picProfiles->setFocus();
+    }
+}
+
+// Tiles are numbered from the reading start: right to left, tile 1 stands at the top right.
+void frmProfiles::placeParts() {
+    for (const TileSlot& tile : m_tiles) {
+        tile.host->move(Mirrored(picProfiles, QRect(tile.place, tile.host->size())).topLeft());
+    }
+    cmdOK->setGeometry(Mirrored(this, m_okPlace));
+    cmdCancel->setGeometry(Mirrored(this, m_cancelPlace));
+}
+
+void frmProfiles::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeParts();
     }
 }
 
@@ -316,6 +337,10 @@ void frmProfiles::closeEvent(QCloseEvent* event) {
 }
 
 bool frmProfiles::ArrowKey(int key) {
+    // Right to left the tiles run leftwards: Left goes to the next one.
+    if (layoutDirection() == Qt::RightToLeft && (key == Qt::Key_Left || key == Qt::Key_Right)) {
+        key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+    }
     const int s = m_selectedIndex;
     const int n = m_count;
     int target = 0;

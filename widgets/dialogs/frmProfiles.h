@@ -5,6 +5,8 @@
 #include "widgets/interfaces/_uPanel3.h"
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -27,7 +29,8 @@ public:
 
     // Lists the profiles and lays out their tiles; GetProfileName does it before showing the dialog.
     void BuildTiles();
-    // The arrow keys' move of the selection; true when the key is consumed.
+    // The arrow keys' move of the selection; true when the key is consumed. Right to left, Left and Right
+    // keep their sense on the screen.
     bool ArrowKey(int key);
 
     int SelectedIndex() const { return m_selectedIndex; }
@@ -46,10 +49,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct TileSlot {
         cControlHostWidget* host = nullptr;
+        // Its place in the tile area from the left, mirrored right to left.
+        QPoint place;
         std::string name;
         std::vector<EventConnection> connections;
     };
@@ -57,9 +63,12 @@ private:
     void loadTile(int index);
     void tileClicked(int index);
     void ok();
+    void placeParts();
     void fitHeight();
 
     std::vector<TileSlot> m_tiles;
+    QRect m_okPlace;
+    QRect m_cancelPlace;
     std::string m_selectedName;
     int m_selectedIndex = 0;
     int m_count = 0;

@@ -268,6 +268,7 @@ TEST_F(DateRangeModelTest, DropDownGrowsAndShrinksTheControl) {
     int16_t key = 27;
     M().CalendarKeyPress(key);
     EXPECT_EQ(key, 0) << "Esc goes no further";
+    EXPECT_EQ(M().ActivePart(), cDateRangeModel::chkEndDate) << "the button that opened the calendar";
     EXPECT_FALSE(M().Item(cDateRangeModel::chkEndDate).Checked);
     EXPECT_FALSE(M().Item(cDateRangeModel::monthPicker).Visible);
     EXPECT_EQ(M().Height(), 1065);
