@@ -7,6 +7,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 #include "tests/support/TempRegistry.h"
+#include "tests/widgets/SixteenPointDesktop.h"
 #include "widgets/cWidgetFrame.h"
 #include "widgets/daterange/uDateRange.h"
 #include "widgets/dialogs/cWizardPage.h"
@@ -87,24 +88,8 @@ public:
     cControlHostWidget* Host = nullptr;
 };
 
-// Every test's application runs on an X server of its own, at a 16-point desktop font; month names are
-// English.
-class KeysOnADesktop : public ::testing::Test {
+class KeysOnADesktop : public SixteenPointDesktop {
 protected:
-    // The fixtures' windows need the application before the tests begin: without an X server an offscreen
-    // one, and the tests skip.
-    static void SetUpTestSuite() {
-        if (!LargeFontDesktop(16)) {
-            ensureQtApp(true);
-        }
-    }
-    void SetUp() override {
-        if (!LargeFontDesktop(16)) {
-            GTEST_SKIP() << "no Xvfb display";
-        }
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-
     // Runs the action inside the next popup menu's own loop, once it is on the screen.
     static void InTheMenu(std::function<void(QMenu*)> action) {
         QTimer::singleShot(0, [action = std::move(action)] {

@@ -9,6 +9,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 #include "tests/support/TempRegistry.h"
+#include "tests/widgets/SixteenPointDesktop.h"
 #include "widgets/cWidgetFrame.h"
 #include "widgets/daterange/uDateRange.h"
 #include "widgets/dialogs/cWizardPage.h"
@@ -37,21 +38,8 @@ using namespace krWidgets3;
 
 namespace {
 
-class LooksOnADesktop : public ::testing::Test {
+class LooksOnADesktop : public SixteenPointDesktop {
 protected:
-    // The fixtures' windows need the application before the tests begin: without an X server an offscreen
-    // one, and the tests skip.
-    static void SetUpTestSuite() {
-        if (!LargeFontDesktop(16)) {
-            ensureQtApp(true);
-        }
-    }
-    void SetUp() override {
-        if (!LargeFontDesktop(16)) {
-            GTEST_SKIP() << "no Xvfb display";
-        }
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
     void TearDown() override { QApplication::setLayoutDirection(Qt::LeftToRight); }
 
     TempRegistry m_registry;
