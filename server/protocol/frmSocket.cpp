@@ -4,7 +4,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -51,21 +53,65 @@ void deliver(F&& handle) {
     handle();
 }
 
-// Qt keeps only its own kind of the failure; the kinds that come from one system error are told in the
-// system's words, as every other program on the machine tells them.
-std::string listenErrorText(const QTcpServer& server) {
-    switch (server.serverError()) {
-    case QAbstractSocket::AddressInUseError:
-        return std::strerror(EADDRINUSE);
-    case QAbstractSocket::SocketAccessError:
-        return std::strerror(EACCES);
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return std::strerror(EADDRNOTAVAIL);
-    case QAbstractSocket::SocketResourceError:
-        return std::strerror(EMFILE);
-    default:
-        return server.errorString().toStdString();
+// A connection handed over by the system, with the peer's address it came with: Qt asks the system again,
+// which has none for a connection reset before it was taken.
+class AcceptedSocket : public QTcpSocket {
+public:
+    AcceptedSocket(int fd, const sockaddr_storage& peer) {
+        setSocketDescriptor(fd);
+        QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
+        quint16 port = 0;
+        if (peer.ss_family == AF_INET6) {
+            port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+        } else if (peer.ss_family == AF_INET) {
+            port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+        }
+        setPeerAddress(address);
+        setPeerPort(port);
     }
+};
+
+// A socket listening on every address, both IPv6 and IPv4 where the system has IPv6; -1 with errno set when
+// the port cannot be had.
+int listenOn(int32_t port, int backlog) {
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    const int off = 0;
+    if (fd >= 0) {
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        address.sin6_port = htons(static_cast<uint16_t>(port));
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd, backlog) == 0) {
+            return fd;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAFNOSUPPORT && error != EADDRNOTAVAIL) {
+            errno = error;
+            return -1;
+        }
+    }
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(fd, backlog) == 0) {
+        return fd;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 } // namespace
@@ -79,7 +125,7 @@ frmSocket::~frmSocket() {
 }
 
 int32_t frmSocket::State() const {
-    if (m_server && m_server->isListening()) {
+    if (m_listener.get() >= 0) {
         return sckListening;
     }
     if (!m_socket) {
@@ -102,28 +148,36 @@ int32_t frmSocket::State() const {
 
 bool frmSocket::listen(int32_t port) {
     close();
-    m_server = std::make_unique<QTcpServer>();
-    // Qt's default of 50 leaves a burst of connections beyond it to the kernel's SYN retry, a second later.
-    m_server->setListenBacklogSize(kListenBacklog);
-    connect(m_server.get(), &QTcpServer::newConnection, this, &frmSocket::ConnectionRequest);
-    if (!m_server->listen(QHostAddress::Any, static_cast<quint16>(port))) {
-        m_listenError = listenErrorText(*m_server);
-        m_server.reset();
+    // A backlog beyond Qt's default of 50, which leaves a burst of connections to the kernel's SYN retry, a
+    // second later.
+    m_listener = FileHandle(listenOn(port, kListenBacklog));
+    if (m_listener.get() < 0) {
+        // In the system's words, as every other program on the machine tells it ("Address already in use").
+        m_listenError = std::strerror(errno);
         return false;
     }
+    m_listenNotifier = std::make_unique<QSocketNotifier>(m_listener.get(), QSocketNotifier::Read);
+    connect(m_listenNotifier.get(), &QSocketNotifier::activated, this,
+            [this] { deliver([this] { emit ConnectionRequest(); }); });
     m_listenError.clear();
     return true;
 }
 
 QTcpSocket* frmSocket::nextPending() {
-    return m_server ? m_server->nextPendingConnection() : nullptr;
-}
-
-void frmSocket::acceptWaiting() {
-    // Qt accepts what the system holds and announces each connection at once; a wait of 0 only looks.
-    if (m_server && m_server->isListening()) {
-        m_server->waitForNewConnection(0);
+    while (m_listener.get() >= 0) {
+        sockaddr_storage peer{};
+        socklen_t size = sizeof peer;
+        const int fd = ::accept4(m_listener.get(), reinterpret_cast<sockaddr*>(&peer), &size,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            return new AcceptedSocket(fd, peer);
+        }
+        // A connection that ended while it waited is passed over, as the system's own accept would.
+        if (errno != EINTR && errno != ECONNABORTED) {
+            return nullptr;
+        }
     }
+    return nullptr;
 }
 
 bool frmSocket::accept(QTcpSocket* connection) {
@@ -275,10 +329,8 @@ int frmSocket::readWaiting(std::string& data, size_t most) {
 }
 
 void frmSocket::close() {
-    if (m_server) {
-        m_server->close();
-        m_server.reset();
-    }
+    m_listenNotifier.reset();
+    m_listener.reset();
     if (m_socket) {
         QTcpSocket* socket = m_socket;
         m_socket = nullptr;
@@ -317,8 +369,14 @@ void frmSocket::reset() {
 }
 
 int32_t frmSocket::LocalPort() const {
-    if (m_server && m_server->isListening()) {
-        return m_server->serverPort();
+    if (m_listener.get() >= 0) {
+        sockaddr_storage local{};
+        socklen_t size = sizeof local;
+        if (::getsockname(m_listener.get(), reinterpret_cast<sockaddr*>(&local), &size) != 0) {
+            return 0;
+        }
+        return local.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6*>(&local)->sin6_port)
+                                           : ntohs(reinterpret_cast<const sockaddr_in*>(&local)->sin_port);
     }
     return m_socket ? m_socket->localPort() : 0;
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class QTcpServer;
+class QSocketNotifier;
 class QTcpSocket;
 
 // A hidden holder of one TCP socket and one timer. The socket either listens (and reports connection
@@ -43,11 +43,10 @@ public:
     bool listen(int32_t port);
     // Why the last listen failed, in the system's words ("Address already in use"); "" after one that worked.
     const std::string& ListenError() const { return m_listenError; }
-    // Takes the oldest waiting connection of a listening socket; nullptr when none waits.
+    // Takes the oldest connection the system holds for a listening socket, whether or not the event loop has
+    // seen it yet; nullptr when none waits. Its peer's address is the one it came from, also when it was
+    // reset before it was taken.
     QTcpSocket* nextPending();
-    // Accepts the connections the system holds for a listening socket now, without waiting for the event
-    // loop to see them; each is announced as ConnectionRequest before this returns.
-    void acceptWaiting();
     // Carries the given connection from now on.
     bool accept(QTcpSocket* connection);
     // Opens a connection to a peer; ConnectDone is raised when it stands.
@@ -91,7 +90,10 @@ signals:
 private:
     void wire();
 
-    std::unique_ptr<QTcpServer> m_server;
+    // The listening socket is ours, not Qt's: the system gives the peer's address only as it hands a
+    // connection over, and a connection reset before that has none to ask for later.
+    FileHandle m_listener;
+    std::unique_ptr<QSocketNotifier> m_listenNotifier;
     QTcpSocket* m_socket = nullptr; // owned through Qt parentage
     bool m_errored = false;
     bool m_peerReset = false;
