@@ -33,7 +33,7 @@ int waiting(int socket) {
 
 SocketSendWorker::SocketSendWorker(intptr_t socket, std::string lead, size_t capacity,
                                    std::function<void()> notify)
-    : m_ring(capacity), m_lead(std::move(lead)),
+    : m_ring(capacity), m_lead(std::move(lead)), m_leadSize(static_cast<int64_t>(m_lead.size())),
       m_socket(socket >= 0 ? ::fcntl(static_cast<int>(socket), F_DUPFD_CLOEXEC, 0) : -1),
       m_notify(std::move(notify)) {
     if (m_socket.get() < 0) {
@@ -112,22 +112,35 @@ bool SocketSendWorker::NotifyWhenAllSent() {
             return false;
         }
         m_ownerWantsAll = true;
+        m_allPublished = true;
     }
     m_wake.notify_one();
     return true;
 }
 
 bool SocketSendWorker::Delivered() const {
+    int64_t total = 0;
     {
         const std::lock_guard lock(m_mutex);
         if (m_delivered) {
             return true;
         }
-        if (!m_shutDown || m_error != 0 || m_sent != m_published) {
+        if (!m_allPublished) {
             return false;
         }
+        total = m_leadSize + m_published;
     }
-    return !waiting(m_socket.get());
+    return acknowledged(total);
+}
+
+bool SocketSendWorker::acknowledged(int64_t total) const {
+    // The reader's system acknowledges what it took: every byte, whatever this thread or the worker has seen
+    // of it yet (a reader may take the last bytes and close before the worker has counted them).
+    if (const int64_t acked = bytesAcknowledged(m_socket.get()); acked >= 0) {
+        return acked >= total;
+    }
+    const std::lock_guard lock(m_mutex);
+    return m_shutDown && m_sent == m_published && waiting(m_socket.get()) == 0;
 }
 
 bool SocketSendWorker::NotifyWhenRoom(size_t bytes) {
@@ -156,19 +169,24 @@ void SocketSendWorker::run() {
                 ::shutdown(m_socket.get(), SHUT_WR);
             }
             lock.unlock();
-            waitDelivered();
+            const bool delivered = waitDelivered();
             lock.lock();
             if (m_stop) {
                 break;
             }
-            if (m_sent == m_published) {
-                m_delivered = true;
-                m_ownerWantsAll = false;
-                m_ownerWants = 0;
-                lock.unlock();
-                m_notify();
-                lock.lock();
+            if (m_published > m_sent) {
+                continue;
             }
+            if (!delivered) {
+                ok = false;
+                break;
+            }
+            m_delivered = true;
+            m_ownerWantsAll = false;
+            m_ownerWants = 0;
+            lock.unlock();
+            m_notify();
+            lock.lock();
             continue;
         }
         // The owner is told of a good stretch of room (not of every chunk), once per asking.
@@ -205,28 +223,31 @@ void SocketSendWorker::run() {
     }
 }
 
-void SocketSendWorker::waitDelivered() {
+bool SocketSendWorker::waitDelivered() {
     // The network has taken every byte, but the last of them may still wait in the system's queue for a slow
-    // reader: the transfer is alive while that queue shrinks, and whole once it is empty.
+    // reader: the transfer is alive while that queue shrinks, and whole once the reader has them all.
     int last = -1;
     int pollMs = kFirstDeliveryPollMs;
     while (true) {
+        int64_t total = 0;
         {
             const std::lock_guard lock(m_mutex);
             if (m_stop || m_published > m_sent) {
-                return;
+                return false;
             }
+            total = m_leadSize + m_published;
         }
-        const int queued = waiting(m_socket.get());
-        if (queued <= 0) {
-            return;
+        if (acknowledged(total)) {
+            return true;
         }
+        // Asked only after: a reader that took everything and closed leaves the connection closed too.
         if (connectionReset(m_socket.get())) {
             // The reader reset the connection: what was queued for it is gone.
             const std::lock_guard lock(m_mutex);
             m_error = ECONNRESET;
-            return;
+            return false;
         }
+        const int queued = waiting(m_socket.get());
         if (queued != last) {
             if (last >= 0) {
                 const std::lock_guard lock(m_mutex);

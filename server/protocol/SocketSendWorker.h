@@ -47,20 +47,24 @@ public:
     // system's queue (or the send failed); false, asking nothing, after a failure. LastProgress() follows
     // that queue meanwhile: a reader that stops taking bytes stalls the transfer.
     bool NotifyWhenAllSent();
-    // Everything is sent, the sending side shut down and the reader has taken it all, as seen now.
+    // Nothing more will be published and the reader's system has taken every byte, as seen now (whether or
+    // not the worker has seen it yet).
     bool Delivered() const;
 
 private:
     void run();
-    // Waits until the system's queue of the socket is empty, the reader reset it, more is published or a
-    // stop.
-    void waitDelivered();
+    // Waits until the reader has taken every byte (true), the reader reset the connection, more is published
+    // or a stop.
+    bool waitDelivered();
+    // The reader's system has acknowledged this many bytes of ours (the lead included).
+    bool acknowledged(int64_t total) const;
     // `counted`: the bytes are published ones, counted in Sent() as they go.
     bool sendAll(const char* data, size_t size, bool counted);
     size_t freeLocked() const;
 
     std::vector<char> m_ring;
     std::string m_lead;
+    int64_t m_leadSize = 0;
     // Closed after the worker has ended (members go after the destructor's body).
     FileHandle m_socket;
     // Written to at the stop, to end a wait for the network.
@@ -82,6 +86,8 @@ private:
     size_t m_ownerWants = 0;
     // The owner asked to be told of the end; the sending side is shut down; the reader has taken every byte.
     bool m_ownerWantsAll = false;
+    // The owner has published its last byte.
+    bool m_allPublished = false;
     bool m_shutDown = false;
     bool m_delivered = false;
     std::thread m_thread;

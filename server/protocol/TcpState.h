@@ -1,13 +1,11 @@
 #pragma once
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
+#include <cstdint>
 
 // The connection was ended by the peer's reset: its state is closed, where a close of the peer's leaves it
-// waiting for ours. The socket layer reports both alike.
-inline bool connectionReset(int fd) {
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
-}
+// waiting for ours. The socket layer reports both alike. (A connection whose ends both closed in order is
+// closed too, once ours has followed: ask only while ours is open.)
+bool connectionReset(int fd);
+// Bytes of ours the peer's system has acknowledged, the end of our side counting as one; -1 when that cannot
+// be told.
+int64_t bytesAcknowledged(int fd);

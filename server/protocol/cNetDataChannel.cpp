@@ -75,7 +75,6 @@ bool cNetDataChannel::listening() const {
 }
 
 void cNetDataChannel::takeArrivals() {
-    m_listen->acceptWaiting();
     onConnectionRequest();
 }
 
@@ -171,13 +170,16 @@ void cNetDataChannel::onDataArrival() {
     takeBytes(m_socket->readAll());
 }
 
-void cNetDataChannel::catchUp() {
+void cNetDataChannel::catchUp(Reach reach) {
     takeArrivals();
     if (m_send) {
         // A download's connection carries nothing more after its header; its end may have come.
         downloadDelivered();
         return;
     }
+    // What the connection holds now was sent before; a sender that goes on is read by the event loop as its
+    // bytes come, so one stream never holds the loop. To its end, what comes at once is taken too (the
+    // client's system hands on what it still held as room is made), up to a bound.
     size_t taken = 0;
     while (m_socket->State() == frmSocket::sckConnected && !m_send && taken < kMaxCatchUp) {
         std::string data;
@@ -185,8 +187,7 @@ void cNetDataChannel::catchUp() {
         taken += data.size();
         const bool more = !data.empty();
         takeBytes(std::move(data));
-        if (end == 0 && more) {
-            // Taking bytes makes room for those the client's system still holds: they come at once.
+        if (end == 0 && more && reach == Reach::ToItsEnd) {
             continue;
         }
         if (end == 0 || m_send || m_socket->State() != frmSocket::sckConnected) {
@@ -410,11 +411,12 @@ void cNetDataChannel::continueSend() {
 void cNetDataChannel::endSend() {
     m_lastMoved = lastMoved();
     const std::unique_ptr<Send> send = std::move(m_send);
-    const int64_t sent = send->worker->Sent();
     const int error = send->worker->Error();
+    // Whole only once the reader's system has taken every byte: what the network took may still be lost.
+    const bool whole =
+        !send->cancelled && !send->shortRead && send->taken == send->length && send->worker->Delivered();
     // The worker's hold on the connection ends before the transfer is closed.
     send->worker.reset();
-    const bool whole = sent == send->length && !send->cancelled && !send->shortRead && error == 0;
     if (whole) {
         events().DataSent(send->ref);
     }

@@ -72,10 +72,13 @@ public:
     void takeArrivals();
     // A connection is accepted and its header has not come whole yet.
     bool awaitsHeader() const;
-    // Takes the connections that have come, then what the transfer's connection holds now (its header, its
-    // data, its end), as if it had arrived: so what was sent before something else the client did is seen
-    // first. A download whose every byte the reader has taken ends now.
-    void catchUp();
+    // How far a catch-up reads the transfer's connection: what it holds at this moment, or on while more
+    // comes at once (a sender that has moved on, whose system may still hold its last bytes).
+    enum class Reach { HeldNow, ToItsEnd };
+    // Takes the connections that have come, then what the transfer's connection holds (its header, its data,
+    // its end), as if it had arrived: so what was sent before something else the client did is seen first. A
+    // download whose every byte the reader has taken ends now.
+    void catchUp(Reach reach);
     // When a byte of a transfer last moved either way (the network took it, or it arrived).
     std::chrono::steady_clock::time_point lastMoved() const;
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
@@ -96,9 +99,10 @@ public:
     static constexpr size_t kFileBuffer = 64 * 1024;
     // Longest header taken before the zero byte.
     static constexpr size_t kMaxHeader = 4096;
-    // Most bytes one catch-up takes: more than the system's buffers of a connection hold, so everything a
-    // client has handed to the network before it moved on, and a bound on the event loop's time.
-    static constexpr size_t kMaxCatchUp = 64 << 20;
+    // Most bytes one catch-up takes: more than the system's buffers of both ends of a connection hold (a
+    // Linux peer's send buffer grows to 4 MiB, ours to receive to 6 MiB), so everything a client has handed
+    // to the network before it moved on, and a bound on the event loop's time.
+    static constexpr size_t kMaxCatchUp = 16 << 20;
 
 private:
     void onConnectionRequest();
