@@ -277,7 +277,8 @@ bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
         slot.Length = slot.File->LengthInFrames();
         try {
             slot.File->Close();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            m_writeFailure = e.what();
             ok = false;
         }
         slot.File.reset();
@@ -301,6 +302,7 @@ bool cCopyAudioFileNCT::CloseAudioFile(AudioFileSlot& slot, bool commit) {
 int32_t cCopyAudioFileNCT::CopyAudioFile(const std::string& SourceFile, const std::string& DestFile,
                                          std::shared_ptr<AudioFormat>& clsDestinationFormat, float& StartTime,
                                          float& EndTime, bool CopyTags) {
+    m_writeFailure.clear();
     if (FileUtility.FileLength(SourceFile) < 0) {
         return setCode(-1);
     }
@@ -704,7 +706,8 @@ bool cCopyAudioFileNCT::takeChunk(CopyRun& run, std::vector<int16_t> samples) {
 bool cCopyAudioFileNCT::writeChunk(CopyRun& run, const std::vector<int16_t>& samples) {
     try {
         m_dest.File->WriteSamples(samples);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        m_writeFailure = e.what();
         return false;
     }
     const int32_t written = roundEven(static_cast<double>(samples.size()) / run.dstChannels);

@@ -44,6 +44,9 @@ public:
     int32_t CopyAudioFile(const std::string& SourceFile, const std::string& DestFile,
                           std::shared_ptr<AudioFormat>& clsDestinationFormat, float& StartTime,
                           float& EndTime, bool CopyTags);
+    // What the audio components said of the last failed write of the destination ("" since the last copy
+    // began): the code tells only that it failed, this tells why (a full disk, say).
+    const std::string& LastWriteFailure() const { return m_writeFailure; }
     std::string GetLastErrorDescription() const;
 
     const std::string& SourceFilename() const { return m_sourceFilename; }
@@ -114,4 +117,5 @@ private:
     int32_t m_pendingMixFrames = 0;
     std::unique_ptr<SampleProcessor> m_processor;
     std::unique_ptr<SampleRateConverter> m_rateConverter;
+    std::string m_writeFailure;
 };
