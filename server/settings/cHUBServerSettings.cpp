@@ -352,10 +352,7 @@ void cHUBServerSettings::RemoveLeftovers() {
                 return AudioCache::isLeftoverName(name, m_songFormat.get());
             });
         }
-        if (folder.get() >= 0) {
-            ::flock(folder.get(), LOCK_SH);
-        }
-        m_cacheInUse = std::move(folder);
+        holdCacheFolder(std::move(folder));
     }
     if (gPlayoutAudio && gPlayoutAudio->Clipdeck()) {
         const auto& store = *gPlayoutAudio->Clipdeck();
@@ -368,6 +365,14 @@ void cHUBServerSettings::RemoveLeftovers() {
     }
 }
 
+void cHUBServerSettings::holdCacheFolder(FileHandle folder) {
+    if (folder.get() >= 0) {
+        ::flock(folder.get(), LOCK_SH);
+    }
+    m_cacheInUse = std::move(folder);
+    m_cacheHeld = CacheFolder;
+}
+
 bool cHUBServerSettings::DisplaySettings(bool bEnableOK) {
     const Dialog dialog = g_dialog;
     const bool accepted = dialog ? dialog(*this, bEnableOK) : false;
@@ -375,7 +380,14 @@ bool cHUBServerSettings::DisplaySettings(bool bEnableOK) {
         return accepted;
     }
     if (SaveSettings(m_loadedKey)) {
-        return LoadSettings(m_loadedKey, true);
+        const bool loaded = LoadSettings(m_loadedKey, true);
+        // A cache folder chosen while the server runs is held from now on, as the one it started with, so a
+        // start of another server sharing it leaves this run's temporary files.
+        if (loaded && m_cacheInUse.get() >= 0 && CacheFolder != m_cacheHeld && CacheClearRefusal().empty()) {
+            holdCacheFolder(
+                FileHandle(::open(resolved(CacheFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+        }
+        return loaded;
     }
     MsgBox("There was a problem storing your settings changes!", MsgBoxStyle::vbExclamation, App().Title);
     return false;

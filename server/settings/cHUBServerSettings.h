@@ -78,8 +78,11 @@ public:
     static std::shared_ptr<AudioFormat> defaultUploadFormat();
 
 private:
-    // The cache folder this run uses, locked shared while it runs (RemoveLeftovers).
+    // The cache folder this run uses, locked shared while it runs (from RemoveLeftovers on, and a folder
+    // chosen later in the dialog), and its name as set then.
     FileHandle m_cacheInUse;
+    std::string m_cacheHeld;
+    void holdCacheFolder(FileHandle folder);
     std::shared_ptr<AudioFormat> m_songFormat;
     std::shared_ptr<AudioFormat> m_linkFormat;
     int32_t m_segueLinkFirstCart = 0;

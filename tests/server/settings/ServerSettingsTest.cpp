@@ -369,6 +369,35 @@ TEST_F(ServerSettings, AStartLeavesTheTemporaryFilesOfAnotherServerSharingTheCac
     EXPECT_FALSE(fs::exists(part));
 }
 
+// A cache folder chosen in Program Settings while the server runs is held as the one it started with: a
+// second server's start on it leaves the running one's temporary files.
+TEST_F(ServerSettings, ACacheFolderChosenWhileRunningIsHeldToo) {
+    TempFolder first;
+    TempFolder chosen;
+    cHUBServerSettings running;
+    running.LoadSettings(kKey, false);
+    fs::create_directories(running.LogsFolder);
+    running.CacheFolder = first.path();
+    running.RemoveLeftovers();
+    cHUBServerSettings::setDialog([&](cHUBServerSettings& edited, bool) {
+        edited.CacheFolder = chosen.path();
+        return true;
+    });
+    ASSERT_TRUE(running.DisplaySettings(false));
+    ASSERT_EQ(running.CacheFolder, chosen.path());
+    AudioWorkQueue work;
+    const AudioCache names(work, [&] {
+        return AudioCache::Place{running.CacheFolder, running.SongFormat()};
+    });
+    const std::string upload = names.uploadFile();
+
+    cHUBServerSettings second;
+    second.LogsFolder = running.LogsFolder;
+    second.CacheFolder = chosen.path();
+    second.RemoveLeftovers();
+    EXPECT_TRUE(fs::exists(upload)) << "the running server's upload in its new cache folder was taken";
+}
+
 // Only a folder that is, or holds, one of the program's or the station's own is refused; the shipped
 // layouts keep the cache inside the program data folder.
 TEST_F(ServerSettings, ClearCacheRefusesOnlyFoldersThatAreDangerousToEmpty) {
