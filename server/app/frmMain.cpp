@@ -598,9 +598,13 @@ void frmMain::tmrIdleTimeout_Timer() {
     if (!ServerSettings || !clsCmdchannel || !ServerSettings->IdleAllowTimeout) {
         return;
     }
-    // A client the server works for is not idle, however long the work takes.
+    // A client the server works for is not idle, however long the work takes. Taking what it sent may have
+    // found it gone (a too long line).
     if (clsCmdchannel->WorkUnderWay()) {
         m_idle.busy(m_clock());
+        return;
+    }
+    if (!clsCmdchannel->Connected()) {
         return;
     }
     const int64_t idle = m_idle.idleSeconds(m_clock(), clsCmdchannel->LastActive(), DateTimeUtility.Now());

@@ -16,6 +16,8 @@
 #include "server/settings/cHUBServerSettings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -113,7 +115,7 @@ void AudioTransfers::withdraw() {
     // The connections that came before are the client's: each is taken and read now; no later one is.
     m_port.takeArrivals();
     m_port.stopListening();
-    catchUp();
+    m_port.catchUp(cNetDataChannel::Reach::ToItsEnd);
     connectionEnded();
     // A client that has gone holds no request of the next one with its upload still coming.
     m_tools.uploadsChanged();
@@ -122,7 +124,7 @@ void AudioTransfers::withdraw() {
 void AudioTransfers::abandon() {
     // What the client sent before it moved on is taken first, a connection not yet accepted too: an upload
     // sent whole is stored.
-    catchUp();
+    m_port.catchUp(cNetDataChannel::Reach::ToItsEnd);
     m_window.stop();
     m_announced.reset();
     if (const std::unique_ptr<Transfer> cut = endRunning()) {
@@ -136,8 +138,11 @@ void AudioTransfers::abandon() {
     m_port.stop();
 }
 
-void AudioTransfers::catchUp() {
-    m_port.catchUp();
+void AudioTransfers::catchUp(uint64_t connection) {
+    // A client's own transfer goes on beside its lines (a request that needs its end waits for it); one a
+    // client before left behind is read to the end it sent, so the next client finds it stored.
+    const bool leftBehind = m_running && m_running->connection != connection;
+    m_port.catchUp(leftBehind ? cNetDataChannel::Reach::ToItsEnd : cNetDataChannel::Reach::HeldNow);
 }
 
 std::unique_ptr<AudioTransfers::Transfer> AudioTransfers::endRunning() {
@@ -165,11 +170,11 @@ std::chrono::steady_clock::time_point AudioTransfers::lastMovedBy(uint64_t conne
 }
 
 bool AudioTransfers::holds(const Upload& upload, uint64_t connection, const std::string& audioFile,
-                           bool throughCaching, bool ownReceipt) const {
+                           bool throughCaching, bool ownReceipt, bool receipts) const {
     const bool item = audioFile.empty() || upload.audioFile == audioFile;
     switch (upload.stage) {
     case Upload::Stage::Receiving:
-        return upload.connection == connection && (item || ownReceipt);
+        return receipts && upload.connection == connection && (item || ownReceipt);
     case Upload::Stage::Storing:
         return item;
     case Upload::Stage::Caching:
@@ -180,9 +185,9 @@ bool AudioTransfers::holds(const Upload& upload, uint64_t connection, const std:
 }
 
 bool AudioTransfers::waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching,
-                              bool ownReceipt) const {
+                              bool ownReceipt, bool receipts) const {
     return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const auto& upload) {
-        return holds(*upload, connection, audioFile, throughCaching, ownReceipt);
+        return holds(*upload, connection, audioFile, throughCaching, ownReceipt, receipts);
     });
 }
 
@@ -303,7 +308,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
     }
     if (!m_context.playout().IsValidHDRef(ref)) {
         removeQuietly(received);
-        finish(upload, false, "Failed to save uploaded audio.  HD Ref " + ref + " is invalid");
+        finish(upload, false, upload->failed("The HD Ref is invalid."));
         return;
     }
     // Its caching is asked for now, as the upload arrived: a cancel of the channel's compressor sent after it
@@ -326,6 +331,8 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
         std::string failure;
         // A format the server does not take, named in the refusal.
         std::string unaccepted;
+        // The conversion could not be written: the disk of the audio store is full.
+        bool diskFull = false;
     };
     auto result = std::make_shared<Result>();
     cCopyAudioFileNCT& copier = m_tools.copier;
@@ -352,6 +359,11 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
                 if (code != 0) {
                     result->failure =
                         "Conversion failed: " + std::to_string(code) + " " + copier.GetLastErrorDescription();
+                    const std::string& written = copier.LastWriteFailure();
+                    result->diskFull = written.find(std::strerror(ENOSPC)) != std::string::npos;
+                    if (!written.empty()) {
+                        result->failure += ": " + written;
+                    }
                 } else {
                     result->outcome = Stored;
                     bool set = false;
@@ -367,17 +379,25 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
             return result->outcome == Stored;
         },
         [this, upload, result](bool) {
-            guardedCall("cNetServerCmdChannel::UploadSaved",
-                        [&] { converted(upload, result->outcome, result->failure, result->unaccepted); });
+            guardedCall("cNetServerCmdChannel::UploadSaved", [&] {
+                // A full disk is no fault of the audio: the operator is told which it was.
+                converted(upload, result->outcome, result->failure,
+                          result->diskFull ? std::string() : result->unaccepted, result->diskFull);
+            });
         },
         true);
 }
 
 void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure,
-                               const std::string& unaccepted) {
+                               const std::string& unaccepted, bool diskFull) {
     const std::string& ref = upload->reference;
     if (outcome == Deleted) {
         finish(upload, false, upload->failed("The item was deleted."));
+        return;
+    }
+    if (outcome == Failed && diskFull) {
+        DebugLog(failure, dbmNormal);
+        finish(upload, false, upload->failed("The disk of the audio store is full."));
         return;
     }
     if (outcome == Failed) {

@@ -58,15 +58,17 @@ public:
     // Everything ends now (the program ends): what the transfer's connection holds is taken first, so an
     // upload the client sent whole and closed is stored; the rest is abandoned, a download reset.
     void abandon();
-    // Takes what the data port holds before a line of the client's is handled, so that no line overtakes the
-    // bytes sent before it: the connections waiting to be accepted, their headers and what they carry.
-    void catchUp();
+    // Takes what the data port holds before a line of the client on that connection is handled, so that no
+    // line overtakes the bytes sent before it: the connections waiting to be accepted, their headers and what
+    // they hold at this moment (a transfer a client before left, to the end it sent).
+    void catchUp(uint64_t connection);
 
     // Whether a request of the client on that connection about the item ("" any item) must follow uploads
     // still under way: those past their receipt and not yet stored (with throughCaching, not yet ended), and
-    // the client's own still coming (with ownReceipt, of any item: a request that announces would cut it).
-    bool waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching,
-                  bool ownReceipt) const;
+    // with receipts the client's own still coming (with ownReceipt, of any item: a request that announces
+    // would cut it).
+    bool waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching, bool ownReceipt,
+                  bool receipts) const;
     // The item's uploads make no cache (it is being deleted).
     void stopCaching(const std::string& audioFile);
     // The item was deleted: its uploads announced or under way store nothing.
@@ -102,10 +104,10 @@ private:
     void finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row);
     void convert(const std::shared_ptr<Upload>& upload);
     void converted(const std::shared_ptr<Upload>& upload, int outcome, const std::string& failure,
-                   const std::string& unaccepted);
+                   const std::string& unaccepted, bool diskFull);
     void cache(const std::shared_ptr<Upload>& upload);
     bool holds(const Upload& upload, uint64_t connection, const std::string& audioFile, bool throughCaching,
-               bool ownReceipt) const;
+               bool ownReceipt, bool receipts) const;
 
     // The data port's questions, answered from the transfer it was handed.
     bool AllowTransfer(const std::string& strRef, bool bSend) override;

@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,11 +18,21 @@ WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work)
     m_keepAlive.setInterval(kKeepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] {
         guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] {
+            // A first interval shortened to keep the rhythm of a request that waits again.
+            if (m_keepAlive.interval() != kKeepAliveMs) {
+                m_keepAlive.setInterval(kKeepAliveMs);
+            }
             if (m_line && !m_keepAliveTag.empty()) {
+                m_keepAliveConnection = m_line->connection;
+                m_keepAliveSentTag = m_keepAliveTag;
+                m_keepAliveSent = std::chrono::steady_clock::now();
                 m_hooks.keepAlive(m_line->connection, m_keepAliveTag, m_percent);
             }
         });
     });
+    m_receiptsBound.setSingleShot(true);
+    connect(&m_receiptsBound, &QTimer::timeout, this,
+            [this] { guardedCall("cNetServerCmdChannel::ReceiptsBound", [this] { uploadsChanged(); }); });
 }
 
 WaitingRequest::~WaitingRequest() {
@@ -45,9 +56,19 @@ void WaitingRequest::take(const RequestLine& line, Awaits awaits, const std::str
     m_ready = false;
     m_keepAliveTag = keepAlive;
     m_percent = 0;
-    if (!m_keepAliveTag.empty()) {
-        m_keepAlive.start();
+    if (m_keepAliveTag.empty()) {
+        return;
     }
+    // The same request waiting again (for its compression after the uploads before it) goes on with its
+    // keep-alive lines a second apart, not a second after this wait began.
+    int first = kKeepAliveMs;
+    if (line.connection == m_keepAliveConnection && m_keepAliveTag == m_keepAliveSentTag) {
+        const auto since = std::chrono::steady_clock::now() - m_keepAliveSent;
+        const auto rest = std::chrono::milliseconds(kKeepAliveMs) -
+                          std::chrono::duration_cast<std::chrono::milliseconds>(since);
+        first = static_cast<int>(std::clamp<int64_t>(rest.count(), 0, kKeepAliveMs));
+    }
+    m_keepAlive.start(first);
 }
 
 void WaitingRequest::waitForUploads(const RequestLine& line, Uploads uploads, const std::string& keepAlive) {
@@ -55,6 +76,23 @@ void WaitingRequest::waitForUploads(const RequestLine& line, Uploads uploads, co
              (uploads.audioFile.empty() ? std::string("any item") : uploads.audioFile));
     take(line, Awaits::Uploads, keepAlive);
     m_uploads = std::move(uploads);
+    if (m_uploads.receiptsUntil) {
+        boundReceipts(*m_uploads.receiptsUntil);
+    }
+}
+
+void WaitingRequest::clientLeft(uint64_t connection, std::chrono::steady_clock::time_point receiptsUntil) {
+    if (!m_line || m_line->connection != connection || m_ready || m_awaits != Awaits::Uploads) {
+        return;
+    }
+    m_uploads.receiptsUntil = receiptsUntil;
+    boundReceipts(receiptsUntil);
+}
+
+void WaitingRequest::boundReceipts(std::chrono::steady_clock::time_point until) {
+    const auto rest =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    m_receiptsBound.start(static_cast<int>(std::clamp<int64_t>(rest, 0, kLeftClientReceiptsMs)));
 }
 
 void WaitingRequest::waitForCompression(const RequestLine& line, const std::string& reference, int32_t part,
@@ -106,8 +144,13 @@ bool WaitingRequest::holds(uint64_t connection, const std::string& word) const {
 
 void WaitingRequest::becomeReady() {
     m_ready = true;
-    m_keepAlive.stop();
+    stopTimers();
     m_hooks.ready();
+}
+
+void WaitingRequest::stopTimers() {
+    m_keepAlive.stop();
+    m_receiptsBound.stop();
 }
 
 void WaitingRequest::uploadsChanged() {
@@ -134,7 +177,7 @@ RequestLine WaitingRequest::resume() {
     RequestLine line = std::move(*m_line);
     m_line.reset();
     m_ready = false;
-    m_keepAlive.stop();
+    stopTimers();
     if (m_awaits == Awaits::PasswordCheck && m_check) {
         m_passwordOutcome = PasswordOutcome{std::move(m_check->contact), m_check->matched};
         m_check.reset();
@@ -173,7 +216,7 @@ void WaitingRequest::abandon() {
     }
     m_line.reset();
     m_ready = false;
-    m_keepAlive.stop();
+    stopTimers();
     m_prepared.reset();
     m_passwordOutcome.reset();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,13 +41,22 @@ struct RequestLine {
 // its client and of the next; a password check holds only its own client's lines and any further login.
 class WaitingRequest : public QObject {
 public:
+    // How long a request of a client that has left follows that client's own uploads still coming, from its
+    // leave: a slow or half-dead link of a client that has gone never holds the next one for longer.
+    static constexpr int kLeftClientReceiptsMs = 3000;
+
     // The uploads a request follows: those of the item (of any with an empty audioFile) past their receipt
     // and not yet stored (with throughCaching, not yet ended), and its client's own still coming (with
-    // ownReceipt, of any item).
+    // ownReceipt, of any item), until receiptsUntil when its client has left.
     struct Uploads {
         std::string audioFile;
         bool throughCaching = false;
         bool ownReceipt = false;
+        std::optional<std::chrono::steady_clock::time_point> receiptsUntil = std::nullopt;
+        // Whether the client's own uploads still coming are followed at that moment.
+        bool followsReceipts(std::chrono::steady_clock::time_point now) const {
+            return !receiptsUntil || now < *receiptsUntil;
+        }
     };
     struct PasswordOutcome {
         std::shared_ptr<DirectoryContact> contact;
@@ -89,6 +99,8 @@ public:
 
     // An upload moved on (its receipt, storing or caching ended): a wait for uploads may be over.
     void uploadsChanged();
+    // The client on that connection has left: a request of its follows its uploads still coming until then.
+    void clientLeft(uint64_t connection, std::chrono::steady_clock::time_point receiptsUntil);
     // The percentage of the compression the request waits for.
     void progress(int32_t percent);
     // The compression ended: the part's file, opened; none when the cache could not be made.
@@ -110,11 +122,19 @@ private:
     enum class Awaits { Uploads, Compression, PasswordCheck };
     void take(const RequestLine& line, Awaits awaits, const std::string& keepAlive);
     void becomeReady();
+    void stopTimers();
+    // The wait for a left client's uploads still coming ends then: its request is looked at again.
+    void boundReceipts(std::chrono::steady_clock::time_point until);
     void joinCheck();
 
     AudioWorkQueue& m_work;
     Hooks m_hooks;
     QTimer m_keepAlive;
+    QTimer m_receiptsBound;
+    // The last keep-alive line sent: a request that waits again keeps its rhythm of one a second.
+    uint64_t m_keepAliveConnection = 0;
+    std::string m_keepAliveSentTag;
+    std::chrono::steady_clock::time_point m_keepAliveSent{};
 
     std::optional<RequestLine> m_line;
     Awaits m_awaits = Awaits::Uploads;

@@ -203,7 +203,9 @@ bool cNetServerCmdChannel::listen(int32_t iPort) {
         trace.exit("iPort <= 0");
         return false;
     }
-    if (m_connection->State() != frmSocket::sckClosed) {
+    if (m_connected) {
+        endConnection(End::Relisten, "");
+    } else if (m_connection->State() != frmSocket::sckClosed) {
         m_connection->close();
         dropConnectionState();
     }
@@ -227,12 +229,16 @@ void cNetServerCmdChannel::dropConnectionState() {
     // goes on, and a login still decides whether the changes sent after it are carried out.
     if (m_waiting->of(ending) && m_waiting->afterClose() == AfterClose::Drop) {
         m_waiting->abandon();
+    } else if (m_waiting->of(ending)) {
+        m_waiting->clientLeft(ending, receiptsUntil(ending));
     }
     m_connected = false;
     m_loggedIn = false;
     m_loggedInOnce = false;
     m_failedLogins = 0;
     m_loginGrace.stop();
+    m_graceOver = false;
+    m_linesBeforeGraceOver = 0;
     // The data port serves only the client that is connected; a transfer under way goes on to its end.
     m_transfers->withdraw();
     m_holds->releaseAll();
@@ -251,9 +257,9 @@ void cNetServerCmdChannel::onConnectionRequest() {
         RoutineTrace trace(std::string(kClass) + "clsListen_ConnectionRequest");
         DebugLog("requestID=" + std::to_string(request->socketDescriptor()));
         // A client that closed and connects again at once may come before the event loop saw its close.
-        if (m_connection->State() != frmSocket::sckClosed && m_connection->PeerClosed()) {
+        if (m_connected && m_connection->PeerClosed()) {
             DebugLog("The connected client has closed already");
-            onClose();
+            endConnection(End::Close, "");
         }
         if (m_connection->State() == frmSocket::sckClosed) {
             if (!m_connection->accept(request)) {
@@ -273,6 +279,8 @@ void cNetServerCmdChannel::onConnectionRequest() {
             m_loggedIn = false;
             m_loggedInOnce = false;
             m_failedLogins = 0;
+            m_graceOver = false;
+            m_linesBeforeGraceOver = 0;
             m_loginGrace.start(m_loginGraceMs);
             DebugLog("RaiseEvent Connected");
             events().Connected();
@@ -521,14 +529,18 @@ void cNetServerCmdChannel::handleOneLine() {
     }
     // The bytes the client sent on the data port before this line are taken first: the line never overtakes
     // them (an upload's end before the next announcement).
-    m_transfers->catchUp();
+    m_transfers->catchUp(m_generation);
     std::string text;
     if (!takeLine(text)) {
         return;
     }
+    if (m_graceOver && m_linesBeforeGraceOver > 0) {
+        --m_linesBeforeGraceOver;
+    }
     // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
     const LineParts parts = partsOf(text);
     runLine({m_generation, parts.word, UnZipString(parts.params), parts.msgid, afterCloseOf(parts.word)});
+    dropWhenGraceOver();
 }
 
 void cNetServerCmdChannel::keepEditsOfClosedClient() {
@@ -545,8 +557,8 @@ void cNetServerCmdChannel::keepEditsOfClosedClient() {
         m_leftLines.push_back({m_generation, parts.word, UnZipString(parts.params), parts.msgid, after});
         ++kept;
     }
-    if (kept > 0) {
-        m_leftLoggedIn[m_generation] = m_loggedIn;
+    if (kept > 0 || m_waiting->of(m_generation)) {
+        m_leftClients[m_generation] = {m_loggedIn, std::chrono::steady_clock::now()};
     }
     DebugLog("The client closed with " + std::to_string(kept) + " requests to carry out; " +
                  std::to_string(dropped) + " others are dropped",
@@ -564,8 +576,8 @@ void cNetServerCmdChannel::handleLeftLine() {
     RoutineTrace trace(std::string(kClass) + "CarryOutClosedClientsRequest");
     DebugLog("strCmd = " + left.word);
     if (left.afterClose == AfterClose::LogOut) {
-        m_leftLoggedIn[left.connection] = false;
-    } else if (left.afterClose == AfterClose::LogIn || m_leftLoggedIn[left.connection]) {
+        m_leftClients[left.connection].loggedIn = false;
+    } else if (left.afterClose == AfterClose::LogIn || m_leftClients[left.connection].loggedIn) {
         runLine(left);
     } else {
         trace.exit("The client is not logged in");
@@ -580,6 +592,7 @@ void cNetServerCmdChannel::resumeWaiting() {
     runLine(line);
     m_waiting->resumed();
     forgetDoneClosedClients();
+    dropWhenGraceOver();
     scheduleLines();
 }
 
@@ -609,7 +622,7 @@ void cNetServerCmdChannel::runLine(const RequestLine& line) {
 }
 
 void cNetServerCmdChannel::forgetDoneClosedClients() {
-    std::erase_if(m_leftLoggedIn, [this](const auto& entry) {
+    std::erase_if(m_leftClients, [this](const auto& entry) {
         const uint64_t generation = entry.first;
         return !m_waiting->of(generation) &&
                std::none_of(m_leftLines.begin(), m_leftLines.end(),
@@ -618,13 +631,13 @@ void cNetServerCmdChannel::forgetDoneClosedClients() {
 }
 
 void cNetServerCmdChannel::closedClientLoggedIn(uint64_t generation, bool admitted) {
-    const auto entry = m_leftLoggedIn.find(generation);
-    if (entry == m_leftLoggedIn.end()) {
+    const auto entry = m_leftClients.find(generation);
+    if (entry == m_leftClients.end()) {
         return;
     }
     if (admitted) {
         DebugLog("The closed client's later changes are carried out");
-        entry->second = true;
+        entry->second.loggedIn = true;
         return;
     }
     // A login that fails logs the client out, and a client that has gone does not try again: the rest of its
@@ -632,7 +645,7 @@ void cNetServerCmdChannel::closedClientLoggedIn(uint64_t generation, bool admitt
     DebugLog("The closed client's later changes are not carried out");
     std::erase_if(m_leftLines,
                   [generation](const RequestLine& left) { return left.connection == generation; });
-    m_leftLoggedIn.erase(entry);
+    m_leftClients.erase(entry);
 }
 
 void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function<void()>& work) {
@@ -654,8 +667,18 @@ void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function
     }
 }
 
-bool cNetServerCmdChannel::takeArrivedText() {
-    const std::string data = AnsiText::toUtf8(m_connection->readAll());
+bool cNetServerCmdChannel::takeArrivedText(bool fromSystem) {
+    std::string raw;
+    if (fromSystem) {
+        // Also what the system holds that the socket has not read yet: up to one byte past the bound, so a
+        // client beyond it is still told apart.
+        const size_t waiting = m_receiveBuffer.size() - m_taken;
+        const size_t room = waiting < kMaxBufferedText ? kMaxBufferedText - waiting + 1 : 1;
+        m_connection->readWaiting(raw, room);
+    } else {
+        raw = m_connection->readAll();
+    }
+    const std::string data = AnsiText::toUtf8(raw);
     if (data.empty()) {
         return true;
     }
@@ -670,8 +693,7 @@ bool cNetServerCmdChannel::takeArrivedText() {
     if (receiveBufferOverflows()) {
         DebugLog("Dropping the client: request line longer than " + std::to_string(kMaxLineLength) +
                  " bytes or more than " + std::to_string(kMaxBufferedText) + " bytes waiting");
-        CloseSocket(true);
-        events().ConnectionFail("Request line too long");
+        endConnection(End::Drop, "Request line too long");
         return false;
     }
     return true;
@@ -694,40 +716,72 @@ bool cNetServerCmdChannel::receiveBufferOverflows() const {
 }
 
 void cNetServerCmdChannel::onClose() {
-    if (!m_connected) {
-        return;
-    }
-    // What the socket still holds was sent before the close.
-    if (!takeArrivedText()) {
-        return;
-    }
-    // The connection ends at once. What a logged-in client asked to change is still carried out, in its
-    // order, one request per pass of the event loop; what only reads is dropped, since nobody reads the
-    // reply. So is what a client that logged in before sent behind a login, when that login lets it in,
-    // whether the login is being checked or still waits (a new start may have logged the client out). A
-    // client that never logged in gets nothing more done for it.
-    if (m_loggedIn || m_loggedInOnce) {
-        keepEditsOfClosedClient();
-    }
-    CloseSocket(false);
-    scheduleLines();
+    endConnection(End::Close, "");
 }
 
 void cNetServerCmdChannel::onError(const QString& description) {
-    CloseSocket(true);
-    events().ConnectionFail(description.toStdString());
+    endConnection(End::Failure, description.toStdString());
+}
+
+void cNetServerCmdChannel::endConnection(End end, const std::string& failure) {
+    if (!m_connected) {
+        return;
+    }
+    if (end != End::Drop) {
+        // Every byte the client sent before its end is read first, however the end was learned: the socket's
+        // notice, a new connection that met it, a drop, a failure.
+        if (!takeArrivedText(true)) {
+            return;
+        }
+        if (end == End::Relisten && m_connection->PeerClosed()) {
+            end = End::Close;
+        }
+        // The connection ends at once. What a logged-in client asked to change is still carried out, in its
+        // order, one request per pass of the event loop; what only reads is dropped, since nobody reads the
+        // reply. So is what a client that logged in before sent behind a login, when that login lets it in,
+        // whether the login is being checked or still waits (a new start may have logged the client out). A
+        // client that never logged in gets nothing more done for it.
+        if (m_loggedIn || m_loggedInOnce) {
+            keepEditsOfClosedClient();
+        }
+    }
+    CloseSocket(end != End::Close);
+    if (end == End::Failure || end == End::Drop) {
+        events().ConnectionFail(failure);
+    }
+    scheduleLines();
 }
 
 void cNetServerCmdChannel::onLoginGraceOver() {
     if (!m_connected || m_loggedIn) {
         return;
     }
+    // Lines the client sent in time are handled first, however long the server held them unread (behind the
+    // work of a client before, or a check): the time counts against the client, never the server's own work.
+    // Only those: what comes after the time cannot keep the slot.
+    if (!takeArrivedText(true)) {
+        return;
+    }
+    scheduleLines();
+    m_graceOver = true;
+    m_linesBeforeGraceOver = 0;
+    for (size_t at = m_receiveBuffer.find("\r\n", m_taken); at != std::string::npos;
+         at = m_receiveBuffer.find("\r\n", at + 2)) {
+        ++m_linesBeforeGraceOver;
+    }
+    dropWhenGraceOver();
+}
+
+void cNetServerCmdChannel::dropWhenGraceOver() {
+    const bool worked = (m_inRequest && m_requestGeneration == m_generation) || m_waiting->of(m_generation);
+    if (!m_graceOver || !m_connected || m_loggedIn || m_linesBeforeGraceOver > 0 || worked) {
+        return;
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", m_loginGraceMs / 1000.0);
     const std::string reason = std::string("Not logged in within ") + seconds + " seconds";
     DebugLog("Dropping the client: " + reason, dbmNormal);
-    CloseSocket(true);
-    events().ConnectionFail(reason);
+    endConnection(End::Drop, reason);
 }
 
 void cNetServerCmdChannel::CloseSocket(bool bError) {
@@ -889,6 +943,7 @@ void cNetServerCmdChannel::checkPassword(const std::string& username, const std:
 
 void cNetServerCmdChannel::logOut() {
     if (std::exchange(m_loggedIn, false)) {
+        m_graceOver = false;
         m_loginGrace.start(m_loginGraceMs);
     }
 }
@@ -915,14 +970,14 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
         if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
             const std::string why = std::to_string(m_failedLogins) + " failed logins";
             DebugLog("Dropping the client: " + why, dbmNormal);
-            CloseSocket(true);
-            events().ConnectionFail(why);
+            endConnection(End::Drop, why);
         }
         return;
     }
     m_loggedIn = true;
     m_loggedInOnce = true;
     m_loginGrace.stop();
+    m_graceOver = false;
     m_lastActive = DateTimeUtility.Now();
     std::string prx;
     {

@@ -49,9 +49,10 @@ public:
     // The last request line of a logged-in client, or the last byte its own transfer on the data port moved,
     // if later: a transfer under way is activity.
     Date LastActive() const;
-    // The server works for the connected, logged-in client: a request of its runs or waits (for an upload to
-    // be stored, a compression, a check), or its lines wait behind such work. Such a client is not idle.
-    bool WorkUnderWay() const;
+    // The server works for the connected client: a request of its runs or waits (for an upload to be stored,
+    // a compression, a password check), or lines it sent wait to be handled. Such a client is not idle. What
+    // the client has sent is taken from the system first, so a line counts from its arrival, read or not.
+    bool WorkUnderWay();
     std::shared_ptr<cHUBServerSettings> Settings;
     std::shared_ptr<PlayoutAudio> PlayoutSys;
     std::shared_ptr<DirectoryInterface> ContactsDirectory;
@@ -154,13 +155,24 @@ private:
     void logOut();
     // Raises the attempt, replies, and drops a connection whose failures reached the limit.
     void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
-    // Appends what the socket holds to the receive buffer; false when that dropped the client.
-    bool takeArrivedText();
+    // Appends what the socket holds to the receive buffer (with fromSystem, also what the system holds that
+    // the socket has not read yet); false when that dropped the client.
+    bool takeArrivedText(bool fromSystem = false);
     static std::string tracedText(const std::string& text);
     bool receiveBufferOverflows() const;
     void onClose();
     void onError(const QString& description);
+    // How the connected client's connection ends: it closed (however that was learned), it failed, the server
+    // listens again (the operator's reset, the idle time-out, a port change) or the server drops it for a
+    // rule the client broke (the grace time, failed logins, a too long line).
+    enum class End { Close, Failure, Relisten, Drop };
+    // Every end of the connection goes through here. But for a drop, every byte the client sent before it is
+    // read first and a logged-in client's changes among its lines are carried out after it, as at a close.
+    void endConnection(End end, const std::string& failure);
     void onLoginGraceOver();
+    // Once the grace time is over, the client is dropped when the lines it sent in time are handled and no
+    // login of its is under way, unless it has logged in.
+    void dropWhenGraceOver();
 
     bool SendData(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID,
                   int32_t index);
@@ -237,12 +249,21 @@ private:
     // The keep-alive lines the running request owes while it waits: its msgid, "" for none.
     std::string m_keepAliveOwed;
     std::deque<RequestLine> m_leftLines;
-    // Whether each closed client with lines left, or a request waiting, counts as logged in for them, by its
-    // connection's generation.
-    std::map<uint64_t, bool> m_leftLoggedIn;
+    // Each closed client with lines left or a request waiting, by its connection's generation: whether it
+    // counts as logged in for them, and when it left.
+    struct LeftClient {
+        bool loggedIn = false;
+        std::chrono::steady_clock::time_point leftAt{};
+    };
+    std::map<uint64_t, LeftClient> m_leftClients;
+    // Until when a request of that client follows its own uploads still coming.
+    std::chrono::steady_clock::time_point receiptsUntil(uint64_t connection) const;
     // Runs while a connection has not logged in.
     QTimer m_loginGrace;
     int m_loginGraceMs = kLoginGraceMs;
+    // The grace time is over; lines the client sent before then still to be handled.
+    bool m_graceOver = false;
+    size_t m_linesBeforeGraceOver = 0;
 
     // The lock list of the connected client, with its journal.
     std::unique_ptr<LogItemHolds> m_holds;
@@ -256,6 +277,7 @@ private:
     bool prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file);
     // The running request waits for the uploads it follows; false when none is under way.
     bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt);
+    bool uploadsUnderWay(uint64_t connection, const WaitingRequest::Uploads& uploads) const;
     void sendKeepAlive(uint64_t connection, const std::string& msgid, int32_t percent);
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.

@@ -41,8 +41,7 @@ void cNetServerCmdChannel::initialiseAudio() {
                                          [this] { m_waiting->uploadsChanged(); }});
     WaitingRequest::Hooks hooks;
     hooks.uploadsUnderWay = [this](uint64_t connection, const WaitingRequest::Uploads& uploads) {
-        return m_transfers->waitsFor(connection, uploads.audioFile, uploads.throughCaching,
-                                     uploads.ownReceipt);
+        return uploadsUnderWay(connection, uploads);
     };
     hooks.ready = [this] { scheduleLines(); };
     hooks.keepAlive = [this](uint64_t connection, const std::string& msgid, int32_t percent) {
@@ -85,9 +84,14 @@ Date cNetServerCmdChannel::LastActive() const {
                                                             : std::max(m_lastActive, m_movedAt);
 }
 
-bool cNetServerCmdChannel::WorkUnderWay() const {
+bool cNetServerCmdChannel::WorkUnderWay() {
+    if (!m_connected || !takeArrivedText(true)) {
+        return false;
+    }
+    // Taken past the socket, the lines raise no arrival of their own.
+    scheduleLines();
     const bool running = m_inRequest && m_requestGeneration == m_generation;
-    return m_connected && m_loggedIn && (running || m_waiting->of(m_generation) || lineWaits());
+    return running || m_waiting->of(m_generation) || lineWaits();
 }
 
 void cNetServerCmdChannel::sendKeepAlive(uint64_t connection, const std::string& msgid, int32_t percent) {
@@ -167,11 +171,27 @@ bool cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t par
 
 bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching,
                                           bool ownReceipt) {
-    if (!m_transfers->waitsFor(m_requestGeneration, audioFile, throughCaching, ownReceipt)) {
+    WaitingRequest::Uploads uploads{audioFile, throughCaching, ownReceipt};
+    if (m_requestGeneration != m_generation) {
+        uploads.receiptsUntil = receiptsUntil(m_requestGeneration);
+    }
+    if (!uploadsUnderWay(m_requestGeneration, uploads)) {
         return false;
     }
-    m_waiting->waitForUploads(*m_running, {audioFile, throughCaching, ownReceipt}, m_keepAliveOwed);
+    m_waiting->waitForUploads(*m_running, std::move(uploads), m_keepAliveOwed);
     return true;
+}
+
+bool cNetServerCmdChannel::uploadsUnderWay(uint64_t connection,
+                                           const WaitingRequest::Uploads& uploads) const {
+    return m_transfers->waitsFor(connection, uploads.audioFile, uploads.throughCaching, uploads.ownReceipt,
+                                 uploads.followsReceipts(std::chrono::steady_clock::now()));
+}
+
+std::chrono::steady_clock::time_point cNetServerCmdChannel::receiptsUntil(uint64_t connection) const {
+    const auto left = m_leftClients.find(connection);
+    const auto leftAt = left != m_leftClients.end() ? left->second.leftAt : std::chrono::steady_clock::now();
+    return leftAt + std::chrono::milliseconds(WaitingRequest::kLeftClientReceiptsMs);
 }
 
 bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor) {

@@ -499,6 +499,39 @@ TEST_F(RunningServer, AClientWhoseRequestIsUnderWayIsNotIdle) {
     }
 }
 
+// A first login that the idle time-out meets, its line not read yet or its password being checked, is the
+// server's work for the client, not the client's idleness: it is answered, the client logged in.
+TEST_F(RunningServer, AFirstLoginTheIdleCheckMeetsIsAnswered) {
+    auto now = IdleTracker::Clock::now();
+    window.setMonotonicClock([&now] { return now; });
+    window.ServerSettings->IdleTimeoutSecs = 5;
+    std::string params = GeneralUtility.AddParameter("", "username", app.station.loginName(), "=", true);
+    params = GeneralUtility.AddParameter(params, "password", MD5Hex(app.station.password()), "=", true);
+    for (const bool checking : {false, true}) {
+        SCOPED_TRACE(checking ? "its password being checked" : "its line not read yet");
+        ProtocolClient client;
+        ASSERT_TRUE(client.connect(app.port));
+        ASSERT_TRUE(client.readLine());
+        // The login comes just before the look, thirty seconds after the accept.
+        now += std::chrono::milliseconds(29800);
+        const std::string login = ProtocolClient::lineOf("HUBC_LOGIN", params, "1");
+        ASSERT_EQ(client.sendSome(login), login.size());
+        if (checking) {
+            // Long enough for the line to be read and its check begun, far shorter than the check.
+            ProtocolClient::pump(50);
+        }
+        now += std::chrono::milliseconds(200);
+        window.tmrIdleTimeout_Timer();
+        EXPECT_TRUE(window.clsCmdchannel->Connected()) << "dropped while its login was under way";
+        EXPECT_EQ(client.readReply()->word, "HUBS_LOGGEDIN");
+        client.close();
+        ASSERT_TRUE(
+            ProtocolClient::pumpUntil([&] { return !window.clsCmdchannel->Connected(); }, kPatienceMs));
+    }
+    const auto rows = historyRows(window);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "Disconnecting user from server due to inactivity"), 0);
+}
+
 // Only the connected client's own transfer is its activity: a client that closed leaves its upload trickling
 // in, and the next client, silent, is dropped at the idle time-out all the same.
 TEST_F(RunningServer, AnotherClientsTransferIsNoActivityOfTheConnectedOne) {

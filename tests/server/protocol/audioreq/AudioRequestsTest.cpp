@@ -30,12 +30,16 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -827,10 +831,39 @@ public:
     HandedOver(const HandedOver&) = delete;
     HandedOver& operator=(const HandedOver&) = delete;
 
+    // The bytes the server sent so far, taken without waiting.
+    size_t received() {
+        char buffer[65536];
+        while (m_fd >= 0) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0) {
+                break;
+            }
+            m_received += static_cast<size_t>(n);
+        }
+        return m_received;
+    }
     // True when the system took every byte at once.
     bool send(const std::string& bytes) {
         return m_fd >= 0 && ::send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL) ==
                                 static_cast<ssize_t>(bytes.size());
+    }
+    // Sends every byte, waiting for the network to take them: from a thread of the test's own while its event
+    // loop runs.
+    bool sendAll(std::string bytes) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (m_fd >= 0 && !bytes.empty() && std::chrono::steady_clock::now() < end) {
+            const ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                bytes.erase(0, static_cast<size_t>(n));
+            } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                return false;
+            } else {
+                pollfd writable{m_fd, POLLOUT, 0};
+                ::poll(&writable, 1, 100);
+            }
+        }
+        return m_fd >= 0 && bytes.empty();
     }
     // Ends the connection as a client that has sent everything does; the system still delivers what it holds.
     void close() {
@@ -839,9 +872,18 @@ public:
             m_fd = -1;
         }
     }
+    // Ends it with a reset, as a client that aborts does.
+    void reset() {
+        if (m_fd >= 0) {
+            const linger abort{1, 0};
+            ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            close();
+        }
+    }
 
 private:
     int m_fd;
+    size_t m_received = 0;
 };
 
 // A client hands over a small upload whole (the server has not even taken its data connection yet), ends
@@ -917,6 +959,161 @@ TEST_F(AudioRequests, AnUploadHandedOverWholeIsStoredWhateverTheClientDoesAtOnce
         ProtocolClient::pump(300);
         EXPECT_EQ(uploadRows().size(), 1u);
         EXPECT_NEAR(audiotest::probe(audio).duration, 10.0, 0.1);
+    }
+}
+
+// A client sends its changes and closes at once, as one that quits or restarts does, and the next client
+// connects (or connects and logs in) at once, before the server has read the close: every change is carried
+// out, in the order sent.
+TEST_F(AudioRequests, ChangesSentJustBeforeACloseAreCarriedOutHoweverSoonTheNextClientComes) {
+    enum class Change { Delete, Save, DeleteThenSave };
+    const struct Case {
+        const char* name;
+        Change change;
+        bool logsIn;
+    } cases[] = {{"a delete, the next client connects", Change::Delete, false},
+                 {"a save, the next client connects", Change::Save, false},
+                 {"a delete then a save, the next client connects", Change::DeleteThenSave, false},
+                 {"a delete, the next client logs in", Change::Delete, true},
+                 {"a save, the next client logs in", Change::Save, true},
+                 {"a delete then a save, the next client logs in", Change::DeleteThenSave, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(connected());
+        const std::string audio = makeItem("560", 5, 1, 4);
+        std::string lines;
+        if (c.change != Change::Save) {
+            lines += ProtocolClient::lineOf("HUBC_DELETEHDITEM",
+                                            ProtocolClient::quotedParams({{"reference", "560"}}), "3");
+        }
+        if (c.change != Change::Delete) {
+            lines += ProtocolClient::lineOf(
+                "HUBC_NEWAUDIO",
+                ProtocolClient::quotedParams(
+                    {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Renamed"}})},
+                     {"infolevel", "1"},
+                     {"hdref", "560"},
+                     {"modified", kModified}}),
+                "4");
+        }
+        ASSERT_EQ(client.sendSome(lines), lines.size());
+        client.close();
+        ProtocolClient next;
+        ASSERT_TRUE(c.logsIn ? f.connectLoginSelect(next) : f.connect(next));
+        const auto carriedOut = [&] {
+            const auto item = gPlayoutAudio->GetHDItem("560", 1);
+            if (c.change == Change::Delete) {
+                return item == nullptr;
+            }
+            // A save after the delete stores the item again, without audio; one before it would be deleted.
+            return item && item->Title == "Renamed" && (c.change == Change::Save || !fs::exists(audio));
+        };
+        EXPECT_TRUE(ProtocolClient::pumpUntil(carriedOut, kPatienceMs))
+            << "a change sent before the close was lost";
+        next.close();
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return !f.channel->Connected(); }, kPatienceMs));
+    }
+}
+
+// A client closes while its save waits for its own upload, whose connection then goes on with a byte a
+// second, as a slow or half-dead link does: the next client's login is answered within seconds (however short
+// its grace time), the closed client's save carried out before it without waiting for the rest; the upload
+// goes on and is stored once its last byte has come.
+TEST_F(AudioRequests, AClosedClientsTricklingUploadHoldsTheNextClientForSecondsOnly) {
+    makeItem("570", 5, 1, 4);
+    makeItem("571", 5, 1, 4);
+    const std::string bytes = header("570") + toneBytes(10);
+    const size_t head = header("570").size() + 4096;
+    ASSERT_EQ(announceUpload("570")->word, "HUBS_SENDAUDIO");
+    HandedOver data(static_cast<uint16_t>(f.settings->DataPort));
+    ASSERT_TRUE(data.send(bytes.substr(0, head)));
+    ProtocolClient::pump(300);
+    const std::string save = ProtocolClient::lineOf(
+        "HUBC_NEWAUDIO",
+        ProtocolClient::quotedParams(
+            {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Renamed"}})},
+             {"infolevel", "1"},
+             {"hdref", "571"},
+             {"modified", kModified}}),
+        "5");
+    ASSERT_EQ(client.sendSome(save), save.size());
+    ProtocolClient::pump(300);
+    client.close();
+    f.events.seen.clear();
+    std::atomic<bool> sendRest{false};
+    std::atomic<bool> restSent{false};
+    {
+        std::jthread trickle([&](std::stop_token stop) {
+            for (size_t at = head; at < bytes.size() && !stop.stop_requested();) {
+                if (sendRest) {
+                    restSent = data.sendAll(bytes.substr(at));
+                    data.close();
+                    return;
+                }
+                data.send(bytes.substr(at++, 1));
+                for (int i = 0; i < 10 && !stop.stop_requested() && !sendRest; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+        });
+        // Shorter than the wait: the login the server holds unread meanwhile never counts against its client.
+        f.channel->setLoginGraceTime(1000);
+        ProtocolClient next;
+        EXPECT_TRUE(f.connectLoginSelect(next)) << "the next login waited for the closed client's upload";
+        const auto item = gPlayoutAudio->GetHDItem("571", 1);
+        EXPECT_TRUE(item && item->Title == "Renamed") << "the closed client's save was not carried out first";
+        EXPECT_TRUE(uploadRows().empty()) << "the trickling upload ended early";
+        sendRest = true;
+        ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return restSent.load(); }, kPatienceMs));
+    }
+    EXPECT_EQ(waitForUpload(), "ClipdeckOperation 2 1 Uploaded new audio for HD Ref 570");
+}
+
+// With caching off, a reader takes every byte of a download and closes, and at once asks for the next
+// download's preparation, as a client does that knows the length: the download was whole, so its cache files
+// go, whichever of the server's threads learns of its end first.
+TEST_F(AudioRequests, AWholeDownloadFollowedAtOnceByTheNextAnnouncementIsWhole) {
+    f.settings->AllowServerToCacheCarts = false;
+    const std::string refs[] = {"580", "581"};
+    const std::string audios[] = {makeItem("580", 3, 1, 2), makeItem("581", 3, 1, 2)};
+    const uint16_t port = static_cast<uint16_t>(f.settings->DataPort);
+    auto reply = getAudio(refs[0], "-1");
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(reply->word, "HUBS_AUDIOREADY");
+        const std::string& ref = refs[round % 2];
+        const size_t whole = ref.size() + 4 + std::stoul(reply->value("filelength"));
+        const std::string next = ProtocolClient::lineOf(
+            "HUBC_GETAUDIO",
+            ProtocolClient::quotedParams({{"reference", refs[(round + 1) % 2]},
+                                          {"infolevel", "1"},
+                                          {"prepareaudio", "1"},
+                                          {"audiopart", "-1"}}),
+            "9");
+        // The reader runs beside the server's loop, as a client's own process does.
+        std::atomic<bool> asked{false};
+        std::atomic<size_t> got{0};
+        {
+            std::jthread reader([&](std::stop_token stop) {
+                HandedOver data(port);
+                if (!data.send("GET" + ref + std::string(1, '\0'))) {
+                    return;
+                }
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+                while (data.received() < whole && !stop.stop_requested() && std::chrono::steady_clock::now() < end) {
+                    std::this_thread::yield();
+                }
+                got = data.received();
+                data.close();
+                asked = client.sendSome(next) == next.size();
+            });
+            ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return asked.load(); }, kPatienceMs * 2));
+        }
+        ASSERT_EQ(got.load(), whole);
+        reply = client.readReply(kPatienceMs * 2);
+        EXPECT_TRUE(
+            ProtocolClient::pumpUntil([&] { return !fs::exists(cacheFile(audios[round % 2])); }, kPatienceMs))
+            << "the download was taken as cut: its cache files stayed";
     }
 }
 
@@ -1077,7 +1274,14 @@ TEST_F(AudioRequests, ADeleteTakesTheItemsCacheWithItAndStopsItsUploadsCaching) 
 // next announcement waits for it; and one the last client left midway is cut by the next client's
 // announcement.
 TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
-    enum class End { ResetAfterAll, ResetMidway, StallMidway, NextClientMidway };
+    enum class End {
+        ResetAfterAll,
+        ResetMidway,
+        ResetBeforeTakenAll,
+        ResetBeforeTakenMidway,
+        StallMidway,
+        NextClientMidway
+    };
     const std::string reset =
         "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 535. The upload did "
         "not complete. Connection reset by peer";
@@ -1088,6 +1292,8 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
     } cases[] = {
         {"a reset after every byte", End::ResetAfterAll, reset},
         {"a reset midway", End::ResetMidway, reset},
+        {"a reset after every byte, before the server took the connection", End::ResetBeforeTakenAll, reset},
+        {"a reset midway, before the server took the connection", End::ResetBeforeTakenMidway, reset},
         {"a stall midway", End::StallMidway,
          "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 535. The upload did not complete. "
          "The "
@@ -1105,6 +1311,18 @@ TEST_F(AudioRequests, EveryUploadEndsInOneRowThatSaysWhatHappened) {
         f.channel->setTransferIdleLimit(c.end == End::StallMidway ? 500 : 60000);
         const std::string before = readFileBytes(audio);
         ASSERT_EQ(announceUpload("535")->word, "HUBS_SENDAUDIO");
+        if (c.end == End::ResetBeforeTakenAll || c.end == End::ResetBeforeTakenMidway) {
+            // Sent and reset while the server's loop does not run: the system still holds the connection.
+            HandedOver handed(static_cast<uint16_t>(f.settings->DataPort));
+            ASSERT_TRUE(
+                handed.send(c.end == End::ResetBeforeTakenAll ? bytes : bytes.substr(0, bytes.size() / 2)));
+            handed.reset();
+            EXPECT_EQ(waitForUpload(), c.row);
+            ProtocolClient::pump(500);
+            EXPECT_EQ(uploadRows(), std::vector<std::string>{c.row});
+            EXPECT_TRUE(readFileBytes(audio) == before);
+            continue;
+        }
         ProtocolClient data;
         ASSERT_TRUE(data.connect(static_cast<uint16_t>(f.settings->DataPort)));
         ASSERT_TRUE(data.sendRaw(c.end == End::ResetAfterAll ? bytes : bytes.substr(0, bytes.size() / 2)));
@@ -1346,6 +1564,43 @@ TEST_F(AudioRequests, LeftoversOfAKilledRunAreRemovedAndNothingElse) {
         storeAfter.push_back(e.path().filename().string());
     }
     EXPECT_EQ(storeAfter.size() + 1, storeBefore.size());
+}
+
+// An upload whose conversion finds the disk of the item's audio full: the row names the full disk, which a
+// damaged file's row does not, and the old audio stays.
+TEST_F(AudioRequests, AnUploadThatFindsTheAudioStoresDiskFullSaysSo) {
+    // A small disk of the test's own, for the server's threads too; gone with the test on every path.
+    struct SmallDisk {
+        std::string folder;
+        bool mounted = false;
+        ~SmallDisk() {
+            if (mounted) {
+                ::umount2(folder.c_str(), MNT_DETACH);
+            }
+        }
+    } disk{f.station.root() + "/small disk"};
+    fs::create_directories(disk.folder);
+    disk.mounted = ::geteuid() == 0 && ::mount("tmpfs", disk.folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+    if (!disk.mounted) {
+        GTEST_SKIP() << "a disk of the test's own needs root";
+    }
+    const std::string stored = makeItem("590", 5, 1, 4);
+    const auto store = gPlayoutAudio->Clipdeck();
+    store->setLocations({store->Location(1), disk.folder});
+    const std::string audio = disk.folder + "/" + fs::path(stored).filename().string();
+    fs::copy_file(stored, audio);
+    fs::remove(stored);
+    ASSERT_EQ(gPlayoutAudio->AudioFilePath("590", 0), audio);
+    const std::string before = readFileBytes(audio);
+    // What is left of the disk holds a moment of audio, not half a minute.
+    std::ofstream(disk.folder + "/filler", std::ios::binary)
+        << std::string((1 << 20) - before.size() - (8 << 10), 'f');
+    ASSERT_EQ(announceUpload("590")->word, "HUBS_SENDAUDIO");
+    ASSERT_TRUE(put("590", toneBytes(30)).closedByServer);
+    EXPECT_EQ(waitForUpload(),
+              "ClipdeckOperation 2 0 Failed to save uploaded audio for HD Ref 590. The disk of the audio store is "
+              "full.");
+    EXPECT_TRUE(readFileBytes(audio) == before);
 }
 
 TEST_F(AudioRequests, ACutOffUploadNeverReplacesTheAudioAndIsReportedAsFailed) {
