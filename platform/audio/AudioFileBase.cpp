@@ -3,6 +3,8 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/audio/AudioEncoder.h"
 #include "platform/audio/AudioError.h"
+#include "platform/audio/AudioInformation.h"
+#include "platform/audio/FFmpegSupport.h"
 
 #include <filesystem>
 
@@ -39,6 +41,16 @@ std::vector<int16_t> AudioFileBase::ReadSamples(int32_t frames) {
         throw AudioError(aeNotOpen, "The " + m_kind + " is not open for reading");
     }
     return m_decoder->read(frames);
+}
+
+int16_t AudioFileBase::FileKind() const {
+    return m_decoder
+               ? ffmpeg::fileKind(m_decoder->format()->iformat->name, m_decoder->codecParameters()->codec_id)
+               : afkOther;
+}
+
+std::string AudioFileBase::CodecName() const {
+    return m_decoder ? ffmpeg::codecName(m_decoder->codecParameters()->codec_id) : std::string();
 }
 
 const std::vector<SkippedPacket>& AudioFileBase::SkippedPackets() const {

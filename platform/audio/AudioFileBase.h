@@ -36,6 +36,10 @@ public:
     int32_t SampleRate() const;
     int32_t Channels() const;
     bool IsOpen() const { return m_decoder || m_encoder; }
+    // Readers: the kind of file (afkWAV and the others of AudioInformation) and its audio's codec by its
+    // common name ("FLAC"); afkOther and "" for a writer.
+    int16_t FileKind() const;
+    std::string CodecName() const;
     // Readers: the packets passed over so far (the first 256 of them) and how many there were in all.
     const std::vector<SkippedPacket>& SkippedPackets() const;
     int64_t SkippedPacketCount() const;

@@ -49,15 +49,6 @@ std::optional<Probe> probe(const std::string& path) {
     }
 }
 
-bool isWMACodec(AVCodecID id) {
-    return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
-           id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
-}
-
-bool isMPEGAudio(AVCodecID id) {
-    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
-}
-
 std::string channelText(int channels) {
     return channels == 1 ? "mono" : channels == 2 ? "stereo" : std::to_string(channels) + " channels";
 }
@@ -92,18 +83,10 @@ void AudioInformation::Open(const std::string& path) {
     m_sampleRate = par->sample_rate;
     const int64_t bitRate = par->bit_rate > 0 ? par->bit_rate : input->bit_rate;
     m_bitRate = static_cast<int32_t>(bitRate > 0 ? bitRate : 0);
-    if (demuxer == "wav") {
-        m_fileKind = afkWAV;
+    m_fileKind = ffmpeg::fileKind(demuxer, par->codec_id);
+    if (m_fileKind == afkWAV) {
         const auto wav = readWavFormat(path);
         m_formatTag = wav ? wav->FormatTag : static_cast<int32_t>(par->codec_tag);
-    } else if (demuxer == "mp3" && isMPEGAudio(par->codec_id)) {
-        m_fileKind = par->codec_id == AV_CODEC_ID_MP3 ? afkMP3 : afkMPEG;
-    } else if (demuxer == "ogg") {
-        m_fileKind = afkOGG;
-    } else if (demuxer == "asf" && isWMACodec(par->codec_id)) {
-        m_fileKind = afkWMA;
-    } else {
-        m_fileKind = afkOther;
     }
     double seconds = 0;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
@@ -113,9 +96,7 @@ void AudioInformation::Open(const std::string& path) {
     }
     m_samples = static_cast<int32_t>(std::llround(seconds * m_sampleRate) * m_channels);
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
-    // A descriptor's long name puts the common name first: "FLAC (Free Lossless Audio Codec)".
-    const std::string longName = desc ? desc->long_name : "";
-    m_codecName = longName.substr(0, longName.find(" ("));
+    m_codecName = ffmpeg::codecName(par->codec_id);
     m_description = std::string(desc ? desc->long_name : "audio") + ", " + std::to_string(m_sampleRate) +
                     " Hz, " + channelText(m_channels);
     if (m_bitRate > 0) {
@@ -133,7 +114,7 @@ void AudioInformation::CloseFile() {
 
 bool AudioInformation::IsWMAFile(const std::string& path) {
     const auto p = probe(path);
-    return p && p->demuxer == "asf" && isWMACodec(p->codec);
+    return p && p->demuxer == "asf" && ffmpeg::isWMACodec(p->codec);
 }
 
 bool AudioInformation::IsWAVFile(const std::string& path) {
@@ -152,7 +133,7 @@ bool AudioInformation::IsMP3File(const std::string& path) {
 
 bool AudioInformation::IsMPEGFile(const std::string& path) {
     const auto p = probe(path);
-    return p && p->demuxer == "mp3" && isMPEGAudio(p->codec);
+    return p && p->demuxer == "mp3" && ffmpeg::isMPEGAudio(p->codec);
 }
 
 bool AudioInformation::IsOGGFile(const std::string& path) {

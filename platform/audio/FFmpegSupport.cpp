@@ -1,6 +1,7 @@
 #include "platform/audio/FFmpegSupport.h"
 
 #include "platform/audio/AudioError.h"
+#include "platform/audio/AudioInformation.h"
 
 #include <mutex>
 
@@ -35,6 +36,38 @@ SwrPtr makeResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, i
 void quietLogs() {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+bool isWMACodec(AVCodecID id) {
+    return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
+           id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
+}
+
+bool isMPEGAudio(AVCodecID id) {
+    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
+}
+
+int16_t fileKind(const std::string& demuxer, AVCodecID codec) {
+    if (demuxer == "wav") {
+        return afkWAV;
+    }
+    if (demuxer == "mp3" && isMPEGAudio(codec)) {
+        return codec == AV_CODEC_ID_MP3 ? afkMP3 : afkMPEG;
+    }
+    if (demuxer == "ogg") {
+        return afkOGG;
+    }
+    if (demuxer == "asf" && isWMACodec(codec)) {
+        return afkWMA;
+    }
+    return afkOther;
+}
+
+std::string codecName(AVCodecID codec) {
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
+    // A descriptor's long name puts the common name first: "FLAC (Free Lossless Audio Codec)".
+    const std::string longName = desc && desc->long_name ? desc->long_name : "";
+    return longName.substr(0, longName.find(" ("));
 }
 
 } // namespace ffmpeg

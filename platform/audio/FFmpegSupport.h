@@ -11,6 +11,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -65,5 +66,12 @@ SwrPtr makeResampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, i
 
 // FFmpeg's own log would print to stderr from inside the programs; failures travel as AudioError.
 void quietLogs();
+
+bool isWMACodec(AVCodecID id);
+bool isMPEGAudio(AVCodecID id);
+// The kind of file (afkWAV and the others of AudioInformation) that a demuxer and its audio's codec make.
+int16_t fileKind(const std::string& demuxer, AVCodecID codec);
+// A codec by its common name ("FLAC", "AAC"); "" for none.
+std::string codecName(AVCodecID codec);
 
 } // namespace ffmpeg

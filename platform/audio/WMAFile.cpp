@@ -24,11 +24,6 @@ bool readValue(const std::string& text, const std::string& name, int32_t& out) {
     return false;
 }
 
-bool isWMACodec(int id) {
-    return id == AV_CODEC_ID_WMAV1 || id == AV_CODEC_ID_WMAV2 || id == AV_CODEC_ID_WMAPRO ||
-           id == AV_CODEC_ID_WMALOSSLESS || id == AV_CODEC_ID_WMAVOICE;
-}
-
 } // namespace
 
 WMAFile::WMAFile() : AudioFileBase("WMA file") {}
@@ -70,7 +65,7 @@ void WMAFile::Open(const std::string& path) {
     requireClosed();
     auto decoder = openDecoder(path);
     if (std::string(decoder->format()->iformat->name) != "asf" ||
-        !isWMACodec(decoder->codecParameters()->codec_id)) {
+        !ffmpeg::isWMACodec(decoder->codecParameters()->codec_id)) {
         throw AudioError(aeUnsupported, "Not a WMA file: " + path);
     }
     m_decoder = std::move(decoder);

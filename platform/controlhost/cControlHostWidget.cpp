@@ -723,19 +723,16 @@ void cControlHostWidget::changeEvent(QEvent* event) {
 // its code to 0; a button-like control takes Enter itself, as a focused push button does. Keys that reach the
 // widget from the control's own widgets pass through.
 void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
-    event->ignore();
-    if (!m_control->Enabled() || ownWidgetHasFocus()) {
+    const KeyHeard heard = hearKeyCode(event, &cDrawnControl::KeyDown);
+    if (heard == KeyHeard::NotHeard) {
         return;
     }
-    const int16_t code = keyCodeOf(event->key());
-    int16_t key = code;
-    const QPointer<cControlHostWidget> self(this);
-    deliver([&] { m_control->KeyDown(key, shiftOf(event->modifiers())); });
-    if (!self) {
+    if (heard == KeyHeard::WidgetGone) {
         event->accept();
         return;
     }
-    bool taken = code != 0 && key == 0;
+    bool taken = heard == KeyHeard::Taken;
+    const QPointer<cControlHostWidget> self(this);
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() < 256) {
         const auto given = static_cast<int16_t>(text.at(0).unicode());
@@ -759,15 +756,26 @@ void cControlHostWidget::keyPressEvent(QKeyEvent* event) {
 }
 
 void cControlHostWidget::keyReleaseEvent(QKeyEvent* event) {
+    const KeyHeard heard = hearKeyCode(event, &cDrawnControl::KeyUp);
+    if (heard != KeyHeard::NotHeard) {
+        event->setAccepted(heard != KeyHeard::Passed);
+    }
+}
+
+cControlHostWidget::KeyHeard
+cControlHostWidget::hearKeyCode(QKeyEvent* event, void (cDrawnControl::*notify)(int16_t&, int16_t)) {
     event->ignore();
     if (!m_control->Enabled() || ownWidgetHasFocus()) {
-        return;
+        return KeyHeard::NotHeard;
     }
     const int16_t code = keyCodeOf(event->key());
     int16_t key = code;
     const QPointer<cControlHostWidget> self(this);
-    deliver([&] { m_control->KeyUp(key, shiftOf(event->modifiers())); });
-    event->setAccepted(!self || (code != 0 && key == 0));
+    deliver([&] { (m_control->*notify)(key, shiftOf(event->modifiers())); });
+    if (!self) {
+        return KeyHeard::WidgetGone;
+    }
+    return code != 0 && key == 0 ? KeyHeard::Taken : KeyHeard::Passed;
 }
 
 void cControlHostWidget::focusInEvent(QFocusEvent*) {

@@ -105,6 +105,11 @@ private:
     void attach();
     // Follows the window the widget is in: keys that reach it unused may be the control's.
     void watchWindow();
+    // What became of a key given to the control's KeyDown or KeyUp: not given (a disabled control, or a key
+    // for one of its own widgets), the widget ended in the handler, or the control took it (set its code
+    // to 0) or let it pass.
+    enum class KeyHeard { NotHeard, WidgetGone, Taken, Passed };
+    KeyHeard hearKeyCode(QKeyEvent* event, void (cDrawnControl::*notify)(int16_t&, int16_t));
     // Enter or Escape that reached the window unused, for the window's default or cancel control.
     bool takeDefaultOrCancel(QKeyEvent* event);
     void grabAccessKeys();

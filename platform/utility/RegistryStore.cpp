@@ -407,32 +407,51 @@ std::optional<int64_t> ensureKey(sqlite3* db, const std::vector<std::string>& pa
     return id;
 }
 
-template <typename Data>
-bool writeValue(RegistryStore::Hive hive, const std::string& key, const std::string& name, int type,
-                const Data& data) {
+// Runs `change` on the hive's connection inside a write transaction, committed only when the change gives
+// true; false when the hive or the transaction cannot be had.
+template <typename Change> bool changeHive(RegistryStore::Hive hive, Change change) {
     sqlite3* db = connection(hive);
     if (!db) {
         return false;
     }
     Transaction tx(db);
-    if (!tx.open()) {
-        return false;
-    }
-    const auto id = ensureKey(db, segments(key));
-    if (!id) {
-        return false;
-    }
-    // The name keeps its first spelling, as keys do.
-    Statement upsert(db, "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+    return tx.open() && change(db) && tx.commit();
+}
+
+template <typename Data>
+bool writeValue(RegistryStore::Hive hive, const std::string& key, const std::string& name, int type,
+                const Data& data) {
+    return changeHive(hive, [&](sqlite3* db) {
+        const auto id = ensureKey(db, segments(key));
+        if (!id) {
+            return false;
+        }
+        // The name keeps its first spelling, as keys do.
+        Statement upsert(db,
+                         "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                          "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-    upsert.bind(1, *id).bind(2, fold(name)).bind(3, name).bind(4, int64_t{type}).bind(5, data);
-    return upsert.run() && tx.commit();
+        upsert.bind(1, *id).bind(2, fold(name)).bind(3, name).bind(4, int64_t{type}).bind(5, data);
+        return upsert.run();
+    });
+}
+
+// The store throws nothing: what does throw in a call (memory, mostly) gives the answer `fallback` makes,
+// else the call's empty answer.
+template <typename Body, typename Fallback> auto noThrow(Body body, Fallback fallback) -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        return fallback();
+    }
+}
+template <typename Body> auto noThrow(Body body) -> decltype(body()) {
+    return noThrow(body, [] { return decltype(body()){}; });
 }
 
 } // namespace
 
 std::optional<int32_t> RegistryStore::readDWORD(Hive hive, const std::string& key, const std::string& name) {
-    try {
+    return noThrow([&]() -> std::optional<int32_t> {
         const auto value = readValue(hive, key, name);
         if (!value) {
             return std::nullopt;
@@ -441,14 +460,12 @@ std::optional<int32_t> RegistryStore::readDWORD(Hive hive, const std::string& ke
             return static_cast<int32_t>(value->number);
         }
         return parseDecimal(value->text);
-    } catch (...) {
-        return std::nullopt;
-    }
+    });
 }
 
 std::optional<std::string> RegistryStore::readString(Hive hive, const std::string& key,
                                                      const std::string& name) {
-    try {
+    return noThrow([&]() -> std::optional<std::string> {
         auto value = readValue(hive, key, name);
         if (!value) {
             return std::nullopt;
@@ -457,57 +474,39 @@ std::optional<std::string> RegistryStore::readString(Hive hive, const std::strin
             return std::to_string(static_cast<int32_t>(value->number));
         }
         return std::move(value->text);
-    } catch (...) {
-        return std::nullopt;
-    }
+    });
 }
 
 bool RegistryStore::writeDWORD(Hive hive, const std::string& key, const std::string& name, int32_t value) {
-    try {
-        return writeValue(hive, key, name, kTypeDWORD, int64_t{value});
-    } catch (...) {
-        return false;
-    }
+    return noThrow([&] { return writeValue(hive, key, name, kTypeDWORD, int64_t{value}); });
 }
 
 bool RegistryStore::writeString(Hive hive, const std::string& key, const std::string& name,
                                 const std::string& text) {
-    try {
-        return writeValue(hive, key, name, kTypeString, text);
-    } catch (...) {
-        return false;
-    }
+    return noThrow([&] { return writeValue(hive, key, name, kTypeString, text); });
 }
 
 bool RegistryStore::deleteKey(Hive hive, const std::string& key) {
-    try {
+    return noThrow([&] {
         const std::string path = foldedPath(segments(key));
         if (path.empty()) {
             return false;
         }
-        sqlite3* db = connection(hive);
-        if (!db) {
-            return false;
-        }
-        Transaction tx(db);
-        if (!tx.open()) {
-            return false;
-        }
-        // Everything below "p" sorts in ["p\", "p]"), as "]" follows "\"; "pX" siblings fall outside.
-        const std::string below = path + '\\';
-        const std::string beyond = path + ']';
-        Statement values(db, "DELETE FROM vals WHERE key IN (SELECT id FROM keys "
-                             "WHERE path = ?1 OR (path >= ?2 AND path < ?3))");
-        Statement keys(db, "DELETE FROM keys WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
-        return values.bind(1, path).bind(2, below).bind(3, beyond).run() &&
-               keys.bind(1, path).bind(2, below).bind(3, beyond).run() && tx.commit();
-    } catch (...) {
-        return false;
-    }
+        return changeHive(hive, [&](sqlite3* db) {
+            // Everything below "p" sorts in ["p\", "p]"), as "]" follows "\"; "pX" siblings fall outside.
+            const std::string below = path + '\\';
+            const std::string beyond = path + ']';
+            Statement values(db, "DELETE FROM vals WHERE key IN (SELECT id FROM keys "
+                                 "WHERE path = ?1 OR (path >= ?2 AND path < ?3))");
+            Statement keys(db, "DELETE FROM keys WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+            return values.bind(1, path).bind(2, below).bind(3, beyond).run() &&
+                   keys.bind(1, path).bind(2, below).bind(3, beyond).run();
+        });
+    });
 }
 
 std::vector<std::string> RegistryStore::subKeys(Hive hive, const std::string& key) {
-    try {
+    return noThrow([&]() -> std::vector<std::string> {
         sqlite3* db = connection(hive);
         if (!db) {
             return {};
@@ -521,13 +520,11 @@ std::vector<std::string> RegistryStore::subKeys(Hive hive, const std::string& ke
             names.push_back(query.bytes(0));
         }
         return rc == SQLITE_DONE ? names : std::vector<std::string>();
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
 std::string RegistryStore::folder() {
-    try {
+    return noThrow([]() -> std::string {
         std::string dir = envVar("TAVONA_REGISTRY_DIR");
         if (!dir.empty()) {
             return dir;
@@ -544,22 +541,22 @@ std::string RegistryStore::folder() {
         }
         const std::string home = homeFolder();
         return home.empty() ? std::string() : home + "/.local/share/tavona/registry";
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
 std::optional<RegistryStore::Failure> RegistryStore::openFailure() {
-    try {
-        for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
-            if (!connection(hive)) {
-                return t_failure;
+    return noThrow(
+        []() -> std::optional<Failure> {
+            for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+                if (!connection(hive)) {
+                    return t_failure;
+                }
             }
-        }
-        return std::nullopt;
-    } catch (...) {
-        return Failure{folder(), std::strerror(ENOMEM)};
-    }
+            return std::nullopt;
+        },
+        [] {
+            return std::optional<Failure>(Failure{folder(), std::strerror(ENOMEM)});
+        });
 }
 
 void RegistryStore::reset() {

@@ -2,9 +2,7 @@
 
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioFile.h"
-#include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioInformation.h"
-#include "server/audio/MultimediaNCTAdditions.h"
 
 #include <algorithm>
 #include <array>
@@ -468,7 +466,10 @@ bool skippedOnlyNonAudio(FileBytes& file, std::vector<SkippedPacket> skipped) {
 
 } // namespace
 
-bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
+bool IsCompleteAudioFile(const std::string& path, std::string& reason, std::string* unaccepted) {
+    if (unaccepted) {
+        unaccepted->clear();
+    }
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
@@ -486,11 +487,13 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
     }
     FileBytes bytes(in, size);
     bool mpeg = false;
+    bool wav = false;
     {
         Verdict verdict;
         for (const auto check : {wavLength, asfLength, oggWalk, mpegLength}) {
             if ((verdict = check(bytes))) {
                 mpeg = check == mpegLength;
+                wav = check == wavLength;
                 break;
             }
         }
@@ -506,6 +509,10 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
     try {
         AudioFile file;
         file.Open(path, 0, afmRead);
+        // A RIFF WAVE file is one the server takes whatever reads it.
+        if (unaccepted && !wav && file.FileKind() == afkOther) {
+            *unaccepted = file.CodecName();
+        }
         const int32_t channels = std::max(file.Channels(), int32_t{1});
         rate = file.SampleRate();
         for (auto block = file.ReadSamples(65536); !block.empty(); block = file.ReadSamples(65536)) {
@@ -544,18 +551,4 @@ bool IsCompleteAudioFile(const std::string& path, std::string& reason) {
         }
     }
     return true;
-}
-
-std::string UnacceptedAudioFormat(const std::string& path) {
-    int32_t samples = 0;
-    if (GetAudioFileFormatNCT(path, samples, false)) {
-        return {};
-    }
-    try {
-        AudioInformation info;
-        info.Open(path);
-        return info.CodecName();
-    } catch (const std::exception&) {
-        return {};
-    }
 }

@@ -8,9 +8,7 @@
 // file's size, the frame count of an MP3 file's Xing, Info or VBRI header), and an Ogg file has every page
 // of each stream. A client killed during an upload closes its connection as a finished one does, so only
 // the file can tell. False with a reason otherwise.
-bool IsCompleteAudioFile(const std::string& path, std::string& reason);
-
-// The name of the audio format a received file holds when it is audio that can be read but is none of the
-// kinds the server takes (FLAC; AAC in an .m4a file): "FLAC", "AAC". "" for a file of a kind it takes,
-// however damaged, and for one that holds no audio that can be read.
-std::string UnacceptedAudioFormat(const std::string& path);
+// `unaccepted`, when given, receives what the check found the file to hold where that is audio it could read
+// but of none of the kinds the server takes (FLAC; AAC in an .m4a file), by its codec's name: "FLAC", "AAC".
+// "" for a file of a kind it takes, however damaged, and for one whose audio it could not read.
+bool IsCompleteAudioFile(const std::string& path, std::string& reason, std::string* unaccepted = nullptr);

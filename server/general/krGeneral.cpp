@@ -11,11 +11,13 @@
 #include "platform/utility/cSystemInfoUtility.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,21 +29,31 @@ namespace {
 
 // Each thread indents its own routines: work running off the event loop's thread traces beside it.
 thread_local int32_t g_traceIndent = 0;
-bool g_debugPathRead = false;
+// The first trace of the process may come from any thread, and several at once: the setting is read, and
+// the trace folder written, by one of them under the lock. Once it is read the folder no longer changes, so
+// later traces read it without the lock.
+std::mutex g_debugPathMutex;
+std::atomic<bool> g_debugPathRead{false};
 
 const char* const kKorrinKey = "SOFTWARE\\Korrin";
 
 std::string traceFolder() {
-    std::string folder = cGeneralUtility::LogPath;
-    if (folder.empty() && !g_debugPathRead) {
-        g_debugPathRead = true;
-        std::string path = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, kKorrinKey, "DebugPath", "");
-        if (!path.empty()) {
-            if (path.back() != '/') {
-                path += '/';
+    std::string folder;
+    if (g_debugPathRead.load(std::memory_order_acquire)) {
+        folder = cGeneralUtility::LogPath;
+    } else {
+        const std::lock_guard lock(g_debugPathMutex);
+        folder = cGeneralUtility::LogPath;
+        if (folder.empty() && !g_debugPathRead.load(std::memory_order_relaxed)) {
+            std::string path = RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, kKorrinKey, "DebugPath", "");
+            if (!path.empty()) {
+                if (path.back() != '/') {
+                    path += '/';
+                }
+                cGeneralUtility::LogPath = path;
+                folder = path;
             }
-            cGeneralUtility::LogPath = path;
-            folder = path;
+            g_debugPathRead.store(true, std::memory_order_release);
         }
     }
     // Never the file-system root: without a setting the program's own log folder takes the trace.
@@ -328,7 +340,8 @@ int32_t traceIndent() {
 
 void resetTraceState() {
     g_traceIndent = 0;
-    g_debugPathRead = false;
+    const std::lock_guard lock(g_debugPathMutex);
+    g_debugPathRead.store(false, std::memory_order_release);
 }
 
 bool AdoptReplacedFile(const std::string& temp, const std::string& path) {

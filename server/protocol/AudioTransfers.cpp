@@ -342,7 +342,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
         [=, &copier](AudioWorkQueue::Job&) {
             if (deleted->load()) {
                 result->outcome = Deleted;
-            } else if (std::string reason; !IsCompleteAudioFile(received, reason)) {
+            } else if (std::string reason; !IsCompleteAudioFile(received, reason, &result->unaccepted)) {
                 // A cut-off upload arrives as a finished one would; only a whole file may replace the audio.
                 result->failure = "The uploaded file is not whole: " + reason;
             } else if (audioFile.empty()) {
@@ -371,9 +371,6 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
                     // The old conversions are of the old audio.
                     AudioCache::removeFiles(cacheFile);
                 }
-            }
-            if (result->outcome == Failed) {
-                result->unaccepted = UnacceptedAudioFormat(received);
             }
             removeQuietly(received);
             return result->outcome == Stored;

@@ -35,7 +35,6 @@ public:
     int64_t Sent() const;
     // When the network last took a byte (of the lead too); the worker's start before the first.
     std::chrono::steady_clock::time_point LastProgress() const;
-    int64_t Published() const { return m_published; }
     // The errno of a failed send, 0 while none failed.
     int Error() const;
 

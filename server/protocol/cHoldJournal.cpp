@@ -206,16 +206,22 @@ void cHoldJournal::load() {
             m_liveBytes += lineBytes(database, reference);
             continue;
         }
-        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-            return e.database == database && e.reference == reference;
-        });
-        if (it != m_entries.end()) {
-            m_entries.erase(it);
-            m_liveBytes -= lineBytes(database, reference);
-        } else {
+        if (!erase(database, reference)) {
             m_dropped.push_back(entry + " (no entry to clear)");
         }
     }
+}
+
+bool cHoldJournal::erase(const std::string& database, Date reference) {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.database == database && e.reference == reference;
+    });
+    if (it == m_entries.end()) {
+        return false;
+    }
+    m_entries.erase(it);
+    m_liveBytes -= lineBytes(database, reference);
+    return true;
 }
 
 void cHoldJournal::setAside(const std::string& why, bool canMove) {
@@ -322,12 +328,7 @@ bool cHoldJournal::record(const std::string& database, Date reference) {
 void cHoldJournal::forget(const std::string& database, const std::vector<Date>& references) {
     std::string lines;
     for (const Date reference : references) {
-        const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-            return e.database == database && e.reference == reference;
-        });
-        if (it != m_entries.end()) {
-            m_entries.erase(it);
-            m_liveBytes -= lineBytes(database, reference);
+        if (erase(database, reference)) {
             lines += line('-', database, reference);
         }
     }

@@ -41,6 +41,8 @@ public:
 
 private:
     void load();
+    // Drops the entry and its line from the live bytes; false when there is none.
+    bool erase(const std::string& database, Date reference);
     void setAside(const std::string& why, bool canMove);
     bool write(const std::string& lines);
     bool append(const std::string& lines);

@@ -43,6 +43,13 @@ int32_t caught(const DbError& e) {
     return e.number();
 }
 
+// A caught failure reported as the failure of `what`; its number as the routines return it.
+int16_t reported(const DbError& e, const std::string& what) {
+    const int32_t n = caught(e);
+    ReportError(what, n, false);
+    return static_cast<int16_t>(n);
+}
+
 std::string withExtension(const std::string& path) {
     const std::string ext = kDatabaseExtension;
     if (path.size() >= ext.size() && AnsiText::lower(path.substr(path.size() - ext.size())) == ext) {
@@ -150,25 +157,19 @@ int16_t prepareDescription(Database& db, int32_t lType, bool bSilent, std::strin
             db.createTable(kDescriptionTable, kDescriptionFields[0]);
         }
     } catch (const DbError& e) {
-        const int32_t n = caught(e);
-        ReportError("creating the Description Table", n, false);
-        return static_cast<int16_t>(n);
+        return reported(e, "creating the Description Table");
     }
     for (const DbField& f : kDescriptionFields) {
         try {
             db.field(kDescriptionTable, f.Name);
         } catch (const DbError& e) {
             if (e.number() != dbErrNotInCollection) {
-                const int32_t n = caught(e);
-                ReportError("checking the " + f.Name + " field", n, false);
-                return static_cast<int16_t>(n);
+                return reported(e, "checking the " + f.Name + " field");
             }
             try {
                 db.appendField(kDescriptionTable, f);
             } catch (const DbError& added) {
-                const int32_t n = caught(added);
-                ReportError("adding the " + f.Name + " field", n, false);
-                return static_cast<int16_t>(n);
+                return reported(added, "adding the " + f.Name + " field");
             }
         }
     }
@@ -193,9 +194,7 @@ int16_t prepareDescription(Database& db, int32_t lType, bool bSilent, std::strin
             count = db.rowCount(table);
         }
     } catch (const DbError& e) {
-        const int32_t n = caught(e);
-        ReportError("opening the description information", n, false);
-        return static_cast<int16_t>(n);
+        return reported(e, "opening the description information");
     }
 
     if (count == 0) {
@@ -209,21 +208,25 @@ int16_t prepareDescription(Database& db, int32_t lType, bool bSilent, std::strin
             db.insertRow(table, {{"Description", AnsiText::trim(strDescription)},
                                  {"Type", static_cast<int64_t>(lType)}});
         } catch (const DbError& e) {
-            const int32_t n = caught(e);
-            ReportError("adding the description information", n, false);
-            return static_cast<int16_t>(n);
+            return reported(e, "adding the description information");
         }
     }
     return 0;
 }
 
-// The trace line of a database that could not be read because it is damaged.
-void traceIfDamaged(int32_t errNumber, const std::string& path) {
-    if (errNumber == dbErrDamaged) {
+// A database that could not be read: traced where it is damaged, reported as the failure of `what` only
+// where the caller shows errors; its number as the routines return it.
+int16_t unreadable(const DbError& e, const std::string& path, bool show, const std::string& what) {
+    const int32_t n = caught(e);
+    if (n == dbErrDamaged) {
         DebugLog("The database " + path +
                      " is damaged and was not read; it needs to be compacted and repaired",
                  dbmNormal, krNoIndent);
     }
+    if (show) {
+        ReportError(what, n, false);
+    }
+    return static_cast<int16_t>(n);
 }
 
 } // namespace
@@ -256,9 +259,7 @@ int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSil
             try {
                 SqliteDatabase::create(path);
             } catch (const DbError& e) {
-                const int32_t n = caught(e);
-                ReportError("creating the new database", n, false);
-                return static_cast<int16_t>(n);
+                return reported(e, "creating the new database");
             }
         }
     } else {
@@ -277,12 +278,9 @@ int16_t PrepareDatabase(const std::string& strDatabase, int32_t lType, bool bSil
     try {
         db = openDatabase(path, strConnect);
     } catch (const DbError& e) {
-        const int32_t n = caught(e);
-        const std::string what =
-            strConnect.empty() ? "opening the database " + strDatabase
-                               : "opening the database " + strDatabase + ", " + connectForMessage(strConnect);
-        ReportError(what, n, false);
-        return static_cast<int16_t>(n);
+        return reported(e, strConnect.empty() ? "opening the database " + strDatabase
+                                              : "opening the database " + strDatabase + ", " +
+                                                    connectForMessage(strConnect));
     }
     return prepareDescription(*db, lType, bSilent, strDescription, strConnect);
 }
@@ -306,12 +304,8 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
     try {
         db = openDatabase(path, strConnect);
     } catch (const DbError& e) {
-        const int32_t n = caught(e);
-        traceIfDamaged(n, path);
-        if (bShowErrors) {
-            ReportError("opening the database to read it's information\n\n" + strName, n, false);
-        }
-        return static_cast<int16_t>(n);
+        return unreadable(e, path, bShowErrors,
+                          "opening the database to read it's information\n\n" + strName);
     }
 
     std::vector<DbRow> rows;
@@ -321,12 +315,8 @@ int16_t ReadDatabaseInfo(const std::string& strName, DatabaseInfo& info, bool bS
             info.EngineVersion = db->Version();
         }
     } catch (const DbError& e) {
-        const int32_t n = caught(e);
-        traceIfDamaged(n, path);
-        if (bShowErrors) {
-            ReportError("opening the description information in the database\n\n" + strName, n, false);
-        }
-        return static_cast<int16_t>(n);
+        return unreadable(e, path, bShowErrors,
+                          "opening the description information in the database\n\n" + strName);
     }
 
     // A row without its description or type fields gives that error's number, with no message.

@@ -252,6 +252,33 @@ TEST_F(AudioUploadCheck, AMissingFileIsNamedAsMissingAndAnEmptyOneAsEmpty) {
     EXPECT_EQ(reason, "The file is empty");
 }
 
+// What the check found names the audio only where the server does not take its kind: by its codec, whole or
+// cut; a kind it takes (Ogg whatever its codec, a RIFF WAVE file) and what holds no audio name nothing.
+TEST_F(AudioUploadCheck, WhatItFoundNamesOnlyAudioOfAKindTheServerDoesNotTake) {
+    const std::string flac = readFileBytes(encode("a.flac", "tone.wav", "-c:a flac"));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string unaccepted;
+    } cases[] = {
+        {"FLAC", flac, "FLAC"},
+        {"FLAC cut short", flac.substr(0, flac.size() / 2), "FLAC"},
+        {"AAC in an .m4a file", readFileBytes(encode("a.m4a", "tone.wav", "-c:a aac -b:a 64k")), "AAC"},
+        {"FLAC in Ogg", readFileBytes(encode("flac.ogg", "tone.wav", "-c:a flac")), ""},
+        {"WAV", readFileBytes(m_dir.file("tone.wav")), ""},
+        {"MP3 cut short", readFileBytes(encode("a.mp3", "tone.wav", "-c:a libmp3lame")).substr(0, 3000), ""},
+        {"text", "no audio at all", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string path = m_dir.file("upload.bin");
+        writeFileBytes(path, c.bytes);
+        std::string reason;
+        std::string unaccepted = "left over";
+        IsCompleteAudioFile(path, reason, &unaccepted);
+        EXPECT_EQ(unaccepted, c.unaccepted) << c.name;
+    }
+}
+
 // Chained Ogg streams the reader cannot go on into: the audio would end with the first part. A chain of one
 // codec is read whole.
 TEST_F(AudioUploadCheck, AChainedOggThatCannotBeReadToItsEndIsRefused) {

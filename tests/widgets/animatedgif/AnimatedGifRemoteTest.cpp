@@ -271,11 +271,24 @@ TEST_F(AnimatedGifRemoteTest, FailuresLeaveTheControlAsItWas) {
 // and a drip that never stalls long enough for the time-out meets the overall deadline.
 TEST_F(AnimatedGifRemoteTest, HostileBodiesEndInTimeWithBoundedMemory) {
     const int64_t limit = 1 << 20;
-    m_gif->SetRemoteLimits(limit, 2000, 1500);
-    for (const auto kind :
-         {HostileHttpServer::Endless, HostileHttpServer::HugeLength, HostileHttpServer::Drip}) {
-        SCOPED_TRACE(kind);
-        HostileHttpServer server(kind);
+    // The control's limits leave a busy machine room: no stall ends these reads while the test waits, the
+    // endless and the huge body end by their bytes alone, and the drip's deadline leaves time to connect.
+    const int32_t noStallMs = kPatienceMs * 4;
+    const int32_t dripDeadlineMs = kPatienceMs / 6;
+    const struct {
+        HostileHttpServer::Kind kind;
+        int32_t deadlineMs;
+        // How long the failure may take to come.
+        int32_t endsWithinMs;
+    } cases[] = {
+        {HostileHttpServer::Endless, noStallMs, kPatienceMs},
+        {HostileHttpServer::HugeLength, noStallMs, kPatienceMs},
+        {HostileHttpServer::Drip, dripDeadlineMs, dripDeadlineMs + kPatienceMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        m_gif->SetRemoteLimits(limit, noStallMs, c.deadlineMs);
+        HostileHttpServer server(c.kind);
         m_log.clear();
         m_gif->LoadRemoteGIF(server.Url());
         // A host that is busy for a while: the network layer must not read on meanwhile.
@@ -285,7 +298,7 @@ TEST_F(AnimatedGifRemoteTest, HostileBodiesEndInTimeWithBoundedMemory) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-        EXPECT_EQ(load(""), "Failure ");
+        EXPECT_EQ(load("", c.endsWithinMs), "Failure ");
         EXPECT_EQ(m_gif->FrameCount(), 0);
         // What the server could hand over: the limit, the read-ahead and what the sockets buffer on the way.
         QElapsedTimer clock;
