@@ -7,13 +7,13 @@
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/DialogOwner.h"
+#include "platform/utility/TitleBar.h"
 #include "platform/utility/cDialogUtility.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,11 +54,8 @@ QDialogButtonBox* addButtons(QDialog& dialog, QLayout* layout) {
 // A small dialog is made wide enough that a window manager's title bar, with its icon and buttons beside the
 // title, shows the title whole.
 void QtPlayoutDialogs::fitTitle(QWidget& dialog) {
-    QFont titleFont = dialog.font();
-    titleFont.setBold(true);
-    const int title = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle());
-    dialog.setMinimumWidth(std::max(
-        {dialog.minimumWidth(), dialog.minimumSizeHint().width(), title * 5 / 4 + kTitleBarDecorations}));
+    dialog.setMinimumWidth(
+        std::max({dialog.minimumWidth(), dialog.minimumSizeHint().width(), TitleBarWidth(dialog)}));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/playout/TavonaSettings.h"
+#include "platform/utility/TitleBar.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
@@ -312,8 +313,7 @@ TEST_F(QtPlayoutDialogsTest, ChoosersAreWideEnoughForTheirTitles) {
     const auto titleFits = [](QDialog& dialog) {
         QFont bold = dialog.font();
         bold.setBold(true);
-        const int needed = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) +
-                           QtPlayoutDialogs::kTitleBarDecorations;
+        const int needed = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + kTitleBarDecorations;
         EXPECT_GE(dialog.width(), needed) << dialog.windowTitle().toStdString();
     };
     QString profilesTitle, databasesTitle;
