@@ -290,6 +290,17 @@ TEST_F(LargeFont, TheHistoryAndThePickerColumnsShowALongRowsText) {
         for (int column = 0; column < 3; ++column) {
             expectCellWhole(list, row, column);
         }
+        // The search box's placeholder shows whole at the window's narrowest: Qt ends a cut one in "...",
+        // which its last letters show (they have no descenders, which the dots are told apart by).
+        picker.resize(picker.minimumSize());
+        auto* search = picker.findChild<QLineEdit*>("txtSearch");
+        const QImage box = ScreenPixels(search);
+        const QImage text = box.copy(box.rect().adjusted(4, 4, -4, -4));
+        const QRect ink = InkBox(text, 200);
+        ASSERT_FALSE(ink.isEmpty()) << "no placeholder on the screen";
+        const int tail = search->fontMetrics().horizontalAdvance("ence");
+        EXPECT_FALSE(EndsInThreeDots(text.copy(ink.right() - tail, 0, tail + 1, text.height()), 200))
+            << "the placeholder is cut";
         SaveScreenshot(&picker, "picker");
         picker.Unload();
     }
