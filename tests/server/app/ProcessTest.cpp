@@ -966,6 +966,23 @@ TEST_F(ServerProcess, SigtermInTheFirstMomentEndsThroughTheUnload) {
     EXPECT_FALSE(client.connect(m_app.port, 500));
 }
 
+// Headless, standard error holds the program's own lines (the history's rows among them), not the platform's
+// warnings of window-system features it lacks.
+TEST_F(ServerProcess, HeadlessStandardErrorHoldsNoPlatformWarnings) {
+    QProcess server;
+    server.setProcessEnvironment(m_env);
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(server.waitForStarted());
+    ProtocolClient client;
+    ASSERT_TRUE(connectOnceListening(client)) << "the server did not listen";
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+    EXPECT_EQ(server.exitCode(), 0);
+    const std::string said = server.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("Command Status: Listening"), std::string::npos) << said;
+    EXPECT_EQ(said.find("This plugin does not support"), std::string::npos) << said;
+}
+
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {
     auto server = start({"/Profile=Nobody"});
     ASSERT_TRUE(server->waitForFinished(kPatienceMs));
