@@ -658,8 +658,10 @@ bool cControlHostWidget::takeDefaultOrCancel(QKeyEvent* key) {
     }
     bool activate = false;
     if (isEnter(key)) {
-        // A focused push button takes Enter itself, also outside a dialog, where Qt gives it no default role.
-        activate = m_extender->Default && !qobject_cast<QPushButton*>(QApplication::focusWidget());
+        // A focused push button takes Enter itself, also outside a dialog, where Qt gives it no default role;
+        // a check box drawn as one (checkable) leaves it to the default, as any check box.
+        const auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        activate = m_extender->Default && !(button && !button->isCheckable());
     } else if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         activate = m_extender->Cancel;
     }

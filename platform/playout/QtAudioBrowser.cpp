@@ -10,10 +10,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+// QLineEdit keeps this many pixels between its contents and its text on either side, and one for the cursor.
+constexpr int kLineEditMargin = 2;
+
+// A line edit's width for its placeholder whole at its font (Qt cuts a longer one with "..."): the text, the
+// box's margins and its frame as its style lays it out.
+int placeholderWidth(QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = QRect(0, 0, 1000, box->sizeHint().height());
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    const int frame = option.rect.width() - contents.width();
+    return box->fontMetrics().horizontalAdvance(box->placeholderText()) + frame + 2 * kLineEditMargin + 1 +
+           box->textMargins().left() + box->textMargins().right();
+}
+
+} // namespace
 
 QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
     setObjectName("ctlBrowser");
@@ -23,6 +46,7 @@ QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
     m_search = new QLineEdit(this);
     m_search->setObjectName("txtSearch");
     m_search->setPlaceholderText("Search title, artist or reference");
+    m_search->setMinimumWidth(placeholderWidth(m_search));
     connect(m_search, &QLineEdit::textChanged, this, [this] { applySearch(); });
     top->addWidget(m_search, 1);
     for (int i = 0; i < 3; ++i) {
@@ -31,6 +55,8 @@ QtAudioBrowser::QtAudioBrowser(QWidget* parent) : QWidget(parent) {
         m_layoutButtons[i]->setToolTip(QString("Layout %1").arg(i + 1));
         m_layoutButtons[i]->setFixedWidth(28);
         m_layoutButtons[i]->setCheckable(true);
+        // Never the window's default, which Enter in the search box would press.
+        m_layoutButtons[i]->setAutoDefault(false);
         connect(m_layoutButtons[i], &QPushButton::clicked, this, [this, i] { setLayout(i + 1); });
         top->addWidget(m_layoutButtons[i]);
     }
@@ -177,10 +203,19 @@ void QtAudioBrowser::setLayout(int32_t layout) {
     emit layoutChanged(layout);
 }
 
+// Enter in the search box or the list chooses the current item while the search shows it, else the first the
+// search shows.
 void QtAudioBrowser::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_list->currentItem()) {
-        emit referenceChosen();
-        return;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QTreeWidgetItem* row = m_list->currentItem();
+        for (int i = 0; (!row || row->isHidden()) && i < m_list->topLevelItemCount(); ++i) {
+            row = m_list->topLevelItem(i);
+        }
+        if (row && !row->isHidden()) {
+            m_list->setCurrentItem(row);
+            emit referenceChosen();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

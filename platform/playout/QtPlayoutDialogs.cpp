@@ -7,13 +7,13 @@
 #include "platform/playout/TavonaSettings.h"
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/DialogOwner.h"
+#include "platform/utility/TitleBar.h"
 #include "platform/utility/cDialogUtility.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -53,11 +54,8 @@ QDialogButtonBox* addButtons(QDialog& dialog, QLayout* layout) {
 // A small dialog is made wide enough that a window manager's title bar, with its icon and buttons beside the
 // title, shows the title whole.
 void QtPlayoutDialogs::fitTitle(QWidget& dialog) {
-    QFont titleFont = dialog.font();
-    titleFont.setBold(true);
-    const int title = QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle());
-    dialog.setMinimumWidth(std::max(
-        {dialog.minimumWidth(), dialog.minimumSizeHint().width(), title * 5 / 4 + kTitleBarDecorations}));
+    dialog.setMinimumWidth(
+        std::max({dialog.minimumWidth(), dialog.minimumSizeHint().width(), TitleBarWidth(dialog)}));
 }
 
 namespace {
@@ -145,8 +143,40 @@ std::string QtPlayoutDialogs::chooseProfile(const std::vector<std::string>& name
                 DialogOwner());
 }
 
+namespace {
+
+// A dialog whose OK first asks its check, which says what is wrong and keeps the dialog open.
+class CheckedDialog : public QDialog {
+public:
+    explicit CheckedDialog(QWidget* owner) : QDialog(owner) {}
+
+    std::function<bool()> acceptable;
+
+    void accept() override {
+        if (!acceptable || acceptable()) {
+            QDialog::accept();
+        }
+    }
+};
+
+// Why a Data Location cannot be taken, "" when it can: the start would end without a folder, and a relative
+// one names a different folder from every working folder the program starts in.
+QString dataLocationRefusal(const std::string& folder) {
+    if (folder.empty()) {
+        return QObject::tr("You must enter a Data Location: the folder that holds the station databases.");
+    }
+    if (!std::filesystem::path(folder).is_absolute()) {
+        return QObject::tr("The Data Location \"%1\" cannot be used: it is not an absolute path.\n"
+                           "Please choose a different folder.")
+            .arg(qs(folder));
+    }
+    return {};
+}
+
+} // namespace
+
 bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
-    QDialog dialog(DialogOwner());
+    CheckedDialog dialog(DialogOwner());
     dialog.setWindowTitle(QObject::tr("Tavona Settings - %1").arg(qs(settings.ProfileName())));
     auto* layout = new QVBoxLayout(&dialog);
     auto* form = new QFormLayout;
@@ -198,6 +228,16 @@ bool QtPlayoutDialogs::editLibrarySettings(TavonaSettings& settings) {
     form->addRow(windows);
     addButtons(dialog, layout);
     fitTitle(dialog);
+    dialog.acceptable = [&] {
+        const QString refusal = dataLocationRefusal(str(data->text()));
+        if (refusal.isEmpty()) {
+            return true;
+        }
+        QMessageBox::warning(&dialog, dialog.windowTitle(), refusal);
+        data->setFocus();
+        data->selectAll();
+        return false;
+    };
 
     if (dialog.exec() != QDialog::Accepted) {
         return false;

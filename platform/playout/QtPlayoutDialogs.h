@@ -13,8 +13,6 @@ public:
                                QWidget* owner) override;
     bool editStationSettings(StationDatabase& database) override;
 
-    // Room a window manager's title bar takes beside the title (icon, buttons, margins), in pixels.
-    static constexpr int kTitleBarDecorations = 160;
     // Widens a small dialog so that its title shows whole in the title bar.
     static void fitTitle(QWidget& dialog);
 };

@@ -1,8 +1,10 @@
 #include "platform/utility/QtMessageBoxPresenter.h"
 
 #include "platform/utility/DialogOwner.h"
+#include "platform/utility/TitleBar.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -55,6 +57,13 @@ int32_t QtMessageBoxPresenter::present(const std::string& prompt, int32_t style,
         if (b.answer == fallback) {
             box.setDefaultButton(b.qt);
         }
+    }
+    // Qt sizes a box for its text and leaves its title only a little room: a short message ("Cache Cleared")
+    // would have the window manager cut the program's title. Added last, as Qt remakes the layout when the
+    // icon or the buttons are set.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(TitleBarWidth(box), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     const int clicked = box.exec();
     if (!alive) {

@@ -34,9 +34,9 @@
 
 namespace {
 
-// With a display, a chosen folder that is gone is named before the settings dialog opens on it, as the
-// headless start names it; folders never chosen (a first start) need no word.
-void tellMissingFolder(const cHUBServerSettings& settings, const std::string& key) {
+// With a display, a chosen folder that is gone is named before the settings dialog opens on it (on its tab),
+// as the headless start names it; folders never chosen (a first start) need no word.
+void tellMissingFolder(cHUBServerSettings& settings, const std::string& key) {
     if (!hasMessageBoxPresenter()) {
         return;
     }
@@ -51,9 +51,10 @@ void tellMissingFolder(const cHUBServerSettings& settings, const std::string& ke
             !RegistryUtility.ReadString(HKEY_LOCAL_MACHINE, key, f.value, "").empty()) {
             const std::string text = std::string("The ") + f.what + " \"" + f.folder +
                                      "\" does not exist.\r\nPlease choose a folder in the Program Settings, "
-                                     "which open next.";
+                                     "which opens next.";
             DebugLog(text, dbmNormal, krNoIndent);
             MsgBox(text, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
+            settings.openOnFolder(f.value);
             return;
         }
     }

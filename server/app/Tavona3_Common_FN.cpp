@@ -231,8 +231,9 @@ struct SettingsCheck {
     const char* dialogCaption;
     // Shows the check's dialog; true when it was confirmed.
     std::function<bool()> showDialog;
-    // Why the start cannot go on, said when the dialog could not be shown.
-    std::function<void()> reportUnusable;
+    // Why the start cannot go on: said when the dialog could not be shown, or was confirmed without what the
+    // start needs (shown tells which, for the remedy).
+    std::function<void(bool shown)> reportUnusable;
     // After a confirmed dialog: what the start needs is still missing, and the line it then exits with.
     std::function<bool()> stillMissing;
     const char* missingLine;
@@ -251,11 +252,12 @@ bool followSettingsCheck(const Step& step, int32_t result, bool bInteractive, co
         if (!check.showDialog()) {
             // Headless the dialog could not be shown, so nobody cancelled it: the start says what is wrong.
             if (!canAsk()) {
-                check.reportUnusable();
+                check.reportUnusable(false);
             }
             return exitWith("Cancelled so finished");
         }
         if (check.stillMissing()) {
+            check.reportUnusable(true);
             return exitWith(check.missingLine);
         }
         if (check.confirmed) {
@@ -291,7 +293,7 @@ bool checkTavonaSettings(const Step& step, TavonaSettings& settings, const std::
                  return confirmed;
              },
          .reportUnusable =
-             [&] {
+             [&](bool shown) {
                  ReportStartFailure(
                      settings.DataLocation.empty()
                          ? "the profile " + inQuotes(name) +
@@ -299,8 +301,10 @@ bool checkTavonaSettings(const Step& step, TavonaSettings& settings, const std::
                          : "the data location of the profile " + inQuotes(name) + ", " +
                                inQuotes(settings.DataLocation) + ", " + folderProblem(settings.DataLocation) +
                                ".",
-                     "Put the folder back, or start " + ProductName +
-                         " with a display to choose the data location in its Tavona Settings.");
+                     shown ? "Start " + ProductName +
+                                 " again and choose the data location in its Tavona Settings."
+                           : "Put the folder back, or start " + ProductName +
+                                 " with a display to choose the data location in its Tavona Settings.");
              },
          .stillMissing = [&] { return settings.DataLocation.empty(); },
          .missingLine = "No Data location so finished",
@@ -334,14 +338,16 @@ bool openClipdeck(const Step& step, const std::string& name, bool bInteractive) 
         {.dialogCaption = "Displaying Clipdeck Locations",
          .showDialog = [&] { return clipdeck->LocationsDialog(); },
          .reportUnusable =
-             [&] {
+             [&](bool shown) {
                  const std::string primary = clipdeck->Location(1);
                  ReportStartFailure(
                      primary.empty() ? "the profile " + inQuotes(name) + " has no audio store location."
                                      : "the primary audio location of the profile " + inQuotes(name) + ", " +
                                            inQuotes(primary) + ", " + folderProblem(primary) + ".",
-                     "Put the audio store back there, or start " + ProductName +
-                         " with a display to choose its folder (or to make a new, empty store there).");
+                     shown
+                         ? "Start " + ProductName + " again and choose the audio store's folder."
+                         : "Put the audio store back there, or start " + ProductName +
+                               " with a display to choose its folder (or to make a new, empty store there).");
              },
          .stillMissing = [&] { return clipdeck->Location(1).empty(); },
          .missingLine = "No primary Audio location so finished",

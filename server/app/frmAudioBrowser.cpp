@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -112,9 +113,12 @@ void frmAudioBrowser::layoutChanged(int32_t layout) {
     }
 }
 
+// The layout's limits, and no narrower than the browser's controls need at the desktop's font (its search
+// box's placeholder whole).
 void frmAudioBrowser::applyLimits() {
-    setMinimumSize(px(m_minWidth), px(m_minHeight));
-    setMaximumSize(px(m_maxWidth), px(m_maxHeight));
+    const int minWidth = std::max(px(m_minWidth), m_browser->minimumSizeHint().width());
+    setMinimumSize(minWidth, px(m_minHeight));
+    setMaximumSize(std::max(minWidth, px(m_maxWidth)), px(m_maxHeight));
 }
 
 void frmAudioBrowser::cancel() {

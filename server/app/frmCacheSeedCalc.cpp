@@ -6,6 +6,7 @@
 #include "platform/playout/HDItem.h"
 #include "platform/playout/PlayoutAudio.h"
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/utility/TitleBar.h"
 #include "platform/utility/Twips.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cGeneralUtility.h"
@@ -13,11 +14,15 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,13 +31,22 @@ int px(double twips) {
     return static_cast<int>(std::lround(twips / kTwipsPerPixel));
 }
 
-QLabel* picture(QWidget* parent, const char* name, QStyle::StandardPixmap which, int left, int top) {
+// The three pictures share one place; one shows at a time.
+QLabel* picture(QWidget* parent, QGridLayout* place, const char* name, QStyle::StandardPixmap which) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setPixmap(parent->style()->standardIcon(which).pixmap(32, 32));
-    label->setGeometry(px(left), px(top), 36, 36);
+    label->setFixedSize(36, 36);
     label->hide();
+    place->addWidget(label, 0, 0, Qt::AlignTop);
     return label;
+}
+
+// The longest text the box shows, a result with the widest numbers it writes, to fit the box to at its
+// making, so that a result seldom moves it.
+QString widestResult() {
+    return QStringLiteral(
+        "You need 1023.9 MB free to seed this cart range\r\n\r\nThere is 1023.9 MB available");
 }
 
 } // namespace
@@ -41,25 +55,61 @@ frmCacheSeedCalc::frmCacheSeedCalc(QWidget* owner) : QDialog(owner) {
     setObjectName("frmCacheSeedCalc");
     setWindowTitle("Calculate Seed Size");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(px(4140), px(2385));
     auto* panel = new QFrame(this);
     panel->setObjectName("pnlCalc");
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setGeometry(px(60), px(60), px(4020), px(1680));
-    m_imgSearching = picture(panel, "imgSearching", QStyle::SP_FileDialogContentsView, 120, 120);
-    m_imgOK = picture(panel, "imgOK", QStyle::SP_DialogApplyButton, 120, 120);
-    m_imgFail = picture(panel, "imgFail", QStyle::SP_MessageBoxCritical, 120, 120);
+    // Laid out with the design's gaps (twips): the pictures at the left, the text beside them.
+    auto* fields = new QGridLayout(panel);
+    fields->setContentsMargins(px(120), px(120), px(120), px(120));
+    fields->setHorizontalSpacing(px(120));
+    m_imgSearching = picture(panel, fields, "imgSearching", QStyle::SP_FileDialogContentsView);
+    m_imgOK = picture(panel, fields, "imgOK", QStyle::SP_DialogApplyButton);
+    m_imgFail = picture(panel, fields, "imgFail", QStyle::SP_MessageBoxCritical);
+    fields->setColumnMinimumWidth(0, px(540));
     m_lblDiskSpace = new QLabel(panel);
     m_lblDiskSpace->setObjectName("lblDiskSpace");
     m_lblDiskSpace->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_lblDiskSpace->setWordWrap(true);
+    m_lblDiskSpace->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lblDiskSpace->setStyleSheet("QLabel { background: #9FA8D1; color: white; }");
-    m_lblDiskSpace->setGeometry(px(780), px(120), px(3120), px(1440));
+    m_lblDiskSpace->setMinimumSize(px(3120), px(1440));
+    fields->addWidget(m_lblDiskSpace, 0, 1);
+    fields->setColumnStretch(1, 1);
     auto* close = new QPushButton("Close", this);
     close->setObjectName("cmdClose");
     close->setDefault(true);
-    close->setGeometry(px(2760), px(1860), px(1320), px(375));
+    close->setMinimumSize(px(1320), px(375));
     connect(close, &QPushButton::clicked, this, [this] { reject(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(px(60), px(60), px(60), px(150));
+    form->setSpacing(px(120));
+    form->addWidget(panel);
+    form->addLayout(buttons);
+    fitTexts();
+}
+
+// The designed 4140 x 2385 twips, or larger where the text shown, or the widest result, needs it at the
+// desktop's font, and wide enough for the title bar to show the title.
+void frmCacheSeedCalc::fitTexts() {
+    QLayout* form = layout();
+    const QString shown = m_lblDiskSpace->text();
+    QSize needed(px(4140), px(2385));
+    QWidget* panel = m_lblDiskSpace->parentWidget();
+    for (const QString& text : {widestResult(), shown}) {
+        m_lblDiskSpace->setText(text);
+        // The panel's own layout and its size in the form's are measured again now, not at the next event.
+        panel->layout()->invalidate();
+        panel->updateGeometry();
+        const int width = std::max({needed.width(), form->totalMinimumSize().width(), TitleBarWidth(*this)});
+        const int height =
+            form->hasHeightForWidth() ? form->totalHeightForWidth(width) : form->totalSizeHint().height();
+        needed = needed.expandedTo(QSize(width, height));
+    }
+    setFixedSize(needed);
 }
 
 bool frmCacheSeedCalc::okShown() const {
@@ -126,6 +176,7 @@ void frmCacheSeedCalc::scan() {
                                                    " free to seed this cart range\r\n\r\nThere is " +
                                                    GeneralUtility.FormatSize(available, 5, 1) +
                                                    " available"));
+    fitTexts();
     m_imgSearching->hide();
     (needed >= available ? m_imgFail : m_imgOK)->show();
 }

@@ -29,6 +29,7 @@ protected:
 
 private:
     void scan();
+    void fitTexts();
 
     QLabel* m_imgSearching = nullptr;
     QLabel* m_lblDiskSpace = nullptr;

@@ -53,6 +53,14 @@ int main(int argc, char** argv) {
             DebugLog("Message box (no display): " + prompt, dbmNormal, krNoIndent);
             std::cerr << App().Title << ": " << prompt << std::endl;
         });
+        // The offscreen platform warns of each window-system feature it lacks (size hints for a window
+        // manager, say); a headless run needs none, and the warnings would stand among the history's rows.
+        static const QtMessageHandler qtHandler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (!text.startsWith(QLatin1String("This plugin does not support"))) {
+                qtHandler(type, context, text);
+            }
+        });
     }
 
     frmMain window;

@@ -376,6 +376,7 @@ void cHUBServerSettings::holdCacheFolder(FileHandle folder) {
 bool cHUBServerSettings::DisplaySettings(bool bEnableOK) {
     const Dialog dialog = g_dialog;
     const bool accepted = dialog ? dialog(*this, bEnableOK) : false;
+    m_openOnFolder.clear();
     if (!accepted || m_loadedKey.empty()) {
         return accepted;
     }

@@ -52,6 +52,10 @@ public:
     void RemoveLeftovers();
     // Shows the settings dialog; after OK saves under the last loaded key and loads again.
     bool DisplaySettings(bool bEnableOK);
+    // The folder the next settings dialog opens on, by its value's name ("LogsFolder" or "CacheFolder"),
+    // after the start named it missing; "" (and after each showing) opens on the first field.
+    void openOnFolder(const std::string& valueName) { m_openOnFolder = valueName; }
+    const std::string& folderToOpenOn() const { return m_openOnFolder; }
 
     std::string SelectedDatabase() const { return {}; }
 
@@ -88,4 +92,5 @@ private:
     int32_t m_segueLinkFirstCart = 0;
     int32_t m_segueLinkLastCart = 0;
     std::string m_loadedKey;
+    std::string m_openOnFolder;
 };

@@ -490,9 +490,17 @@ void frmHUBServerSettings::fill(cHUBServerSettings& s, bool bEnableOK) {
     m_settings = &s;
     m_okFlag = false;
     cmdOK->setEnabled(bEnableOK);
-    // The dialog opens on its first field, however it was opened.
+    // The dialog opens on its first field, or on the folder the start has just named missing.
     tbsSettings->setCurrentIndex(0);
     txtCmdPort->setFocus();
+    if (s.folderToOpenOn() == "LogsFolder") {
+        tbsSettings->setCurrentIndex(2);
+        uFilePathBrowse2->setFocus();
+    } else if (s.folderToOpenOn() == "CacheFolder") {
+        m_cacheFolderNeeded = true;
+        chkAllowCaching_Click();
+        uFilePathBrowse1->setFocus();
+    }
 }
 
 void frmHUBServerSettings::changed() {

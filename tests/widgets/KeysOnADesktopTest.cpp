@@ -12,6 +12,7 @@
 #include "widgets/daterange/uDateRange.h"
 #include "widgets/dialogs/cWizardPage.h"
 #include "widgets/dialogs/uWizard.h"
+#include "widgets/hoverbutton/uHoverButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -362,6 +363,115 @@ TEST_F(WizardPage, EnterInAMultiLineEditMakesANewLine) {
     QApplication::processEvents();
     EXPECT_EQ(Log, std::vector<std::string>({"Changed 0"}));
     EXPECT_EQ(Edit->toPlainText().toStdString(), "a\nb");
+}
+
+// ---- The picker in a dialog with no usable default of its own ---------------------------------------------
+
+// Enter in the dialog's own line edit never opens the picker's calendar, whatever default the dialog lacks:
+// none at all, a drawn default that is disabled, a wizard page whose Next is disabled. "From:" and "To:" are
+// check boxes of the control, never the dialog's default button.
+TEST_F(KeysOnADesktop, EnterInTheDialogsOwnBoxLeavesThePickersCalendarClosed) {
+    enum class Default { None, DisabledButton, DisabledDrawnButton, WizardNextDisabled };
+    const struct {
+        const char* name;
+        Default given;
+    } cases[] = {{"no default button", Default::None},
+                 {"a disabled default push button", Default::DisabledButton},
+                 {"a disabled drawn default button", Default::DisabledDrawnButton},
+                 {"a wizard page whose Next is disabled", Default::WizardNextDisabled}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        auto* frame = new QWidget(&dialog);
+        frame->setGeometry(10, 10, 620, 330);
+        auto* box = new QLineEdit(frame);
+        box->setGeometry(320, 0, 290, 40);
+        PickerParts picker(frame);
+        ComPtr<uWizard> wizard;
+        ComPtr<_cWizardPage> page;
+        if (c.given == Default::DisabledButton) {
+            auto* ok = new QPushButton("OK", &dialog);
+            ok->setDefault(true);
+            ok->setEnabled(false);
+            ok->move(20, 420);
+        } else if (c.given == Default::DisabledDrawnButton) {
+            const ComPtr<uHoverButton> ok = MakeObject<uHoverButton>();
+            auto* host = new cControlHostWidget(ok.query<IUnknown>(), &dialog);
+            host->InitProperties();
+            host->setGeometry(20, 420, 100, 30);
+            host->Extender()->Default = true;
+            ok->LetEnabled(false);
+        } else if (c.given == Default::WizardNextDisabled) {
+            wizard = MakeObject<uWizard>();
+            auto* host = new cControlHostWidget(wizard.query<IUnknown>(), &dialog);
+            host->InitProperties();
+            host->move(10, 10);
+            page = MakeObject<cWizardPage>();
+            page->LetPageReference(7);
+            page->LetNextEnabled(false);
+            page->SetPageFrame(MakeObject<cWidgetFrame>(frame));
+            ASSERT_TRUE(wizard->AddPage(page));
+        }
+        dialog.resize(660, 480);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, kPatienceMs));
+        if (wizard) {
+            wizard->StartWizard();
+            RealClick(dialog.findChild<QWidget*>("cmdNext"), QPoint(10, 10));
+            ASSERT_EQ(wizard->CurrentPage().get(), page.get());
+            ASSERT_FALSE(wizard->NextEnabled());
+        }
+        RealClick(box, QPoint(10, 10));
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        PressKeys(&dialog, {Qt::Key_A, Qt::Key_Return});
+        EXPECT_FALSE(picker.Calendar()->isVisible()) << "Enter opened the calendar";
+        for (const char* part : {"chkStartDate", "chkEndDate"}) {
+            EXPECT_FALSE(picker.Part<QPushButton>(part)->isDefault()) << part;
+            EXPECT_FALSE(picker.Part<QPushButton>(part)->isChecked()) << part;
+        }
+        EXPECT_EQ(box->text().toStdString(), "a");
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+}
+
+// Enter on a focused "From:" is the window's default, as on any check box: a dialog's OK push button, or a
+// drawn default button in a plain window (which gives a push button no default role); the calendar stays
+// shut.
+TEST_F(KeysOnADesktop, EnterOnAFocusedFromGoesToTheWindowsDefault) {
+    for (const bool dialogWindow : {true, false}) {
+        SCOPED_TRACE(dialogWindow ? "a dialog's OK" : "a drawn default in a plain window");
+        std::unique_ptr<QWidget> window =
+            dialogWindow ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+        PickerParts picker(window.get());
+        picker.Host->move(10, 10);
+        int defaults = 0;
+        const ComPtr<uHoverButton> drawn = MakeObject<uHoverButton>();
+        EventConnection clicked;
+        if (dialogWindow) {
+            auto* ok = new QPushButton("OK", window.get());
+            ok->setDefault(true);
+            ok->move(20, 420);
+            QObject::connect(ok, &QPushButton::clicked, [&defaults] { ++defaults; });
+        } else {
+            auto* host = new cControlHostWidget(drawn.query<IUnknown>(), window.get());
+            host->InitProperties();
+            host->setGeometry(20, 420, 100, 30);
+            host->Extender()->Default = true;
+            clicked = drawn->Events().Click.Connect([&defaults] { ++defaults; });
+        }
+        window->resize(520, 470);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), kPatienceMs));
+        QPushButton* from = picker.Part<QPushButton>("chkStartDate");
+        ASSERT_TRUE(TabTo(window.get(), from));
+        PressKeys(window.get(), {Qt::Key_Return});
+        EXPECT_EQ(defaults, 1);
+        EXPECT_FALSE(picker.Calendar()->isVisible());
+        EXPECT_FALSE(from->isChecked());
+    }
 }
 
 } // namespace

@@ -235,8 +235,12 @@ cDateRangeView::cDateRangeView(cDateRangeModel& model, QWidget* host) : m_model(
         }
     });
     for (Part box : {cDateRangeModel::chkStartDate, cDateRangeModel::chkEndDate}) {
+        // A check box drawn as a push button: a part of the control, never its host dialog's default button,
+        // so Enter goes to the window's default as from a check box (Qt makes a dialog's push buttons
+        // default as they take the focus, or when the dialog has none of its own).
         auto* button = new QPushButton(m_frame);
         button->setCheckable(true);
+        button->setAutoDefault(false);
         button->setAutoFillBackground(true);
         place(box, button);
         connect(button, &QPushButton::toggled, this, [this, box](bool checked) {

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 
 namespace {
@@ -83,6 +84,17 @@ std::string trimmed(const QLineEdit* box) {
 
 void warn(const std::string& message) {
     MsgBox(message, MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
+}
+
+// A relative folder names another place from each working folder the program starts in (a desktop launcher
+// starts it in the home folder), so the station made there would not be found again.
+bool isRelative(const std::string& folder) {
+    return !std::filesystem::path(folder).is_absolute();
+}
+
+std::string notAbsolute(const std::string& what, const std::string& folder) {
+    return "The folder for the '" + what + "', \"" + folder +
+           "\", cannot be used: it is not an absolute path.\r\nPlease choose a different folder";
 }
 
 std::string withoutAccessKeys(std::string caption) {
@@ -162,7 +174,7 @@ void frmSetupWizard::buildPages() {
     stations->addButton(optSingleStation);
     stations->addButton(optMultiStation);
     auto* computerLabel =
-        new QLabel(QStringLiteral("What name best describes this Computers location?"), fraGeneral);
+        new QLabel(QStringLiteral("What name best describes this Computers &location?"), fraGeneral);
     txtComputerName = lineEdit(fraGeneral, "txtComputerName");
     txtComputerName->setMaxLength(32);
     computerLabel->setBuddy(txtComputerName);
@@ -186,10 +198,11 @@ void frmSetupWizard::buildPages() {
     txtDataLocation = lineEdit(fraDataLocations, "txtDataLocation");
     txtKRDirectoryLocation = lineEdit(fraDataLocations, "txtKRDirectoryLocation");
     txtClipdeckLocation = lineEdit(fraDataLocations, "txtClipdeckLocation");
-    cmdDataLocation = button(fraDataLocations, "cmdDataLocation", "Browse");
-    cmdKRDirectoryLocation = button(fraDataLocations, "cmdKRDirectoryLocation", "Browse");
-    cmdClipdeckLocation = button(fraDataLocations, "cmdClipdeckLocation", "Browse");
-    cmdAdvancedClipdeckLocation = button(fraDataLocations, "cmdAdvancedClipdeckLocation", "Advanced");
+    // Three Browse buttons on one page: each takes a letter of its own.
+    cmdDataLocation = button(fraDataLocations, "cmdDataLocation", "B&rowse");
+    cmdKRDirectoryLocation = button(fraDataLocations, "cmdKRDirectoryLocation", "Bro&wse");
+    cmdClipdeckLocation = button(fraDataLocations, "cmdClipdeckLocation", "Brow&se");
+    cmdAdvancedClipdeckLocation = button(fraDataLocations, "cmdAdvancedClipdeckLocation", "&Advanced");
     auto* locations = new QGridLayout(fraDataLocations);
     const auto addRow = [&](int row, const char* caption, QLineEdit* box, QPushButton* browse) {
         auto* label = new QLabel(QString::fromUtf8(caption), fraDataLocations);
@@ -484,30 +497,49 @@ void frmSetupWizard::wizardLeavingPage(int32_t page, int32_t direction, bool& ca
         return;
     }
     std::string message;
+    // Where the operator puts it right: the focus goes there once the message is answered.
+    QWidget* focus = nullptr;
+    const auto refuse = [&](std::string text, QWidget* box) {
+        message = std::move(text);
+        focus = box;
+    };
     switch (page) {
     case kPageGeneral:
         if (trimmed(txtStationName).empty()) {
-            message = "You must enter the name of your Station";
+            refuse("You must enter the name of your Station", txtStationName);
         } else if (trimmed(txtComputerName).empty()) {
-            message = "You must enter the name that describes this computers location";
+            refuse("You must enter the name that describes this computers location", txtComputerName);
         }
         break;
     case kPageDataLocations:
         if (trimmed(txtDataLocation).empty()) {
-            message =
-                "You must select a folder for the 'Data location' that will contain the main Tavona files";
+            refuse("You must select a folder for the 'Data location' that will contain the main Tavona files",
+                   txtDataLocation);
+        } else if (isRelative(trimmed(txtDataLocation))) {
+            refuse(notAbsolute("Data location", trimmed(txtDataLocation)), txtDataLocation);
         } else if (trimmed(txtKRDirectoryLocation).empty()) {
-            message = "You must select a folder for the 'Korrin Directory'";
+            refuse("You must select a folder for the 'Korrin Directory'", txtKRDirectoryLocation);
+        } else if (isRelative(trimmed(txtKRDirectoryLocation))) {
+            refuse(notAbsolute("Korrin Directory", trimmed(txtKRDirectoryLocation)), txtKRDirectoryLocation);
         } else if (txtClipdeckLocation->isReadOnly()) {
             for (int32_t i = 1; m_clipdeck && i <= m_clipdeck->LocationCount(); ++i) {
-                if (AnsiText::trim(m_clipdeck->Location(i)).empty()) {
-                    message = "You must select a folder for each location that the 'Clipdeck' uses - click "
-                              "'Advanced' to see a full list";
+                const std::string location = AnsiText::trim(m_clipdeck->Location(i));
+                if (location.empty()) {
+                    refuse("You must select a folder for each location that the 'Clipdeck' uses - click "
+                           "'Advanced' to see a full list",
+                           cmdAdvancedClipdeckLocation);
+                    break;
+                }
+                if (isRelative(location)) {
+                    refuse(notAbsolute("Clipdeck", location) + " - click 'Advanced' to see a full list",
+                           cmdAdvancedClipdeckLocation);
                     break;
                 }
             }
         } else if (trimmed(txtClipdeckLocation).empty()) {
-            message = "You must select a folder for the 'Clipdeck'";
+            refuse("You must select a folder for the 'Clipdeck'", txtClipdeckLocation);
+        } else if (isRelative(trimmed(txtClipdeckLocation))) {
+            refuse(notAbsolute("Clipdeck", trimmed(txtClipdeckLocation)), txtClipdeckLocation);
         }
         break;
     case kPageRoles:
@@ -520,6 +552,9 @@ void frmSetupWizard::wizardLeavingPage(int32_t page, int32_t direction, bool& ca
     }
     if (!message.empty()) {
         warn(message);
+        if (focus) {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
         cancel = true;
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaProfiles.h"
 #include "platform/playout/TavonaSettings.h"
+#include "platform/utility/TitleBar.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TempRegistry.h"
@@ -90,6 +91,43 @@ TEST_F(QtPlayoutDialogsTest, LibrarySettingsChangeOnlyWhenConfirmed) {
     EXPECT_TRUE(dialogs.editLibrarySettings(settings));
     EXPECT_EQ(settings.DataLocation, "/new/data");
     EXPECT_EQ(settings.StationMode, TavonaSettings::smSeveralStations);
+}
+
+// OK with a Data Location that is empty or not absolute says why and keeps the dialog open, the focus in the
+// box; the settings keep their folder.
+TEST_F(QtPlayoutDialogsTest, LibrarySettingsRefuseAnEmptyOrRelativeDataLocation) {
+    const std::string empty = "You must enter a Data Location: the folder that holds the station databases.";
+    const struct {
+        const char* typed;
+        std::string warning;
+    } cases[] = {
+        {"", empty},
+        {"   ", empty},
+        {"x", "The Data Location \"x\" cannot be used: it is not an absolute path.\n"
+              "Please choose a different folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+        TavonaSettings settings;
+        settings.DataLocation = "/old";
+        std::string warning;
+        bool stillOpen = false;
+        bool focused = false;
+        answerNextDialog(
+            [&](QDialog& d) {
+                QLineEdit* box = d.findChildren<QLineEdit*>().at(0);
+                box->setText(c.typed);
+                warning = warningDuringOk(d);
+                stillOpen = d.isVisible();
+                focused = d.focusWidget() == box;
+            },
+            false);
+        EXPECT_FALSE(dialogs.editLibrarySettings(settings));
+        EXPECT_EQ(warning, c.warning);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(settings.DataLocation, "/old");
+    }
 }
 
 TEST_F(QtPlayoutDialogsTest, ClipdeckLocationsAreEditedInPlaceAndMadeOnOk) {
@@ -275,8 +313,7 @@ TEST_F(QtPlayoutDialogsTest, ChoosersAreWideEnoughForTheirTitles) {
     const auto titleFits = [](QDialog& dialog) {
         QFont bold = dialog.font();
         bold.setBold(true);
-        const int needed = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) +
-                           QtPlayoutDialogs::kTitleBarDecorations;
+        const int needed = QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()) + kTitleBarDecorations;
         EXPECT_GE(dialog.width(), needed) << dialog.windowTitle().toStdString();
     };
     QString profilesTitle, databasesTitle;

@@ -361,6 +361,49 @@ TEST_F(CacheSeed, PickerCancelsKeepingTheValueAndChoosesIntoTheBox) {
     EXPECT_EQ(height2, 471);
 }
 
+// Enter in the picker's search box chooses, as its hint says: the current item while the search shows it,
+// else the first item the search shows. No layout button is the window's default.
+TEST_F(CacheSeed, EnterInThePickersSearchChoosesAnItem) {
+    const struct {
+        const char* name;
+        const char* current;
+        const char* search;
+        const char* chosen;
+    } cases[] = {{"no current item", "", "Late Train", "1003"},
+                 {"the current item shown", "1005", "Hearts", "1005"},
+                 {"the current item searched away", "1005", "Copper", "1004"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmCacheSeed dialog(&window);
+        dialog.Settings = window.ServerSettings.get();
+        bool cancelled = true;
+        int32_t layout = 0;
+        WhenModal([&](QWidget*) {
+            WhenModal([&](QWidget* picker) {
+                frmAudioBrowser* browser = dialog.audioBrowser();
+                if (*c.current) {
+                    browser->HDReference(c.current);
+                }
+                auto* search = picker->findChild<QLineEdit*>("txtSearch");
+                RealClick(search, QPoint(5, 5));
+                QTest::keyClicks(search, c.search);
+                PressKeys(picker, {Qt::Key_Return});
+                cancelled = browser->Cancelled;
+                layout = browser->ctlBrowser()->Layout();
+                if (picker->isVisible()) {
+                    picker->close();
+                }
+            });
+            dialog.cmdBrowseStart_Click();
+            click(&dialog, "cmdClose");
+        });
+        dialog.exec();
+        EXPECT_FALSE(cancelled);
+        EXPECT_EQ(layout, 2) << "a layout button took Enter";
+        EXPECT_EQ(dialog.txtStartRef()->text().toStdString(), c.chosen);
+    }
+}
+
 // The title gets the room the reference and the artist leave, so a long title shows whole while the artist
 // fits; switching layouts changes the shown picker's size about its centre.
 TEST_F(CacheSeed, PickerShowsTitlesWholeAndResizesAboutItsCentre) {

@@ -1,20 +1,26 @@
 // The operator's windows at a large desktop font (16 pt), shown on a real X display and read back from the
 // screen: no text is cut. A program of its own, since its application runs on Xvfb, not offscreen.
 #include "platform/playout/PlayoutGlobals.h"
+#include "platform/playout/PlayoutInterface.h"
 #include "platform/playout/QtAudioBrowser.h"
 #include "platform/playout/QtPlayoutDialogs.h"
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaSettings.h"
+#include "platform/utility/QtMessageBoxPresenter.h"
+#include "platform/utility/TitleBar.h"
 #include "server/app/HistoryWriter.h"
 #include "server/app/frmAbout.h"
 #include "server/app/frmAudioBrowser.h"
 #include "server/app/frmCacheSeed.h"
+#include "server/app/frmCacheSeedCalc.h"
 #include "server/app/frmMain.h"
 #include "server/app/wizard/cWizardManager.h"
 #include "server/app/wizard/frmSetupWizard.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/settings/frmHUBServerSettings.h"
+#include "tests/support/FixtureStation.h"
 #include "tests/support/LargeFontDesktop.h"
+#include "tests/support/Patience.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RealWindow.h"
 #include "tests/support/TempFolder.h"
@@ -22,6 +28,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +184,76 @@ TEST_F(LargeFont, ThePreSeedWindowAndTheAboutBoxShowEveryText) {
     }
 }
 
+// The size estimate's one useful line, what the range needs and what the cache folder has, shows whole after
+// a real scan: on the screen its light text ends inside the label, above and below, with the title whole
+// beside the title bar's buttons.
+TEST_F(LargeFont, TheSeedSizeEstimateShowsItsWholeResult) {
+    FixtureStation station;
+    const FixtureStation::Objects objects = station.open();
+    gPlayoutAudio = objects.playout;
+    struct Release {
+        ~Release() { gPlayoutAudio.reset(); }
+    } release;
+    cHUBServerSettings settings;
+    settings.CacheFolder = folder.path();
+    settings.SongFormat(cHUBServerSettings::defaultDownloadFormat());
+    frmCacheSeedCalc calc;
+    calc.StartCart = "1001";
+    calc.EndCart = "9999";
+    calc.Settings = &settings;
+    calc.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calc));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calc.okShown() || calc.failShown(); }, kPatienceMs));
+    QApplication::processEvents();
+    QLabel* result = calc.lblDiskSpace();
+    ASSERT_NE(result->text().indexOf("available"), -1) << result->text().toStdString();
+    EXPECT_EQ(joined(CutTexts(&calc)), "");
+    // White text on blue in a white box: the text's pixels are those near white inside the box's line.
+    const QImage pixels = ScreenPixels(result).convertToFormat(QImage::Format_RGB32);
+    const int line = result->frameWidth();
+    int top = pixels.height(), bottom = -1;
+    for (int y = line; y < pixels.height() - line; ++y) {
+        for (int x = line; x < pixels.width() - line; ++x) {
+            if (qGray(pixels.pixel(x, y)) > 235) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(bottom, top) << "no text on the screen";
+    EXPECT_GT(top, line) << "the text is cut at the top";
+    EXPECT_LT(bottom, pixels.height() - line - 1) << "the text is cut at the bottom";
+    // Every line the text takes at the label's width is there: the light pixels span all but a line's
+    // leading of the laid-out height.
+    const QFontMetrics metrics(result->font());
+    const QRect laidOut =
+        metrics.boundingRect(result->contentsRect(), Qt::TextWordWrap, result->text().remove('\r'));
+    EXPECT_GE(bottom - top + 1, laidOut.height() - metrics.lineSpacing()) << "a line is missing";
+    EXPECT_GE(calc.width(), TitleBarWidth(calc)) << "the title bar cuts the title";
+    expectFitsSmallScreen(&calc);
+    SaveScreenshot(&calc, "seed-size");
+    calc.close();
+}
+
+// A box with a short message ("Cache Cleared") is wide enough for the title bar to show the program's title
+// beside its buttons, and shows its text whole.
+TEST_F(LargeFont, AShortMessageBoxLeavesItsTitleWhole) {
+    int width = 0;
+    int needed = 0;
+    std::string cut = "never shown";
+    WhenModal([&](QWidget* box) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+        width = box->width();
+        needed = TitleBarWidth(*box);
+        cut = joined(CutTexts(box));
+        SaveScreenshot(box, "cache-cleared");
+        static_cast<QDialog*>(box)->accept();
+    });
+    QtMessageBoxPresenter().present("Cache Cleared", MsgBoxStyle::vbInformation, "TavonaHub3");
+    EXPECT_GE(width, needed);
+    EXPECT_EQ(cut, "");
+}
+
 // The history's time and the picker's reference, title and artist show whole; the history's event column
 // keeps the width the time leaves.
 TEST_F(LargeFont, TheHistoryAndThePickerColumnsShowALongRowsText) {
@@ -213,6 +290,17 @@ TEST_F(LargeFont, TheHistoryAndThePickerColumnsShowALongRowsText) {
         for (int column = 0; column < 3; ++column) {
             expectCellWhole(list, row, column);
         }
+        // The search box's placeholder shows whole at the window's narrowest: Qt ends a cut one in "...",
+        // which its last letters show (they have no descenders, which the dots are told apart by).
+        picker.resize(picker.minimumSize());
+        auto* search = picker.findChild<QLineEdit*>("txtSearch");
+        const QImage box = ScreenPixels(search);
+        const QImage text = box.copy(box.rect().adjusted(4, 4, -4, -4));
+        const QRect ink = InkBox(text, 200);
+        ASSERT_FALSE(ink.isEmpty()) << "no placeholder on the screen";
+        const int tail = search->fontMetrics().horizontalAdvance("ence");
+        EXPECT_FALSE(EndsInThreeDots(text.copy(ink.right() - tail, 0, tail + 1, text.height()), 200))
+            << "the placeholder is cut";
         SaveScreenshot(&picker, "picker");
         picker.Unload();
     }

@@ -13,6 +13,7 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"
+#include "server/settings/frmHUBServerSettings.h"
 #include "tests/support/LoopbackConnection.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
@@ -23,6 +24,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTreeWidget>
 
@@ -619,20 +621,36 @@ TEST(MainWindowStartup, AMissingFolderIsNamedBeforeTheSettingsOpen) {
     struct RestoreDialog {
         ~RestoreDialog() { cHUBServerSettings::setDialog(nullptr); }
     } restore;
+    // The dialog opens on the tab that holds the folder named, its box focused.
     const struct {
         const char* value;
         const char* what;
-    } cases[] = {{"LogsFolder", "logs folder"}, {"CacheFolder", "audio cache folder"}};
+        int tab;
+        const char* box;
+    } cases[] = {{"LogsFolder", "logs folder", 2, "uFilePathBrowse2"},
+                 {"CacheFolder", "audio cache folder", 0, "uFilePathBrowse1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         AppStation app;
         const std::string missing = app.logs.file("gone");
         RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, app.settingsKey(), c.value, missing);
+        // Caching off: the cache folder's box is opened for the operator all the same.
+        RegistryUtility.WriteDWORD(HKEY_LOCAL_MACHINE, app.settingsKey(), "AllowServerToCacheCarts", 0);
         std::vector<std::string> boxesBefore;
         int opened = 0;
-        cHUBServerSettings::setDialog([&](cHUBServerSettings&, bool) {
+        int tab = -1;
+        std::string focused;
+        cHUBServerSettings::setDialog([&](cHUBServerSettings& settings, bool enableOK) {
             boxesBefore = app.boxes->prompts;
             ++opened;
+            frmHUBServerSettings form;
+            form.fill(settings, enableOK);
+            tab = form.findChild<QTabWidget*>("tbsSettings")->currentIndex();
+            for (QWidget* w = form.focusWidget(); w && focused.empty(); w = w->parentWidget()) {
+                if (w->objectName().startsWith("uFilePathBrowse") || w->objectName() == "txtCmdPort") {
+                    focused = w->objectName().toStdString();
+                }
+            }
             return false;
         });
         frmMain window;
@@ -640,7 +658,9 @@ TEST(MainWindowStartup, AMissingFolderIsNamedBeforeTheSettingsOpen) {
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(boxesBefore, std::vector<std::string>{"The " + std::string(c.what) + " \"" + missing +
                                                         "\" does not exist.\r\nPlease choose a folder in the "
-                                                        "Program Settings, which open next."});
+                                                        "Program Settings, which opens next."});
+        EXPECT_EQ(tab, c.tab);
+        EXPECT_EQ(focused, c.box);
     }
 }
 

@@ -341,6 +341,22 @@ public:
         return true;
     }
 
+    // Sends the steps to the window that has the keyboard focus now (a message box over its dialog, say).
+    void keys(const std::vector<QStringList>& steps) const {
+        for (const QStringList& step : steps) {
+            QThread::msleep(250);
+            run(step);
+        }
+    }
+
+    // How many shown windows have exactly this title.
+    int windowCount(const std::string& title) const {
+        return static_cast<int>(
+            run({"search", "--onlyvisible", "--name", QString::fromStdString("^" + title + "$")})
+                .split('\n', Qt::SkipEmptyParts)
+                .size());
+    }
+
 private:
     QString run(const QStringList& args) const {
         QProcess xdotool;
@@ -385,6 +401,7 @@ struct FreshInstall {
     OwnDisplay own;
     XvfbDisplay& display = own.display;
     QProcessEnvironment& env = own.env;
+    const Keyboard keyboard{display.name()};
     QProcess server;
     std::string traceFile;
 
@@ -427,7 +444,7 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
         SCOPED_TRACE(nameTheProfile ? "first profile named" : "first profile declined");
         FreshInstall install;
         ASSERT_FALSE(install.display.name().empty()) << "no X server";
-        const Keyboard keyboard(install.display.name());
+        const Keyboard& keyboard = install.keyboard;
         ASSERT_TRUE(install.start());
         QProcess& server = install.server;
         const std::string& traceFile = install.traceFile;
@@ -475,6 +492,46 @@ TEST(ServerUnderDisplay, FreshDataFolderReachesAListeningServerThroughItsDialogs
     }
 }
 
+// A first start answered as a new station engineer might: the proposed profile taken, Escape in the setup
+// wizard and Yes to its question, then OK in "Tavona Settings" with its Data Location still empty. A box over
+// the dialog says why and the dialog stays: nothing ends in silence. Its Cancel then ends the start.
+TEST(ServerUnderDisplay, FirstStartWithAnEmptyDataLocationSaysWhy) {
+    if (const char* tool = missingDisplayTool()) {
+        GTEST_SKIP() << tool << " is needed";
+    }
+    FreshInstall install;
+    ASSERT_FALSE(install.display.name().empty()) << "no X server";
+    const Keyboard& keyboard = install.keyboard;
+    ASSERT_TRUE(install.start());
+    QProcess& server = install.server;
+    ASSERT_TRUE(keyboard.operate("Tavona Profiles", {{"key", "Return"}}));
+    ASSERT_TRUE(keyboard.operate("Tavona v3 Setup Wizard", {{"key", "Escape"}}));
+    ASSERT_TRUE(keyboard.operate("TavonaHub3", {{"key", "alt+y"}})) << "no question after the wizard";
+    const std::string settings = "Tavona Settings - Default";
+    ASSERT_TRUE(keyboard.operate(settings, {{"key", "Return"}})) << "no Tavona Settings";
+    // Short on purpose: the program waits on its box.
+    EXPECT_FALSE(server.waitForFinished(1500)) << "ended in silence with exit code " << server.exitCode();
+    QElapsedTimer waited;
+    waited.start();
+    while (keyboard.windowCount(settings) < 2 && !waited.hasExpired(kPatienceMs)) {
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(keyboard.windowCount(settings), 2) << "no box over the dialog";
+    keyboard.keys({{"key", "Return"}});
+    waited.restart();
+    while (keyboard.windowCount(settings) > 1 && !waited.hasExpired(kPatienceMs)) {
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(keyboard.windowCount(settings), 1) << "the dialog stays once the box is answered";
+    EXPECT_EQ(server.state(), QProcess::Running);
+    EXPECT_TRUE(keyboard.operate(settings, {{"key", "Escape"}}));
+    ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+    EXPECT_EQ(server.exitCode(), 1);
+    const std::string trace = readFileBytes(install.traceFile);
+    EXPECT_NE(trace.find("Cancelled so finished"), std::string::npos) << trace;
+    EXPECT_FALSE(std::filesystem::exists(install.data.path() + "/Korrin/Tavona/Tavona3.mdb"));
+}
+
 // With a display, a second start on the same store says in a message box, and on standard error, which
 // profile already runs there; it ends once the box is answered.
 TEST_F(ServerProcess, SecondStartWithADisplayShowsWhichProfileRuns) {
@@ -519,7 +576,7 @@ TEST(ServerUnderDisplay, OwnStationFromTheWizardServesAUserMadeWithTavonaUsers) 
     }
     FreshInstall install;
     ASSERT_FALSE(install.display.name().empty()) << "no X server";
-    const Keyboard keyboard(install.display.name());
+    const Keyboard& keyboard = install.keyboard;
     ASSERT_TRUE(install.start());
     const uint16_t port = freeDialogPort();
     answerTheFirstStart(keyboard, port, freeDialogPort(port));
@@ -907,6 +964,23 @@ TEST_F(ServerProcess, SigtermInTheFirstMomentEndsThroughTheUnload) {
     ProtocolClient client;
     // Short on purpose: the start ended before listening.
     EXPECT_FALSE(client.connect(m_app.port, 500));
+}
+
+// Headless, standard error holds the program's own lines (the history's rows among them), not the platform's
+// warnings of window-system features it lacks.
+TEST_F(ServerProcess, HeadlessStandardErrorHoldsNoPlatformWarnings) {
+    QProcess server;
+    server.setProcessEnvironment(m_env);
+    server.start(QString(TAVONA_BIN_DIR) + "/TavonaHub3", {"/Profile=Demo"});
+    ASSERT_TRUE(server.waitForStarted());
+    ProtocolClient client;
+    ASSERT_TRUE(connectOnceListening(client)) << "the server did not listen";
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(kPatienceMs));
+    EXPECT_EQ(server.exitCode(), 0);
+    const std::string said = server.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("Command Status: Listening"), std::string::npos) << said;
+    EXPECT_EQ(said.find("This plugin does not support"), std::string::npos) << said;
 }
 
 TEST_F(ServerProcess, StartUpFailureEndsWithoutListening) {

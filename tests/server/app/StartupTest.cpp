@@ -73,6 +73,15 @@ TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
                                          a.logs.file("none"));
          },
          "L", ""},
+        // A dialog confirmed without a data location: the start says why it ends.
+        {"playout settings confirmed without a data location",
+         [&](AppStation&) {
+             RegistryUtility.WriteString(HKEY_LOCAL_MACHINE, profileKey(), "DataLocation", "");
+             auto dialogs = std::make_shared<RecordingPlayoutDialogs>();
+             dialogs->confirm = true;
+             PlayoutDialogs::install(dialogs);
+         },
+         "L", "Tavona v3 Voice Hub cannot start: the profile \"Demo\" has no data location"},
         {"default directory cannot be opened",
          [&](AppStation&) { RegistryUtility.DeleteKey(HKEY_LOCAL_MACHINE, profileKey("Directory")); }, "LD",
          ""},
@@ -92,6 +101,7 @@ TEST(InitialiseTavona, FailureTableLeavesOnlyTheObjectsMadeBefore) {
         if (*c.box) {
             EXPECT_TRUE(app.boxes->asked(c.box));
         }
+        PlayoutDialogs::install(nullptr);
         TerminateTavona();
         EXPECT_EQ(AppStation::livingObjects(), "");
     }

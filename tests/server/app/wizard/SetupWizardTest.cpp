@@ -227,6 +227,7 @@ TEST_F(SetupWizardTest, PrefillWithoutStoredValuesUsesDefaultFolders) {
     }
 }
 
+// Each page's check names what is missing and puts the focus in that box.
 TEST_F(SetupWizardTest, EachPageCheckNamesWhatIsMissing) {
     struct Case {
         int32_t page;
@@ -260,6 +261,9 @@ TEST_F(SetupWizardTest, EachPageCheckNamesWhatIsMissing) {
         ASSERT_EQ(boxes->prompts.size(), 1u);
         EXPECT_EQ(boxes->prompts[0], c.message);
         EXPECT_EQ(boxes->styles[0], MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly);
+        if (c.box) {
+            EXPECT_EQ(wizard->focusWidget(), child(c.box)) << "the focus goes where the message points";
+        }
         wizard->Wizard()->MoveBack();
         EXPECT_EQ(page(), c.page - 1);
         EXPECT_EQ(boxes->prompts.size(), 1u);
@@ -685,6 +689,60 @@ TEST_F(SetupWizardTest, EnterPressesTheFocusedButton) {
     EXPECT_EQ(browseTitles, std::vector<std::string>{"Select the Data Location folder"});
     EXPECT_EQ(textOf("txtDataLocation"), "/srv/chosen");
     EXPECT_EQ(pageAfterBrowse, frmSetupWizard::kPageDataLocations);
+}
+
+// A folder that is not absolute would be made under the working folder of this start and not be found by a
+// start from another: the folders page refuses it with the reason, the focus back in its box, at every
+// Enter, so nothing is made or stored.
+TEST_F(SetupWizardTest, AFolderThatIsNotAbsoluteIsRefusedWithTheReason) {
+    const struct {
+        const char* box;
+        Qt::Key typed;
+        std::string message;
+    } cases[] = {
+        {"txtDataLocation", Qt::Key_S, "The folder for the 'Data location', \"s\", cannot be used"},
+        {"txtKRDirectoryLocation", Qt::Key_D, "The folder for the 'Korrin Directory', \"d\", cannot be used"},
+        {"txtClipdeckLocation", Qt::Key_A, "The folder for the 'Clipdeck', \"a\", cannot be used"},
+    };
+    TempFolder working;
+    struct WorkingFolder {
+        fs::path before = fs::current_path();
+        ~WorkingFolder() { fs::current_path(before); }
+    } restore;
+    fs::current_path(working.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        wizard = std::make_unique<frmSetupWizard>();
+        boxes->prompts.clear();
+        int32_t pageAfter = -1;
+        QWidget* focusAfter = nullptr;
+        QTimer::singleShot(0, wizard.get(), [&] {
+            setText("txtStationName", "Radio One");
+            setText("txtComputerName", "Studio 1");
+            child<QRadioButton>("optOnAirExclusive")->setChecked(true);
+            wizard->Wizard()->MoveNext();
+            wizard->Wizard()->MoveNext();
+            setText("txtDataLocation", data);
+            setText("txtKRDirectoryLocation", directory);
+            setText("txtClipdeckLocation", clipdeck);
+            // Reached by Tab its whole text is selected: one key replaces it.
+            if (TabTo(wizard.get(), child(c.box))) {
+                PressKeys(wizard.get(), {c.typed, Qt::Key_Return, Qt::Key_Return, Qt::Key_Return});
+            }
+            pageAfter = page();
+            focusAfter = QApplication::focusWidget();
+            // The close box ends it on any page, the finish page too.
+            wizard->close();
+        });
+        wizard->DisplaySetupWizard();
+        EXPECT_EQ(pageAfter, frmSetupWizard::kPageDataLocations);
+        EXPECT_EQ(boxes->prompts,
+                  std::vector<std::string>(
+                      3, c.message + ": it is not an absolute path.\r\nPlease choose a different folder"));
+        EXPECT_EQ(focusAfter, child(c.box));
+        EXPECT_TRUE(fs::is_empty(working.path())) << "made under the working folder";
+        EXPECT_EQ(stored().DataLocation, "");
+    }
 }
 
 TEST_F(SetupWizardTest, StationNameKeyFilter) {
