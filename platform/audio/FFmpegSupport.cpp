@@ -64,8 +64,43 @@ int16_t fileKind(const std::string& demuxer, AVCodecID codec) {
 }
 
 std::string codecName(AVCodecID codec) {
+    // The names people use; FFmpeg's long names put a standard's or a maker's first ("ATSC A/52A (AC-3)",
+    // "DCA (DTS Coherent Acoustics)").
+    static const struct {
+        AVCodecID codec;
+        const char* name;
+    } common[] = {
+        {AV_CODEC_ID_AAC, "AAC"},
+        {AV_CODEC_ID_AAC_LATM, "AAC"},
+        {AV_CODEC_ID_AC3, "AC-3"},
+        {AV_CODEC_ID_EAC3, "E-AC-3"},
+        {AV_CODEC_ID_DTS, "DTS"},
+        {AV_CODEC_ID_TRUEHD, "TrueHD"},
+        {AV_CODEC_ID_FLAC, "FLAC"},
+        {AV_CODEC_ID_ALAC, "ALAC"},
+        {AV_CODEC_ID_OPUS, "Opus"},
+        {AV_CODEC_ID_VORBIS, "Vorbis"},
+        {AV_CODEC_ID_MP1, "MP1"},
+        {AV_CODEC_ID_MP2, "MP2"},
+        {AV_CODEC_ID_MP3, "MP3"},
+        {AV_CODEC_ID_WMAV1, "WMA"},
+        {AV_CODEC_ID_WMAV2, "WMA"},
+        {AV_CODEC_ID_WMAPRO, "WMA Pro"},
+        {AV_CODEC_ID_WMALOSSLESS, "WMA Lossless"},
+        {AV_CODEC_ID_APE, "Monkey's Audio"},
+        {AV_CODEC_ID_WAVPACK, "WavPack"},
+        {AV_CODEC_ID_TTA, "TTA"},
+        {AV_CODEC_ID_AMR_NB, "AMR"},
+        {AV_CODEC_ID_AMR_WB, "AMR-WB"},
+        {AV_CODEC_ID_SPEEX, "Speex"},
+    };
+    for (const auto& c : common) {
+        if (c.codec == codec) {
+            return c.name;
+        }
+    }
     const AVCodecDescriptor* desc = avcodec_descriptor_get(codec);
-    // A descriptor's long name puts the common name first: "FLAC (Free Lossless Audio Codec)".
+    // Others by their long name's first part: "Musepack SV7 (...)" is Musepack SV7.
     const std::string longName = desc && desc->long_name ? desc->long_name : "";
     return longName.substr(0, longName.find(" ("));
 }

@@ -1728,6 +1728,13 @@ TEST_F(AudioRequests, AnUploadInAFormatTheServerDoesNotTakeIsRefusedNamingTheFor
          prefix + " The audio format (AAC) is not one the server accepts."},
         {"FLAC cut short", flac.substr(0, flac.size() / 2),
          prefix + " The audio format (FLAC) is not one the server accepts."},
+        // Named as people name them, not by the standard or the maker that FFmpeg puts first.
+        {"AC-3", encoded("link.ac3", "-c:a ac3 -ar 48000 -b:a 96k"),
+         prefix + " The audio format (AC-3) is not one the server accepts."},
+        {"DTS", encoded("link.dts", "-strict -2 -c:a dca -ar 48000 -ac 2"),
+         prefix + " The audio format (DTS) is not one the server accepts."},
+        {"ALAC in an .m4a file", encoded("link-alac.m4a", "-c:a alac"),
+         prefix + " The audio format (ALAC) is not one the server accepts."},
         {"a MP3 cut short", encoded("link.mp3", "-c:a libmp3lame -b:a 64k").substr(0, 3000), prefix},
     };
     for (const auto& c : cases) {
