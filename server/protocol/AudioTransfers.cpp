@@ -112,10 +112,11 @@ void AudioTransfers::windowEnded() {
 }
 
 void AudioTransfers::withdraw() {
-    // The connections that came before are the client's: each is taken and read now; no later one is.
+    // The connections that came before are the client's: each is taken now, no later one is, and what they
+    // hold is read as it comes.
     m_port.takeArrivals();
     m_port.stopListening();
-    m_port.catchUp(cNetDataChannel::Reach::ToItsEnd);
+    m_port.catchUp(cNetDataChannel::Reach::HeldNow);
     connectionEnded();
     // A client that has gone holds no request of the next one with its upload still coming.
     m_tools.uploadsChanged();
@@ -138,11 +139,8 @@ void AudioTransfers::abandon() {
     m_port.stop();
 }
 
-void AudioTransfers::catchUp(uint64_t connection) {
-    // A client's own transfer goes on beside its lines (a request that needs its end waits for it); one a
-    // client before left behind is read to the end it sent, so the next client finds it stored.
-    const bool leftBehind = m_running && m_running->connection != connection;
-    m_port.catchUp(leftBehind ? cNetDataChannel::Reach::ToItsEnd : cNetDataChannel::Reach::HeldNow);
+bool AudioTransfers::catchUp() {
+    return m_port.catchUp(cNetDataChannel::Reach::HeldNow);
 }
 
 std::unique_ptr<AudioTransfers::Transfer> AudioTransfers::endRunning() {

@@ -58,10 +58,11 @@ public:
     // Everything ends now (the program ends): what the transfer's connection holds is taken first, so an
     // upload the client sent whole and closed is stored; the rest is abandoned, a download reset.
     void abandon();
-    // Takes what the data port holds before a line of the client on that connection is handled, so that no
-    // line overtakes the bytes sent before it: the connections waiting to be accepted, their headers and what
-    // they hold at this moment (a transfer a client before left, to the end it sent).
-    void catchUp(uint64_t connection);
+    // Takes what the data port holds before a line is handled, so that no line overtakes the bytes sent
+    // before it: the connections waiting to be accepted, their headers and what they held when the line came
+    // (a transfer of the line's client, or one a client before left). False while bytes of that are still to
+    // be taken: the line waits for the next pass of the event loop, which the catch-up never holds for long.
+    bool catchUp();
 
     // Whether a request of the client on that connection about the item ("" any item) must follow uploads
     // still under way: those past their receipt and not yet stored (with throughCaching, not yet ended), and

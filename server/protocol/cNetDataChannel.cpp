@@ -33,6 +33,7 @@ cNetDataChannel::cNetDataChannel() {
     connect(m_socket.get(), &frmSocket::Error, this,
             [this](const QString& description) { guarded("Error", [&] { onError(description); }); });
     connect(m_socket.get(), &frmSocket::ConnectDone, this, [this] { m_connected = true; });
+    m_socket->setReadBufferLimit(static_cast<int64_t>(kReadSlice));
     m_socket->tmr.setSingleShot(true);
     connect(&m_socket->tmr, &QTimer::timeout, this, [this] { guarded("Idle", [this] { onIdle(); }); });
 }
@@ -170,42 +171,68 @@ void cNetDataChannel::onDataArrival() {
     takeBytes(m_socket->readAll());
 }
 
-void cNetDataChannel::catchUp(Reach reach) {
+bool cNetDataChannel::catchUp(Reach reach) {
     takeArrivals();
     if (m_send) {
         // A download's connection carries nothing more after its header; its end may have come.
         downloadDelivered();
-        return;
+        return true;
     }
-    // What the connection holds now was sent before; a sender that goes on is read by the event loop as its
-    // bytes come, so one stream never holds the loop. To its end, what comes at once is taken too (the
-    // client's system hands on what it still held as room is made), up to a bound.
+    if (m_socket->State() != frmSocket::sckConnected) {
+        m_catchUpLeft = -1;
+        return true;
+    }
+    if (reach == Reach::HeldNow) {
+        // What the connection held when the catch-up began was sent before; what keeps coming is read as it
+        // comes.
+        if (m_catchUpLeft < 0) {
+            m_catchUpLeft = m_socket->bytesHeld();
+        }
+        if (m_catchUpLeft > 0 &&
+            !takeWaiting(static_cast<size_t>(std::min<int64_t>(m_catchUpLeft, kReadSlice)))) {
+            m_catchUpLeft = -1;
+            return true;
+        }
+        if (m_catchUpLeft > 0 && m_socket->State() == frmSocket::sckConnected && !m_send) {
+            return false;
+        }
+        m_catchUpLeft = -1;
+        return true;
+    }
+    // To its end: taking bytes makes room for those the client's system still holds, which come at once.
     size_t taken = 0;
     while (m_socket->State() == frmSocket::sckConnected && !m_send && taken < kMaxCatchUp) {
-        std::string data;
-        const int end = m_socket->readWaiting(data, kMaxCatchUp - taken);
-        taken += data.size();
-        const bool more = !data.empty();
-        takeBytes(std::move(data));
-        if (end == 0 && more && reach == Reach::ToItsEnd) {
-            continue;
+        const int64_t before = m_receivedTotal;
+        if (!takeWaiting(kMaxCatchUp - taken) || m_receivedTotal == before) {
+            break;
         }
-        if (end == 0 || m_send || m_socket->State() != frmSocket::sckConnected) {
-            return;
-        }
-        if (end < 0) {
-            CloseTransfer(false);
-        } else {
-            CloseTransfer(true);
-            events().ConnectionFail(std::strerror(end));
-        }
-        return;
+        taken += static_cast<size_t>(m_receivedTotal - before);
     }
+    return true;
+}
+
+bool cNetDataChannel::takeWaiting(size_t most) {
+    std::string data;
+    const int end = m_socket->readWaiting(data, most);
+    takeBytes(std::move(data));
+    if (end == 0 || m_send || m_socket->State() != frmSocket::sckConnected) {
+        return end == 0;
+    }
+    if (end < 0) {
+        CloseTransfer(false);
+    } else {
+        CloseTransfer(true);
+        events().ConnectionFail(std::strerror(end));
+    }
+    return false;
 }
 
 void cNetDataChannel::takeBytes(std::string data) {
     if (data.empty()) {
         return;
+    }
+    if (m_catchUpLeft > 0) {
+        m_catchUpLeft = std::max<int64_t>(0, m_catchUpLeft - static_cast<int64_t>(data.size()));
     }
     m_socket->tmr.start(m_idleLimitMs);
     m_lastMoved = std::chrono::steady_clock::now();
@@ -247,7 +274,13 @@ void cNetDataChannel::takeBytes(std::string data) {
             if (m_receivePath.empty()) {
                 m_receivePath = GetTempFile("", "TMP");
             }
-            m_receiveFile = m_receivePath.empty() ? nullptr : std::fopen(m_receivePath.c_str(), "wb");
+            // The temporary file is made empty with its name: opened without truncating it, as a file that a
+            // truncation emptied is written out whole at its close (ext4 allocates it then), which would hold
+            // the event loop for as long as a large upload takes to reach the disk.
+            m_receiveFile = m_receivePath.empty() ? nullptr : std::fopen(m_receivePath.c_str(), "r+b");
+            if (!m_receiveFile && !m_receivePath.empty() && errno == ENOENT) {
+                m_receiveFile = std::fopen(m_receivePath.c_str(), "wb");
+            }
             if (!m_receiveFile) {
                 CloseTransfer(false);
                 return;
@@ -550,6 +583,7 @@ void cNetDataChannel::CloseTransfer(bool bError) {
 }
 
 void cNetDataChannel::ResetTransfer() {
+    m_catchUpLeft = -1;
     m_receiving = false;
     m_receivedText.clear();
     m_receivePath.clear();

@@ -72,13 +72,15 @@ public:
     void takeArrivals();
     // A connection is accepted and its header has not come whole yet.
     bool awaitsHeader() const;
-    // How far a catch-up reads the transfer's connection: what it holds at this moment, or on while more
-    // comes at once (a sender that has moved on, whose system may still hold its last bytes).
+    // How far a catch-up reads the transfer's connection: what it held when the catch-up began, a slice per
+    // call, or at once on while more comes (a sender that has moved on, whose system may still hold its last
+    // bytes), up to kMaxCatchUp.
     enum class Reach { HeldNow, ToItsEnd };
     // Takes the connections that have come, then what the transfer's connection holds (its header, its data,
     // its end), as if it had arrived: so what was sent before something else the client did is seen first. A
-    // download whose every byte the reader has taken ends now.
-    void catchUp(Reach reach);
+    // download whose every byte the reader has taken ends now. False while a catch-up of what was held still
+    // has bytes to take: it goes on at the next call, so one stream never holds the event loop for long.
+    bool catchUp(Reach reach);
     // When a byte of a transfer last moved either way (the network took it, or it arrived).
     std::chrono::steady_clock::time_point lastMoved() const;
     // A receipt that grows past this many bytes is abandoned like a cancelled one.
@@ -99,16 +101,21 @@ public:
     static constexpr size_t kFileBuffer = 64 * 1024;
     // Longest header taken before the zero byte.
     static constexpr size_t kMaxHeader = 4096;
-    // Most bytes one catch-up takes: more than the system's buffers of both ends of a connection hold (a
-    // Linux peer's send buffer grows to 4 MiB, ours to receive to 6 MiB), so everything a client has handed
-    // to the network before it moved on, and a bound on the event loop's time.
-    static constexpr size_t kMaxCatchUp = 16 << 20;
+    // Most bytes one catch-up to the end takes: more than the system's buffers of a connection hold, so
+    // everything a client has handed to the network before it moved on, and a bound on the event loop's time.
+    static constexpr size_t kMaxCatchUp = 64 << 20;
+    // Most bytes a pass of the event loop takes of a connection, by the socket's notice or a slice of a
+    // catch-up: a fast sender never holds the loop for long.
+    static constexpr size_t kReadSlice = 1 << 20;
 
 private:
     void onConnectionRequest();
     void onDataArrival();
     // Bytes of the transfer's connection: its header, then the data received.
     void takeBytes(std::string data);
+    // Takes what the connection holds now, up to `most` bytes beyond what the socket has read; false when its
+    // end came with them (the transfer is closed then).
+    bool takeWaiting(size_t most);
     // A download's file goes out from its sending thread: the ring is filled here whenever there is room.
     void startSend(const std::string& strRef, FileHandle file, int64_t length);
     void continueSend();
@@ -145,6 +152,8 @@ private:
     std::string m_receivedText;
     std::string m_header;
     int64_t m_receivedTotal = 0;
+    // Bytes a catch-up of what was held still has to take; -1 when none is under way.
+    int64_t m_catchUpLeft = -1;
     bool m_receiveCancelled = false;
     bool m_connected = false;
     std::chrono::steady_clock::time_point m_lastMoved{};

@@ -528,8 +528,11 @@ void cNetServerCmdChannel::handleOneLine() {
         return;
     }
     // The bytes the client sent on the data port before this line are taken first: the line never overtakes
-    // them (an upload's end before the next announcement).
-    m_transfers->catchUp(m_generation);
+    // them (an upload's end before the next announcement). A slice a pass: the line waits, not the loop.
+    if (!m_transfers->catchUp()) {
+        scheduleLines();
+        return;
+    }
     std::string text;
     if (!takeLine(text)) {
         return;

@@ -283,6 +283,18 @@ std::string frmSocket::readAll() {
     return std::string(data.constData(), static_cast<size_t>(data.size()));
 }
 
+int64_t frmSocket::bytesHeld() const {
+    if (!m_socket) {
+        return 0;
+    }
+    int waiting = 0;
+    const intptr_t fd = Descriptor();
+    if (fd < 0 || ::ioctl(static_cast<int>(fd), FIONREAD, &waiting) != 0) {
+        waiting = 0;
+    }
+    return m_socket->bytesAvailable() + std::max(waiting, 0);
+}
+
 int frmSocket::readWaiting(std::string& data, size_t most) {
     data = readAll();
     const intptr_t fd = Descriptor();

@@ -65,6 +65,8 @@ public:
     bool send(const std::string& bytes);
     bool send(const char* data, size_t size);
     std::string readAll();
+    // Bytes received and not read yet: those the socket holds and those the system holds for it.
+    int64_t bytesHeld() const;
     // What the connection holds now, up to `most` bytes, read without waiting for the event loop to see it:
     // `data` gets it, and the result tells whether the peer's end came with it (0 still open, -1 closed, else
     // the errno of a failure or reset). The socket is closed by its owner afterwards when it ended.
