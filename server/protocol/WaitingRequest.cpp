@@ -31,8 +31,18 @@ WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work)
         });
     });
     m_receiptsBound.setSingleShot(true);
-    connect(&m_receiptsBound, &QTimer::timeout, this,
-            [this] { guardedCall("cNetServerCmdChannel::ReceiptsBound", [this] { uploadsChanged(); }); });
+    m_receiptsBound.setTimerType(Qt::PreciseTimer);
+    connect(&m_receiptsBound, &QTimer::timeout, this, [this] {
+        guardedCall("cNetServerCmdChannel::ReceiptsBound", [this] {
+            // A timer may come a little early: the wait is looked at again once its bound has passed.
+            const auto until = m_uploads.receiptsUntil;
+            if (m_line && until && std::chrono::steady_clock::now() < *until) {
+                boundReceipts(*until);
+                return;
+            }
+            uploadsChanged();
+        });
+    });
 }
 
 WaitingRequest::~WaitingRequest() {
@@ -92,7 +102,7 @@ void WaitingRequest::clientLeft(uint64_t connection, std::chrono::steady_clock::
 void WaitingRequest::boundReceipts(std::chrono::steady_clock::time_point until) {
     const auto rest =
         std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-    m_receiptsBound.start(static_cast<int>(std::clamp<int64_t>(rest, 0, kLeftClientReceiptsMs)));
+    m_receiptsBound.start(static_cast<int>(std::clamp<int64_t>(rest + 1, 1, kLeftClientReceiptsMs + 1)));
 }
 
 void WaitingRequest::waitForCompression(const RequestLine& line, const std::string& reference, int32_t part,

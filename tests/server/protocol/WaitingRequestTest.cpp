@@ -25,6 +25,10 @@ protected:
         WaitingRequest::Hooks hooks;
         hooks.uploadsUnderWay = [this](uint64_t connection, const WaitingRequest::Uploads& uploads) {
             asked.push_back(connection);
+            // The client's own upload of this one never ends: only the bound on a left client's wait does.
+            if (uploads.audioFile == "trickling.wav") {
+                return uploads.followsReceipts(std::chrono::steady_clock::now());
+            }
             return uploadsUnderWay && uploads.audioFile == "a.wav";
         };
         hooks.ready = [this] { ++readyTold; };
@@ -159,6 +163,37 @@ TEST_F(WaitingRequestTest, APasswordCheckHoldsItsClientsLinesAndLoginsOnlyAndDec
     EXPECT_FALSE(outcome->matched);
     EXPECT_TRUE(outcome->contact);
     EXPECT_FALSE(waiting->takePasswordOutcome());
+}
+
+// A request of a client that has left follows that client's own upload still coming for the bound only,
+// whether the client left while it waited or had left when it began to wait; while the client is connected
+// it waits as long as the upload comes.
+TEST_F(WaitingRequestTest, ALeftClientsRequestFollowsItsOwnUploadForTheBoundOnly) {
+    using namespace std::chrono;
+    for (int round = 0; round < 5; ++round) {
+        for (const bool leftBefore : {false, true}) {
+            SCOPED_TRACE(std::string(leftBefore ? "left before the wait" : "left while it waited") +
+                         ", round " + std::to_string(round));
+            WaitingRequest::Uploads uploads{"trickling.wav", true, false};
+            if (leftBefore) {
+                uploads.receiptsUntil = steady_clock::now() + milliseconds(200);
+            }
+            readyTold = 0;
+            waiting->waitForUploads(line(5, "HUBC_DELETEHDITEM", AfterClose::CarryOut), uploads, "");
+            if (!leftBefore) {
+                // Connected: nothing ends the wait but the upload. A while, far longer than the bound below.
+                ProtocolClient::pump(300);
+                EXPECT_EQ(readyTold, 0);
+                waiting->clientLeft(5, steady_clock::now() + milliseconds(200));
+            }
+            EXPECT_TRUE(ProtocolClient::pumpUntil([&] { return readyTold > 0; }, kPatienceMs))
+                << "the left client's wait outlived its bound";
+            if (waiting->ready()) {
+                waiting->resume();
+                waiting->resumed();
+            }
+        }
+    }
 }
 
 } // namespace
