@@ -196,4 +196,37 @@ TEST_F(WaitingRequestTest, ALeftClientsRequestFollowsItsOwnUploadForTheBoundOnly
     }
 }
 
+// A preparation that waited for an upload and then waits for its compression goes on with its keep-alive
+// lines a second apart: waiting again does not start the second anew.
+TEST_F(WaitingRequestTest, ARequestThatWaitsAgainKeepsItsKeepAliveRhythm) {
+    using namespace std::chrono;
+    const RequestLine preparation = line(2, "HUBC_GETAUDIO");
+    waiting->waitForUploads(preparation, {"a.wav", false, true}, "msg1");
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return keepAlives.size() == 1; }, kPatienceMs));
+    const auto first = steady_clock::now();
+    ProtocolClient::pump(800);
+    uploadsUnderWay = false;
+    waiting->uploadsChanged();
+    ASSERT_TRUE(waiting->ready());
+    waiting->resume();
+    waiting->resumed();
+    std::atomic<bool> release{false};
+    const auto job = work.submit(
+        [&](AudioWorkQueue::Job&) {
+            while (!release) {
+                std::this_thread::sleep_for(milliseconds(5));
+            }
+            return true;
+        },
+        [this](bool) { waiting->compressed(FileHandle()); });
+    waiting->waitForCompression(preparation, "1001", -1, job, "msg1");
+    const bool came = ProtocolClient::pumpUntil([&] { return keepAlives.size() == 2; }, kPatienceMs);
+    const auto gap = steady_clock::now() - first;
+    release = true;
+    ASSERT_TRUE(came);
+    // A second after the one before, not a second after the new wait began (1.8 s after the one before).
+    EXPECT_LT(gap, milliseconds(1600));
+    ASSERT_TRUE(ProtocolClient::pumpUntil([&] { return waiting->ready(); }, kPatienceMs));
+}
+
 } // namespace
