@@ -7,7 +7,6 @@
 #include "platform/playout/StationDatabase.h"
 #include "platform/playout/TavonaLibraries.h"
 #include "platform/playout/TavonaSettings.h"
-#include "platform/utility/AnsiText.h"
 #include "platform/utility/DialogOwner.h"
 #include "platform/utility/MessageBoxes.h"
 #include "platform/utility/Twips.h"
@@ -17,6 +16,7 @@
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/CacheSeedWalk.h"
 #include "server/app/HistoryWriter.h"
+#include "server/app/NotificationAreaIcon.h"
 #include "server/app/ProgramLinks.h"
 #include "server/app/ProgramStartUp.h"
 #include "server/app/Tavona3_Common_FN.h"
@@ -53,8 +53,6 @@
 namespace {
 
 constexpr int kIdleCheckMs = 30000;
-// The tip field of the notification-area record holds 64 bytes, the last always 0.
-constexpr size_t kMaxTipLength = 63;
 
 // A text cut to a width: whole words and "..." (one long word is cut at a character, a surrogate pair being
 // one), so a cut caption never ends mid-word without saying that it goes on.
@@ -106,6 +104,7 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     setWindowTitle(QString::fromStdString(ProductName));
     setWindowIcon(programIcon());
     m_clock = [] { return IdleTracker::Clock::now(); };
+    m_notificationIcon = std::make_unique<NotificationAreaIcon>(*this);
     buildWindow();
     setMainDialogOwner(this);
 }
@@ -409,7 +408,7 @@ void frmMain::showFirstTime() {
         move(screen->availableGeometry().center() -
              QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
-    SetSysTray("");
+    m_notificationIcon->SetSysTray("");
 }
 
 void frmMain::Form_Unload() {
@@ -451,7 +450,7 @@ void frmMain::Form_Unload() {
         clsCmdchannel.reset();
     }
     // 3, 4.
-    ClearSysTray();
+    m_notificationIcon->ClearSysTray();
     TerminateTavona();
     cAudioCompress::setRecordFormatSource(nullptr);
     cHUBServerSettings::setDataLocationProvider(nullptr);
@@ -498,42 +497,13 @@ void frmMain::changeEvent(QEvent* event) {
         return;
     }
     // Hidden, the window could only come back through the icon: without a notification area it stays.
-    if (m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_notificationIcon->shown() && QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(0, this, [this] { hide(); });
     }
 }
 
-void frmMain::SetSysTray(const std::string& strTooltip) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        DebugLog("No notification area: no icon added", dbmDefault, krNoIndent);
-        return;
-    }
-    std::string tip = AnsiText::trim(strTooltip).empty() ? ProductName : strTooltip;
-    tip = AnsiText::toUtf8(AnsiText::fromUtf8(tip).substr(0, kMaxTipLength));
-    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setToolTip(QString::fromStdString(tip));
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            showNormal();
-            raise();
-        }
-        if (reason != QSystemTrayIcon::Unknown) {
-            activateWindow();
-        }
-    });
-    m_trayIcon->show();
-}
-
-void frmMain::ClearSysTray() {
-    if (m_trayIcon) {
-        m_trayIcon->hide();
-        delete m_trayIcon;
-        m_trayIcon = nullptr;
-    }
-}
-
 bool frmMain::trayIconShown() const {
-    return m_trayIcon && m_trayIcon->isVisible();
+    return m_notificationIcon->shown();
 }
 
 void frmMain::Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,

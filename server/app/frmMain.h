@@ -17,11 +17,11 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QSystemTrayIcon;
 class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
 class HistoryWriter;
+class NotificationAreaIcon;
 class CacheSeedWalk;
 class cHUBServerSettings;
 class frmCacheSeed;
@@ -149,8 +149,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void SetSysTray(const std::string& strTooltip);
-    void ClearSysTray();
     void buildWindow();
     void buildMenus();
     // Why the command port cannot be listened on ("" when it can), tried while the port in use serves on.
@@ -199,7 +197,7 @@ private:
     QAction* mnuKorrinSupportWebsite = nullptr;
     QAction* mnuKorrinWebsite = nullptr;
     QAction* mnuHelpAbout = nullptr;
-    QSystemTrayIcon* m_trayIcon = nullptr;
+    std::unique_ptr<NotificationAreaIcon> m_notificationIcon;
     // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
     std::unique_ptr<frmSplash> m_splash;
     frmPrintPreview* m_viewer = nullptr;
