@@ -15,6 +15,7 @@
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cRegistryUtility.h"
 #include "server/app/CacheSeedWalk.h"
+#include "server/app/CommandPort.h"
 #include "server/app/HistoryWriter.h"
 #include "server/app/NotificationAreaIcon.h"
 #include "server/app/ProgramLinks.h"
@@ -27,7 +28,6 @@
 #include "server/app/frmSplash.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/station/cDatabaseID.h"
 
@@ -105,6 +105,9 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     setWindowIcon(programIcon());
     m_clock = [] { return IdleTracker::Clock::now(); };
     m_notificationIcon = std::make_unique<NotificationAreaIcon>(*this);
+    m_commandPort = std::make_unique<CommandPort>(
+        ServerSettings, SettingsKey, clsCmdchannel, [this](const std::string& text) { AddToHistory(text); },
+        [this] { ResetConnection(false); });
     buildWindow();
     setMainDialogOwner(this);
 }
@@ -539,17 +542,7 @@ void frmMain::ResetConnection(bool bAsk) {
             return;
         }
     }
-    if (clsCmdchannel->listen(ServerSettings->ListenPort)) {
-        m_servedPort = ServerSettings->ListenPort;
-    } else {
-        AddToHistory("Unable to listen for connections on port " +
-                     std::to_string(ServerSettings->ListenPort) + ": " + clsCmdchannel->ListenError());
-        // A new port taken since it was checked: the port that served before serves again, and stays set.
-        if (m_servedPort != 0 && m_servedPort != ServerSettings->ListenPort &&
-            clsCmdchannel->listen(m_servedPort)) {
-            keepCommandPort(m_servedPort);
-        }
-    }
+    m_commandPort->listen();
     // Listening again drops the client without a close event from the channel: the window ends it here.
     if (m_connectionOpen && !clsCmdchannel->Connected()) {
         connectionEnded();
@@ -613,18 +606,7 @@ void frmMain::connectionEnded() {
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
     m_tmrIdleTimeout->stop();
-    if (m_portChangePending) {
-        m_portChangePending = false;
-        // Not from inside the channel's own event: the channel listens again once it has returned. The old
-        // port serves on unless the new one is free now.
-        QTimer::singleShot(0, this, [this] {
-            if (commandPortFree(ServerSettings->ListenPort).empty()) {
-                ResetConnection(false);
-            } else {
-                keepCommandPort(m_servedPort);
-            }
-        });
-    }
+    m_commandPort->sessionEnded();
 }
 
 void frmMain::UserLoginAttempt(const std::string& strUsername, int32_t eReason) {
@@ -802,56 +784,7 @@ void frmMain::mnuProgramSettings_Click() {
     }
     const int32_t before = ServerSettings->ListenPort;
     ServerSettings->DisplaySettings(false);
-    const int32_t port = ServerSettings->ListenPort;
-    if (port == before || !clsCmdchannel) {
-        return;
-    }
-    // The old port serves until the new one is known to be free; a taken one is not taken on.
-    if (const std::string why = commandPortFree(port); !why.empty()) {
-        keepCommandPort(m_servedPort != 0 ? m_servedPort : before);
-        MsgBox("The server cannot listen on port " + std::to_string(port) + ": " + why + ".\r\n\r\n" +
-                   (m_servedPort != 0
-                        ? "It goes on listening on port " + std::to_string(m_servedPort) + ", and "
-                        : std::string("The ")) +
-                   "the command port stays " + std::to_string(ServerSettings->ListenPort) + ".",
-               MsgBoxStyle::vbExclamation, App().Title);
-        return;
-    }
-    // A new command port is listened on at once, unless that would drop the client: then at its end.
-    if (!clsCmdchannel->Connected()) {
-        AddToHistory("Command port changed to " + std::to_string(port));
-        ResetConnection(false);
-        return;
-    }
-    m_portChangePending = true;
-    AddToHistory("Command port changed to " + std::to_string(port) +
-                 ": the server listens on it when the connected user's session ends");
-    MsgBox("The server goes on listening on port " + std::to_string(before) +
-               " while the connected user's session lasts, and on port " + std::to_string(port) +
-               " as soon as it ends.",
-           MsgBoxStyle::vbInformation, App().Title);
-}
-
-// Listens on the port for a moment, while the port in use goes on serving: why it cannot be listened on, or
-// "" when it is free.
-std::string frmMain::commandPortFree(int32_t port) {
-    if (port == m_servedPort) {
-        return {};
-    }
-    frmSocket probe;
-    const std::string why = probe.listen(port) ? std::string() : probe.ListenError();
-    probe.close();
-    if (!why.empty()) {
-        AddToHistory("Unable to listen for connections on port " + std::to_string(port) + ": " + why);
-    }
-    return why;
-}
-
-// A new command port that cannot be listened on is not kept: the settings go back to the old one.
-void frmMain::keepCommandPort(int32_t port) {
-    ServerSettings->ListenPort = port;
-    ServerSettings->SaveSettings(SettingsKey);
-    AddToHistory("Command port stays " + std::to_string(port));
+    m_commandPort->changed(before);
 }
 
 void frmMain::mnuHelpContents_Click() {

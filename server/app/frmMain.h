@@ -23,6 +23,7 @@ class WindowSizeLimiter;
 class HistoryWriter;
 class NotificationAreaIcon;
 class CacheSeedWalk;
+class CommandPort;
 class cHUBServerSettings;
 class frmCacheSeed;
 class frmPrintPreview;
@@ -151,10 +152,6 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
-    // Why the command port cannot be listened on ("" when it can), tried while the port in use serves on.
-    std::string commandPortFree(int32_t port);
-    // Puts the settings' command port back to the one that serves (or was set), saved, with a history row.
-    void keepCommandPort(int32_t port);
     // The first two steps of the playout-settings entries; false when the user declined.
     bool confirmPlayoutSettingsChange();
     void connectionEnded();
@@ -213,10 +210,7 @@ private:
 
     // A client's command connection was accepted and has not ended yet.
     bool m_connectionOpen = false;
-    // A command port changed while a client was connected: listened on when that connection ends.
-    bool m_portChangePending = false;
-    // The command port the channel last listened on, 0 before it first did.
-    int32_t m_servedPort = 0;
+    std::unique_ptr<CommandPort> m_commandPort;
     IdleTracker m_idle;
     std::function<IdleTracker::Clock::time_point()> m_clock;
     // The running start-up, else null: a request to end goes to it.
