@@ -52,8 +52,6 @@
 
 namespace {
 
-constexpr int kIdleCheckMs = 30000;
-
 // A text cut to a width: whole words and "..." (one long word is cut at a character, a surrogate pair being
 // one), so a cut caption never ends mid-word without saying that it goes on.
 QString cutToWidth(const QString& text, const QFontMetrics& metrics, int width) {
@@ -103,11 +101,16 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     setObjectName("frmMain");
     setWindowTitle(QString::fromStdString(ProductName));
     setWindowIcon(programIcon());
-    m_clock = [] { return IdleTracker::Clock::now(); };
     m_notificationIcon = std::make_unique<NotificationAreaIcon>(*this);
     m_commandPort = std::make_unique<CommandPort>(
         ServerSettings, SettingsKey, clsCmdchannel, [this](const std::string& text) { AddToHistory(text); },
         [this] { ResetConnection(false); });
+    m_connection = std::make_unique<ConnectionWatch>(
+        ServerSettings, clsCmdchannel, *m_commandPort,
+        ConnectionWatch::View{
+            [this](const std::string& text) { AddToHistory(text); },
+            [this](const std::string& user, const std::string& since) { showUser(user, since); },
+            [this] { showNoUser(); }});
     buildWindow();
     setMainDialogOwner(this);
 }
@@ -194,10 +197,6 @@ void frmMain::buildWindow() {
     setCentralWidget(m_central);
 
     buildMenus();
-
-    m_tmrIdleTimeout = new QTimer(this);
-    m_tmrIdleTimeout->setInterval(kIdleCheckMs);
-    connect(m_tmrIdleTimeout, &QTimer::timeout, this, [this] { tmrIdleTimeout_Timer(); });
     Form_Resize();
 }
 
@@ -377,8 +376,7 @@ cHUBServerSettings& frmMain::createServerSettings() {
 void frmMain::prepareHistoryAndUser() {
     m_lvwHistory->setHeaderLabels({"Time", "Event"});
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
-    m_lblCurrentUser->setText("No User Logged In");
-    m_lblConnectTime->setText("");
+    showNoUser();
 }
 
 void frmMain::showStatusButton(bool shown) {
@@ -438,7 +436,7 @@ void frmMain::Form_Unload() {
         return;
     }
     m_unloaded = true;
-    m_tmrIdleTimeout->stop();
+    m_connection->stop();
     // 1. Every other window, the last opened first.
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -517,7 +515,7 @@ void frmMain::Before(bool& handled, int32_t& returnValue, QWidget* window, uint3
 void frmMain::After(int32_t& /*returnValue*/, QWidget* /*window*/, uint32_t /*message*/, intptr_t /*wParam*/,
                     intptr_t /*lParam*/) {}
 
-// ---- history and connection handling
+// ---- history and the connected user
 
 void frmMain::AddToHistory(const std::string& text) {
     m_history->add(text);
@@ -527,118 +525,14 @@ void frmMain::setEchoHistory(bool echo) {
     m_history->setEcho(echo);
 }
 
-void frmMain::ResetConnection(bool bAsk) {
-    if (!clsCmdchannel || !ServerSettings) {
-        return;
-    }
-    if (clsCmdchannel->Connected() && bAsk) {
-        const int32_t answer =
-            MsgBox("There is a user connected to this server!\r\n"
-                   "Forcing the server to start listening for new connections will forcibly disconnect the "
-                   "current user.\r\n"
-                   "Are you sure that you want to continue?",
-                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title);
-        if (answer == MsgBoxResult::vbNo) {
-            return;
-        }
-    }
-    m_commandPort->listen();
-    // Listening again drops the client without a close event from the channel: the window ends it here.
-    if (m_connectionOpen && !clsCmdchannel->Connected()) {
-        connectionEnded();
-    }
-    cmdCmdStatus_Click();
-    m_tmrIdleTimeout->stop();
+void frmMain::showUser(const std::string& user, const std::string& since) {
+    m_lblCurrentUser->setText(QString::fromStdString(user));
+    m_lblConnectTime->setText(QString::fromStdString(since));
 }
 
-void frmMain::cmdCmdStatus_Click() {
-    if (clsCmdchannel) {
-        AddToHistory("Command Status: " + clsCmdchannel->ConnectStatus());
-    }
-}
-
-void frmMain::tmrIdleTimeout_Timer() {
-    if (!ServerSettings || !clsCmdchannel || !ServerSettings->IdleAllowTimeout) {
-        return;
-    }
-    // A client the server works for is not idle, however long the work takes. Taking what it sent may have
-    // found it gone (a too long line).
-    if (clsCmdchannel->WorkUnderWay()) {
-        m_idle.busy(m_clock());
-        return;
-    }
-    if (!clsCmdchannel->Connected()) {
-        return;
-    }
-    const int64_t idle = m_idle.idleSeconds(m_clock(), clsCmdchannel->LastActive(), DateTimeUtility.Now());
-    if (idle > ServerSettings->IdleTimeoutSecs) {
-        AddToHistory("Disconnecting user from server due to inactivity");
-        ResetConnection(false);
-    }
-}
-
-void frmMain::Connected() {
-    AddToHistory("Command Connection accepted on port " + std::to_string(clsCmdchannel->LocalPort()) +
-                 " from " + clsCmdchannel->RemoteIP() + ":" + std::to_string(clsCmdchannel->RemotePort()));
-    DebugLog("Enable idle timer", dbmDefault, krNoIndent);
-    m_idle.connected(m_clock(), clsCmdchannel->LastActive());
-    m_tmrIdleTimeout->start();
-    m_connectionOpen = true;
-}
-
-void frmMain::ConnectionClose() {
-    connectionEnded();
-}
-
-// A failed connection is closed already; it ends like any other once its reason is in the history.
-void frmMain::ConnectionFail(const std::string& strReason) {
-    AddToHistory("Command Connection Failed: " + strReason);
-    m_tmrIdleTimeout->stop();
-    if (m_connectionOpen) {
-        connectionEnded();
-    }
-}
-
-// Every end of the command connection, whoever ends it: nobody is shown as connected any more.
-void frmMain::connectionEnded() {
-    m_connectionOpen = false;
-    AddToHistory("Command Connection Closed");
+void frmMain::showNoUser() {
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
-    m_tmrIdleTimeout->stop();
-    m_commandPort->sessionEnded();
-}
-
-void frmMain::UserLoginAttempt(const std::string& strUsername, int32_t eReason) {
-    if (eReason == 0) {
-        AddToHistory("User " + strUsername + " logged in");
-        m_lblCurrentUser->setText(
-            QString::fromStdString(HistoryWriter::withoutControlCharacters(strUsername)));
-        m_lblConnectTime->setText(
-            QString::fromStdString(HistoryWriter::generalDate(QDateTime::currentDateTime())));
-    } else {
-        AddToHistory("User " + strUsername + "'s attempt to log in failed: " + std::to_string(eReason));
-    }
-}
-
-void frmMain::DatabaseOpened(const std::string& strDBID) {
-    AddToHistory("Database " + strDBID + " opened");
-}
-
-void frmMain::DatabaseOpenFail(const std::string& strDBID, const std::string& strReason) {
-    AddToHistory("Open Database (" + strDBID + ") Failed: " + strReason);
-}
-
-void frmMain::CacheCleared() {
-    AddToHistory("Server Audio Cache has been cleared");
-}
-
-void frmMain::LogOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& strDescription) {
-    AddToHistory(strDescription);
-}
-
-void frmMain::ClipdeckOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& strDescription) {
-    AddToHistory(strDescription);
 }
 
 std::string frmMain::currentUser() const {
@@ -647,10 +541,6 @@ std::string frmMain::currentUser() const {
 
 std::string frmMain::connectTime() const {
     return m_lblConnectTime->text().toStdString();
-}
-
-bool frmMain::idleTimerEnabled() const {
-    return m_tmrIdleTimeout->isActive();
 }
 
 bool frmMain::cmdCmdStatusVisible() const {

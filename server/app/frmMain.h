@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/app/IdleTracker.h"
+#include "server/app/ConnectionWatch.h"
 #include "server/app/MainWindowLayout.h"
 #include "server/app/Subclasser.h"
 #include "server/protocol/cNetServerCmdChannel.h"
@@ -17,7 +17,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
 class HistoryWriter;
@@ -31,9 +30,9 @@ class frmSplash;
 class ProgramStartUp;
 
 // The server's main window: its load handler brings the program up (the steps are ProgramStartUp's) and its
-// unload handler takes it down; it shows the connected user and the event history, restarts listening on
-// request and drops idle clients.
-class frmMain : public QMainWindow, public cNetServerCmdChannelEvents, public ISubclassingSink {
+// unload handler takes it down; it shows the connected user and the event history, and the command
+// connection's handling (ConnectionWatch) behind its entries.
+class frmMain : public QMainWindow, public ISubclassingSink {
 public:
     // How the program ends.
     enum ExitCode { ecNormal = 0, ecStartupFailed = 1, ecPreviousInstance = 3 };
@@ -70,9 +69,11 @@ public:
     void showFirstTime();
 
     void AddToHistory(const std::string& text);
-    void ResetConnection(bool bAsk);
-    void cmdCmdStatus_Click();
-    void tmrIdleTimeout_Timer();
+    // The channel's events go to the connection's handling, which the window owns.
+    ConnectionWatch& connection() { return *m_connection; }
+    void ResetConnection(bool bAsk) { m_connection->ResetConnection(bAsk); }
+    void cmdCmdStatus_Click() { m_connection->logStatus(); }
+    void tmrIdleTimeout_Timer() { m_connection->tmrIdleTimeout_Timer(); }
 
     // The resize handler: places every control by MainWindowLayout (nothing while minimised) and shows the
     // progress row while ProgressRowOpen.
@@ -106,17 +107,6 @@ public:
     void mnuUpdateInfo_Click();
     void mnuHelpAbout_Click();
 
-    // Events of the command channel.
-    void Connected() override;
-    void ConnectionFail(const std::string& strReason) override;
-    void ConnectionClose() override;
-    void UserLoginAttempt(const std::string& strUsername, int32_t eReason) override;
-    void DatabaseOpened(const std::string& strDBID) override;
-    void DatabaseOpenFail(const std::string& strDBID, const std::string& strReason) override;
-    void CacheCleared() override;
-    void LogOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override;
-    void ClipdeckOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override;
-
     // The subclassing sink: size messages go to the limiter.
     void Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
                 intptr_t lParam) override;
@@ -137,11 +127,11 @@ public:
     frmPrintPreview* updateViewer() const { return m_viewer; }
     std::string currentUser() const;
     std::string connectTime() const;
-    bool idleTimerEnabled() const;
+    bool idleTimerEnabled() const { return m_connection->idleTimerEnabled(); }
     bool cmdCmdStatusVisible() const;
     bool trayIconShown() const;
     void setMonotonicClock(std::function<IdleTracker::Clock::time_point()> clock) {
-        m_clock = std::move(clock);
+        m_connection->setMonotonicClock(std::move(clock));
     }
 
 protected:
@@ -154,7 +144,8 @@ private:
     void buildMenus();
     // The first two steps of the playout-settings entries; false when the user declined.
     bool confirmPlayoutSettingsChange();
-    void connectionEnded();
+    void showUser(const std::string& user, const std::string& since);
+    void showNoUser();
     void showCurrentFileCaption();
 
     QWidget* m_central = nullptr;
@@ -172,7 +163,6 @@ private:
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;
-    QTimer* m_tmrIdleTimeout = nullptr;
     QAction* mnuListen = nullptr;
     QAction* mnuExit = nullptr;
     QAction* mnuPreseedCache = nullptr;
@@ -208,11 +198,8 @@ private:
     // An exit asked for while the channel was busy: its long work is abandoned once, and the unload follows.
     bool m_unloadWhenChannelIdle = false;
 
-    // A client's command connection was accepted and has not ended yet.
-    bool m_connectionOpen = false;
     std::unique_ptr<CommandPort> m_commandPort;
-    IdleTracker m_idle;
-    std::function<IdleTracker::Clock::time_point()> m_clock;
+    std::unique_ptr<ConnectionWatch> m_connection;
     // The running start-up, else null: a request to end goes to it.
     std::unique_ptr<ProgramStartUp> m_startUp;
     bool m_unloaded = false;
