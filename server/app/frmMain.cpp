@@ -14,7 +14,7 @@
 #include "platform/utility/cDateTimeUtility.h"
 #include "platform/utility/cFileUtility.h"
 #include "platform/utility/cRegistryUtility.h"
-#include "server/app/CacheSeedWalk.h"
+#include "server/app/CachePreSeed.h"
 #include "server/app/CommandPort.h"
 #include "server/app/HistoryWriter.h"
 #include "server/app/NotificationAreaIcon.h"
@@ -23,7 +23,6 @@
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
 #include "server/app/frmAbout.h"
-#include "server/app/frmCacheSeed.h"
 #include "server/app/frmPrintPreview.h"
 #include "server/app/frmSplash.h"
 #include "server/audio/cAudioCompress.h"
@@ -111,6 +110,7 @@ frmMain::frmMain() : QMainWindow(nullptr) {
             [this](const std::string& text) { AddToHistory(text); },
             [this](const std::string& user, const std::string& since) { showUser(user, since); },
             [this] { showNoUser(); }});
+    m_cachePreSeed = std::make_unique<CachePreSeed>(*this);
     buildWindow();
     setMainDialogOwner(this);
 }
@@ -223,8 +223,8 @@ void frmMain::buildMenus() {
     connect(mnuExit, &QAction::triggered, this, [this] { close(); });
 
     QMenu* tools = menuBar()->addMenu("&Tools");
-    mnuPreseedCache =
-        entry(tools, "&Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
+    mnuPreseedCache = entry(tools, "&Pre-seed Audio Cache", "mnuPreseedCache", nullptr);
+    connect(mnuPreseedCache, &QAction::triggered, this, [this] { m_cachePreSeed->mnuPreseedCache_Click(); });
     mnuToolsClearCache =
         entry(tools, "&Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
 
@@ -416,14 +416,8 @@ void frmMain::Form_Unload() {
     if (m_unloaded) {
         return;
     }
-    if (m_preSeed) {
-        // Never under the walk: it stops at once and the unload follows when it has returned.
-        m_unloadAfterPreSeed = true;
-        m_preSeed->CancelPreSeed = true;
-        m_preSeed->ShowFinalMessage = false;
-        if (clsCmdchannel) {
-            clsCmdchannel->abandonLongWork();
-        }
+    // Never under a pre-seed's walk: it stops at once and the unload follows when it has returned.
+    if (m_cachePreSeed->holdUnload()) {
         return;
     }
     // Never under a routine of the channel's that lets the event loop run (a request, a compression waited
@@ -708,57 +702,12 @@ void frmMain::mnuHelpAbout_Click() {
 
 // ---- cache pre-seed
 
-void frmMain::mnuPreseedCache_Click() {
-    if (m_preSeed || !ServerSettings) {
-        return;
-    }
-    if (!m_cacheSeed) {
-        m_cacheSeed = new frmCacheSeed(this);
-    }
-    m_cacheSeed->Settings = ServerSettings.get();
-    m_cacheSeed->exec();
-    if (!m_cacheSeed->StartCart.empty() && !m_unloaded) {
-        PreSeedCache(m_cacheSeed->StartCart, m_cacheSeed->EndCart, m_cacheSeed->DeleteExistingCache);
-    }
+void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache) {
+    m_cachePreSeed->PreSeedCache(strHDStart, strHDEnd, bForceReCache);
 }
 
-void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache) {
-    if (m_preSeed || !clsCmdchannel || !gPlayoutAudio || !ServerSettings) {
-        return;
-    }
-    CacheSeedWalk walk(clsCmdchannel->audioCache(), *gPlayoutAudio);
-    // The program folder may be read-only: the errors file lives with the other logs.
-    walk.ErrorsFile = ServerSettings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
-    walk.WMAPrxFile = ProgramFolder() + "/hub.prx";
-    walk.view.history = [this](const std::string& text) { AddToHistory(text); };
-    walk.view.caption = [this](const std::string& text) {
-        m_currentFileCaption = QString::fromStdString(text);
-        showCurrentFileCaption();
-    };
-    walk.view.started = [this] {
-        m_progressPercent = 0;
-        m_picPrg->update();
-        QCoreApplication::processEvents();
-    };
-    walk.view.progress = [this](int32_t percent) { DrawProgress(percent); };
-    walk.view.running = [this](bool running) {
-        if (running) {
-            OpenPrgPanel();
-        } else {
-            ClosePrgPanel();
-        }
-        for (QAction* entry :
-             {mnuPreseedCache, mnuToolsClearCache, mnuClipdeckFileLocations, mnuProgramSettings}) {
-            entry->setEnabled(!running);
-        }
-    };
-    m_preSeed = &walk;
-    walk.Run(strHDStart, strHDEnd, bForceReCache);
-    m_preSeed = nullptr;
-    if (m_unloadAfterPreSeed) {
-        m_unloadAfterPreSeed = false;
-        Form_Unload();
-    }
+CacheSeedWalk* frmMain::preSeed() const {
+    return m_cachePreSeed->walk();
 }
 
 void frmMain::OpenPrgPanel() {
@@ -780,10 +729,25 @@ void frmMain::DrawProgress(int32_t percent) {
     QCoreApplication::processEvents();
 }
 
-void frmMain::cmdCancel_Click() {
-    if (m_preSeed) {
-        m_preSeed->CancelPreSeed = true;
+void frmMain::showCurrentFile(const std::string& caption) {
+    m_currentFileCaption = QString::fromStdString(caption);
+    showCurrentFileCaption();
+}
+
+void frmMain::showPreSeedRunning(bool running) {
+    if (running) {
+        OpenPrgPanel();
+    } else {
+        ClosePrgPanel();
     }
+    for (QAction* entry :
+         {mnuPreseedCache, mnuToolsClearCache, mnuClipdeckFileLocations, mnuProgramSettings}) {
+        entry->setEnabled(!running);
+    }
+}
+
+void frmMain::cmdCancel_Click() {
+    m_cachePreSeed->cancel();
 }
 
 std::string frmMain::currentFileCaption() const {

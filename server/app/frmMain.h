@@ -22,9 +22,9 @@ class WindowSizeLimiter;
 class HistoryWriter;
 class NotificationAreaIcon;
 class CacheSeedWalk;
+class CachePreSeed;
 class CommandPort;
 class cHUBServerSettings;
-class frmCacheSeed;
 class frmPrintPreview;
 class frmSplash;
 class ProgramStartUp;
@@ -83,15 +83,18 @@ public:
     MainWindowLayout::Input layoutInput() const;
     bool ProgressRowOpen = false;
 
-    // The pre-seed of the audio cache (its dialog, then the walk with the progress row).
-    void mnuPreseedCache_Click();
+    // The pre-seed of the audio cache runs in CachePreSeed; the window shows it in its progress row.
     void PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache);
+    // The running pre-seed's walk, else null.
+    CacheSeedWalk* preSeed() const;
     void OpenPrgPanel();
     void ClosePrgPanel();
     void DrawProgress(int32_t percent);
+    // The progress row's caption, whole; the label shows as much as fits.
+    void showCurrentFile(const std::string& caption);
+    // The progress row open, and the entries that would disturb a pre-seed off, while one runs.
+    void showPreSeedRunning(bool running);
     void cmdCancel_Click();
-    // The running pre-seed, else null.
-    CacheSeedWalk* preSeed() const { return m_preSeed; }
     std::string currentFileCaption() const;
     int32_t progressPercent() const { return m_progressPercent; }
 
@@ -188,13 +191,10 @@ private:
     // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
     std::unique_ptr<frmSplash> m_splash;
     frmPrintPreview* m_viewer = nullptr;
-    frmCacheSeed* m_cacheSeed = nullptr;
-    CacheSeedWalk* m_preSeed = nullptr;
+    std::unique_ptr<CachePreSeed> m_cachePreSeed;
     int32_t m_progressPercent = 0;
     // The pre-seed's caption, whole; the label shows as much as fits.
     QString m_currentFileCaption;
-    // An exit asked for during a pre-seed: the unload follows once the walk has returned.
-    bool m_unloadAfterPreSeed = false;
     // An exit asked for while the channel was busy: its long work is abandoned once, and the unload follows.
     bool m_unloadWhenChannelIdle = false;
 
