@@ -1,44 +1,26 @@
 #include "server/app/frmMain.h"
 
-#include "platform/playout/ClipdeckInterface.h"
-#include "platform/playout/DirectoryInterface.h"
-#include "platform/playout/PlayoutGlobals.h"
-#include "platform/playout/PlayoutInterface.h"
-#include "platform/playout/StationDatabase.h"
-#include "platform/playout/TavonaLibraries.h"
-#include "platform/playout/TavonaSettings.h"
 #include "platform/utility/DialogOwner.h"
-#include "platform/utility/MessageBoxes.h"
 #include "platform/utility/Twips.h"
-#include "platform/utility/cApplication.h"
-#include "platform/utility/cDateTimeUtility.h"
-#include "platform/utility/cFileUtility.h"
-#include "platform/utility/cRegistryUtility.h"
 #include "server/app/CachePreSeed.h"
 #include "server/app/CommandPort.h"
 #include "server/app/HistoryWriter.h"
+#include "server/app/MainWindowMenus.h"
 #include "server/app/NotificationAreaIcon.h"
-#include "server/app/ProgramLinks.h"
 #include "server/app/ProgramStartUp.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
-#include "server/app/frmAbout.h"
-#include "server/app/frmPrintPreview.h"
 #include "server/app/frmSplash.h"
 #include "server/audio/cAudioCompress.h"
-#include "server/general/krGeneral.h"
 #include "server/settings/cHUBServerSettings.h"
-#include "server/station/cDatabaseID.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -196,78 +178,8 @@ void frmMain::buildWindow() {
     }
     setCentralWidget(m_central);
 
-    buildMenus();
+    m_menus = std::make_unique<MainWindowMenus>(*this, *m_commandPort, *m_cachePreSeed);
     Form_Resize();
-}
-
-void frmMain::buildMenus() {
-    auto entry = [this](QMenu* menu, const char* caption, const char* name, void (frmMain::*handler)()) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        if (handler) {
-            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        }
-        return action;
-    };
-    auto separator = [](QMenu* menu, const char* name) {
-        QAction* action = menu->addSeparator();
-        action->setObjectName(name);
-        return action;
-    };
-
-    QMenu* file = menuBar()->addMenu("&File");
-    mnuListen = entry(file, "&Reset Connection", "mnuListen", nullptr);
-    connect(mnuListen, &QAction::triggered, this, [this] { ResetConnection(true); });
-    file->addSeparator();
-    mnuExit = entry(file, "E&xit", "mnuExit", nullptr);
-    connect(mnuExit, &QAction::triggered, this, [this] { close(); });
-
-    QMenu* tools = menuBar()->addMenu("&Tools");
-    mnuPreseedCache = entry(tools, "&Pre-seed Audio Cache", "mnuPreseedCache", nullptr);
-    connect(mnuPreseedCache, &QAction::triggered, this, [this] { m_cachePreSeed->mnuPreseedCache_Click(); });
-    mnuToolsClearCache =
-        entry(tools, "&Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
-
-    QMenu* settings = menuBar()->addMenu("&Settings");
-    mnuClipdeckFileLocations = entry(settings, "C&lipdeck File Locations", "mnuClipdeckFileLocations",
-                                     &frmMain::mnuClipdeckFileLocations_Click);
-    settings->addSeparator();
-    mnuStationDBSettings = entry(settings, "Station &Database Settings", "mnuStationDBSettings",
-                                 &frmMain::mnuStationDBSettings_Click);
-    settings->addSeparator();
-    mnuDirectorySettings = entry(settings, "Korrin D&irectory Settings", "mnuDirectorySettings",
-                                 &frmMain::mnuDirectorySettings_Click);
-    settings->addSeparator();
-    mnuTavonaSettings =
-        entry(settings, "&Tavona Settings", "mnuTavonaSettings", &frmMain::mnuTavonaSettings_Click);
-    mnuProgramSettings =
-        entry(settings, "&Program Settings", "mnuProgramSettings", &frmMain::mnuProgramSettings_Click);
-
-    QMenu* help = menuBar()->addMenu("&Help");
-    mnuHelpContents = entry(help, "&Contents", "mnuHelpContents", &frmMain::mnuHelpContents_Click);
-    mnuHelpSearch = entry(help, "&Search For Help On...", "mnuHelpSearch", &frmMain::mnuHelpSearch_Click);
-    mnuTutorialsSep = separator(help, "mnuTutorialsSep");
-    mnuTutorials = entry(help, "&Tutorials", "mnuTutorials", nullptr);
-    mnuHelpBar2 = separator(help, "mnuHelpBar2");
-    mnuHelpTip = entry(help, "T&ip of the Day", "mnuHelpTip", nullptr);
-    mnuHelpTipSep = separator(help, "mnuHelpTipSep");
-    mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", &frmMain::mnuUpdateInfo_Click);
-    help->addSeparator();
-    QMenu* korrin = help->addMenu("&Korrin On the Web");
-    korrin->menuAction()->setObjectName("mnuKorrin");
-    auto web = [this, &entry](QMenu* menu, const char* caption, const char* name,
-                              const std::string& address) {
-        QAction* action = entry(menu, caption, name, nullptr);
-        connect(action, &QAction::triggered, this, [address] { ProgramLinks::openAddress(address); });
-        return action;
-    };
-    mnuForum = web(korrin, "Korrin &Forum", "mnuForum", ProgramLinks::ForumAddress);
-    mnuKorrinSupportWebsite = web(korrin, "Online Technical &Support ", "mnuKorrinSupportWebsite",
-                                  ProgramLinks::SupportWebsiteAddress);
-    korrin->addSeparator();
-    mnuKorrinWebsite = web(korrin, "Korrin &Home Page", "mnuKorrinWebsite", ProgramLinks::HomePageAddress);
-    help->addSeparator();
-    mnuHelpAbout = entry(help, "&About Tavona...", "mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
 MainWindowLayout::Input frmMain::layoutInput() const {
@@ -386,19 +298,7 @@ void frmMain::showStatusButton(bool shown) {
 }
 
 void frmMain::showHelpEntries(bool helpFile, bool tipOfTheDay, bool tutorials) {
-    if (!helpFile) {
-        mnuHelpContents->setVisible(false);
-        mnuHelpSearch->setVisible(false);
-        mnuHelpBar2->setVisible(false);
-    }
-    if (!tipOfTheDay) {
-        mnuHelpTip->setVisible(false);
-        mnuHelpTipSep->setVisible(false);
-    }
-    if (!tutorials) {
-        mnuTutorials->setVisible(false);
-        mnuTutorialsSep->setVisible(false);
-    }
+    m_menus->showHelpEntries(helpFile, tipOfTheDay, tutorials);
 }
 
 // The first showing is centred on the screen, at the size the limiter gives the window as it shows; from then
@@ -541,163 +441,12 @@ bool frmMain::cmdCmdStatusVisible() const {
     return !m_cmdCmdStatus->isHidden();
 }
 
-// ---- menus
-
-void frmMain::mnuToolsClearCache_Click() {
-    if (!ServerSettings) {
-        return;
-    }
-    if (MsgBox("Are you sure you want to clear all the cached audio?",
-               MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title) != MsgBoxResult::vbYes) {
-        return;
-    }
-    // A refused folder must not be reported as cleared.
-    if (!ServerSettings->ClearCache()) {
-        MsgBox("The audio cache was not cleared: the cache folder \"" + ServerSettings->CacheFolder + "\" " +
-                   ServerSettings->CacheClearRefusal() + ".",
-               MsgBoxStyle::vbExclamation, App().Title);
-        return;
-    }
-    MsgBox("Cache Cleared", MsgBoxStyle::vbInformation, App().Title);
-}
-
-bool frmMain::confirmPlayoutSettingsChange() {
-    if (clsCmdchannel && clsCmdchannel->Connected()) {
-        if (MsgBox("You can not change Tavona settings while a user is connected.\r\n\r\n"
-                   "Would you like to disconnect them?",
-                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
-                   App().Title) != MsgBoxResult::vbYes) {
-            return false;
-        }
-        ResetConnection(false);
-    }
-    MsgBox("These settings are shared with all other Tavona programs and Tools installed on this "
-           "computer!\n\nFurthermore, some of these settings are shared with all networked Tavona "
-           "computers.",
-           MsgBoxStyle::vbExclamation, App().Title);
-    return true;
-}
-
-void frmMain::mnuClipdeckFileLocations_Click() {
-    if (!confirmPlayoutSettingsChange()) {
-        return;
-    }
-    if (MsgBox("Changing the Clipdeck locations invalidates the cart cache.  If you continue then the cache "
-               "will be cleared.\r\n\r\nWould you like to continue?",
-               MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
-               App().Title) != MsgBoxResult::vbYes) {
-        return;
-    }
-    if (!gPlayoutAudio || !gPlayoutAudio->Clipdeck()) {
-        return;
-    }
-    const std::shared_ptr<ClipdeckInterface> clipdeck = gPlayoutAudio->Clipdeck();
-    if (clipdeck->LocationsDialog() && ServerSettings) {
-        ServerSettings->ClearCache();
-    }
-    for (const auto& folder : clipdeck->RemadeLocations()) {
-        AddToHistory("Audio store location " + folder + " was missing: a new, empty one was made there");
-    }
-    clipdeck->SaveProfile(gProfileName);
-    int32_t result = 0;
-    gPlayoutAudio->Initialise(result);
-}
-
-void frmMain::mnuStationDBSettings_Click() {
-    if (!gTavonaLibrary) {
-        return;
-    }
-    const std::string folder = gTavonaLibrary->Settings()->DataFolder();
-    const std::string name = gTavonaLibrary->ChooseDatabase(folder, 14, true, this, nullptr);
-    if (name.empty()) {
-        return;
-    }
-    const std::string path = folder + "/" + name;
-    if (!FileUtility.FileExists(path)) {
-        return;
-    }
-    // An unreadable file is never opened for writing; the operator learns why, in the listing's words.
-    cDatabaseID probe;
-    probe.LoadFromFile(path);
-    std::string why = probe.ReadError();
-    // A second object: the server's own station database stays open on its log.
-    StationDatabase database;
-    database.Library(gTavonaLibrary);
-    if (why.empty()) {
-        switch (database.Open(path, "")) {
-        case 0: {
-            int32_t result = 0;
-            database.ShowSettingsDialog(result);
-            break;
-        }
-        case StationDatabase::kInUse:
-            why = "another program has it open";
-            break;
-        case StationDatabase::kFileNotFound:
-            why = "the file is empty or missing";
-            break;
-        default:
-            why = "it is not a station database";
-            break;
-        }
-    }
-    database.Close();
-    if (!why.empty()) {
-        MsgBox("Unable to read the database " + name + ": " + why,
-               MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
-    }
-}
-
-void frmMain::mnuDirectorySettings_Click() {
-    if (gDirectory) {
-        gDirectory->ShowSettingsDialog();
-    }
-}
-
-void frmMain::mnuTavonaSettings_Click() {
-    if (!gTavonaLibrary || !confirmPlayoutSettingsChange()) {
-        return;
-    }
-    bool confirmed = false;
-    gTavonaLibrary->ShowSettingsDialog(confirmed);
-}
-
-void frmMain::mnuProgramSettings_Click() {
-    if (!ServerSettings) {
-        return;
-    }
-    const int32_t before = ServerSettings->ListenPort;
-    ServerSettings->DisplaySettings(false);
-    m_commandPort->changed(before);
-}
-
-void frmMain::mnuHelpContents_Click() {
-    ProgramLinks::openLocalFile(ProgramFolder() + "/" + HelpFileName);
-}
-
-// The desktop's viewer of the help file has its own search; it opens on the same file.
-void frmMain::mnuHelpSearch_Click() {
-    ProgramLinks::openLocalFile(ProgramFolder() + "/" + HelpFileName);
-}
-
 void frmMain::mnuUpdateInfo_Click() {
-    const std::string path = ProgramFolder() + "/UPDATES.RTF";
-    if (!(FileUtility.FileLength(path) > 0)) {
-        return;
-    }
-    if (!m_viewer) {
-        m_viewer = new frmPrintPreview(this);
-    }
-    bool floating = false;
-    m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
-    const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
-    RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate",
-                                HistoryWriter::generalDate(stamp));
+    m_menus->mnuUpdateInfo_Click();
 }
 
-void frmMain::mnuHelpAbout_Click() {
-    frmAbout about(this);
-    about.exec();
+frmPrintPreview* frmMain::updateViewer() const {
+    return m_menus->updateViewer();
 }
 
 // ---- cache pre-seed
@@ -740,10 +489,7 @@ void frmMain::showPreSeedRunning(bool running) {
     } else {
         ClosePrgPanel();
     }
-    for (QAction* entry :
-         {mnuPreseedCache, mnuToolsClearCache, mnuClipdeckFileLocations, mnuProgramSettings}) {
-        entry->setEnabled(!running);
-    }
+    m_menus->enableForPreSeed(running);
 }
 
 void frmMain::cmdCancel_Click() {

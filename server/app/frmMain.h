@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -20,6 +19,7 @@ class QPushButton;
 class QTreeWidget;
 class WindowSizeLimiter;
 class HistoryWriter;
+class MainWindowMenus;
 class NotificationAreaIcon;
 class CacheSeedWalk;
 class CachePreSeed;
@@ -98,17 +98,8 @@ public:
     std::string currentFileCaption() const;
     int32_t progressPercent() const { return m_progressPercent; }
 
-    // Menu entries.
-    void mnuToolsClearCache_Click();
-    void mnuClipdeckFileLocations_Click();
-    void mnuStationDBSettings_Click();
-    void mnuDirectorySettings_Click();
-    void mnuTavonaSettings_Click();
-    void mnuProgramSettings_Click();
-    void mnuHelpContents_Click();
-    void mnuHelpSearch_Click();
+    // The menu bar and what its entries do are MainWindowMenus'.
     void mnuUpdateInfo_Click();
-    void mnuHelpAbout_Click();
 
     // The subclassing sink: size messages go to the limiter.
     void Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
@@ -127,7 +118,7 @@ public:
 
     // For tests: what the window shows, and the monotonic clock the idle check reads.
     QTreeWidget* lvwHistory() const { return m_lvwHistory; }
-    frmPrintPreview* updateViewer() const { return m_viewer; }
+    frmPrintPreview* updateViewer() const;
     std::string currentUser() const;
     std::string connectTime() const;
     bool idleTimerEnabled() const { return m_connection->idleTimerEnabled(); }
@@ -144,9 +135,6 @@ protected:
 
 private:
     void buildWindow();
-    void buildMenus();
-    // The first two steps of the playout-settings entries; false when the user declined.
-    bool confirmPlayoutSettingsChange();
     void showUser(const std::string& user, const std::string& since);
     void showNoUser();
     void showCurrentFileCaption();
@@ -166,32 +154,11 @@ private:
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;
-    QAction* mnuListen = nullptr;
-    QAction* mnuExit = nullptr;
-    QAction* mnuPreseedCache = nullptr;
-    QAction* mnuToolsClearCache = nullptr;
-    QAction* mnuClipdeckFileLocations = nullptr;
-    QAction* mnuStationDBSettings = nullptr;
-    QAction* mnuDirectorySettings = nullptr;
-    QAction* mnuTavonaSettings = nullptr;
-    QAction* mnuProgramSettings = nullptr;
-    QAction* mnuHelpContents = nullptr;
-    QAction* mnuHelpSearch = nullptr;
-    QAction* mnuTutorialsSep = nullptr;
-    QAction* mnuTutorials = nullptr;
-    QAction* mnuHelpBar2 = nullptr;
-    QAction* mnuHelpTip = nullptr;
-    QAction* mnuHelpTipSep = nullptr;
-    QAction* mnuUpdateInfo = nullptr;
-    QAction* mnuForum = nullptr;
-    QAction* mnuKorrinSupportWebsite = nullptr;
-    QAction* mnuKorrinWebsite = nullptr;
-    QAction* mnuHelpAbout = nullptr;
     std::unique_ptr<NotificationAreaIcon> m_notificationIcon;
     // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
     std::unique_ptr<frmSplash> m_splash;
-    frmPrintPreview* m_viewer = nullptr;
     std::unique_ptr<CachePreSeed> m_cachePreSeed;
+    std::unique_ptr<MainWindowMenus> m_menus;
     int32_t m_progressPercent = 0;
     // The pre-seed's caption, whole; the label shows as much as fits.
     QString m_currentFileCaption;
