@@ -7,11 +7,11 @@
 #include "server/app/HistoryWriter.h"
 #include "server/app/MainWindowMenus.h"
 #include "server/app/NotificationAreaIcon.h"
+#include "server/app/ProgramShutDown.h"
 #include "server/app/ProgramStartUp.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
 #include "server/app/frmSplash.h"
-#include "server/audio/cAudioCompress.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <QApplication>
@@ -93,6 +93,7 @@ frmMain::frmMain() : QMainWindow(nullptr) {
             [this](const std::string& user, const std::string& since) { showUser(user, since); },
             [this] { showNoUser(); }});
     m_cachePreSeed = std::make_unique<CachePreSeed>(*this);
+    m_shutDown = std::make_unique<ProgramShutDown>(*this, m_splash, *m_notificationIcon, *m_cachePreSeed);
     buildWindow();
     setMainDialogOwner(this);
 }
@@ -313,46 +314,11 @@ void frmMain::showFirstTime() {
 }
 
 void frmMain::Form_Unload() {
-    if (m_unloaded) {
-        return;
-    }
-    // Never under a pre-seed's walk: it stops at once and the unload follows when it has returned.
-    if (m_cachePreSeed->holdUnload()) {
-        return;
-    }
-    // Never under a routine of the channel's that lets the event loop run (a request, a compression waited
-    // for): what it does is abandoned, and the unload follows once it has returned.
-    if (clsCmdchannel && clsCmdchannel->busy()) {
-        if (!std::exchange(m_unloadWhenChannelIdle, true)) {
-            clsCmdchannel->abandonLongWork();
-        }
-        QTimer::singleShot(10, this, [this] { Form_Unload(); });
+    if (m_unloaded || !m_shutDown->mayRun()) {
         return;
     }
     m_unloaded = true;
-    m_connection->stop();
-    // 1. Every other window, the last opened first.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (*it != this && (*it)->isVisible() && (*it) != m_splash.get()) {
-            (*it)->close();
-        }
-    }
-    m_splash.reset();
-    // 2. The command channel (its own clean-up closes its sockets).
-    if (clsCmdchannel) {
-        clsCmdchannel->setEvents(nullptr);
-        clsCmdchannel.reset();
-    }
-    // 3, 4.
-    m_notificationIcon->ClearSysTray();
-    TerminateTavona();
-    cAudioCompress::setRecordFormatSource(nullptr);
-    cHUBServerSettings::setDataLocationProvider(nullptr);
-    // 5. Files are opened and closed for each line, so none is left open here.
-    if (WindowSubclasser) {
-        WindowSubclasser->Detach();
-    }
+    m_shutDown->run();
     hide();
     if (Ended) {
         Ended(m_exitCode);

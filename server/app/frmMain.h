@@ -27,6 +27,7 @@ class CommandPort;
 class cHUBServerSettings;
 class frmPrintPreview;
 class frmSplash;
+class ProgramShutDown;
 class ProgramStartUp;
 
 // The server's main window: its load handler brings the program up (the steps are ProgramStartUp's) and its
@@ -162,13 +163,12 @@ private:
     int32_t m_progressPercent = 0;
     // The pre-seed's caption, whole; the label shows as much as fits.
     QString m_currentFileCaption;
-    // An exit asked for while the channel was busy: its long work is abandoned once, and the unload follows.
-    bool m_unloadWhenChannelIdle = false;
 
     std::unique_ptr<CommandPort> m_commandPort;
     std::unique_ptr<ConnectionWatch> m_connection;
     // The running start-up, else null: a request to end goes to it.
     std::unique_ptr<ProgramStartUp> m_startUp;
+    std::unique_ptr<ProgramShutDown> m_shutDown;
     bool m_unloaded = false;
     int m_exitCode = ecNormal;
 };
