@@ -415,7 +415,7 @@ frmPrintPreview* frmMain::updateViewer() const {
     return m_menus->updateViewer();
 }
 
-// ---- cache pre-seed
+// ---- the progress row, which a pre-seed shows
 
 void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache) {
     m_cachePreSeed->PreSeedCache(strHDStart, strHDEnd, bForceReCache);

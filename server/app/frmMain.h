@@ -12,27 +12,29 @@
 #include <memory>
 #include <string>
 
+class CachePreSeed;
+class CacheSeedWalk;
+class CommandPort;
+class HistoryWriter;
+class MainWindowMenus;
+class NotificationAreaIcon;
+class ProgramShutDown;
+class ProgramStartUp;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 class WindowSizeLimiter;
-class HistoryWriter;
-class MainWindowMenus;
-class NotificationAreaIcon;
-class CacheSeedWalk;
-class CachePreSeed;
-class CommandPort;
 class cHUBServerSettings;
 class frmPrintPreview;
 class frmSplash;
-class ProgramShutDown;
-class ProgramStartUp;
 
-// The server's main window: its load handler brings the program up (the steps are ProgramStartUp's) and its
-// unload handler takes it down; it shows the connected user and the event history, and the command
-// connection's handling (ConnectionWatch) behind its entries.
+// The server's main window: the connected user, the event history and the progress row. It owns the
+// program's objects and the parts that play one role each: its load and unload handlers run the start-up
+// (ProgramStartUp) and the shut-down (ProgramShutDown); the channel's events and the idle rule are
+// ConnectionWatch's, the command port CommandPort's, the menus MainWindowMenus', the pre-seed CachePreSeed's
+// and the notification-area icon NotificationAreaIcon's.
 class frmMain : public QMainWindow, public ISubclassingSink {
 public:
     // How the program ends.
@@ -70,7 +72,7 @@ public:
     void showFirstTime();
 
     void AddToHistory(const std::string& text);
-    // The channel's events go to the connection's handling, which the window owns.
+    // What the channel's events go to.
     ConnectionWatch& connection() { return *m_connection; }
     void ResetConnection(bool bAsk) { m_connection->ResetConnection(bAsk); }
     void cmdCmdStatus_Click() { m_connection->logStatus(); }
@@ -84,7 +86,7 @@ public:
     MainWindowLayout::Input layoutInput() const;
     bool ProgressRowOpen = false;
 
-    // The pre-seed of the audio cache runs in CachePreSeed; the window shows it in its progress row.
+    // A pre-seed of the audio cache, shown in the progress row.
     void PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache);
     // The running pre-seed's walk, else null.
     CacheSeedWalk* preSeed() const;
@@ -99,7 +101,6 @@ public:
     std::string currentFileCaption() const;
     int32_t progressPercent() const { return m_progressPercent; }
 
-    // The menu bar and what its entries do are MainWindowMenus'.
     void mnuUpdateInfo_Click();
 
     // The subclassing sink: size messages go to the limiter.
@@ -155,17 +156,17 @@ private:
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;
-    std::unique_ptr<NotificationAreaIcon> m_notificationIcon;
-    // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
-    std::unique_ptr<frmSplash> m_splash;
-    std::unique_ptr<CachePreSeed> m_cachePreSeed;
-    std::unique_ptr<MainWindowMenus> m_menus;
     int32_t m_progressPercent = 0;
     // The pre-seed's caption, whole; the label shows as much as fits.
     QString m_currentFileCaption;
+    // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
+    std::unique_ptr<frmSplash> m_splash;
 
+    std::unique_ptr<NotificationAreaIcon> m_notificationIcon;
     std::unique_ptr<CommandPort> m_commandPort;
     std::unique_ptr<ConnectionWatch> m_connection;
+    std::unique_ptr<CachePreSeed> m_cachePreSeed;
+    std::unique_ptr<MainWindowMenus> m_menus;
     // The running start-up, else null: a request to end goes to it.
     std::unique_ptr<ProgramStartUp> m_startUp;
     std::unique_ptr<ProgramShutDown> m_shutDown;
