@@ -225,7 +225,7 @@ void ProgramStartUp::wire() {
     m_splash->SetIconInfo(1, "localon", "Local Settings");
     m_window.clsCmdchannel = std::make_unique<cNetServerCmdChannel>();
     cNetServerCmdChannel& channel = *m_window.clsCmdchannel;
-    channel.setEvents(&m_window);
+    channel.setEvents(&m_window.connection());
     channel.Tavona = gTavonaLibrary;
     channel.ContactsDirectory = gDirectory;
     channel.PlayoutSys = gPlayoutAudio;
@@ -244,7 +244,7 @@ void ProgramStartUp::wire() {
 // 13. Listen. Headless nobody can change a taken port in the window, and a process that stays up without
 // listening looks healthy to a service manager: the start ends and says why.
 bool ProgramStartUp::listen() {
-    m_window.ResetConnection(true);
+    m_window.connection().ResetConnection(true);
     // What the playout steps had to tell follows the status row, which is the first row of every start.
     for (const auto& row : TakeStartUpHistory()) {
         m_window.AddToHistory(row);
@@ -273,7 +273,7 @@ void ProgramStartUp::nameLeftOutDatabases() {
     ids.LoadFromFolder(settings->DatabaseLocation());
     ids.NoteMissing(settings->DatabaseLocation(), settings->DatabaseName);
     for (const auto& leftOut : ids.LeftOut()) {
-        m_window.DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
+        m_window.connection().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
     }
 }
 

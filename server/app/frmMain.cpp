@@ -1,45 +1,26 @@
 #include "server/app/frmMain.h"
 
-#include "platform/playout/ClipdeckInterface.h"
-#include "platform/playout/DirectoryInterface.h"
-#include "platform/playout/PlayoutGlobals.h"
-#include "platform/playout/PlayoutInterface.h"
-#include "platform/playout/StationDatabase.h"
-#include "platform/playout/TavonaLibraries.h"
-#include "platform/playout/TavonaSettings.h"
-#include "platform/utility/AnsiText.h"
 #include "platform/utility/DialogOwner.h"
-#include "platform/utility/MessageBoxes.h"
 #include "platform/utility/Twips.h"
-#include "platform/utility/cApplication.h"
-#include "platform/utility/cDateTimeUtility.h"
-#include "platform/utility/cFileUtility.h"
-#include "platform/utility/cRegistryUtility.h"
-#include "server/app/CacheSeedWalk.h"
+#include "server/app/CachePreSeed.h"
+#include "server/app/CommandPort.h"
 #include "server/app/HistoryWriter.h"
-#include "server/app/ProgramLinks.h"
+#include "server/app/MainWindowMenus.h"
+#include "server/app/NotificationAreaIcon.h"
+#include "server/app/ProgramShutDown.h"
 #include "server/app/ProgramStartUp.h"
 #include "server/app/Tavona3_Common_FN.h"
 #include "server/app/WindowSizeLimiter.h"
-#include "server/app/frmAbout.h"
-#include "server/app/frmCacheSeed.h"
-#include "server/app/frmPrintPreview.h"
 #include "server/app/frmSplash.h"
-#include "server/audio/cAudioCompress.h"
-#include "server/general/krGeneral.h"
-#include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
-#include "server/station/cDatabaseID.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -51,10 +32,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kIdleCheckMs = 30000;
-// The tip field of the notification-area record holds 64 bytes, the last always 0.
-constexpr size_t kMaxTipLength = 63;
 
 // A text cut to a width: whole words and "..." (one long word is cut at a character, a surrogate pair being
 // one), so a cut caption never ends mid-word without saying that it goes on.
@@ -105,7 +82,18 @@ frmMain::frmMain() : QMainWindow(nullptr) {
     setObjectName("frmMain");
     setWindowTitle(QString::fromStdString(ProductName));
     setWindowIcon(programIcon());
-    m_clock = [] { return IdleTracker::Clock::now(); };
+    m_notificationIcon = std::make_unique<NotificationAreaIcon>(*this);
+    m_commandPort = std::make_unique<CommandPort>(
+        ServerSettings, SettingsKey, clsCmdchannel, [this](const std::string& text) { AddToHistory(text); },
+        [this] { ResetConnection(false); });
+    m_connection = std::make_unique<ConnectionWatch>(
+        ServerSettings, clsCmdchannel, *m_commandPort,
+        ConnectionWatch::View{
+            [this](const std::string& text) { AddToHistory(text); },
+            [this](const std::string& user, const std::string& since) { showUser(user, since); },
+            [this] { showNoUser(); }});
+    m_cachePreSeed = std::make_unique<CachePreSeed>(*this);
+    m_shutDown = std::make_unique<ProgramShutDown>(*this, m_splash, *m_notificationIcon, *m_cachePreSeed);
     buildWindow();
     setMainDialogOwner(this);
 }
@@ -191,82 +179,8 @@ void frmMain::buildWindow() {
     }
     setCentralWidget(m_central);
 
-    buildMenus();
-
-    m_tmrIdleTimeout = new QTimer(this);
-    m_tmrIdleTimeout->setInterval(kIdleCheckMs);
-    connect(m_tmrIdleTimeout, &QTimer::timeout, this, [this] { tmrIdleTimeout_Timer(); });
+    m_menus = std::make_unique<MainWindowMenus>(*this, *m_commandPort, *m_cachePreSeed);
     Form_Resize();
-}
-
-void frmMain::buildMenus() {
-    auto entry = [this](QMenu* menu, const char* caption, const char* name, void (frmMain::*handler)()) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        if (handler) {
-            connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        }
-        return action;
-    };
-    auto separator = [](QMenu* menu, const char* name) {
-        QAction* action = menu->addSeparator();
-        action->setObjectName(name);
-        return action;
-    };
-
-    QMenu* file = menuBar()->addMenu("&File");
-    mnuListen = entry(file, "&Reset Connection", "mnuListen", nullptr);
-    connect(mnuListen, &QAction::triggered, this, [this] { ResetConnection(true); });
-    file->addSeparator();
-    mnuExit = entry(file, "E&xit", "mnuExit", nullptr);
-    connect(mnuExit, &QAction::triggered, this, [this] { close(); });
-
-    QMenu* tools = menuBar()->addMenu("&Tools");
-    mnuPreseedCache =
-        entry(tools, "&Pre-seed Audio Cache", "mnuPreseedCache", &frmMain::mnuPreseedCache_Click);
-    mnuToolsClearCache =
-        entry(tools, "&Clear Audio Cache", "mnuToolsClearCache", &frmMain::mnuToolsClearCache_Click);
-
-    QMenu* settings = menuBar()->addMenu("&Settings");
-    mnuClipdeckFileLocations = entry(settings, "C&lipdeck File Locations", "mnuClipdeckFileLocations",
-                                     &frmMain::mnuClipdeckFileLocations_Click);
-    settings->addSeparator();
-    mnuStationDBSettings = entry(settings, "Station &Database Settings", "mnuStationDBSettings",
-                                 &frmMain::mnuStationDBSettings_Click);
-    settings->addSeparator();
-    mnuDirectorySettings = entry(settings, "Korrin D&irectory Settings", "mnuDirectorySettings",
-                                 &frmMain::mnuDirectorySettings_Click);
-    settings->addSeparator();
-    mnuTavonaSettings =
-        entry(settings, "&Tavona Settings", "mnuTavonaSettings", &frmMain::mnuTavonaSettings_Click);
-    mnuProgramSettings =
-        entry(settings, "&Program Settings", "mnuProgramSettings", &frmMain::mnuProgramSettings_Click);
-
-    QMenu* help = menuBar()->addMenu("&Help");
-    mnuHelpContents = entry(help, "&Contents", "mnuHelpContents", &frmMain::mnuHelpContents_Click);
-    mnuHelpSearch = entry(help, "&Search For Help On...", "mnuHelpSearch", &frmMain::mnuHelpSearch_Click);
-    mnuTutorialsSep = separator(help, "mnuTutorialsSep");
-    mnuTutorials = entry(help, "&Tutorials", "mnuTutorials", nullptr);
-    mnuHelpBar2 = separator(help, "mnuHelpBar2");
-    mnuHelpTip = entry(help, "T&ip of the Day", "mnuHelpTip", nullptr);
-    mnuHelpTipSep = separator(help, "mnuHelpTipSep");
-    mnuUpdateInfo = entry(help, "&Update Information", "mnuUpdateInfo", &frmMain::mnuUpdateInfo_Click);
-    help->addSeparator();
-    QMenu* korrin = help->addMenu("&Korrin On the Web");
-    korrin->menuAction()->setObjectName("mnuKorrin");
-    auto web = [this, &entry](QMenu* menu, const char* caption, const char* name,
-                              const std::string& address) {
-        QAction* action = entry(menu, caption, name, nullptr);
-        connect(action, &QAction::triggered, this, [address] { ProgramLinks::openAddress(address); });
-        return action;
-    };
-    mnuForum = web(korrin, "Korrin &Forum", "mnuForum", ProgramLinks::ForumAddress);
-    mnuKorrinSupportWebsite = web(korrin, "Online Technical &Support ", "mnuKorrinSupportWebsite",
-                                  ProgramLinks::SupportWebsiteAddress);
-    korrin->addSeparator();
-    mnuKorrinWebsite = web(korrin, "Korrin &Home Page", "mnuKorrinWebsite", ProgramLinks::HomePageAddress);
-    help->addSeparator();
-    mnuHelpAbout = entry(help, "&About Tavona...", "mnuHelpAbout", &frmMain::mnuHelpAbout_Click);
 }
 
 MainWindowLayout::Input frmMain::layoutInput() const {
@@ -375,8 +289,7 @@ cHUBServerSettings& frmMain::createServerSettings() {
 void frmMain::prepareHistoryAndUser() {
     m_lvwHistory->setHeaderLabels({"Time", "Event"});
     m_lvwHistory->header()->resizeSection(0, twipsToPixels(1800));
-    m_lblCurrentUser->setText("No User Logged In");
-    m_lblConnectTime->setText("");
+    showNoUser();
 }
 
 void frmMain::showStatusButton(bool shown) {
@@ -386,19 +299,7 @@ void frmMain::showStatusButton(bool shown) {
 }
 
 void frmMain::showHelpEntries(bool helpFile, bool tipOfTheDay, bool tutorials) {
-    if (!helpFile) {
-        mnuHelpContents->setVisible(false);
-        mnuHelpSearch->setVisible(false);
-        mnuHelpBar2->setVisible(false);
-    }
-    if (!tipOfTheDay) {
-        mnuHelpTip->setVisible(false);
-        mnuHelpTipSep->setVisible(false);
-    }
-    if (!tutorials) {
-        mnuTutorials->setVisible(false);
-        mnuTutorialsSep->setVisible(false);
-    }
+    m_menus->showHelpEntries(helpFile, tipOfTheDay, tutorials);
 }
 
 // The first showing is centred on the screen, at the size the limiter gives the window as it shows; from then
@@ -409,56 +310,15 @@ void frmMain::showFirstTime() {
         move(screen->availableGeometry().center() -
              QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
-    SetSysTray("");
+    m_notificationIcon->SetSysTray("");
 }
 
 void frmMain::Form_Unload() {
-    if (m_unloaded) {
-        return;
-    }
-    if (m_preSeed) {
-        // Never under the walk: it stops at once and the unload follows when it has returned.
-        m_unloadAfterPreSeed = true;
-        m_preSeed->CancelPreSeed = true;
-        m_preSeed->ShowFinalMessage = false;
-        if (clsCmdchannel) {
-            clsCmdchannel->abandonLongWork();
-        }
-        return;
-    }
-    // Never under a routine of the channel's that lets the event loop run (a request, a compression waited
-    // for): what it does is abandoned, and the unload follows once it has returned.
-    if (clsCmdchannel && clsCmdchannel->busy()) {
-        if (!std::exchange(m_unloadWhenChannelIdle, true)) {
-            clsCmdchannel->abandonLongWork();
-        }
-        QTimer::singleShot(10, this, [this] { Form_Unload(); });
+    if (m_unloaded || !m_shutDown->mayRun()) {
         return;
     }
     m_unloaded = true;
-    m_tmrIdleTimeout->stop();
-    // 1. Every other window, the last opened first.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        if (*it != this && (*it)->isVisible() && (*it) != m_splash.get()) {
-            (*it)->close();
-        }
-    }
-    m_splash.reset();
-    // 2. The command channel (its own clean-up closes its sockets).
-    if (clsCmdchannel) {
-        clsCmdchannel->setEvents(nullptr);
-        clsCmdchannel.reset();
-    }
-    // 3, 4.
-    ClearSysTray();
-    TerminateTavona();
-    cAudioCompress::setRecordFormatSource(nullptr);
-    cHUBServerSettings::setDataLocationProvider(nullptr);
-    // 5. Files are opened and closed for each line, so none is left open here.
-    if (WindowSubclasser) {
-        WindowSubclasser->Detach();
-    }
+    m_shutDown->run();
     hide();
     if (Ended) {
         Ended(m_exitCode);
@@ -498,42 +358,13 @@ void frmMain::changeEvent(QEvent* event) {
         return;
     }
     // Hidden, the window could only come back through the icon: without a notification area it stays.
-    if (m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_notificationIcon->shown() && QSystemTrayIcon::isSystemTrayAvailable()) {
         QTimer::singleShot(0, this, [this] { hide(); });
     }
 }
 
-void frmMain::SetSysTray(const std::string& strTooltip) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        DebugLog("No notification area: no icon added", dbmDefault, krNoIndent);
-        return;
-    }
-    std::string tip = AnsiText::trim(strTooltip).empty() ? ProductName : strTooltip;
-    tip = AnsiText::toUtf8(AnsiText::fromUtf8(tip).substr(0, kMaxTipLength));
-    m_trayIcon = new QSystemTrayIcon(windowIcon(), this);
-    m_trayIcon->setToolTip(QString::fromStdString(tip));
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            showNormal();
-            raise();
-        }
-        if (reason != QSystemTrayIcon::Unknown) {
-            activateWindow();
-        }
-    });
-    m_trayIcon->show();
-}
-
-void frmMain::ClearSysTray() {
-    if (m_trayIcon) {
-        m_trayIcon->hide();
-        delete m_trayIcon;
-        m_trayIcon = nullptr;
-    }
-}
-
 bool frmMain::trayIconShown() const {
-    return m_trayIcon && m_trayIcon->isVisible();
+    return m_notificationIcon->shown();
 }
 
 void frmMain::Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
@@ -544,7 +375,7 @@ void frmMain::Before(bool& handled, int32_t& returnValue, QWidget* window, uint3
 void frmMain::After(int32_t& /*returnValue*/, QWidget* /*window*/, uint32_t /*message*/, intptr_t /*wParam*/,
                     intptr_t /*lParam*/) {}
 
-// ---- history and connection handling
+// ---- history and the connected user
 
 void frmMain::AddToHistory(const std::string& text) {
     m_history->add(text);
@@ -554,139 +385,14 @@ void frmMain::setEchoHistory(bool echo) {
     m_history->setEcho(echo);
 }
 
-void frmMain::ResetConnection(bool bAsk) {
-    if (!clsCmdchannel || !ServerSettings) {
-        return;
-    }
-    if (clsCmdchannel->Connected() && bAsk) {
-        const int32_t answer =
-            MsgBox("There is a user connected to this server!\r\n"
-                   "Forcing the server to start listening for new connections will forcibly disconnect the "
-                   "current user.\r\n"
-                   "Are you sure that you want to continue?",
-                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title);
-        if (answer == MsgBoxResult::vbNo) {
-            return;
-        }
-    }
-    if (clsCmdchannel->listen(ServerSettings->ListenPort)) {
-        m_servedPort = ServerSettings->ListenPort;
-    } else {
-        AddToHistory("Unable to listen for connections on port " +
-                     std::to_string(ServerSettings->ListenPort) + ": " + clsCmdchannel->ListenError());
-        // A new port taken since it was checked: the port that served before serves again, and stays set.
-        if (m_servedPort != 0 && m_servedPort != ServerSettings->ListenPort &&
-            clsCmdchannel->listen(m_servedPort)) {
-            keepCommandPort(m_servedPort);
-        }
-    }
-    // Listening again drops the client without a close event from the channel: the window ends it here.
-    if (m_connectionOpen && !clsCmdchannel->Connected()) {
-        connectionEnded();
-    }
-    cmdCmdStatus_Click();
-    m_tmrIdleTimeout->stop();
+void frmMain::showUser(const std::string& user, const std::string& since) {
+    m_lblCurrentUser->setText(QString::fromStdString(user));
+    m_lblConnectTime->setText(QString::fromStdString(since));
 }
 
-void frmMain::cmdCmdStatus_Click() {
-    if (clsCmdchannel) {
-        AddToHistory("Command Status: " + clsCmdchannel->ConnectStatus());
-    }
-}
-
-void frmMain::tmrIdleTimeout_Timer() {
-    if (!ServerSettings || !clsCmdchannel || !ServerSettings->IdleAllowTimeout) {
-        return;
-    }
-    // A client the server works for is not idle, however long the work takes. Taking what it sent may have
-    // found it gone (a too long line).
-    if (clsCmdchannel->WorkUnderWay()) {
-        m_idle.busy(m_clock());
-        return;
-    }
-    if (!clsCmdchannel->Connected()) {
-        return;
-    }
-    const int64_t idle = m_idle.idleSeconds(m_clock(), clsCmdchannel->LastActive(), DateTimeUtility.Now());
-    if (idle > ServerSettings->IdleTimeoutSecs) {
-        AddToHistory("Disconnecting user from server due to inactivity");
-        ResetConnection(false);
-    }
-}
-
-void frmMain::Connected() {
-    AddToHistory("Command Connection accepted on port " + std::to_string(clsCmdchannel->LocalPort()) +
-                 " from " + clsCmdchannel->RemoteIP() + ":" + std::to_string(clsCmdchannel->RemotePort()));
-    DebugLog("Enable idle timer", dbmDefault, krNoIndent);
-    m_idle.connected(m_clock(), clsCmdchannel->LastActive());
-    m_tmrIdleTimeout->start();
-    m_connectionOpen = true;
-}
-
-void frmMain::ConnectionClose() {
-    connectionEnded();
-}
-
-// A failed connection is closed already; it ends like any other once its reason is in the history.
-void frmMain::ConnectionFail(const std::string& strReason) {
-    AddToHistory("Command Connection Failed: " + strReason);
-    m_tmrIdleTimeout->stop();
-    if (m_connectionOpen) {
-        connectionEnded();
-    }
-}
-
-// Every end of the command connection, whoever ends it: nobody is shown as connected any more.
-void frmMain::connectionEnded() {
-    m_connectionOpen = false;
-    AddToHistory("Command Connection Closed");
+void frmMain::showNoUser() {
     m_lblCurrentUser->setText("No User Logged In");
     m_lblConnectTime->setText("");
-    m_tmrIdleTimeout->stop();
-    if (m_portChangePending) {
-        m_portChangePending = false;
-        // Not from inside the channel's own event: the channel listens again once it has returned. The old
-        // port serves on unless the new one is free now.
-        QTimer::singleShot(0, this, [this] {
-            if (commandPortFree(ServerSettings->ListenPort).empty()) {
-                ResetConnection(false);
-            } else {
-                keepCommandPort(m_servedPort);
-            }
-        });
-    }
-}
-
-void frmMain::UserLoginAttempt(const std::string& strUsername, int32_t eReason) {
-    if (eReason == 0) {
-        AddToHistory("User " + strUsername + " logged in");
-        m_lblCurrentUser->setText(
-            QString::fromStdString(HistoryWriter::withoutControlCharacters(strUsername)));
-        m_lblConnectTime->setText(
-            QString::fromStdString(HistoryWriter::generalDate(QDateTime::currentDateTime())));
-    } else {
-        AddToHistory("User " + strUsername + "'s attempt to log in failed: " + std::to_string(eReason));
-    }
-}
-
-void frmMain::DatabaseOpened(const std::string& strDBID) {
-    AddToHistory("Database " + strDBID + " opened");
-}
-
-void frmMain::DatabaseOpenFail(const std::string& strDBID, const std::string& strReason) {
-    AddToHistory("Open Database (" + strDBID + ") Failed: " + strReason);
-}
-
-void frmMain::CacheCleared() {
-    AddToHistory("Server Audio Cache has been cleared");
-}
-
-void frmMain::LogOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& strDescription) {
-    AddToHistory(strDescription);
-}
-
-void frmMain::ClipdeckOperation(int32_t /*eAction*/, bool /*bSuccess*/, const std::string& strDescription) {
-    AddToHistory(strDescription);
 }
 
 std::string frmMain::currentUser() const {
@@ -697,275 +403,26 @@ std::string frmMain::connectTime() const {
     return m_lblConnectTime->text().toStdString();
 }
 
-bool frmMain::idleTimerEnabled() const {
-    return m_tmrIdleTimeout->isActive();
-}
-
 bool frmMain::cmdCmdStatusVisible() const {
     return !m_cmdCmdStatus->isHidden();
 }
 
-// ---- menus
-
-void frmMain::mnuToolsClearCache_Click() {
-    if (!ServerSettings) {
-        return;
-    }
-    if (MsgBox("Are you sure you want to clear all the cached audio?",
-               MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo, App().Title) != MsgBoxResult::vbYes) {
-        return;
-    }
-    // A refused folder must not be reported as cleared.
-    if (!ServerSettings->ClearCache()) {
-        MsgBox("The audio cache was not cleared: the cache folder \"" + ServerSettings->CacheFolder + "\" " +
-                   ServerSettings->CacheClearRefusal() + ".",
-               MsgBoxStyle::vbExclamation, App().Title);
-        return;
-    }
-    MsgBox("Cache Cleared", MsgBoxStyle::vbInformation, App().Title);
-}
-
-bool frmMain::confirmPlayoutSettingsChange() {
-    if (clsCmdchannel && clsCmdchannel->Connected()) {
-        if (MsgBox("You can not change Tavona settings while a user is connected.\r\n\r\n"
-                   "Would you like to disconnect them?",
-                   MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
-                   App().Title) != MsgBoxResult::vbYes) {
-            return false;
-        }
-        ResetConnection(false);
-    }
-    MsgBox("These settings are shared with all other Tavona programs and Tools installed on this "
-           "computer!\n\nFurthermore, some of these settings are shared with all networked Tavona "
-           "computers.",
-           MsgBoxStyle::vbExclamation, App().Title);
-    return true;
-}
-
-void frmMain::mnuClipdeckFileLocations_Click() {
-    if (!confirmPlayoutSettingsChange()) {
-        return;
-    }
-    if (MsgBox("Changing the Clipdeck locations invalidates the cart cache.  If you continue then the cache "
-               "will be cleared.\r\n\r\nWould you like to continue?",
-               MsgBoxStyle::vbQuestion | MsgBoxStyle::vbYesNo | MsgBoxStyle::vbDefaultButton2,
-               App().Title) != MsgBoxResult::vbYes) {
-        return;
-    }
-    if (!gPlayoutAudio || !gPlayoutAudio->Clipdeck()) {
-        return;
-    }
-    const std::shared_ptr<ClipdeckInterface> clipdeck = gPlayoutAudio->Clipdeck();
-    if (clipdeck->LocationsDialog() && ServerSettings) {
-        ServerSettings->ClearCache();
-    }
-    for (const auto& folder : clipdeck->RemadeLocations()) {
-        AddToHistory("Audio store location " + folder + " was missing: a new, empty one was made there");
-    }
-    clipdeck->SaveProfile(gProfileName);
-    int32_t result = 0;
-    gPlayoutAudio->Initialise(result);
-}
-
-void frmMain::mnuStationDBSettings_Click() {
-    if (!gTavonaLibrary) {
-        return;
-    }
-    const std::string folder = gTavonaLibrary->Settings()->DataFolder();
-    const std::string name = gTavonaLibrary->ChooseDatabase(folder, 14, true, this, nullptr);
-    if (name.empty()) {
-        return;
-    }
-    const std::string path = folder + "/" + name;
-    if (!FileUtility.FileExists(path)) {
-        return;
-    }
-    // An unreadable file is never opened for writing; the operator learns why, in the listing's words.
-    cDatabaseID probe;
-    probe.LoadFromFile(path);
-    std::string why = probe.ReadError();
-    // A second object: the server's own station database stays open on its log.
-    StationDatabase database;
-    database.Library(gTavonaLibrary);
-    if (why.empty()) {
-        switch (database.Open(path, "")) {
-        case 0: {
-            int32_t result = 0;
-            database.ShowSettingsDialog(result);
-            break;
-        }
-        case StationDatabase::kInUse:
-            why = "another program has it open";
-            break;
-        case StationDatabase::kFileNotFound:
-            why = "the file is empty or missing";
-            break;
-        default:
-            why = "it is not a station database";
-            break;
-        }
-    }
-    database.Close();
-    if (!why.empty()) {
-        MsgBox("Unable to read the database " + name + ": " + why,
-               MsgBoxStyle::vbExclamation | MsgBoxStyle::vbOKOnly, App().Title);
-    }
-}
-
-void frmMain::mnuDirectorySettings_Click() {
-    if (gDirectory) {
-        gDirectory->ShowSettingsDialog();
-    }
-}
-
-void frmMain::mnuTavonaSettings_Click() {
-    if (!gTavonaLibrary || !confirmPlayoutSettingsChange()) {
-        return;
-    }
-    bool confirmed = false;
-    gTavonaLibrary->ShowSettingsDialog(confirmed);
-}
-
-void frmMain::mnuProgramSettings_Click() {
-    if (!ServerSettings) {
-        return;
-    }
-    const int32_t before = ServerSettings->ListenPort;
-    ServerSettings->DisplaySettings(false);
-    const int32_t port = ServerSettings->ListenPort;
-    if (port == before || !clsCmdchannel) {
-        return;
-    }
-    // The old port serves until the new one is known to be free; a taken one is not taken on.
-    if (const std::string why = commandPortFree(port); !why.empty()) {
-        keepCommandPort(m_servedPort != 0 ? m_servedPort : before);
-        MsgBox("The server cannot listen on port " + std::to_string(port) + ": " + why + ".\r\n\r\n" +
-                   (m_servedPort != 0
-                        ? "It goes on listening on port " + std::to_string(m_servedPort) + ", and "
-                        : std::string("The ")) +
-                   "the command port stays " + std::to_string(ServerSettings->ListenPort) + ".",
-               MsgBoxStyle::vbExclamation, App().Title);
-        return;
-    }
-    // A new command port is listened on at once, unless that would drop the client: then at its end.
-    if (!clsCmdchannel->Connected()) {
-        AddToHistory("Command port changed to " + std::to_string(port));
-        ResetConnection(false);
-        return;
-    }
-    m_portChangePending = true;
-    AddToHistory("Command port changed to " + std::to_string(port) +
-                 ": the server listens on it when the connected user's session ends");
-    MsgBox("The server goes on listening on port " + std::to_string(before) +
-               " while the connected user's session lasts, and on port " + std::to_string(port) +
-               " as soon as it ends.",
-           MsgBoxStyle::vbInformation, App().Title);
-}
-
-// Listens on the port for a moment, while the port in use goes on serving: why it cannot be listened on, or
-// "" when it is free.
-std::string frmMain::commandPortFree(int32_t port) {
-    if (port == m_servedPort) {
-        return {};
-    }
-    frmSocket probe;
-    const std::string why = probe.listen(port) ? std::string() : probe.ListenError();
-    probe.close();
-    if (!why.empty()) {
-        AddToHistory("Unable to listen for connections on port " + std::to_string(port) + ": " + why);
-    }
-    return why;
-}
-
-// A new command port that cannot be listened on is not kept: the settings go back to the old one.
-void frmMain::keepCommandPort(int32_t port) {
-    ServerSettings->ListenPort = port;
-    ServerSettings->SaveSettings(SettingsKey);
-    AddToHistory("Command port stays " + std::to_string(port));
-}
-
-void frmMain::mnuHelpContents_Click() {
-    ProgramLinks::openLocalFile(ProgramFolder() + "/" + HelpFileName);
-}
-
-// The desktop's viewer of the help file has its own search; it opens on the same file.
-void frmMain::mnuHelpSearch_Click() {
-    ProgramLinks::openLocalFile(ProgramFolder() + "/" + HelpFileName);
-}
-
 void frmMain::mnuUpdateInfo_Click() {
-    const std::string path = ProgramFolder() + "/UPDATES.RTF";
-    if (!(FileUtility.FileLength(path) > 0)) {
-        return;
-    }
-    if (!m_viewer) {
-        m_viewer = new frmPrintPreview(this);
-    }
-    bool floating = false;
-    m_viewer->DisplayFile(path, "Tavona Update Information", 0, floating);
-    const QDateTime stamp = QFileInfo(QString::fromStdString(path)).lastModified();
-    RegistryUtility.WriteString(HKEY_CURRENT_USER, SettingsKey, "UpdateInformationFileDate",
-                                HistoryWriter::generalDate(stamp));
+    m_menus->mnuUpdateInfo_Click();
 }
 
-void frmMain::mnuHelpAbout_Click() {
-    frmAbout about(this);
-    about.exec();
+frmPrintPreview* frmMain::updateViewer() const {
+    return m_menus->updateViewer();
 }
 
-// ---- cache pre-seed
-
-void frmMain::mnuPreseedCache_Click() {
-    if (m_preSeed || !ServerSettings) {
-        return;
-    }
-    if (!m_cacheSeed) {
-        m_cacheSeed = new frmCacheSeed(this);
-    }
-    m_cacheSeed->Settings = ServerSettings.get();
-    m_cacheSeed->exec();
-    if (!m_cacheSeed->StartCart.empty() && !m_unloaded) {
-        PreSeedCache(m_cacheSeed->StartCart, m_cacheSeed->EndCart, m_cacheSeed->DeleteExistingCache);
-    }
-}
+// ---- the progress row, which a pre-seed shows
 
 void frmMain::PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache) {
-    if (m_preSeed || !clsCmdchannel || !gPlayoutAudio || !ServerSettings) {
-        return;
-    }
-    CacheSeedWalk walk(clsCmdchannel->audioCache(), *gPlayoutAudio);
-    // The program folder may be read-only: the errors file lives with the other logs.
-    walk.ErrorsFile = ServerSettings->LogsFolder + "/" + CacheSeedWalk::kErrorsFileName;
-    walk.WMAPrxFile = ProgramFolder() + "/hub.prx";
-    walk.view.history = [this](const std::string& text) { AddToHistory(text); };
-    walk.view.caption = [this](const std::string& text) {
-        m_currentFileCaption = QString::fromStdString(text);
-        showCurrentFileCaption();
-    };
-    walk.view.started = [this] {
-        m_progressPercent = 0;
-        m_picPrg->update();
-        QCoreApplication::processEvents();
-    };
-    walk.view.progress = [this](int32_t percent) { DrawProgress(percent); };
-    walk.view.running = [this](bool running) {
-        if (running) {
-            OpenPrgPanel();
-        } else {
-            ClosePrgPanel();
-        }
-        for (QAction* entry :
-             {mnuPreseedCache, mnuToolsClearCache, mnuClipdeckFileLocations, mnuProgramSettings}) {
-            entry->setEnabled(!running);
-        }
-    };
-    m_preSeed = &walk;
-    walk.Run(strHDStart, strHDEnd, bForceReCache);
-    m_preSeed = nullptr;
-    if (m_unloadAfterPreSeed) {
-        m_unloadAfterPreSeed = false;
-        Form_Unload();
-    }
+    m_cachePreSeed->PreSeedCache(strHDStart, strHDEnd, bForceReCache);
+}
+
+CacheSeedWalk* frmMain::preSeed() const {
+    return m_cachePreSeed->walk();
 }
 
 void frmMain::OpenPrgPanel() {
@@ -987,10 +444,22 @@ void frmMain::DrawProgress(int32_t percent) {
     QCoreApplication::processEvents();
 }
 
-void frmMain::cmdCancel_Click() {
-    if (m_preSeed) {
-        m_preSeed->CancelPreSeed = true;
+void frmMain::showCurrentFile(const std::string& caption) {
+    m_currentFileCaption = QString::fromStdString(caption);
+    showCurrentFileCaption();
+}
+
+void frmMain::showPreSeedRunning(bool running) {
+    if (running) {
+        OpenPrgPanel();
+    } else {
+        ClosePrgPanel();
     }
+    m_menus->enableForPreSeed(running);
+}
+
+void frmMain::cmdCancel_Click() {
+    m_cachePreSeed->cancel();
 }
 
 std::string frmMain::currentFileCaption() const {

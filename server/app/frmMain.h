@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/app/IdleTracker.h"
+#include "server/app/ConnectionWatch.h"
 #include "server/app/MainWindowLayout.h"
 #include "server/app/Subclasser.h"
 #include "server/protocol/cNetServerCmdChannel.h"
@@ -12,27 +12,30 @@
 #include <memory>
 #include <string>
 
-class QAction;
+class CachePreSeed;
+class CacheSeedWalk;
+class CommandPort;
+class HistoryWriter;
+class MainWindowMenus;
+class NotificationAreaIcon;
+class ProgramShutDown;
+class ProgramStartUp;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QSystemTrayIcon;
-class QTimer;
 class QTreeWidget;
 class WindowSizeLimiter;
-class HistoryWriter;
-class CacheSeedWalk;
 class cHUBServerSettings;
-class frmCacheSeed;
 class frmPrintPreview;
 class frmSplash;
-class ProgramStartUp;
 
-// The server's main window: its load handler brings the program up (the steps are ProgramStartUp's) and its
-// unload handler takes it down; it shows the connected user and the event history, restarts listening on
-// request and drops idle clients.
-class frmMain : public QMainWindow, public cNetServerCmdChannelEvents, public ISubclassingSink {
+// The server's main window: the connected user, the event history and the progress row. It owns the
+// program's objects and the parts that play one role each: its load and unload handlers run the start-up
+// (ProgramStartUp) and the shut-down (ProgramShutDown); the channel's events and the idle rule are
+// ConnectionWatch's, the command port CommandPort's, the menus MainWindowMenus', the pre-seed CachePreSeed's
+// and the notification-area icon NotificationAreaIcon's.
+class frmMain : public QMainWindow, public ISubclassingSink {
 public:
     // How the program ends.
     enum ExitCode { ecNormal = 0, ecStartupFailed = 1, ecPreviousInstance = 3 };
@@ -69,9 +72,11 @@ public:
     void showFirstTime();
 
     void AddToHistory(const std::string& text);
-    void ResetConnection(bool bAsk);
-    void cmdCmdStatus_Click();
-    void tmrIdleTimeout_Timer();
+    // What the channel's events go to.
+    ConnectionWatch& connection() { return *m_connection; }
+    void ResetConnection(bool bAsk) { m_connection->ResetConnection(bAsk); }
+    void cmdCmdStatus_Click() { m_connection->logStatus(); }
+    void tmrIdleTimeout_Timer() { m_connection->tmrIdleTimeout_Timer(); }
 
     // The resize handler: places every control by MainWindowLayout (nothing while minimised) and shows the
     // progress row while ProgressRowOpen.
@@ -81,40 +86,22 @@ public:
     MainWindowLayout::Input layoutInput() const;
     bool ProgressRowOpen = false;
 
-    // The pre-seed of the audio cache (its dialog, then the walk with the progress row).
-    void mnuPreseedCache_Click();
+    // A pre-seed of the audio cache, shown in the progress row.
     void PreSeedCache(const std::string& strHDStart, const std::string& strHDEnd, bool bForceReCache);
+    // The running pre-seed's walk, else null.
+    CacheSeedWalk* preSeed() const;
     void OpenPrgPanel();
     void ClosePrgPanel();
     void DrawProgress(int32_t percent);
+    // The progress row's caption, whole; the label shows as much as fits.
+    void showCurrentFile(const std::string& caption);
+    // The progress row open, and the entries that would disturb a pre-seed off, while one runs.
+    void showPreSeedRunning(bool running);
     void cmdCancel_Click();
-    // The running pre-seed, else null.
-    CacheSeedWalk* preSeed() const { return m_preSeed; }
     std::string currentFileCaption() const;
     int32_t progressPercent() const { return m_progressPercent; }
 
-    // Menu entries.
-    void mnuToolsClearCache_Click();
-    void mnuClipdeckFileLocations_Click();
-    void mnuStationDBSettings_Click();
-    void mnuDirectorySettings_Click();
-    void mnuTavonaSettings_Click();
-    void mnuProgramSettings_Click();
-    void mnuHelpContents_Click();
-    void mnuHelpSearch_Click();
     void mnuUpdateInfo_Click();
-    void mnuHelpAbout_Click();
-
-    // Events of the command channel.
-    void Connected() override;
-    void ConnectionFail(const std::string& strReason) override;
-    void ConnectionClose() override;
-    void UserLoginAttempt(const std::string& strUsername, int32_t eReason) override;
-    void DatabaseOpened(const std::string& strDBID) override;
-    void DatabaseOpenFail(const std::string& strDBID, const std::string& strReason) override;
-    void CacheCleared() override;
-    void LogOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override;
-    void ClipdeckOperation(int32_t eAction, bool bSuccess, const std::string& strDescription) override;
 
     // The subclassing sink: size messages go to the limiter.
     void Before(bool& handled, int32_t& returnValue, QWidget* window, uint32_t message, intptr_t wParam,
@@ -133,14 +120,14 @@ public:
 
     // For tests: what the window shows, and the monotonic clock the idle check reads.
     QTreeWidget* lvwHistory() const { return m_lvwHistory; }
-    frmPrintPreview* updateViewer() const { return m_viewer; }
+    frmPrintPreview* updateViewer() const;
     std::string currentUser() const;
     std::string connectTime() const;
-    bool idleTimerEnabled() const;
+    bool idleTimerEnabled() const { return m_connection->idleTimerEnabled(); }
     bool cmdCmdStatusVisible() const;
     bool trayIconShown() const;
     void setMonotonicClock(std::function<IdleTracker::Clock::time_point()> clock) {
-        m_clock = std::move(clock);
+        m_connection->setMonotonicClock(std::move(clock));
     }
 
 protected:
@@ -149,17 +136,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void SetSysTray(const std::string& strTooltip);
-    void ClearSysTray();
     void buildWindow();
-    void buildMenus();
-    // Why the command port cannot be listened on ("" when it can), tried while the port in use serves on.
-    std::string commandPortFree(int32_t port);
-    // Puts the settings' command port back to the one that serves (or was set), saved, with a history row.
-    void keepCommandPort(int32_t port);
-    // The first two steps of the playout-settings entries; false when the user declined.
-    bool confirmPlayoutSettingsChange();
-    void connectionEnded();
+    void showUser(const std::string& user, const std::string& since);
+    void showNoUser();
     void showCurrentFileCaption();
 
     QWidget* m_central = nullptr;
@@ -177,52 +156,20 @@ private:
     QLabel* m_lblCurrentUser = nullptr;
     QLabel* m_lblConnectTime = nullptr;
     QPushButton* m_cmdCmdStatus = nullptr;
-    QTimer* m_tmrIdleTimeout = nullptr;
-    QAction* mnuListen = nullptr;
-    QAction* mnuExit = nullptr;
-    QAction* mnuPreseedCache = nullptr;
-    QAction* mnuToolsClearCache = nullptr;
-    QAction* mnuClipdeckFileLocations = nullptr;
-    QAction* mnuStationDBSettings = nullptr;
-    QAction* mnuDirectorySettings = nullptr;
-    QAction* mnuTavonaSettings = nullptr;
-    QAction* mnuProgramSettings = nullptr;
-    QAction* mnuHelpContents = nullptr;
-    QAction* mnuHelpSearch = nullptr;
-    QAction* mnuTutorialsSep = nullptr;
-    QAction* mnuTutorials = nullptr;
-    QAction* mnuHelpBar2 = nullptr;
-    QAction* mnuHelpTip = nullptr;
-    QAction* mnuHelpTipSep = nullptr;
-    QAction* mnuUpdateInfo = nullptr;
-    QAction* mnuForum = nullptr;
-    QAction* mnuKorrinSupportWebsite = nullptr;
-    QAction* mnuKorrinWebsite = nullptr;
-    QAction* mnuHelpAbout = nullptr;
-    QSystemTrayIcon* m_trayIcon = nullptr;
-    // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
-    std::unique_ptr<frmSplash> m_splash;
-    frmPrintPreview* m_viewer = nullptr;
-    frmCacheSeed* m_cacheSeed = nullptr;
-    CacheSeedWalk* m_preSeed = nullptr;
     int32_t m_progressPercent = 0;
     // The pre-seed's caption, whole; the label shows as much as fits.
     QString m_currentFileCaption;
-    // An exit asked for during a pre-seed: the unload follows once the walk has returned.
-    bool m_unloadAfterPreSeed = false;
-    // An exit asked for while the channel was busy: its long work is abandoned once, and the unload follows.
-    bool m_unloadWhenChannelIdle = false;
+    // Kept by the window, so that its unload handler takes the splash down wherever the start-up ended.
+    std::unique_ptr<frmSplash> m_splash;
 
-    // A client's command connection was accepted and has not ended yet.
-    bool m_connectionOpen = false;
-    // A command port changed while a client was connected: listened on when that connection ends.
-    bool m_portChangePending = false;
-    // The command port the channel last listened on, 0 before it first did.
-    int32_t m_servedPort = 0;
-    IdleTracker m_idle;
-    std::function<IdleTracker::Clock::time_point()> m_clock;
+    std::unique_ptr<NotificationAreaIcon> m_notificationIcon;
+    std::unique_ptr<CommandPort> m_commandPort;
+    std::unique_ptr<ConnectionWatch> m_connection;
+    std::unique_ptr<CachePreSeed> m_cachePreSeed;
+    std::unique_ptr<MainWindowMenus> m_menus;
     // The running start-up, else null: a request to end goes to it.
     std::unique_ptr<ProgramStartUp> m_startUp;
+    std::unique_ptr<ProgramShutDown> m_shutDown;
     bool m_unloaded = false;
     int m_exitCode = ecNormal;
 };

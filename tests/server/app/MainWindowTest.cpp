@@ -138,28 +138,30 @@ TEST_F(RunningServer, ConnectingClientIsShownAndTheTimerRuns) {
 
 TEST_F(RunningServer, NineEventsBecomeTheirHistoryRows) {
     const struct {
-        std::function<void(frmMain&)> raise;
+        std::function<void(cNetServerCmdChannelEvents&)> raise;
         const char* row;
     } cases[] = {
-        {[](frmMain& w) { w.ConnectionClose(); }, "Command Connection Closed"},
-        {[](frmMain& w) { w.ConnectionFail("Connection reset by peer"); },
+        {[](cNetServerCmdChannelEvents& e) { e.ConnectionClose(); }, "Command Connection Closed"},
+        {[](cNetServerCmdChannelEvents& e) { e.ConnectionFail("Connection reset by peer"); },
          "Command Connection Failed: Connection reset by peer"},
-        {[](frmMain& w) { w.UserLoginAttempt("demo", 0); }, "User demo logged in"},
-        {[](frmMain& w) { w.UserLoginAttempt("jo", 1024); }, "User jo's attempt to log in failed: 1024"},
-        {[](frmMain& w) { w.UserLoginAttempt("jo", 16384); }, "User jo's attempt to log in failed: 16384"},
-        {[](frmMain& w) { w.DatabaseOpened("Tavona3"); }, "Database Tavona3 opened"},
-        {[](frmMain& w) { w.DatabaseOpenFail("Other", "not found"); },
+        {[](cNetServerCmdChannelEvents& e) { e.UserLoginAttempt("demo", 0); }, "User demo logged in"},
+        {[](cNetServerCmdChannelEvents& e) { e.UserLoginAttempt("jo", 1024); },
+         "User jo's attempt to log in failed: 1024"},
+        {[](cNetServerCmdChannelEvents& e) { e.UserLoginAttempt("jo", 16384); },
+         "User jo's attempt to log in failed: 16384"},
+        {[](cNetServerCmdChannelEvents& e) { e.DatabaseOpened("Tavona3"); }, "Database Tavona3 opened"},
+        {[](cNetServerCmdChannelEvents& e) { e.DatabaseOpenFail("Other", "not found"); },
          "Open Database (Other) Failed: not found"},
-        {[](frmMain& w) { w.CacheCleared(); }, "Server Audio Cache has been cleared"},
-        {[](frmMain& w) { w.LogOperation(3, true, "Item moved"); }, "Item moved"},
-        {[](frmMain& w) { w.ClipdeckOperation(1, false, "Audio saved"); }, "Audio saved"},
+        {[](cNetServerCmdChannelEvents& e) { e.CacheCleared(); }, "Server Audio Cache has been cleared"},
+        {[](cNetServerCmdChannelEvents& e) { e.LogOperation(3, true, "Item moved"); }, "Item moved"},
+        {[](cNetServerCmdChannelEvents& e) { e.ClipdeckOperation(1, false, "Audio saved"); }, "Audio saved"},
         // A line break from the client cannot make a row of its own.
-        {[](frmMain& w) { w.UserLoginAttempt("eve\r\nUser admin logged in", 1024); },
+        {[](cNetServerCmdChannelEvents& e) { e.UserLoginAttempt("eve\r\nUser admin logged in", 1024); },
          "User eveUser admin logged in's attempt to log in failed: 1024"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        c.raise(window);
+        c.raise(window.connection());
         EXPECT_EQ(historyRows(window).back(), c.row);
         EXPECT_EQ(fileLines(historyFile()).back(), c.row);
     }
@@ -188,15 +190,15 @@ TEST_F(RunningServer, EventTextShowsWholeOnHoverAndTakesTheRestOfTheWidth) {
 }
 
 TEST_F(RunningServer, UserLabelsFollowLoginsAndCloses) {
-    window.UserLoginAttempt("jo", 8);
+    window.connection().UserLoginAttempt("jo", 8);
     EXPECT_EQ(window.currentUser(), "No User Logged In");
-    window.UserLoginAttempt("demo", 0);
+    window.connection().UserLoginAttempt("demo", 0);
     EXPECT_EQ(window.currentUser(), "demo");
     EXPECT_FALSE(window.connectTime().empty());
     // A reset that drops no connection keeps the labels.
     window.ResetConnection(false);
     EXPECT_EQ(window.currentUser(), "demo");
-    window.ConnectionClose();
+    window.connection().ConnectionClose();
     EXPECT_EQ(window.currentUser(), "No User Logged In");
     EXPECT_EQ(window.connectTime(), "");
 }
