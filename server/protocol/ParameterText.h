@@ -21,3 +21,7 @@ bool wholeNumber(const std::string& text, int32_t& value);
 double leadingDecimal(const std::string& text);
 // Whole number, halves to the even neighbour.
 double roundHalfEven(double value);
+
+// The text with the value of every "password" item, at any depth of nesting, replaced by asterisks: what the
+// trace shows of received text and of parameters.
+std::string maskPasswords(const std::string& text);

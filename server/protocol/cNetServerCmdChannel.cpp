@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -36,92 +35,7 @@ namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
-// A character written at some depth of escaping: raw at depth 0, "%" and its two hex digits at depth 1, with
-// one "25" more for each further depth. Its length (0 when the text there is not that character) and depth.
-struct Escaped {
-    size_t length = 0;
-    size_t depth = 0;
-};
-
-Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* code) {
-    if (pos >= text.size()) {
-        return {};
-    }
-    if (text[pos] == raw) {
-        return {1, 0};
-    }
-    if (text[pos] != '%') {
-        return {};
-    }
-    size_t i = pos + 1;
-    size_t depth = 1;
-    while (i + 2 <= text.size()) {
-        const std::string two = AnsiText::upper(text.substr(i, 2));
-        if (two == code) {
-            return {i + 2 - pos, depth};
-        }
-        if (two != "25") {
-            return {};
-        }
-        i += 2;
-        ++depth;
-    }
-    return {};
-}
-
-Escaped firstOf(const std::string& text, size_t pos,
-                std::initializer_list<std::pair<char, const char*>> chars) {
-    for (const auto& [raw, code] : chars) {
-        if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
-            return e;
-        }
-    }
-    return {};
-}
-
-Escaped separatorAt(const std::string& text, size_t pos) {
-    return firstOf(text, pos, {{'=', "3D"}, {'"', "22"}});
-}
-
-Escaped terminatorAt(const std::string& text, size_t pos) {
-    return firstOf(text, pos, {{' ', "20"}, {'"', "22"}, {'\r', "0D"}, {'\n', "0A"}});
-}
-
 } // namespace
-
-std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
-    std::string out = text;
-    size_t from = 0;
-    while (true) {
-        const size_t at = AnsiText::findNoCase(out, "password", from);
-        if (at == std::string::npos) {
-            return out;
-        }
-        size_t pos = at + 8;
-        const Escaped first = separatorAt(out, pos);
-        if (first.length == 0) {
-            from = pos;
-            continue;
-        }
-        for (Escaped sep = first; sep.length > 0; sep = separatorAt(out, pos)) {
-            pos += sep.length;
-        }
-        // The value is written at the depth of its "=": a blank, quote or line end escaped deeper is part of
-        // it, one at that depth or shallower ends it.
-        size_t end = pos;
-        while (end < out.size()) {
-            const Escaped t = terminatorAt(out, end);
-            if (t.length > 0 && t.depth <= first.depth) {
-                break;
-            }
-            ++end;
-        }
-        if (end > pos) {
-            out.replace(pos, end - pos, std::string(end - pos, '*'));
-        }
-        from = end;
-    }
-}
 
 cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");

@@ -117,9 +117,6 @@ public:
     // them, from the station database open now.
     std::string logSectionParams(const std::string& strParam) const;
 
-    // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
-    static std::string maskPasswords(const std::string& text);
-
 private:
     void onConnectionRequest();
     void onDataArrival();
