@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kClass = "cNetServerCmdChannel::";
+const char* const kClass = "AudioTransfers::";
 
 // What became of an upload's audio on the work thread.
 enum Outcome : int { Stored, Failed, Deleted };
@@ -36,7 +36,8 @@ struct AudioTransfers::Upload {
     Date modified = 0;
     // The file it arrives in, in the cache folder: a clear leaves it (docs/linux.md), its owner removes it.
     std::string received;
-    enum class Stage { Announced, Receiving, Storing, Caching } stage = Stage::Announced;
+    // Listed once the data port takes it: received, then stored, then cached.
+    enum class Stage { Receiving, Storing, Caching } stage = Stage::Receiving;
     // The item was deleted before the upload was stored: nothing is written for it.
     std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
     // Its caching is left out (a delete of its item).
@@ -55,7 +56,7 @@ AudioTransfers::AudioTransfers(RequestContext& context, Tools tools)
     m_port.setEvents(this);
     m_window.setSingleShot(true);
     connect(&m_window, &QTimer::timeout, this,
-            [this] { guardedCall("cNetServerCmdChannel::TransferWindow", [this] { windowEnded(); }); });
+            [this] { guardedCall("AudioTransfers::TransferWindow", [this] { windowEnded(); }); });
 }
 
 AudioTransfers::~AudioTransfers() {
@@ -179,9 +180,8 @@ bool AudioTransfers::holds(const Upload& upload, uint64_t connection, const std:
         return item;
     case Upload::Stage::Caching:
         return item && throughCaching;
-    default:
-        return false;
     }
+    return false;
 }
 
 bool AudioTransfers::waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching,
@@ -221,7 +221,6 @@ bool AudioTransfers::AllowTransfer(const std::string& strRef, bool bSend) {
     m_window.stop();
     m_running = std::move(m_announced);
     if (m_running->item) {
-        m_running->item->stage = Upload::Stage::Receiving;
         m_uploads.push_back(m_running->item);
     }
     return true;
@@ -297,7 +296,7 @@ void AudioTransfers::ConnectionFail(const std::string& strReason) {
 // ---- An upload's work ----
 
 void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
-    RoutineTrace trace(std::string(kClass) + "clsDataChannel_DataReceived");
+    RoutineTrace trace(std::string(kClass) + "convert");
     const std::string ref = upload->reference;
     const std::string received = upload->received;
     if (!m_context.hasObjects()) {
@@ -376,7 +375,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
             return result->outcome == Stored;
         },
         [this, upload, result](bool) {
-            guardedCall("cNetServerCmdChannel::UploadSaved", [&] {
+            guardedCall("AudioTransfers::UploadSaved", [&] {
                 // A full disk is no fault of the audio: the operator is told which it was.
                 converted(upload, result->outcome, result->failure,
                           result->diskFull ? std::string() : result->unaccepted, result->diskFull);
@@ -437,7 +436,7 @@ void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
             return AudioCache::make(making, compressor, job, stop);
         },
         [this, upload](bool) {
-            guardedCall("cNetServerCmdChannel::UploadCached",
+            guardedCall("AudioTransfers::UploadCached",
                         [&] { finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference); });
         },
         false, AudioWorkQueue::Priority::Background);

@@ -17,7 +17,7 @@ constexpr int kKeepAliveMs = 1000;
 WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work), m_hooks(std::move(hooks)) {
     m_keepAlive.setInterval(kKeepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] {
-        guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] {
+        guardedCall("WaitingRequest::KeepAlive", [this] {
             // A first interval shortened to keep the rhythm of a request that waits again.
             if (m_keepAlive.interval() != kKeepAliveMs) {
                 m_keepAlive.setInterval(kKeepAliveMs);
@@ -32,7 +32,7 @@ WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work)
     });
     m_receiptsBound.setSingleShot(true);
     connect(&m_receiptsBound, &QTimer::timeout, this,
-            [this] { guardedCall("cNetServerCmdChannel::ReceiptsBound", [this] { uploadsChanged(); }); });
+            [this] { guardedCall("WaitingRequest::ReceiptsBound", [this] { uploadsChanged(); }); });
 }
 
 WaitingRequest::~WaitingRequest() {
