@@ -31,7 +31,7 @@ forbid server/audio "server/(protocol|settings|station|app)|$below"
 forbid server/station "server/(protocol|audio|settings|app)|$below"
 forbid server/settings "server/(protocol|station|app)|$below"
 forbid server/protocol "server/(settings|app)|$below" 'server/settings/cHUBServerSettings\.h'
-# A request group reaches the channel only through its request context, never through the channel's header.
+# A request group reaches the channel only through its Request, never through the channel's header.
 hits=$(grep -rnE --include='*Requests.h' --include='*Requests.cpp' \
     '^\s*#\s*include\s+"server/protocol/cNetServerCmdChannel\.h"' server/protocol)
 if [ -n "$hits" ]; then

@@ -2,6 +2,7 @@
 
 #include "platform/utility/AnsiText.h"
 #include "platform/utility/cGeneralUtility.h"
+#include "server/general/krGeneral.h"
 
 #include <cctype>
 #include <climits>
@@ -9,6 +10,21 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
+
+std::string paramValue(const std::string& params, const char* name, bool postProcess) {
+    std::string text = params;
+    std::string key = name;
+    return ExtractParameterValue(text, key, "=", postProcess, " ");
+}
+
+bool paramFlag(const std::string& params, const char* name) {
+    // The decimal number at the start, as every number from the client: "0x1" is 0.
+    return leadingDecimal(paramValue(params, name)) == 1.0;
+}
+
+bool paramReference(const std::string& params, const char* name, Date& reference) {
+    return cGeneralUtility::tryTextToDate(paramValue(params, name), reference);
+}
 
 std::string addQuoted(const std::string& list, const std::string& key, const std::string& value) {
     return GeneralUtility.AddParameter(list, key, value, "=", true, " ");
