@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace {
@@ -57,8 +58,12 @@ void WaitingRequest::joinCheck() {
 
 void WaitingRequest::take(const RequestLine& line, Awaits awaits, const std::string& keepAlive) {
     if (m_line) {
-        // One request waits at a time: every line that could wait is held behind it.
-        DebugLog("A second request would wait; the one before it is dropped", dbmNormal);
+        // One request waits at a time: every line that could wait is held behind it. A second one is a fault
+        // that loses the first, which may be a change: loud in the trace, and fatal in a debug build.
+        DebugLog("A second request " + line.word + " would wait; the one before it, " + m_line->word +
+                     ", is dropped",
+                 dbmNormal);
+        assert(!"a second request would wait while one waits");
         abandon();
     }
     m_line = line;
