@@ -39,6 +39,24 @@ if [ -n "$hits" ]; then
     echo "$hits"
     status=1
 fi
+# No include inside server/protocol points back up: no file (a header with its source) includes one that
+# includes it, directly or through others.
+cycles=$(grep -rHE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+"server/protocol/[^"/]+\.h"' server/protocol |
+    sed -E 's#^.*/([^/.]+)\.(h|cpp):.*"server/protocol/([^"]+)\.h".*#\1 \3#' |
+    awk '$1 != $2 { e[$1 " " $2] = 1; n[$1] = 1; n[$2] = 1 }
+         END {
+             do {
+                 added = 0; k = 0
+                 for (x in e) { split(x, p, " "); for (m in n) if ((p[2] " " m) in e && !((p[1] " " m) in e)) new[++k] = p[1] " " m }
+                 for (i = 1; i <= k; ++i) if (!(new[i] in e)) { e[new[i]] = 1; ++added }
+             } while (added)
+             for (u in n) if ((u " " u) in e) print u
+         }' | sort)
+if [ -n "$cycles" ]; then
+    echo "includes inside server/protocol run in a loop through:"
+    echo "$cycles"
+    status=1
+fi
 # Nor does the non-window code include a Qt Widgets header.
 hits=$(grep -rnE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+<Q(Widget|Dialog|Application|Abstract(Button|ScrollArea)|Label|LineEdit|PushButton|MessageBox|Menu)\b' \
     server/general server/audio server/station server/protocol server/settings/cHUBServerSettings.h \
