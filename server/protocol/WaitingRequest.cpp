@@ -32,12 +32,13 @@ WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work)
         });
     });
     m_receiptsBound.setSingleShot(true);
-    // A coarse timer may fire up to 5% early, before the bound: the request would then wait on for the rest of
-    // the upload.
+    // A coarse timer may fire up to 5% early, before the bound: the request would then wait on for the rest
+    // of the upload.
     m_receiptsBound.setTimerType(Qt::PreciseTimer);
     connect(&m_receiptsBound, &QTimer::timeout, this, [this] {
         guardedCall("WaitingRequest::ReceiptsBound", [this] {
-            if (m_line && m_uploads.receiptsUntil && m_uploads.followsReceipts(std::chrono::steady_clock::now())) {
+            if (m_line && m_uploads.receiptsUntil &&
+                m_uploads.followsReceipts(std::chrono::steady_clock::now())) {
                 boundReceipts(*m_uploads.receiptsUntil);
                 return;
             }

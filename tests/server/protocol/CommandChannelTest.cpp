@@ -1,6 +1,6 @@
 #include "platform/utility/cGeneralUtility.h"
-#include "server/protocol/cNetServerCmdChannel.h"
 #include "server/protocol/ParameterText.h"
+#include "server/protocol/cNetServerCmdChannel.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Patience.h"
 #include "tests/support/ProtocolClient.h"
