@@ -31,12 +31,30 @@ forbid server/audio "server/(protocol|settings|station|app)|$below"
 forbid server/station "server/(protocol|audio|settings|app)|$below"
 forbid server/settings "server/(protocol|station|app)|$below"
 forbid server/protocol "server/(settings|app)|$below" 'server/settings/cHUBServerSettings\.h'
-# A request group reaches the channel only through its request context, never through the channel's header.
+# A request group reaches the channel only through its Request, never through the channel's header.
 hits=$(grep -rnE --include='*Requests.h' --include='*Requests.cpp' \
     '^\s*#\s*include\s+"server/protocol/cNetServerCmdChannel\.h"' server/protocol)
 if [ -n "$hits" ]; then
     echo "a request group includes the command channel's header:"
     echo "$hits"
+    status=1
+fi
+# No include inside server/protocol points back up: no file (a header with its source) includes one that
+# includes it, directly or through others.
+cycles=$(grep -rHE --include='*.h' --include='*.cpp' '^\s*#\s*include\s+"server/protocol/[^"/]+\.h"' server/protocol |
+    sed -E 's#^.*/([^/.]+)\.(h|cpp):.*"server/protocol/([^"]+)\.h".*#\1 \3#' |
+    awk '$1 != $2 { e[$1 " " $2] = 1; n[$1] = 1; n[$2] = 1 }
+         END {
+             do {
+                 added = 0; k = 0
+                 for (x in e) { split(x, p, " "); for (m in n) if ((p[2] " " m) in e && !((p[1] " " m) in e)) new[++k] = p[1] " " m }
+                 for (i = 1; i <= k; ++i) if (!(new[i] in e)) { e[new[i]] = 1; ++added }
+             } while (added)
+             for (u in n) if ((u " " u) in e) print u
+         }' | sort)
+if [ -n "$cycles" ]; then
+    echo "includes inside server/protocol run in a loop through:"
+    echo "$cycles"
     status=1
 fi
 # Nor does the non-window code include a Qt Widgets header.

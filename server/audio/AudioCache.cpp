@@ -28,9 +28,8 @@ constexpr const char* kExtroSuffix = "_extro";
 constexpr const char* kPointsExtension = ".points";
 // The extension GetTempFile gives the files uploads arrive in.
 constexpr const char* kUploadExtension = "TMP";
-// An error in a handler is traced under the name it had when the handlers were the command channel's.
-constexpr const char* kDoneTrace = "cNetServerCmdChannel::CacheDone";
-constexpr const char* kEventTrace = "cNetServerCmdChannel::CompressorEvent";
+constexpr const char* kDoneTrace = "AudioCache::CacheDone";
+constexpr const char* kEventTrace = "AudioCache::CompressorEvent";
 
 using StopFlag = std::shared_ptr<std::atomic<bool>>;
 using Progress = std::function<void(const std::shared_ptr<AudioWorkQueue::Job>&, int32_t)>;

@@ -12,7 +12,8 @@
 #include "server/audio/AudioWorkSteps.h"
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
-#include "server/protocol/RequestContext.h"
+#include "server/protocol/RequestChannel.h"
+#include "server/protocol/cNetServerCmdChannelEvents.h"
 #include "server/settings/cHUBServerSettings.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char* const kClass = "cNetServerCmdChannel::";
+const char* const kClass = "AudioTransfers::";
 
 // What became of an upload's audio on the work thread.
 enum Outcome : int { Stored, Failed, Deleted };
@@ -36,7 +37,8 @@ struct AudioTransfers::Upload {
     Date modified = 0;
     // The file it arrives in, in the cache folder: a clear leaves it (docs/linux.md), its owner removes it.
     std::string received;
-    enum class Stage { Announced, Receiving, Storing, Caching } stage = Stage::Announced;
+    // Listed once the data port takes it: received, then stored, then cached.
+    enum class Stage { Receiving, Storing, Caching } stage = Stage::Receiving;
     // The item was deleted before the upload was stored: nothing is written for it.
     std::shared_ptr<std::atomic<bool>> deleted = std::make_shared<std::atomic<bool>>(false);
     // Its caching is left out (a delete of its item).
@@ -50,12 +52,12 @@ struct AudioTransfers::Upload {
     }
 };
 
-AudioTransfers::AudioTransfers(RequestContext& context, Tools tools)
-    : m_context(context), m_tools(std::move(tools)) {
+AudioTransfers::AudioTransfers(RequestChannel& channel, Tools tools)
+    : m_channel(channel), m_tools(std::move(tools)) {
     m_port.setEvents(this);
     m_window.setSingleShot(true);
     connect(&m_window, &QTimer::timeout, this,
-            [this] { guardedCall("cNetServerCmdChannel::TransferWindow", [this] { windowEnded(); }); });
+            [this] { guardedCall("AudioTransfers::TransferWindow", [this] { windowEnded(); }); });
 }
 
 AudioTransfers::~AudioTransfers() {
@@ -66,7 +68,7 @@ AudioTransfers::~AudioTransfers() {
 
 bool AudioTransfers::announceDownload(const std::string& reference, FileHandle file) {
     auto transfer = std::make_unique<Transfer>();
-    transfer->connection = m_context.connection();
+    transfer->connection = m_channel.connection();
     transfer->reference = reference;
     transfer->file = std::move(file);
     return announce(std::move(transfer));
@@ -75,7 +77,7 @@ bool AudioTransfers::announceDownload(const std::string& reference, FileHandle f
 bool AudioTransfers::announceUpload(const std::string& reference, const std::string& audioFile,
                                     Date modified) {
     auto transfer = std::make_unique<Transfer>();
-    transfer->connection = m_context.connection();
+    transfer->connection = m_channel.connection();
     transfer->reference = reference;
     transfer->item = std::make_shared<Upload>();
     transfer->item->connection = transfer->connection;
@@ -88,9 +90,9 @@ bool AudioTransfers::announceUpload(const std::string& reference, const std::str
 bool AudioTransfers::announce(std::unique_ptr<Transfer> transfer) {
     abandon();
     // Only the client on the command connection may use the port, and only for what was just announced.
-    const std::string peer = m_context.remoteAddress();
+    const std::string peer = m_channel.remoteAddress();
     m_port.setAllowedPeer(peer);
-    const auto& settings = m_context.settings();
+    const auto& settings = m_channel.settings();
     const int64_t limit = settings.MaxUploadMB > 0 ? settings.MaxUploadMB : 2048;
     m_port.setReceiveLimit(limit * 1024 * 1024);
     if (peer.empty() || !m_port.listen(settings.DataPort)) {
@@ -177,15 +179,15 @@ bool AudioTransfers::holds(const Upload& upload, uint64_t connection, const std:
         return item;
     case Upload::Stage::Caching:
         return item && throughCaching;
-    default:
-        return false;
     }
+    return false;
 }
 
-bool AudioTransfers::waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching,
-                              bool ownReceipt, bool receipts) const {
+bool AudioTransfers::waitsFor(uint64_t connection, const WaitingRequest::Uploads& uploads) const {
+    const bool receipts = uploads.followsReceipts(std::chrono::steady_clock::now());
     return std::any_of(m_uploads.begin(), m_uploads.end(), [&](const auto& upload) {
-        return holds(*upload, connection, audioFile, throughCaching, ownReceipt, receipts);
+        return holds(*upload, connection, uploads.audioFile, uploads.throughCaching, uploads.ownReceipt,
+                     receipts);
     });
 }
 
@@ -219,7 +221,6 @@ bool AudioTransfers::AllowTransfer(const std::string& strRef, bool bSend) {
     m_window.stop();
     m_running = std::move(m_announced);
     if (m_running->item) {
-        m_running->item->stage = Upload::Stage::Receiving;
         m_uploads.push_back(m_running->item);
     }
     return true;
@@ -257,13 +258,13 @@ void AudioTransfers::DataReceived(const std::string&, const std::string& strData
 }
 
 void AudioTransfers::DataSent(const std::string& strRef) {
-    if (!m_context.hasObjects() || !m_context.playout().IsValidHDRef(strRef)) {
+    if (!m_channel.hasObjects() || !m_channel.playout().IsValidHDRef(strRef)) {
         return;
     }
     DebugLog("Client received cart " + strRef + " successfully");
-    if (!m_context.settings().AllowServerToCacheCarts) {
+    if (!m_channel.settings().AllowServerToCacheCarts) {
         DebugLog("We're not allowed to cache files so delete the conversions");
-        if (const std::string audioFile = m_context.playout().AudioFilePath(strRef, 0); !audioFile.empty()) {
+        if (const std::string audioFile = m_channel.playout().AudioFilePath(strRef, 0); !audioFile.empty()) {
             m_tools.cache.remove(audioFile);
         }
     }
@@ -285,7 +286,7 @@ void AudioTransfers::ConnectionFail(const std::string& strReason) {
         } else {
             // A download that breaks off is the operator's to know as an upload's is.
             DebugLog("The download of " + ended->reference + " did not complete: " + strReason, dbmNormal);
-            m_context.events().ClipdeckOperation(
+            m_channel.events().ClipdeckOperation(
                 caDownload, false, "Attempt to download cart " + ended->reference + " failed.  " + strReason);
         }
     }
@@ -295,23 +296,23 @@ void AudioTransfers::ConnectionFail(const std::string& strReason) {
 // ---- An upload's work ----
 
 void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
-    RoutineTrace trace(std::string(kClass) + "clsDataChannel_DataReceived");
+    RoutineTrace trace(std::string(kClass) + "convert");
     const std::string ref = upload->reference;
     const std::string received = upload->received;
-    if (!m_context.hasObjects()) {
+    if (!m_channel.hasObjects()) {
         trace.exit("clsSettings or clsPlayoutSys is nothing");
         removeQuietly(received);
         finish(upload, false, upload->failed("Unable to de-compress the audio."));
         return;
     }
-    if (!m_context.playout().IsValidHDRef(ref)) {
+    if (!m_channel.playout().IsValidHDRef(ref)) {
         removeQuietly(received);
         finish(upload, false, upload->failed("The HD Ref is invalid."));
         return;
     }
     // Its caching is asked for now, as the upload arrived: a cancel of the channel's compressor sent after it
     // reaches it, and a delete of its item sent while it arrived has left it out.
-    if (m_context.settings().AllowServerToCacheCarts) {
+    if (m_channel.settings().AllowServerToCacheCarts) {
         upload->cachingStop = m_tools.compressionStop();
         if (upload->cachingLeftOut) {
             upload->cachingStop->store(true);
@@ -374,7 +375,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
             return result->outcome == Stored;
         },
         [this, upload, result](bool) {
-            guardedCall("cNetServerCmdChannel::UploadSaved", [&] {
+            guardedCall("AudioTransfers::UploadSaved", [&] {
                 // A full disk is no fault of the audio: the operator is told which it was.
                 converted(upload, result->outcome, result->failure,
                           result->diskFull ? std::string() : result->unaccepted, result->diskFull);
@@ -406,7 +407,7 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
         return;
     }
     const bool stopped = upload->cachingLeftOut || (upload->cachingStop && upload->cachingStop->load());
-    if (m_context.hasObjects() && m_context.settings().AllowServerToCacheCarts && !stopped &&
+    if (m_channel.hasObjects() && m_channel.settings().AllowServerToCacheCarts && !stopped &&
         !upload->audioFile.empty()) {
         cache(upload);
         return;
@@ -415,7 +416,7 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
 }
 
 void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
-    const auto item = m_context.playout().GetHDItem(upload->reference, 1);
+    const auto item = m_channel.playout().GetHDItem(upload->reference, 1);
     if (!item) {
         finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference);
         return;
@@ -435,7 +436,7 @@ void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
             return AudioCache::make(making, compressor, job, stop);
         },
         [this, upload](bool) {
-            guardedCall("cNetServerCmdChannel::UploadCached",
+            guardedCall("AudioTransfers::UploadCached",
                         [&] { finish(upload, true, "Uploaded new audio for HD Ref " + upload->reference); });
         },
         false, AudioWorkQueue::Priority::Background);
@@ -445,6 +446,6 @@ void AudioTransfers::cache(const std::shared_ptr<Upload>& upload) {
 
 void AudioTransfers::finish(const std::shared_ptr<Upload>& upload, bool ok, const std::string& row) {
     std::erase(m_uploads, upload);
-    m_context.events().ClipdeckOperation(caUpload, ok, row);
+    m_channel.events().ClipdeckOperation(caUpload, ok, row);
     m_tools.uploadsChanged();
 }

@@ -3,6 +3,7 @@
 #include "platform/utility/tyDateTime.h"
 #include "server/audio/AudioWorkQueue.h"
 #include "server/general/FileHandle.h"
+#include "server/protocol/WaitingRequest.h"
 #include "server/protocol/cNetDataChannel.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@
 class AudioCache;
 class cAudioCompress;
 class cCopyAudioFileNCT;
-class RequestContext;
+class RequestChannel;
 
 // The owner of every audio transfer of the data port, from its announcement to its end: a download until its
 // last byte is taken, an upload until its history row is written (received, checked, converted, cached).
@@ -40,7 +41,9 @@ public:
         std::function<void()> uploadsChanged;
     };
 
-    AudioTransfers(RequestContext& context, Tools tools);
+    // The channel tells the connected client (the only one the port serves), the station objects and where
+    // the host's events go.
+    AudioTransfers(RequestChannel& channel, Tools tools);
     // Abandons the transfer under way; uploads received are the work queue's (stored even now).
     ~AudioTransfers() override;
 
@@ -64,12 +67,11 @@ public:
     // be taken: the line waits for the next pass of the event loop, which the catch-up never holds for long.
     bool catchUp();
 
-    // Whether a request of the client on that connection about the item ("" any item) must follow uploads
-    // still under way: those past their receipt and not yet stored (with throughCaching, not yet ended), and
-    // with receipts the client's own still coming (with ownReceipt, of any item: a request that announces
-    // would cut it).
-    bool waitsFor(uint64_t connection, const std::string& audioFile, bool throughCaching, bool ownReceipt,
-                  bool receipts) const;
+    // Whether a request of the client on that connection must follow uploads still under way: those of the
+    // item ("" any item) past their receipt and not yet stored (with throughCaching, not yet ended), and
+    // while it follows receipts the client's own still coming (with ownReceipt, of any item: a request that
+    // announces would cut it).
+    bool waitsFor(uint64_t connection, const WaitingRequest::Uploads& uploads) const;
     // The item's uploads make no cache (it is being deleted).
     void stopCaching(const std::string& audioFile);
     // The item was deleted: its uploads announced or under way store nothing.
@@ -120,7 +122,7 @@ private:
     void ConnectionClose() override;
     void ConnectionFail(const std::string& strReason) override;
 
-    RequestContext& m_context;
+    RequestChannel& m_channel;
     Tools m_tools;
     cNetDataChannel m_port;
     std::unique_ptr<Transfer> m_announced;

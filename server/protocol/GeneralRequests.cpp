@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "platform/db/SqliteDatabase.h"
+#include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/PlayoutGlobals.h"
@@ -15,7 +16,7 @@
 #include "server/general/krGeneral.h"
 #include "server/protocol/LogItemHolds.h"
 #include "server/protocol/ParameterText.h"
-#include "server/protocol/RequestContext.h"
+#include "server/protocol/Request.h"
 #include "server/protocol/modCrypt.h"
 #include "server/settings/cHUBServerSettings.h"
 #include "server/station/DAO_DatabaseFunctions.h"
@@ -43,38 +44,59 @@ std::string DatabaseIDToParams(const cDatabaseID& id) {
 
 } // namespace
 
-void GeneralRequests::onConnect(const std::string&, const std::string& strMsgID) {
-    m_context.holds().releaseAll();
+void GeneralRequests::onConnect(Request& request) {
+    request.holds().releaseAll();
     // Starting over logs the client out: it has the grace time again to log in.
-    m_context.logOut();
-    const auto& settings = m_context.settings();
+    request.logOut();
+    const auto& settings = request.settings();
     // A cache folder that may not be emptied is told as clearing not allowed.
     const bool clearable = settings.AllowClientToClearCache && settings.CacheClearRefusal().empty();
     std::string inner = addQuoted("", "allowcacheclear", flagText(clearable));
     inner = addQuoted(inner, "allowblankpasswords", flagText(settings.AllowBlankPasswordLogins));
     inner = addQuoted(inner, "normalise", flagText(settings.NormaliseUploads));
     inner = addQuoted(inner, "normalisepercent", std::to_string(settings.NormaliseUploadsPercent));
-    m_context.reply("HUBS_CONNECTED", addQuoted("", "settings", inner), strMsgID);
+    request.reply("HUBS_CONNECTED", addQuoted("", "settings", inner));
 }
 
-void GeneralRequests::onLogin(const std::string& strParam, const std::string& strMsgID) {
-    const std::string username = m_context.param(strParam, "username");
-    const std::string password = m_context.param(strParam, "password", false);
-    std::shared_ptr<DirectoryContact> contact;
-    if (!m_context.settings().AllowBlankPasswordLogins && password == MD5Hex("")) {
-        m_context.decideLogin(username, 16384, strMsgID);
-    } else if (!(contact = m_context.directory().FindContact(username))) {
-        // An unknown name costs a check as a known one does: the time of the refusal does not tell it.
-        m_context.checkPassword(username, password, m_context.directory().StandInContact(), strMsgID);
-    } else {
-        m_context.checkPassword(username, password, std::move(contact), strMsgID);
+void GeneralRequests::onLogin(Request& request) {
+    const std::string username = request.param("username");
+    const std::string password = request.param("password", false);
+    if (!request.settings().AllowBlankPasswordLogins && password == MD5Hex("")) {
+        request.decideLogin(username, 16384);
+        return;
     }
+    auto contact = request.directory().FindContact(username);
+    if (!contact) {
+        // An unknown name costs a check as a known one does: the time of the refusal does not tell it.
+        contact = request.directory().StandInContact();
+    }
+    const auto outcome = request.checkedPassword(std::move(contact), password);
+    if (!outcome) {
+        return;
+    }
+    const auto& checked = outcome->contact;
+    const bool allowed = checked && checked->Rights() && checked->Rights()->LoginAllowed;
+    // A client that has gone logs in nowhere: its login decides only whether what it sent after it is
+    // carried out, when the login would have let it in.
+    const bool left = request.clientLeft();
+    if (left) {
+        DebugLog("The client left before its login was decided");
+    }
+    int32_t reason = 0;
+    if (!outcome->matched) {
+        reason = 1024;
+    } else if (!allowed) {
+        reason = 8;
+    } else if (!left) {
+        reason = request.directory().Login(checked, 4, "Tavona v3 Voice Hub");
+    }
+    request.decideLogin(username, reason);
 }
 
-void GeneralRequests::onGetDbList(const std::string&, const std::string& strMsgID) {
+void GeneralRequests::onGetDbList(Request& request) {
     std::string list;
     int32_t count = 0;
-    if (const auto settings = m_context.libraries().LibrarySettings()) {
+    if (const auto settings = request.libraries().LibrarySettings()) {
         cDatabaseIDs ids;
         ids.LoadFromFolder(settings->DatabaseLocation());
         ids.NoteMissing(settings->DatabaseLocation(), settings->DatabaseName);
@@ -84,21 +106,21 @@ void GeneralRequests::onGetDbList(const std::string&, const std::string& strMsgI
         count = ids.Count();
         // A database file left out of the list is named to the operator, with the reason.
         for (const auto& leftOut : ids.LeftOut()) {
-            m_context.events().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
+            request.events().DatabaseOpenFail(FileUtility.FileNameOf(leftOut.file), leftOut.reason);
         }
     }
     list = GeneralUtility.AddParameter(list, "count", std::to_string(count), "=", false, " ");
-    m_context.reply("HUBS_DBLIST", list, strMsgID);
+    request.reply("HUBS_DBLIST", list);
 }
 
-void GeneralRequests::onSelectDb(const std::string& strParam, const std::string& strMsgID) {
-    const std::string dbid = m_context.param(strParam, "DBID");
+void GeneralRequests::onSelectDb(Request& request) {
+    const std::string dbid = request.param("DBID");
     cDatabaseID id;
     id.id = dbid;
     std::string failure;
     std::string path;
     // Only a database the list shows now may be opened: an id is never a path.
-    const auto settings = m_context.libraries().LibrarySettings();
+    const auto settings = request.libraries().LibrarySettings();
     std::shared_ptr<cDatabaseID> listed;
     if (settings) {
         cDatabaseIDs ids;
@@ -149,7 +171,7 @@ void GeneralRequests::onSelectDb(const std::string& strParam, const std::string&
             failure = "Station Database object is missing";
         } else {
             // Holds belong to the database they were taken in.
-            m_context.holds().releaseAll();
+            request.holds().releaseAll();
             gStationDatabase->HostedFlag = true;
             if (gStationDatabase->Open(path, "") != 0) {
                 failure = "Unable to open selected database";
@@ -159,70 +181,69 @@ void GeneralRequests::onSelectDb(const std::string& strParam, const std::string&
     if (failure.empty()) {
         std::string inner =
             gStationDatabase->GetSettings() ? gStationDatabase->GetSettings()->SettingsText : "";
-        if (m_context.settings().SegueLinkFirstCart() > 0) {
+        if (request.settings().SegueLinkFirstCart() > 0) {
             inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkStartCartNumber",
-                                                    std::to_string(m_context.settings().SegueLinkFirstCart()),
+                                                    std::to_string(request.settings().SegueLinkFirstCart()),
                                                     "=", false);
             inner = GeneralUtility.AddParameterLine(inner, "SegueVoiceLinkEndCartNumber",
-                                                    std::to_string(m_context.settings().SegueLinkLastCart()),
+                                                    std::to_string(request.settings().SegueLinkLastCart()),
                                                     "=", false);
         }
         std::string list = addQuoted("", "database", DatabaseIDToParams(id));
         list = addQuoted(list, "settings", inner);
-        if (m_context.reply("HUBS_DBSELECTED", list, strMsgID)) {
-            m_context.events().DatabaseOpened(dbid);
+        if (request.reply("HUBS_DBSELECTED", list)) {
+            request.events().DatabaseOpened(dbid);
         } else {
-            m_context.events().DatabaseOpenFail(dbid, "Network link to Client failed");
+            request.events().DatabaseOpenFail(dbid, "Network link to Client failed");
             gStationDatabase->Close();
         }
         return;
     }
     std::string list = addQuoted("", "database", DatabaseIDToParams(id));
     list = addQuoted(list, "reason", failure);
-    if (m_context.reply("HUBS_DBSELECTFAIL", list, strMsgID)) {
-        m_context.events().DatabaseOpenFail(dbid, failure);
+    if (request.reply("HUBS_DBSELECTFAIL", list)) {
+        request.events().DatabaseOpenFail(dbid, failure);
     } else {
-        m_context.events().DatabaseOpenFail(dbid, "Network link to Client failed");
+        request.events().DatabaseOpenFail(dbid, "Network link to Client failed");
     }
 }
 
-void GeneralRequests::onIsLogEmpty(const std::string&, const std::string& strMsgID) {
+void GeneralRequests::onIsLogEmpty(Request& request) {
     if (!gStationDatabase) {
         return;
     }
-    m_context.reply(
+    request.reply(
         "HUBS_LOGISEMPTY",
-        GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "),
-        strMsgID);
+        GeneralUtility.AddParameter("", "value", flagText(gStationDatabase->IsLogEmpty()), "=", false, " "));
 }
 
-void GeneralRequests::onLockItem(const std::string& strParam, const std::string& strMsgID) {
+void GeneralRequests::onLockItem(Request& request) {
     Date ref = 0;
-    if (!gStationDatabase || !m_context.referenceParam(strParam, "reference", ref)) {
+    if (!gStationDatabase || !request.referenceParam("reference", ref)) {
         return;
     }
-    if (m_context.flagParam(strParam, "lock")) {
-        m_context.holds().AddSegLock(ref, strMsgID);
+    if (request.flagParam("lock")) {
+        request.holds().AddSegLock(ref, request);
     } else {
-        m_context.holds().RemoveSegLock(ref);
+        request.holds().RemoveSegLock(ref);
     }
 }
 
-void GeneralRequests::onGetCurrentHour(const std::string&, const std::string& strMsgID) {
+void GeneralRequests::onGetCurrentHour(Request& request) {
     // One text form, whatever the regional settings: "yyyy/mm/dd hh:00:00".
     const time_t now = std::time(nullptr);
     tm local{};
     localtime_r(&now, &local);
     char hour[32];
     std::strftime(hour, sizeof hour, "%Y/%m/%d %H:00:00", &local);
-    m_context.reply("HUBS_CURRENTHOUR", addQuoted("", "time", hour), strMsgID);
+    request.reply("HUBS_CURRENTHOUR", addQuoted("", "time", hour));
 }
 
-void GeneralRequests::onClearCache(const std::string&, const std::string& strMsgID) {
+void GeneralRequests::onClearCache(Request& request) {
     // A refused clear (its reason traced by ClearCache) is answered as one the client may not ask for.
-    if (!m_context.settings().AllowClientToClearCache || !m_context.settings().ClearCache()) {
+    if (!request.settings().AllowClientToClearCache || !request.settings().ClearCache()) {
         return;
     }
-    m_context.reply("HUBS_CACHECLEARED", "", strMsgID);
-    m_context.events().CacheCleared();
+    request.reply("HUBS_CACHECLEARED", "");
+    request.events().CacheCleared();
 }

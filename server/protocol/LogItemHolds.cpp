@@ -6,8 +6,10 @@
 #include "platform/utility/cGeneralUtility.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/LogItemDescription.h"
-#include "server/protocol/RequestContext.h"
+#include "server/protocol/Request.h"
+#include "server/protocol/RequestChannel.h"
 #include "server/protocol/cHoldJournal.h"
+#include "server/protocol/cNetServerCmdChannelEvents.h"
 
 #include <algorithm>
 #include <exception>
@@ -20,8 +22,8 @@ const char* const kClass = "cNetServerCmdChannel::";
 
 } // namespace
 
-LogItemHolds::LogItemHolds(RequestContext& context)
-    : m_context(context), m_journal(std::make_unique<cHoldJournal>(cHoldJournal::defaultPath())) {}
+LogItemHolds::LogItemHolds(RequestChannel& channel)
+    : m_channel(channel), m_journal(std::make_unique<cHoldJournal>(cHoldJournal::defaultPath())) {}
 
 LogItemHolds::~LogItemHolds() = default;
 
@@ -68,11 +70,11 @@ void LogItemHolds::releaseAll() {
         DebugLog(std::string("Unable to release the holds: ") + e.what(), dbmNormal);
     }
     for (const auto& item : released) {
-        m_context.events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
+        m_channel.events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
     }
 }
 
-void LogItemHolds::AddSegLock(Date ref, const std::string& strMsgID) {
+void LogItemHolds::AddSegLock(Date ref, Request& request) {
     RoutineTrace trace(std::string(kClass) + "AddSegLock");
     auto item = gStationDatabase ? gStationDatabase->GetItem(ref, false) : nullptr;
     if (!item) {
@@ -93,8 +95,8 @@ void LogItemHolds::AddSegLock(Date ref, const std::string& strMsgID) {
         std::string params =
             GeneralUtility.AddParameter("", "reference", GeneralUtility.DateToText(ref), "=", true, " ");
         params = GeneralUtility.AddParameter(params, "reason", "Unable to record the hold", "=", true, " ");
-        m_context.reply("HUBS_LOGENTRYBAD", params, strMsgID);
-        m_context.events().LogOperation(laLockItem, false, "Failed to lock Log Item " + description);
+        request.reply("HUBS_LOGENTRYBAD", params);
+        m_channel.events().LogOperation(laLockItem, false, "Failed to lock Log Item " + description);
         trace.exit("Unable to record the hold");
         return;
     }
@@ -103,7 +105,7 @@ void LogItemHolds::AddSegLock(Date ref, const std::string& strMsgID) {
     if (!gStationDatabase->SaveItem(item->Reference, item) && !wasLocked) {
         m_journal->forget(database, {ref});
     }
-    m_context.events().LogOperation(laLockItem, true, "Locked Log Item " + LogItemDescription(item));
+    m_channel.events().LogOperation(laLockItem, true, "Locked Log Item " + LogItemDescription(item));
 }
 
 void LogItemHolds::RemoveSegLock(Date ref) {
@@ -126,7 +128,7 @@ void LogItemHolds::RemoveSegLock(Date ref) {
         m_journal->forget(gStationDatabase->path(), {ref});
     }
     m_entries.erase(entry);
-    m_context.events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
+    m_channel.events().LogOperation(laLockItem, true, "Unlocked Log Item " + LogItemDescription(item));
 }
 
 void LogItemHolds::itemMoved(Date from, Date to) {
@@ -143,7 +145,7 @@ void LogItemHolds::itemMoved(Date from, Date to) {
         if (!recorded) {
             // A mark the journal does not hold could outlive a crash: the hold ends here.
             gStationDatabase->clearHeldMarks({to});
-            m_context.events().LogOperation(laLockItem, true,
+            m_channel.events().LogOperation(laLockItem, true,
                                             "Unlocked Log Item " +
                                                 LogItemDescription(gStationDatabase->GetItem(to, false)));
             m_entries.erase(entry);
@@ -155,7 +157,7 @@ void LogItemHolds::itemMoved(Date from, Date to) {
 void LogItemHolds::clearStale() {
     // A journal that was set aside (or cannot be used) gets its row in the event history.
     if (const std::string problem = m_journal->takeProblem(); !problem.empty()) {
-        m_context.events().LogOperation(laLockItem, false, problem);
+        m_channel.events().LogOperation(laLockItem, false, problem);
     }
     if (!m_entries.empty()) {
         return;

@@ -7,20 +7,20 @@
 #include <vector>
 
 class cHoldJournal;
-class RequestContext;
+class Request;
+class RequestChannel;
 
 // The holds the connected client has taken on log items: the lock list, which remembers whether each item
 // was marked already so that a release undoes only the server's own marks, and the journal that lets a
 // later start clear the marks of a run that ended without releasing them.
 class LogItemHolds {
 public:
-    // Replies and events go out through the channel's request context. The journal is at
-    // cHoldJournal::defaultPath() until setJournal.
-    explicit LogItemHolds(RequestContext& context);
+    // Events go out through the channel. The journal is at cHoldJournal::defaultPath() until setJournal.
+    explicit LogItemHolds(RequestChannel& channel);
     ~LogItemHolds();
 
-    // Takes the client's one hold on the item; strMsgID answers a hold that cannot be recorded.
-    void AddSegLock(Date ref, const std::string& strMsgID);
+    // Takes the client's one hold on the item; the request is answered when the hold cannot be recorded.
+    void AddSegLock(Date ref, Request& request);
     void RemoveSegLock(Date ref);
     // Every hold at once, in one write transaction of the station database; the events last hold first.
     void releaseAll();
@@ -40,7 +40,7 @@ private:
         bool WasLocked = false;
     };
 
-    RequestContext& m_context;
+    RequestChannel& m_channel;
     // One entry per held item, in the order the holds were taken.
     std::vector<Entry> m_entries;
     std::unique_ptr<cHoldJournal> m_journal;

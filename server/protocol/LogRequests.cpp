@@ -14,7 +14,7 @@
 #include "server/protocol/LogItemDescription.h"
 #include "server/protocol/LogItemHolds.h"
 #include "server/protocol/ParameterText.h"
-#include "server/protocol/RequestContext.h"
+#include "server/protocol/Request.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,21 +35,21 @@ std::string resultParams(bool result) {
 
 } // namespace
 
-void LogRequests::onGetLogSection(const std::string& strParam, const std::string& strMsgID) {
-    m_context.replyEscaped("HUBS_NEWLOGSECTION", logSectionParams(strParam), strMsgID);
+void LogRequests::onGetLogSection(Request& request) {
+    request.replyEscaped("HUBS_NEWLOGSECTION", logSectionParams(request.params()));
 }
 
 std::string LogRequests::logSectionParams(const std::string& strParam) {
     LogItemList list;
     std::shared_ptr<LogItem> hour;
-    const std::string numItems = RequestContext::param(strParam, "numitems");
+    const std::string numItems = paramValue(strParam, "numitems");
     const double n = numItems.empty() || numItems == "\"\""
                          ? 1
                          : std::min(roundHalfEven(leadingDecimal(numItems)), kMaxSectionItems);
     Date start = 0;
-    if (gStationDatabase && n > 0 && RequestContext::referenceParam(strParam, "startref", start)) {
+    if (gStationDatabase && n > 0 && paramReference(strParam, "startref", start)) {
         auto& db = *gStationDatabase;
-        const std::string op = AnsiText::lower(RequestContext::param(strParam, "op"));
+        const std::string op = AnsiText::lower(paramValue(strParam, "op"));
         if (op == "first") {
             list.Add(db.FirstItem(start, true));
         } else if (op == "last") {
@@ -103,123 +103,109 @@ std::string LogRequests::logSectionParams(const std::string& strParam) {
     return params;
 }
 
-void LogRequests::onSendLogEntry(const std::string& strParam, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    const std::string text = m_context.param(strParam, "logitem");
+void LogRequests::onSendLogEntry(Request& request, StationDatabase& db) {
+    const std::string text = request.param("logitem");
     if (text.find_first_not_of(' ') == std::string::npos) {
         return;
     }
-    auto& db = *gStationDatabase;
     const auto item = db.ParseItem(text);
     if (!item) {
-        m_context.events().LogOperation(
+        request.events().LogOperation(
             laUpdateItem, false,
             "Failed to insert new Log Item because the serialisation string was malformed");
-        m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
+        request.reply("HUBS_LOGENTRYBAD", "");
         return;
     }
     const auto stored = db.GetItem(item->Reference, false);
     if (stored && (stored->Flags & lifZoltLocked)) {
-        m_context.events().LogOperation(laUpdateItem, false,
-                                        "Failed to update Log Item " + LogItemDescription(item) +
-                                            " because it is currently locked by Zolt.");
-        m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
+        request.events().LogOperation(laUpdateItem, false,
+                                      "Failed to update Log Item " + LogItemDescription(item) +
+                                          " because it is currently locked by Zolt.");
+        request.reply("HUBS_LOGENTRYBAD", "");
         return;
     }
     // The client's copy may predate a hold taken since; the marks stay as the log has them.
     item->Flags = (item->Flags & ~kOwnedFlags) | (stored ? stored->Flags & kOwnedFlags : 0);
     if (!db.SaveItem(item->Reference, item)) {
-        m_context.events().LogOperation(laUpdateItem, false,
-                                        "Failed to update Log Item " + LogItemDescription(item));
-        m_context.reply("HUBS_LOGENTRYBAD", "", strMsgID);
+        request.events().LogOperation(laUpdateItem, false,
+                                      "Failed to update Log Item " + LogItemDescription(item));
+        request.reply("HUBS_LOGENTRYBAD", "");
         return;
     }
-    m_context.events().LogOperation(laUpdateItem, true, "Updated Log Item " + LogItemDescription(item));
+    request.events().LogOperation(laUpdateItem, true, "Updated Log Item " + LogItemDescription(item));
     LogChangeNotice notice;
     notice.HourStart = db.HourStart(item->Reference);
     notice.Flag1 = -1;
     notice.LogTime = db.LogTime(item->Reference);
     notice.Flag2 = -1;
     db.Notify(notice);
-    m_context.reply("HUBS_LOGENTRYOK", "", strMsgID);
+    request.reply("HUBS_LOGENTRYOK", "");
 }
 
-void LogRequests::onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    auto& db = *gStationDatabase;
+void LogRequests::onDeleteRestoreItem(Request& request, StationDatabase& db) {
     Date ref = 0;
-    const bool known = m_context.referenceParam(strParam, "reference", ref);
-    const bool permanent = m_context.flagParam(strParam, "deletepermanent");
-    const bool voice = m_context.flagParam(strParam, "deletevoice");
+    const bool known = request.referenceParam("reference", ref);
+    const bool permanent = request.flagParam("deletepermanent");
+    const bool voice = request.flagParam("deletevoice");
     const auto before = known ? db.GetItem(ref, false) : nullptr;
     const std::string d = LogItemDescription(before);
     const bool done = known && db.DeleteRestoreItem(ref, permanent, voice);
     const auto after = known ? db.GetItem(ref, false) : nullptr;
     if (!after || !permanent) {
-        m_context.reply("HUBS_ITEMDELETED", "", strMsgID);
+        request.reply("HUBS_ITEMDELETED", "");
     } else {
         std::string params = addQuoted("", "count", "1");
         params = GeneralUtility.SetParameter(params, "item1", after->Serialise(false), "=", true, " ");
-        m_context.reply("HUBS_NEWLOGSECTION", params, strMsgID);
+        request.reply("HUBS_NEWLOGSECTION", params);
     }
     if (!done) {
         // A refused change (no item, a marker, an item locked by Zolt) is not reported as made.
         if (permanent) {
-            m_context.events().LogOperation(laDeleteItem, false, "Failed to delete Log Item " + d);
+            request.events().LogOperation(laDeleteItem, false, "Failed to delete Log Item " + d);
         } else if (before && (before->Status & lisSoftDeleted)) {
-            m_context.events().LogOperation(laRestoreItem, false, "Failed to restore Log Item " + d);
+            request.events().LogOperation(laRestoreItem, false, "Failed to restore Log Item " + d);
         } else {
-            m_context.events().LogOperation(laSoftDeleteItem, false, "Failed to soft delete Log Item " + d);
+            request.events().LogOperation(laSoftDeleteItem, false, "Failed to soft delete Log Item " + d);
         }
     } else if (!after) {
-        m_context.events().LogOperation(laDeleteItem, true, "Deleted Log Item " + d);
+        request.events().LogOperation(laDeleteItem, true, "Deleted Log Item " + d);
     } else if (after->Status & lisSoftDeleted) {
-        m_context.events().LogOperation(laSoftDeleteItem, true, "Soft Deleted Log Item " + d);
+        request.events().LogOperation(laSoftDeleteItem, true, "Soft Deleted Log Item " + d);
     } else {
-        m_context.events().LogOperation(laRestoreItem, true, "Restored Log Item " + d);
+        request.events().LogOperation(laRestoreItem, true, "Restored Log Item " + d);
     }
 }
 
-void LogRequests::onMoveLogItem(const std::string& strParam, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    auto& db = *gStationDatabase;
+void LogRequests::onMoveLogItem(Request& request, StationDatabase& db) {
     Date src = 0;
     Date dst = 0;
-    const bool srcKnown = m_context.referenceParam(strParam, "sourceref", src);
-    const bool dstKnown = m_context.referenceParam(strParam, "destref", dst);
+    const bool srcKnown = request.referenceParam("sourceref", src);
+    const bool dstKnown = request.referenceParam("destref", dst);
     const std::string d1 = LogItemDescription(srcKnown ? db.GetItem(src, false) : nullptr);
     const std::string d2 = LogItemDescription(dstKnown ? db.GetItem(dst, false) : nullptr);
     const Date moved = srcKnown && dstKnown ? db.MoveItem(src, dst) : 0;
     // A reference that is not a date goes back as the client sent it, so the client can tell which move
     // failed.
-    const std::string srcText =
-        srcKnown ? GeneralUtility.DateToText(src) : m_context.param(strParam, "sourceref");
+    const std::string srcText = srcKnown ? GeneralUtility.DateToText(src) : request.param("sourceref");
     if (moved != 0) {
-        m_context.holds().itemMoved(src, moved);
+        request.holds().itemMoved(src, moved);
         std::string params = addQuoted("", "sourceref", srcText);
         params = addQuoted(params, "destref", GeneralUtility.DateToText(moved));
-        m_context.reply("HUBS_LOGITEMMOVED", params, strMsgID);
-        m_context.events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
+        request.reply("HUBS_LOGITEMMOVED", params);
+        request.events().LogOperation(laMoveItem, true, "Log Item " + d1 + " moved above item " + d2);
     } else {
-        m_context.reply("HUBS_LOGITEMMOVEFAIL", addQuoted("", "sourceref", srcText), strMsgID);
-        m_context.events().LogOperation(laMoveItem, false,
-                                        "Failed to move Log Item " + d1 + " above item " + d2);
+        request.reply("HUBS_LOGITEMMOVEFAIL", addQuoted("", "sourceref", srcText));
+        request.events().LogOperation(laMoveItem, false,
+                                      "Failed to move Log Item " + d1 + " above item " + d2);
     }
 }
 
-void LogRequests::onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID) {
-    if (!gStationDatabase || !gDirectory) {
+void LogRequests::onConvertItemToVoiceLink(Request& request, StationDatabase& db) {
+    if (!gDirectory) {
         return;
     }
-    auto& db = *gStationDatabase;
     Date ref = 0;
-    const bool known = m_context.referenceParam(strParam, "reference", ref);
+    const bool known = request.referenceParam("reference", ref);
     std::string d;
     std::string kind;
     if (const auto x = known ? db.GetItem(ref, false) : nullptr) {
@@ -227,63 +213,55 @@ void LogRequests::onConvertItemToVoiceLink(const std::string& strParam, const st
         kind = x->ItemType == litVoiceLink ? "cart" : "voice link";
     }
     const bool ok = known && db.ConvertItem(ref, gDirectory->CurrentContact());
-    m_context.reply("HUBS_CONVTOVOICELINK",
-                    GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "), strMsgID);
+    request.reply("HUBS_CONVTOVOICELINK",
+                  GeneralUtility.SetParameter("", "result", ok ? "1" : "0", "=", true, " "));
     if (ok) {
-        m_context.events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
+        request.events().LogOperation(laConvertItem, true, "Log Item " + d + " was converted to a " + kind);
     } else {
-        m_context.events().LogOperation(laConvertItem, false,
-                                        "Failed to convert Log Item " + d + " to a " + kind);
+        request.events().LogOperation(laConvertItem, false,
+                                      "Failed to convert Log Item " + d + " to a " + kind);
     }
 }
 
-Date LogRequests::hourParam(const std::string& strParam) const {
+Date LogRequests::hourParam(const Request& request, StationDatabase& db) {
     Date ref = 0;
-    return m_context.referenceParam(strParam, "reference", ref) ? gStationDatabase->HourStart(ref) : 0;
+    return request.referenceParam("reference", ref) ? db.HourStart(ref) : 0;
 }
 
-void LogRequests::onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    auto& db = *gStationDatabase;
+void LogRequests::onDeleteRestoreHour(Request& request, StationDatabase& db) {
     bool result = false;
-    const Date start = hourParam(strParam);
-    const bool remove = m_context.flagParam(strParam, "deletehour");
-    const bool hard = m_context.flagParam(strParam, "harddelete");
+    const Date start = hourParam(request, db);
+    const bool remove = request.flagParam("deletehour");
+    const bool hard = request.flagParam("harddelete");
     if (start != 0) {
         if (remove && hard) {
-            m_context.events().LogOperation(
+            request.events().LogOperation(
                 laHardDeleteHour, false,
                 "The user attempted to permanently delete an hour.  This should never happen "
                 "in this version.  Please contact Korrin.");
         } else if (remove) {
             result = db.SoftDeleteHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
-            m_context.events().LogOperation(laSoftDeleteHour, result,
-                                            (result ? "Soft deleted hour " : "Failed to soft delete hour ") +
-                                                d);
+            request.events().LogOperation(laSoftDeleteHour, result,
+                                          (result ? "Soft deleted hour " : "Failed to soft delete hour ") +
+                                              d);
         } else {
             result = db.RestoreHour(start);
             const std::string d = LogItemDescription(db.HourItem(start));
-            m_context.events().LogOperation(laRestoreHour, result,
-                                            (result ? "Restored hour " : "Failed to restore hour ") + d);
+            request.events().LogOperation(laRestoreHour, result,
+                                          (result ? "Restored hour " : "Failed to restore hour ") + d);
         }
     }
-    m_context.reply("HUBS_HOURDELETED", resultParams(result), strMsgID);
+    request.reply("HUBS_HOURDELETED", resultParams(result));
 }
 
-void LogRequests::onChangeHourMode(const std::string& strParam, const std::string& strMsgID) {
-    if (!gStationDatabase) {
-        return;
-    }
-    auto& db = *gStationDatabase;
+void LogRequests::onChangeHourMode(Request& request, StationDatabase& db) {
     bool result = false;
-    const Date start = hourParam(strParam);
-    const double asked = roundHalfEven(leadingDecimal(m_context.param(strParam, "playoutmode")));
+    const Date start = hourParam(request, db);
+    const double asked = roundHalfEven(leadingDecimal(request.param("playoutmode")));
     // Only the three modes reach the log; any other number is refused here.
     int32_t mode = asked >= lhmStandby && asked <= lhmAutomation ? static_cast<int32_t>(asked) : -1;
-    const bool fade = m_context.flagParam(strParam, "autofade");
+    const bool fade = request.flagParam("autofade");
     if (start != 0) {
         if (mode != -1) {
             result = db.ChangeHourMode(start, mode, fade);
@@ -300,45 +278,41 @@ void LogRequests::onChangeHourMode(const std::string& strParam, const std::strin
             }
             const std::string text =
                 LogItemDescription(hour) + " " + DateTimeUtility.FormatTime(t.Seconds, 4) + " to " + name;
-            m_context.events().LogOperation(
+            request.events().LogOperation(
                 laChangeHourMode, result,
                 (result ? "Changed hour mode for " : "Failed to change hour mode for ") + text);
         }
     }
-    m_context.reply("HUBS_HOURMODECHANGED", resultParams(result), strMsgID);
+    request.reply("HUBS_HOURMODECHANGED", resultParams(result));
 }
 
-void LogRequests::onAddHDItem(const std::string& strParam, const std::string& strMsgID) {
-    addAudioItem(strParam, strMsgID, false);
+void LogRequests::onAddHDItem(Request& request, StationDatabase& db) {
+    addAudioItem(request, db, false);
 }
 
-void LogRequests::onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID) {
-    addAudioItem(strParam, strMsgID, true);
+void LogRequests::onAddHDOrDBItem(Request& request, StationDatabase& db) {
+    addAudioItem(request, db, true);
 }
 
-void LogRequests::addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB) {
-    if (!gStationDatabase) {
-        return;
-    }
-    auto& db = *gStationDatabase;
+void LogRequests::addAudioItem(Request& request, StationDatabase& db, bool orDB) {
     Date ref = 0;
-    const bool known = m_context.referenceParam(strParam, "reference", ref);
+    const bool known = request.referenceParam("reference", ref);
     auto item = std::make_shared<HDItem>();
-    item->Deserialise(m_context.param(strParam, "hditem"));
-    const bool replace = m_context.flagParam(strParam, "replaceentry");
+    item->Deserialise(request.param("hditem"));
+    const bool replace = request.flagParam("replaceentry");
     bool ok = false;
     if (known) {
         ok = orDB ? db.AddHDOrDBItem(ref, item, replace)
-                  : db.AddHDItem(ref, item, 2, m_context.flagParam(strParam, "sweeper"), replace);
+                  : db.AddHDItem(ref, item, 2, request.flagParam("sweeper"), replace);
     }
-    m_context.reply("HUBS_ITEMADDED", resultParams(ok), strMsgID);
+    request.reply("HUBS_ITEMADDED", resultParams(ok));
     if (ok) {
-        m_context.events().LogOperation(laAddAudioItem, true,
-                                        (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
-                                            " added before: " + LogItemDescription(db.GetItem(ref, false)));
+        request.events().LogOperation(laAddAudioItem, true,
+                                      (orDB ? "Cart/DBItem " : "Cart ") + item->Reference +
+                                          " added before: " + LogItemDescription(db.GetItem(ref, false)));
     } else {
-        m_context.events().LogOperation(laAddAudioItem, false,
-                                        (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
-                                            item->Reference);
+        request.events().LogOperation(laAddAudioItem, false,
+                                      (orDB ? "Failed to add cart/DBItem " : "Failed to add cart ") +
+                                          item->Reference);
     }
 }

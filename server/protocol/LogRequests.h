@@ -4,24 +4,24 @@
 
 #include <string>
 
-class RequestContext;
+class Request;
+class StationDatabase;
 
 // The log requests: reading, storing, deleting, moving and converting log items, hours and their modes, and
-// audio items put into the log. Each works on gStationDatabase as the last HUBC_SELECTDB opened it; every
-// change is told to the host through LogOperation.
+// audio items put into the log. Each works on gStationDatabase as the last HUBC_SELECTDB opened it: those
+// that take it are handled only while one is open (the channel's table guards them). Every change is told
+// to the host through LogOperation.
 class LogRequests {
 public:
-    explicit LogRequests(RequestContext& context) : m_context(context) {}
-
-    void onGetLogSection(const std::string& strParam, const std::string& strMsgID);
-    void onSendLogEntry(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteRestoreItem(const std::string& strParam, const std::string& strMsgID);
-    void onMoveLogItem(const std::string& strParam, const std::string& strMsgID);
-    void onConvertItemToVoiceLink(const std::string& strParam, const std::string& strMsgID);
-    void onDeleteRestoreHour(const std::string& strParam, const std::string& strMsgID);
-    void onChangeHourMode(const std::string& strParam, const std::string& strMsgID);
-    void onAddHDItem(const std::string& strParam, const std::string& strMsgID);
-    void onAddHDOrDBItem(const std::string& strParam, const std::string& strMsgID);
+    static void onGetLogSection(Request& request);
+    static void onSendLogEntry(Request& request, StationDatabase& db);
+    static void onDeleteRestoreItem(Request& request, StationDatabase& db);
+    static void onMoveLogItem(Request& request, StationDatabase& db);
+    static void onConvertItemToVoiceLink(Request& request, StationDatabase& db);
+    static void onDeleteRestoreHour(Request& request, StationDatabase& db);
+    static void onChangeHourMode(Request& request, StationDatabase& db);
+    static void onAddHDItem(Request& request, StationDatabase& db);
+    static void onAddHDOrDBItem(Request& request, StationDatabase& db);
 
     // The params of the reply to HUBC_GETLOGSECTION with these request params, escaped as the line carries
     // them, from the station database open now.
@@ -29,9 +29,7 @@ public:
 
 private:
     // The start of the hour the "reference" parameter names; 0 when it names no date.
-    Date hourParam(const std::string& strParam) const;
+    static Date hourParam(const Request& request, StationDatabase& db);
     // The two audio-item inserts; orDB for HUBC_ADDHDORDBITEM.
-    void addAudioItem(const std::string& strParam, const std::string& strMsgID, bool orDB);
-
-    RequestContext& m_context;
+    static void addAudioItem(Request& request, StationDatabase& db, bool orDB);
 };

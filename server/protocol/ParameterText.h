@@ -1,9 +1,18 @@
 #pragma once
 
+#include "platform/utility/tyDateTime.h"
+
 #include <cstdint>
 #include <string>
 
 // The text of request and reply parameters, read and written the same way by every request group.
+
+// The value of the named parameter in a request's params text; postProcess unescapes it.
+std::string paramValue(const std::string& params, const char* name, bool postProcess = true);
+// Set when the numeric value at the start of the parameter's text is exactly 1.
+bool paramFlag(const std::string& params, const char* name);
+// A log-item reference parameter; false when its text is not a date.
+bool paramReference(const std::string& params, const char* name, Date& reference);
 
 // The list with key="value" appended, the value quoted as the line carries it.
 std::string addQuoted(const std::string& list, const std::string& key, const std::string& value);
@@ -21,3 +30,7 @@ bool wholeNumber(const std::string& text, int32_t& value);
 double leadingDecimal(const std::string& text);
 // Whole number, halves to the even neighbour.
 double roundHalfEven(double value);
+
+// The text with the value of every "password" item, at any depth of nesting, replaced by asterisks: what the
+// trace shows of received text and of parameters.
+std::string maskPasswords(const std::string& text);

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace {
@@ -17,7 +18,7 @@ constexpr int kKeepAliveMs = 1000;
 WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work), m_hooks(std::move(hooks)) {
     m_keepAlive.setInterval(kKeepAliveMs);
     connect(&m_keepAlive, &QTimer::timeout, this, [this] {
-        guardedCall("cNetServerCmdChannel::tmrKeepAlive", [this] {
+        guardedCall("WaitingRequest::KeepAlive", [this] {
             // A first interval shortened to keep the rhythm of a request that waits again.
             if (m_keepAlive.interval() != kKeepAliveMs) {
                 m_keepAlive.setInterval(kKeepAliveMs);
@@ -31,13 +32,14 @@ WaitingRequest::WaitingRequest(AudioWorkQueue& work, Hooks hooks) : m_work(work)
         });
     });
     m_receiptsBound.setSingleShot(true);
+    // A coarse timer may fire up to 5% early, before the bound: the request would then wait on for the rest
+    // of the upload.
     m_receiptsBound.setTimerType(Qt::PreciseTimer);
     connect(&m_receiptsBound, &QTimer::timeout, this, [this] {
-        guardedCall("cNetServerCmdChannel::ReceiptsBound", [this] {
-            // A timer may come a little early: the wait is looked at again once its bound has passed.
-            const auto until = m_uploads.receiptsUntil;
-            if (m_line && until && std::chrono::steady_clock::now() < *until) {
-                boundReceipts(*until);
+        guardedCall("WaitingRequest::ReceiptsBound", [this] {
+            if (m_line && m_uploads.receiptsUntil &&
+                m_uploads.followsReceipts(std::chrono::steady_clock::now())) {
+                boundReceipts(*m_uploads.receiptsUntil);
                 return;
             }
             uploadsChanged();
@@ -57,8 +59,12 @@ void WaitingRequest::joinCheck() {
 
 void WaitingRequest::take(const RequestLine& line, Awaits awaits, const std::string& keepAlive) {
     if (m_line) {
-        // One request waits at a time: every line that could wait is held behind it.
-        DebugLog("A second request would wait; the one before it is dropped", dbmNormal);
+        // One request waits at a time: every line that could wait is held behind it. A second one is a fault
+        // that loses the first, which may be a change: loud in the trace, and fatal in a debug build.
+        DebugLog("A second request " + line.word + " would wait; the one before it, " + m_line->word +
+                     ", is dropped",
+                 dbmNormal);
+        assert(!"a second request would wait while one waits");
         abandon();
     }
     m_line = line;

@@ -78,8 +78,9 @@ public:
     WaitingRequest(const WaitingRequest&) = delete;
     WaitingRequest& operator=(const WaitingRequest&) = delete;
 
-    // Takes the line of a request that cannot be answered now. keepAlive: the msgid the keep-alive lines
-    // carry, once a second while it waits; "" owes none.
+    // Takes the line of a request that cannot be answered now, while none waits (the owner holds every line
+    // that could wait behind the one waiting). keepAlive: the msgid the keep-alive lines carry, once a second
+    // while it waits; "" owes none.
     void waitForUploads(const RequestLine& line, Uploads uploads, const std::string& keepAlive);
     // The compression of the item's part, a job of the work queue: its end is handed to compressed().
     void waitForCompression(const RequestLine& line, const std::string& reference, int32_t part,

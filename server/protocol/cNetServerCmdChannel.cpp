@@ -1,7 +1,6 @@
 #include "server/protocol/cNetServerCmdChannel.h"
 
 #include "platform/audio/AudioFormat.h"
-#include "platform/playout/ContactRights.h"
 #include "platform/playout/DirectoryContact.h"
 #include "platform/playout/DirectoryInterface.h"
 #include "platform/playout/PlayoutGlobals.h"
@@ -19,6 +18,7 @@
 #include "server/protocol/LogItemHolds.h"
 #include "server/protocol/LogRequests.h"
 #include "server/protocol/ParameterText.h"
+#include "server/protocol/Request.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <utility>
 
@@ -36,101 +35,13 @@ namespace {
 
 const char* const kClass = "cNetServerCmdChannel::";
 
-// A character written at some depth of escaping: raw at depth 0, "%" and its two hex digits at depth 1, with
-// one "25" more for each further depth. Its length (0 when the text there is not that character) and depth.
-struct Escaped {
-    size_t length = 0;
-    size_t depth = 0;
-};
-
-Escaped escapedAt(const std::string& text, size_t pos, char raw, const char* code) {
-    if (pos >= text.size()) {
-        return {};
-    }
-    if (text[pos] == raw) {
-        return {1, 0};
-    }
-    if (text[pos] != '%') {
-        return {};
-    }
-    size_t i = pos + 1;
-    size_t depth = 1;
-    while (i + 2 <= text.size()) {
-        const std::string two = AnsiText::upper(text.substr(i, 2));
-        if (two == code) {
-            return {i + 2 - pos, depth};
-        }
-        if (two != "25") {
-            return {};
-        }
-        i += 2;
-        ++depth;
-    }
-    return {};
-}
-
-Escaped firstOf(const std::string& text, size_t pos,
-                std::initializer_list<std::pair<char, const char*>> chars) {
-    for (const auto& [raw, code] : chars) {
-        if (const Escaped e = escapedAt(text, pos, raw, code); e.length > 0) {
-            return e;
-        }
-    }
-    return {};
-}
-
-Escaped separatorAt(const std::string& text, size_t pos) {
-    return firstOf(text, pos, {{'=', "3D"}, {'"', "22"}});
-}
-
-Escaped terminatorAt(const std::string& text, size_t pos) {
-    return firstOf(text, pos, {{' ', "20"}, {'"', "22"}, {'\r', "0D"}, {'\n', "0A"}});
-}
-
 } // namespace
-
-std::string cNetServerCmdChannel::maskPasswords(const std::string& text) {
-    std::string out = text;
-    size_t from = 0;
-    while (true) {
-        const size_t at = AnsiText::findNoCase(out, "password", from);
-        if (at == std::string::npos) {
-            return out;
-        }
-        size_t pos = at + 8;
-        const Escaped first = separatorAt(out, pos);
-        if (first.length == 0) {
-            from = pos;
-            continue;
-        }
-        for (Escaped sep = first; sep.length > 0; sep = separatorAt(out, pos)) {
-            pos += sep.length;
-        }
-        // The value is written at the depth of its "=": a blank, quote or line end escaped deeper is part of
-        // it, one at that depth or shallower ends it.
-        size_t end = pos;
-        while (end < out.size()) {
-            const Escaped t = terminatorAt(out, end);
-            if (t.length > 0 && t.depth <= first.depth) {
-                break;
-            }
-            ++end;
-        }
-        if (end > pos) {
-            out.replace(pos, end - pos, std::string(end - pos, '*'));
-        }
-        from = end;
-    }
-}
 
 cNetServerCmdChannel::cNetServerCmdChannel() {
     RoutineTrace trace(std::string(kClass) + "Initialise");
-    m_generalRequests = std::make_unique<GeneralRequests>(m_context);
-    m_logRequests = std::make_unique<LogRequests>(m_context);
-    m_audioRequests = std::make_unique<AudioRequests>(m_context);
     m_listen = std::make_unique<frmSocket>();
     m_refusals.resize(1);
-    m_holds = std::make_unique<LogItemHolds>(m_context);
+    m_holds = std::make_unique<LogItemHolds>(static_cast<RequestChannel&>(*this));
     m_connection = std::make_unique<frmSocket>();
     m_connection->setReadBufferLimit(static_cast<int64_t>(kReadBufferSize));
     // Socket events come from the event loop, which no error may reach.
@@ -312,9 +223,10 @@ void cNetServerCmdChannel::refuse(QTcpSocket* request) {
     if (window.accept(request)) {
         tyDateTime last;
         DateTimeUtility.DateToDateTime(m_lastActive, last);
-        SendData("+ConnectRefused Another user is already connected!  They were last active at " +
+        sendLine(&window, nullptr,
+                 "+ConnectRefused Another user is already connected!  They were last active at " +
                      DateTimeUtility.FormatTime(last.Seconds, 4),
-                 "", "", static_cast<int32_t>(index));
+                 "", false, "");
     }
     // The refused client gets its line and is closed; no loop waits here, so the connected client and the
     // running request go on undisturbed.
@@ -325,92 +237,41 @@ void cNetServerCmdChannel::refuse(QTcpSocket* request) {
     }
 }
 
-bool cNetServerCmdChannel::SendData(const std::string& strMsg, const std::string& strParams,
-                                    const std::string& strMsgID, int32_t index) {
-    RoutineTrace trace(std::string(kClass) + "SendData");
-    DebugLog("strMsg = " + strMsg);
-    DebugLog("strParams = " + maskPasswords(strParams));
-    DebugLog("strMsgID = " + strMsgID);
-    if (index == 0 && closedClientsRequest(trace)) {
-        return true;
-    }
-    frmSocket* socket = replySocket(index, trace);
-    if (!socket) {
-        return false;
-    }
-    std::string line = strMsg;
-    if (!strMsgID.empty()) {
-        line = GeneralUtility.AddParameter(line, "messageid", strMsgID, "=", true, " ");
-    }
-    if (!strParams.empty()) {
-        line = GeneralUtility.AddParameter(line, "params", ZipString(strParams), "=", true, " ");
-    }
-    return deliver(*socket, line);
-}
-
-bool cNetServerCmdChannel::sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
-                                             const std::string& strMsgID) {
+bool cNetServerCmdChannel::sendLine(frmSocket* socket, const Request* request, const std::string& strMsg,
+                                    const std::string& params, bool escaped, const std::string& strMsgID) {
     RoutineTrace trace(std::string(kClass) + "SendData");
     if (DebugLogEnabled()) {
         DebugLog("strMsg = " + strMsg);
-        DebugLog("strParams = " + maskPasswords(cGeneralUtility::unescapeQuoted(escapedParams)));
+        DebugLog("strParams = " + maskPasswords(escaped ? cGeneralUtility::unescapeQuoted(params) : params));
         DebugLog("strMsgID = " + strMsgID);
     }
-    if (closedClientsRequest(trace)) {
+    // A reply of a request its client sent before it closed goes nowhere: nobody reads it. It counts as
+    // given, so the request ends as the client asked (a database it selected stays open for its later
+    // changes).
+    if (request && request->ofClosedClient()) {
+        trace.exit("The client has closed");
         return true;
     }
-    frmSocket* socket = replySocket(0, trace);
-    if (!socket) {
+    // A reply of a request whose client has gone since never reaches the next client.
+    if (!socket || (request && request->connection() != m_generation)) {
+        trace.exit("clsSocket is nothing");
         return false;
     }
     std::string line = strMsg;
     if (!strMsgID.empty()) {
         line = GeneralUtility.AddParameter(line, "messageid", strMsgID, "=", true, " ");
     }
-    if (!escapedParams.empty()) {
-        line.reserve(line.size() + escapedParams.size() + 10);
+    if (!params.empty()) {
+        line.reserve(line.size() + params.size() + 10);
         line += " params=\"";
-        line += escapedParams;
+        if (escaped) {
+            line += params;
+        } else {
+            cGeneralUtility::appendEscaped(line, params);
+        }
         line += '"';
     }
-    return deliver(*socket, line);
-}
-
-bool cNetServerCmdChannel::sendOwnLine(const std::string& strMsg, const std::string& strParams,
-                                       const std::string& strMsgID) {
-    const bool inRequest = std::exchange(m_inRequest, false);
-    const bool sent = SendData(strMsg, strParams, strMsgID, 0);
-    m_inRequest = inRequest;
-    return sent;
-}
-
-bool cNetServerCmdChannel::closedClientsRequest(RoutineTrace& trace) const {
-    // A reply of a request its client sent before it closed goes nowhere: nobody reads it. It counts as
-    // given, so the request ends as the client asked (a database it selected stays open for its later
-    // changes).
-    if (m_inLeftLine && m_inRequest) {
-        trace.exit("The client has closed");
-        return true;
-    }
-    return false;
-}
-
-frmSocket* cNetServerCmdChannel::replySocket(int32_t index, RoutineTrace& trace) {
-    if (index < 0 || static_cast<size_t>(index) >= m_refusals.size()) {
-        trace.exitLine("Exit cNetServerCmdChannel:SendData (index out of range)");
-        return nullptr;
-    }
-    frmSocket* socket = index == 0 ? m_connection.get() : m_refusals[static_cast<size_t>(index)].get();
-    // A reply of a request whose client has gone never reaches the next client.
-    if (!socket || (index == 0 && m_inRequest && m_requestGeneration != m_generation)) {
-        trace.exit("clsSocket is nothing");
-        return nullptr;
-    }
-    return socket;
-}
-
-bool cNetServerCmdChannel::deliver(frmSocket& socket, const std::string& line) {
-    if (!socket.send(AnsiText::fromUtf8(line) + "\r\n")) {
+    if (!socket->send(AnsiText::fromUtf8(line) + "\r\n")) {
         DebugLog(
             "Message Send Failed.  err.number = 40006; err.Description = Wrong protocol or connection state "
             "for the requested transaction or request");
@@ -419,13 +280,23 @@ bool cNetServerCmdChannel::deliver(frmSocket& socket, const std::string& line) {
     return true;
 }
 
+bool cNetServerCmdChannel::sendOwnLine(const std::string& strMsg, const std::string& strParams,
+                                       const std::string& strMsgID) {
+    return sendLine(m_connection.get(), nullptr, strMsg, strParams, false, strMsgID);
+}
+
+bool cNetServerCmdChannel::reply(const Request& request, const std::string& strMsg, const std::string& params,
+                                 bool escaped) {
+    return sendLine(m_connection.get(), &request, strMsg, params, escaped, request.msgid());
+}
+
 void cNetServerCmdChannel::onDataArrival() {
     RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
     if (!takeArrivedText()) {
         trace.exit("Request line too long");
         return;
     }
-    if (m_inDataArrival) {
+    if (m_requestOf) {
         trace.exit("Already in sub");
         return;
     }
@@ -502,7 +373,7 @@ bool cNetServerCmdChannel::takeLine(std::string& line) {
 
 void cNetServerCmdChannel::handleOneLine() {
     // A running request (a host's handler may let the event loop run) picks the lines up when done.
-    if (m_inDataArrival) {
+    if (m_requestOf) {
         return;
     }
     // A request whose wait is over goes on before anything that came after it.
@@ -541,8 +412,9 @@ void cNetServerCmdChannel::handleOneLine() {
         --m_linesBeforeGraceOver;
     }
     // The buffer holds only the present connection's text (it is emptied whenever a connection ends).
-    const LineParts parts = partsOf(text);
-    runLine({m_generation, parts.word, UnZipString(parts.params), parts.msgid, afterCloseOf(parts.word)});
+    LineParts parts = partsOf(text);
+    const AfterClose after = afterCloseOf(parts.word);
+    runLine({m_generation, std::move(parts.word), UnZipString(parts.params), std::move(parts.msgid), after});
     dropWhenGraceOver();
 }
 
@@ -574,14 +446,14 @@ void cNetServerCmdChannel::handleLeftLine() {
     if (m_waiting->holds(m_leftLines.front().connection, m_leftLines.front().word)) {
         return;
     }
-    const RequestLine left = std::move(m_leftLines.front());
+    RequestLine left = std::move(m_leftLines.front());
     m_leftLines.pop_front();
     RoutineTrace trace(std::string(kClass) + "CarryOutClosedClientsRequest");
     DebugLog("strCmd = " + left.word);
     if (left.afterClose == AfterClose::LogOut) {
         m_leftClients[left.connection].loggedIn = false;
     } else if (left.afterClose == AfterClose::LogIn || m_leftClients[left.connection].loggedIn) {
-        runLine(left);
+        runLine(std::move(left));
     } else {
         trace.exit("The client is not logged in");
     }
@@ -590,38 +462,35 @@ void cNetServerCmdChannel::handleLeftLine() {
 }
 
 void cNetServerCmdChannel::resumeWaiting() {
-    const RequestLine line = m_waiting->resume();
+    RequestLine line = m_waiting->resume();
     DebugLog("The waiting request " + line.word + " goes on");
-    runLine(line);
+    runLine(std::move(line));
     m_waiting->resumed();
     forgetDoneClosedClients();
     dropWhenGraceOver();
     scheduleLines();
 }
 
-void cNetServerCmdChannel::runLine(const RequestLine& line) {
-    m_running = &line;
-    m_keepAliveOwed.clear();
-    if (line.connection == m_generation) {
-        runAsRequest(line.connection, [&] {
-            RoutineTrace trace(std::string(kClass) + "clsSocket_DataArrival");
-            ProcessCommand(line.word, line.params, line.msgid);
-        });
-    } else {
-        // A request of a client that has closed: its replies go nowhere and count as given.
-        m_inLeftLine = true;
-        runAsRequest(line.connection, [&] {
-            RoutineTrace request(std::string(kClass) + "ProcessCommand");
-            DebugLog("strParam = " + tracedText(line.params));
-            DebugLog("strMsgID = " + line.msgid);
-            if (objectsSet(request)) {
-                dispatch(line.word, line.params, line.msgid);
-            }
-        });
-        m_inLeftLine = false;
+void cNetServerCmdChannel::runLine(RequestLine line) {
+    Request request(*this, std::move(line));
+    m_requestOf = request.connection();
+    try {
+        // A request of a client that has closed is traced as its own routine.
+        std::optional<RoutineTrace> arrival;
+        if (!request.ofClosedClient()) {
+            arrival.emplace(std::string(kClass) + "clsSocket_DataArrival");
+        }
+        ProcessCommand(request);
+    } catch (const std::exception& e) {
+        DebugLog(std::string("Request failed: ") + e.what());
+    } catch (...) {
+        DebugLog("Request failed");
     }
-    m_keepAliveOwed.clear();
-    m_running = nullptr;
+    m_requestOf.reset();
+    // Lines that came while the request let the event loop run raise no arrival of their own.
+    if (takeArrivedText()) {
+        scheduleLines();
+    }
 }
 
 void cNetServerCmdChannel::forgetDoneClosedClients() {
@@ -649,25 +518,6 @@ void cNetServerCmdChannel::closedClientLoggedIn(uint64_t generation, bool admitt
     std::erase_if(m_leftLines,
                   [generation](const RequestLine& left) { return left.connection == generation; });
     m_leftClients.erase(entry);
-}
-
-void cNetServerCmdChannel::runAsRequest(uint64_t generation, const std::function<void()>& work) {
-    m_inDataArrival = true;
-    m_inRequest = true;
-    m_requestGeneration = generation;
-    try {
-        work();
-    } catch (const std::exception& e) {
-        DebugLog(std::string("Request failed: ") + e.what());
-    } catch (...) {
-        DebugLog("Request failed");
-    }
-    m_inRequest = false;
-    m_inDataArrival = false;
-    // Lines that came while the request let the event loop run raise no arrival of their own.
-    if (takeArrivedText()) {
-        scheduleLines();
-    }
 }
 
 bool cNetServerCmdChannel::takeArrivedText(bool fromSystem) {
@@ -776,7 +626,7 @@ void cNetServerCmdChannel::onLoginGraceOver() {
 }
 
 void cNetServerCmdChannel::dropWhenGraceOver() {
-    const bool worked = (m_inRequest && m_requestGeneration == m_generation) || m_waiting->of(m_generation);
+    const bool worked = m_requestOf == m_generation || m_waiting->of(m_generation);
     if (!m_graceOver || !m_connected || m_loggedIn || m_linesBeforeGraceOver > 0 || worked) {
         return;
     }
@@ -797,59 +647,60 @@ void cNetServerCmdChannel::CloseSocket(bool bError) {
     dropConnectionState();
 }
 
-void cNetServerCmdChannel::ProcessCommand(const std::string& strCmd, const std::string& strParam,
-                                          const std::string& strMsgID) {
+void cNetServerCmdChannel::ProcessCommand(Request& request) {
     RoutineTrace trace(std::string(kClass) + "ProcessCommand");
-    DebugLog("strCmd = " + strCmd);
-    DebugLog("strParam = " + tracedText(strParam));
-    DebugLog("strMsgID = " + strMsgID);
+    const std::string& strCmd = request.line().word;
+    // A closed client's request was traced by its word already, when it was taken up.
+    const bool connected = !request.ofClosedClient();
+    if (connected) {
+        DebugLog("strCmd = " + strCmd);
+    }
+    DebugLog("strParam = " + tracedText(request.params()));
+    DebugLog("strMsgID = " + request.msgid());
     // Only a logged-in client is active: lines before a login cannot keep the slot or show in the refusal.
-    if (m_loggedIn) {
+    if (connected && m_loggedIn) {
         m_lastActive = DateTimeUtility.Now();
     }
-    if (!objectsSet(trace)) {
+    if (!objectsSet(true, &trace)) {
         return;
     }
-    if (!m_loggedIn && strCmd != "HUBC_CONNECT" && strCmd != "HUBC_LOGIN") {
+    // A closed client's request was let in when it was taken up.
+    if (connected && !m_loggedIn && strCmd != "HUBC_CONNECT" && strCmd != "HUBC_LOGIN") {
         return;
     }
-    dispatch(strCmd, strParam, strMsgID);
+    dispatch(request);
 }
 
-bool cNetServerCmdChannel::objectsSet(RoutineTrace& trace) const {
-    if (!PlayoutSys) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsPlayoutSys is nothing)");
-        return false;
-    }
+bool cNetServerCmdChannel::objectsSet(bool everything, RoutineTrace* trace) const {
+    const char* missing = nullptr;
     if (!Settings) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsSettings is nothing)");
-        return false;
+        missing = "clsSettings";
+    } else if (!PlayoutSys) {
+        missing = "clsPlayoutSys";
+    } else if (everything && !Tavona) {
+        missing = "clsTavona";
+    } else if (everything && !ContactsDirectory) {
+        missing = "clsDirctory";
     }
-    if (!Tavona) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsTavona  is nothing)");
-        return false;
+    if (missing && trace) {
+        trace->exit(std::string(missing) + " is nothing");
     }
-    if (!ContactsDirectory) {
-        trace.exitLine("Exit cNetServerCmdChannel::ProcessCommand(clsDirctory is nothing)");
-        return false;
-    }
-    return true;
+    return !missing;
 }
 
-void cNetServerCmdChannel::dispatch(const std::string& strCmd, const std::string& strParam,
-                                    const std::string& strMsgID) {
-    for (const auto& request : requests()) {
-        if (strCmd == request.word) {
-            request.handler(*this, strParam, strMsgID);
+void cNetServerCmdChannel::dispatch(Request& request) {
+    for (const auto& row : requests()) {
+        if (request.line().word == row.word) {
+            row.handler(request);
             return;
         }
     }
 }
 
 AfterClose cNetServerCmdChannel::afterCloseOf(const std::string& word) {
-    for (const auto& request : requests()) {
-        if (word == request.word) {
-            return request.afterClose;
+    for (const auto& row : requests()) {
+        if (word == row.word) {
+            return row.afterClose;
         }
     }
     return AfterClose::Drop;
@@ -857,91 +708,47 @@ AfterClose cNetServerCmdChannel::afterCloseOf(const std::string& word) {
 
 namespace {
 
-template <class> struct GroupOf;
-template <class Group> struct GroupOf<void (Group::*)(const std::string&, const std::string&)> {
-    using type = Group;
-};
+// A handler on the station database runs only while one is open: without one its request is not answered.
+template <void (*Handler)(Request&, StationDatabase&)> void onStation(Request& request) {
+    if (gStationDatabase) {
+        Handler(request, *gStationDatabase);
+    }
+}
 
 } // namespace
 
-template <> AudioRequests& cNetServerCmdChannel::group<AudioRequests>() {
-    return *m_audioRequests;
-}
-
-template <> GeneralRequests& cNetServerCmdChannel::group<GeneralRequests>() {
-    return *m_generalRequests;
-}
-
-template <> LogRequests& cNetServerCmdChannel::group<LogRequests>() {
-    return *m_logRequests;
-}
-
-template <auto Method>
-void cNetServerCmdChannel::handle(cNetServerCmdChannel& channel, const std::string& strParam,
-                                  const std::string& strMsgID) {
-    (channel.group<typename GroupOf<decltype(Method)>::type>().*Method)(strParam, strMsgID);
-}
-
-std::span<const cNetServerCmdChannel::Request> cNetServerCmdChannel::requests() {
+std::span<const cNetServerCmdChannel::Row> cNetServerCmdChannel::requests() {
     // Tested in this order; the first equal word is handled. The last column: what becomes of the request
     // when its client closes before it is handled.
-    static const Request table[] = {
-        {"HUBC_CONNECT", &handle<&GeneralRequests::onConnect>, AfterClose::LogOut},
-        {"HUBC_LOGIN", &handle<&GeneralRequests::onLogin>, AfterClose::LogIn},
-        {"HUBC_GETDBLIST", &handle<&GeneralRequests::onGetDbList>, AfterClose::Drop},
-        {"HUBC_SELECTDB", &handle<&GeneralRequests::onSelectDb>, AfterClose::CarryOut},
-        {"HUBC_GETAUDIO", &handle<&AudioRequests::onGetAudio>, AfterClose::Drop},
-        {"HUBC_DELETEHDITEM", &handle<&AudioRequests::onDeleteHDItem>, AfterClose::CarryOut},
-        {"HUBC_NEWAUDIO", &handle<&AudioRequests::onNewAudio>, AfterClose::CarryOut},
-        {"HUBC_GETLOGSECTION", &handle<&LogRequests::onGetLogSection>, AfterClose::Drop},
-        {"HUBC_SENDLOGENTRY", &handle<&LogRequests::onSendLogEntry>, AfterClose::CarryOut},
-        {"HUBC_LOCKITEM", &handle<&GeneralRequests::onLockItem>, AfterClose::Drop},
-        {"HUBC_GETCURRENTHOUR", &handle<&GeneralRequests::onGetCurrentHour>, AfterClose::Drop},
-        {"HUBC_ISLOGEMPTY", &handle<&GeneralRequests::onIsLogEmpty>, AfterClose::Drop},
-        {"HUBC_DELETERESTOREITEM", &handle<&LogRequests::onDeleteRestoreItem>, AfterClose::CarryOut},
-        {"HUBC_ISHDREFVALID", &handle<&AudioRequests::onIsHDRefValid>, AfterClose::Drop},
-        {"HUBC_MOVELOGITEM", &handle<&LogRequests::onMoveLogItem>, AfterClose::CarryOut},
-        {"HUBC_GETHDMODIFIED", &handle<&AudioRequests::onGetHDModified>, AfterClose::Drop},
-        {"HUBC_GETHDREFERENCE", &handle<&AudioRequests::onGetHDReference>, AfterClose::Drop},
-        {"HUBC_CONVERTITEMTOVOICELINK", &handle<&LogRequests::onConvertItemToVoiceLink>,
+    static const Row table[] = {
+        {"HUBC_CONNECT", &GeneralRequests::onConnect, AfterClose::LogOut},
+        {"HUBC_LOGIN", &GeneralRequests::onLogin, AfterClose::LogIn},
+        {"HUBC_GETDBLIST", &GeneralRequests::onGetDbList, AfterClose::Drop},
+        {"HUBC_SELECTDB", &GeneralRequests::onSelectDb, AfterClose::CarryOut},
+        {"HUBC_GETAUDIO", &AudioRequests::onGetAudio, AfterClose::Drop},
+        {"HUBC_DELETEHDITEM", &AudioRequests::onDeleteHDItem, AfterClose::CarryOut},
+        {"HUBC_NEWAUDIO", &AudioRequests::onNewAudio, AfterClose::CarryOut},
+        {"HUBC_GETLOGSECTION", &LogRequests::onGetLogSection, AfterClose::Drop},
+        {"HUBC_SENDLOGENTRY", &onStation<&LogRequests::onSendLogEntry>, AfterClose::CarryOut},
+        {"HUBC_LOCKITEM", &GeneralRequests::onLockItem, AfterClose::Drop},
+        {"HUBC_GETCURRENTHOUR", &GeneralRequests::onGetCurrentHour, AfterClose::Drop},
+        {"HUBC_ISLOGEMPTY", &GeneralRequests::onIsLogEmpty, AfterClose::Drop},
+        {"HUBC_DELETERESTOREITEM", &onStation<&LogRequests::onDeleteRestoreItem>, AfterClose::CarryOut},
+        {"HUBC_ISHDREFVALID", &AudioRequests::onIsHDRefValid, AfterClose::Drop},
+        {"HUBC_MOVELOGITEM", &onStation<&LogRequests::onMoveLogItem>, AfterClose::CarryOut},
+        {"HUBC_GETHDMODIFIED", &AudioRequests::onGetHDModified, AfterClose::Drop},
+        {"HUBC_GETHDREFERENCE", &AudioRequests::onGetHDReference, AfterClose::Drop},
+        {"HUBC_CONVERTITEMTOVOICELINK", &onStation<&LogRequests::onConvertItemToVoiceLink>,
          AfterClose::CarryOut},
-        {"HUBC_DELETERESTOREHOUR", &handle<&LogRequests::onDeleteRestoreHour>, AfterClose::CarryOut},
-        {"HUBC_CHANGEHOURMODE", &handle<&LogRequests::onChangeHourMode>, AfterClose::CarryOut},
-        {"HUBC_CLEARCACHE", &handle<&GeneralRequests::onClearCache>, AfterClose::CarryOut},
-        {"HUBC_CANCELCOMPRESS", &handle<&AudioRequests::onCancelCompress>, AfterClose::CarryOut},
-        {"HUBC_ADDHDITEM", &handle<&LogRequests::onAddHDItem>, AfterClose::CarryOut},
-        {"HUBC_ADDHDORDBITEM", &handle<&LogRequests::onAddHDOrDBItem>, AfterClose::CarryOut},
-        {"HUBC_GETHDITEMNOTES", &handle<&AudioRequests::onGetHDItemNotes>, AfterClose::Drop},
+        {"HUBC_DELETERESTOREHOUR", &onStation<&LogRequests::onDeleteRestoreHour>, AfterClose::CarryOut},
+        {"HUBC_CHANGEHOURMODE", &onStation<&LogRequests::onChangeHourMode>, AfterClose::CarryOut},
+        {"HUBC_CLEARCACHE", &GeneralRequests::onClearCache, AfterClose::CarryOut},
+        {"HUBC_CANCELCOMPRESS", &AudioRequests::onCancelCompress, AfterClose::CarryOut},
+        {"HUBC_ADDHDITEM", &onStation<&LogRequests::onAddHDItem>, AfterClose::CarryOut},
+        {"HUBC_ADDHDORDBITEM", &onStation<&LogRequests::onAddHDOrDBItem>, AfterClose::CarryOut},
+        {"HUBC_GETHDITEMNOTES", &AudioRequests::onGetHDItemNotes, AfterClose::Drop},
     };
     return table;
-}
-
-void cNetServerCmdChannel::checkPassword(const std::string& username, const std::string& password,
-                                         std::shared_ptr<DirectoryContact> contact,
-                                         const std::string& strMsgID) {
-    const auto outcome = m_waiting->takePasswordOutcome();
-    if (!outcome) {
-        // The salted slow hash takes about a second: the request waits for it, and is handled again then.
-        m_waiting->waitForPasswordCheck(*m_running, std::move(contact), password);
-        return;
-    }
-    const auto& checked = outcome->contact;
-    const bool allowed = checked && checked->Rights() && checked->Rights()->LoginAllowed;
-    if (m_requestGeneration != m_generation) {
-        DebugLog("The client left before its login was decided");
-        // What it sent after the login is carried out only when the login would have let it in.
-        closedClientLoggedIn(m_requestGeneration, outcome->matched && allowed);
-        return;
-    }
-    int32_t reason = 0;
-    if (!outcome->matched) {
-        reason = 1024;
-    } else if (!allowed) {
-        reason = 8;
-    } else {
-        reason = ContactsDirectory->Login(checked, 4, "Tavona v3 Voice Hub");
-    }
-    decideLogin(username, reason, strMsgID);
 }
 
 void cNetServerCmdChannel::logOut() {
@@ -951,25 +758,23 @@ void cNetServerCmdChannel::logOut() {
     }
 }
 
-void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reason,
-                                       const std::string& strMsgID) {
+void cNetServerCmdChannel::decideLogin(const Request& request, const std::string& username, int32_t reason) {
     // A login a client sent before it closed decides only whether its later changes are carried out.
-    if (m_requestGeneration != m_generation) {
-        closedClientLoggedIn(m_requestGeneration, reason == 0);
+    if (request.connection() != m_generation) {
+        closedClientLoggedIn(request.connection(), reason == 0);
         return;
     }
     events().UserLoginAttempt(username, reason);
     // The host may have let the event loop run: a client that has gone meanwhile decides nothing for the
     // next one, only whether its own later changes are carried out.
-    if (m_requestGeneration != m_generation) {
-        closedClientLoggedIn(m_requestGeneration, reason == 0);
+    if (request.connection() != m_generation) {
+        closedClientLoggedIn(request.connection(), reason == 0);
         return;
     }
     if (reason != 0) {
         logOut();
-        SendData("HUBS_LOGINFAIL",
-                 GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "), strMsgID,
-                 0);
+        reply(request, "HUBS_LOGINFAIL",
+              GeneralUtility.AddParameter("", "reason", std::to_string(reason), "=", false, " "), false);
         if (++m_failedLogins >= kMaxFailedLogins && m_connected) {
             const std::string why = std::to_string(m_failedLogins) + " failed logins";
             DebugLog("Dropping the client: " + why, dbmNormal);
@@ -996,5 +801,5 @@ void cNetServerCmdChannel::decideLogin(const std::string& username, int32_t reas
     list = addQuoted(list, "loginname", current ? current->LoginName() : "");
     list = addQuoted(list, "linkformat", Settings->LinkFormat() ? Settings->LinkFormat()->Serialise() : "");
     list = addQuoted(list, "prxfiledata", prx);
-    SendData("HUBS_LOGGEDIN", list, strMsgID, 0);
+    reply(request, "HUBS_LOGGEDIN", list, false);
 }

@@ -5,7 +5,7 @@
 #include "server/audio/AudioWorkQueue.h"
 #include "server/audio/cAudioCompress.h"
 #include "server/general/FileHandle.h"
-#include "server/protocol/RequestContext.h"
+#include "server/protocol/RequestChannel.h"
 #include "server/protocol/WaitingRequest.h"
 #include "server/protocol/cNetServerCmdChannelEvents.h"
 
@@ -16,15 +16,14 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 class cCopyAudioFileNCT;
-class DirectoryContact;
 class cHoldJournal;
 class LogItemHolds;
 class cHUBServerSettings;
@@ -34,13 +33,12 @@ class PlayoutAudio;
 class TavonaLibraries;
 class RoutineTrace;
 class frmSocket;
-class AudioRequests;
 class AudioTransfers;
-class GeneralRequests;
-class LogRequests;
+class Request;
 
-// The server's end of the command protocol: one client at a time, request lines in, reply lines out.
-class cNetServerCmdChannel : public QObject {
+// The server's end of the command protocol: one client at a time, request lines in, reply lines out. Each
+// line is handled as a Request, which reaches the channel through RequestChannel.
+class cNetServerCmdChannel : public QObject, private RequestChannel {
     Q_OBJECT
 public:
     cNetServerCmdChannel();
@@ -117,9 +115,6 @@ public:
     // them, from the station database open now.
     std::string logSectionParams(const std::string& strParam) const;
 
-    // The text with the value of every "password" item, at any depth of nesting, replaced by asterisks.
-    static std::string maskPasswords(const std::string& text);
-
 private:
     void onConnectionRequest();
     void onDataArrival();
@@ -133,28 +128,19 @@ private:
     void handleLeftLine();
     // The waiting request whose wait is over is handled again.
     void resumeWaiting();
-    // Handles the line as a request of its connection, whether that client is connected or has closed.
-    void runLine(const RequestLine& line);
+    // Handles the line as a request of its connection, whether that client is connected or has closed; its
+    // client's later lines wait until it is done.
+    void runLine(RequestLine line);
     // Complete lines wait in the receive buffer from m_taken on.
     bool lineWaits() const;
     // The word of the next complete line; "" when none has come whole.
     std::string nextWord() const;
     // The next complete line of the receive buffer; false when none has come whole.
     bool takeLine(std::string& line);
-    // Runs work as a request of the connection of that generation; its lines wait until it is done.
-    void runAsRequest(uint64_t generation, const std::function<void()>& work);
     // A closed client whose left lines and waiting request are all done is forgotten.
     void forgetDoneClosedClients();
     // The waiting request's line once its client has gone: only whether its later changes are carried out.
     void closedClientLoggedIn(uint64_t generation, bool admitted);
-    // The login of the running request: checked on a thread of its own, then decided when it is handled
-    // again.
-    void checkPassword(const std::string& username, const std::string& password,
-                       std::shared_ptr<DirectoryContact> contact, const std::string& strMsgID);
-    // A client that was logged in has the grace time again to log in.
-    void logOut();
-    // Raises the attempt, replies, and drops a connection whose failures reached the limit.
-    void decideLogin(const std::string& username, int32_t reason, const std::string& strMsgID);
     // Appends what the socket holds to the receive buffer (with fromSystem, also what the system holds that
     // the socket has not read yet); false when that dropped the client.
     bool takeArrivedText(bool fromSystem = false);
@@ -174,51 +160,64 @@ private:
     // login of its is under way, unless it has logged in.
     void dropWhenGraceOver();
 
-    bool SendData(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID,
-                  int32_t index);
-    // SendData on the connected client for params already escaped as the line carries them (the text
-    // between the quotes of "params="); its trace text is made only while the trace is on.
-    bool sendEscapedParams(const std::string& strMsg, const std::string& escapedParams,
-                           const std::string& strMsgID);
+    // Every line the channel writes: the word, its message id and its params (escaped already as the line
+    // carries them when escaped is set). A request's reply goes only to the connection it came on; one of a
+    // client that closed before its request was handled goes nowhere and counts as given. The trace text is
+    // made only while the trace is on.
+    bool sendLine(frmSocket* socket, const Request* request, const std::string& strMsg,
+                  const std::string& params, bool escaped, const std::string& strMsgID);
     // A line of the server's own to the connected client, whatever request runs (the greeting, a
     // keep-alive).
     bool sendOwnLine(const std::string& strMsg, const std::string& strParams, const std::string& strMsgID);
-    // A request of a client that has closed is running: its reply is dropped as given.
-    bool closedClientsRequest(RoutineTrace& trace) const;
-    // The socket a reply at index goes to; none (traced) when the index or the connection is gone.
-    frmSocket* replySocket(int32_t index, RoutineTrace& trace);
-    bool deliver(frmSocket& socket, const std::string& line);
     void CloseSocket(bool bError);
-    void ProcessCommand(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
-    // False, with the frame's trace line, when an object the requests need is missing.
-    bool objectsSet(RoutineTrace& trace) const;
-    void dispatch(const std::string& strCmd, const std::string& strParam, const std::string& strMsgID);
+    void ProcessCommand(Request& request);
+    // The objects the requests need are set: the settings and the playout system, and with everything the
+    // libraries and the directory too. False, with the routine's Exit line when trace is given, when one is
+    // missing.
+    bool objectsSet(bool everything, RoutineTrace* trace) const;
+    void dispatch(Request& request);
     void refuse(class QTcpSocket* connection);
 
-    // A request word's handler: a member of one request group, reached through the channel that owns it.
-    using Handler = void (*)(cNetServerCmdChannel& channel, const std::string& strParam,
-                             const std::string& strMsgID);
-    struct Request {
+    // A request word's handler, from one of the request groups.
+    using Handler = void (*)(Request& request);
+    struct Row {
         const char* word;
         Handler handler;
         AfterClose afterClose;
     };
-    static std::span<const Request> requests();
+    static std::span<const Row> requests();
     static AfterClose afterCloseOf(const std::string& word);
-    template <auto Method>
-    static void handle(cNetServerCmdChannel& channel, const std::string& strParam,
-                       const std::string& strMsgID);
-    template <class Group> Group& group();
 
     void dropConnectionState();
-    cNetServerCmdChannelEvents& events();
 
-    // The request groups' one way into the channel's state.
-    friend class RequestContext;
-    RequestContext m_context{*this};
-    std::unique_ptr<GeneralRequests> m_generalRequests;
-    std::unique_ptr<AudioRequests> m_audioRequests;
-    std::unique_ptr<LogRequests> m_logRequests;
+    // What the requests, the holds and the transfers use of the channel.
+    uint64_t connection() const override { return m_generation; }
+    std::string remoteAddress() const override { return RemoteIP(); }
+    bool reply(const Request& request, const std::string& strMsg, const std::string& params,
+               bool escaped) override;
+    cNetServerCmdChannelEvents& events() override;
+    bool hasObjects() const override { return objectsSet(false, nullptr); }
+    cHUBServerSettings& settings() override { return *Settings; }
+    PlayoutAudio& playout() override { return *PlayoutSys; }
+    DirectoryInterface& directory() override { return *ContactsDirectory; }
+    TavonaLibraries& libraries() override { return *Tavona; }
+    // A client that was logged in has the grace time again to log in.
+    void logOut() override;
+    // Raises the attempt, replies, and drops a connection whose failures reached the limit.
+    void decideLogin(const Request& request, const std::string& username, int32_t reason) override;
+    LogItemHolds& holds() override { return *m_holds; }
+    WaitingRequest& waiting() override { return *m_waiting; }
+    bool waitForUploads(const Request& request, const std::string& audioFile, bool throughCaching,
+                        bool ownReceipt) override;
+    bool prepareDownload(const Request& request, const std::string& HDRef, int32_t part,
+                         FileHandle& file) override;
+    std::string cacheFile(const std::string& audioFile) const override;
+    bool announceDownload(const std::string& reference, FileHandle file) override;
+    bool announceUpload(const std::string& reference, const std::string& audioFile, Date modified) override;
+    void withdrawTransfer() override;
+    void stopUploadCaching(const std::string& audioFile) override;
+    void itemDeleted(const std::string& audioFile) override;
+    void cancelCompressions() override;
 
     std::unique_ptr<frmSocket> m_listen;
     std::unique_ptr<frmSocket> m_connection;
@@ -234,20 +233,14 @@ private:
     std::string m_receiveBuffer;
     // Bytes of the receive buffer already cut into lines; dropped from its front now and then, not per line.
     size_t m_taken = 0;
-    bool m_inDataArrival = false;
     bool m_linesScheduled = false;
     int m_failedLogins = 0;
     // Counts accepted and ended connections: a reply is delivered only to the connection its request came on.
     uint64_t m_generation = 0;
     std::string m_listenError;
-    uint64_t m_requestGeneration = 0;
-    bool m_inRequest = false;
-    // Running a request of a client that has closed: its replies go nowhere and count as given.
-    bool m_inLeftLine = false;
-    // The line being handled now; a request that cannot be answered yet hands it to m_waiting.
-    const RequestLine* m_running = nullptr;
-    // The keep-alive lines the running request owes while it waits: its msgid, "" for none.
-    std::string m_keepAliveOwed;
+    // The connection whose request runs now, none between requests: a host's handler may let the event loop
+    // run meanwhile, and the lines that come then wait until the request is done.
+    std::optional<uint64_t> m_requestOf;
     std::deque<RequestLine> m_leftLines;
     // Each closed client with lines left or a request waiting, by its connection's generation: whether it
     // counts as logged in for them, and when it left.
@@ -256,7 +249,7 @@ private:
         std::chrono::steady_clock::time_point leftAt{};
     };
     std::map<uint64_t, LeftClient> m_leftClients;
-    // Until when a request of that client follows its own uploads still coming.
+    // Until when a request of that client follows its own uploads still coming, once it has left.
     std::chrono::steady_clock::time_point receiptsUntil(uint64_t connection) const;
     // Runs while a connection has not logged in.
     QTimer m_loginGrace;
@@ -271,13 +264,6 @@ private:
     // The audio cache and transfers (cNetServerCmdChannelAudio.cpp).
     void initialiseAudio();
     void terminateAudio();
-    // Makes an item's cache current for the running request and opens the part it serves into file; false
-    // when the request waits for the compression (it is handled again once that has ended). No file when the
-    // cache could not be made.
-    bool prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file);
-    // The running request waits for the uploads it follows; false when none is under way.
-    bool waitForUploads(const std::string& audioFile, bool throughCaching, bool ownReceipt);
-    bool uploadsUnderWay(uint64_t connection, const WaitingRequest::Uploads& uploads) const;
     void sendKeepAlive(uint64_t connection, const std::string& msgid, int32_t percent);
     // The audio item a cache operation works on; nothing (with the routine's Exit line) when it cannot be
     // had.
@@ -298,7 +284,6 @@ private:
     // reaches them. A flag only this list holds belongs to a compression that has ended.
     std::vector<std::shared_ptr<std::atomic<bool>>> m_ownCompressions;
     std::shared_ptr<std::atomic<bool>> ownCompressionStop();
-    void cancelOwnCompressions();
 
     // The last byte the connected client's transfer moved, as a date: taken once per change, so that the
     // idle rule sees a date that changes only when bytes move.

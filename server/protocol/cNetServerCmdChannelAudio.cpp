@@ -14,6 +14,7 @@
 #include "server/audio/cCopyAudioFileNCT.h"
 #include "server/general/krGeneral.h"
 #include "server/protocol/AudioTransfers.h"
+#include "server/protocol/Request.h"
 #include "server/protocol/frmSocket.h"
 #include "server/settings/cHUBServerSettings.h"
 
@@ -36,12 +37,13 @@ void cNetServerCmdChannel::initialiseAudio() {
                         : AudioCache::Place{};
     });
     m_transfers = std::make_unique<AudioTransfers>(
-        m_context, AudioTransfers::Tools{*m_work, *m_cache, *clsCompressor, *clsAudioCopy,
-                                         [this] { return ownCompressionStop(); },
-                                         [this] { m_waiting->uploadsChanged(); }});
+        static_cast<RequestChannel&>(*this),
+        AudioTransfers::Tools{*m_work, *m_cache, *clsCompressor, *clsAudioCopy,
+                              [this] { return ownCompressionStop(); },
+                              [this] { m_waiting->uploadsChanged(); }});
     WaitingRequest::Hooks hooks;
     hooks.uploadsUnderWay = [this](uint64_t connection, const WaitingRequest::Uploads& uploads) {
-        return uploadsUnderWay(connection, uploads);
+        return m_transfers->waitsFor(connection, uploads);
     };
     hooks.ready = [this] { scheduleLines(); };
     hooks.keepAlive = [this](uint64_t connection, const std::string& msgid, int32_t percent) {
@@ -90,8 +92,7 @@ bool cNetServerCmdChannel::WorkUnderWay() {
     }
     // Taken past the socket, the lines raise no arrival of their own.
     scheduleLines();
-    const bool running = m_inRequest && m_requestGeneration == m_generation;
-    return running || m_waiting->of(m_generation) || lineWaits();
+    return m_requestOf == m_generation || m_waiting->of(m_generation) || lineWaits();
 }
 
 void cNetServerCmdChannel::sendKeepAlive(uint64_t connection, const std::string& msgid, int32_t percent) {
@@ -107,12 +108,7 @@ void cNetServerCmdChannel::sendKeepAlive(uint64_t connection, const std::string&
 // ---- Audio cache ----
 
 std::shared_ptr<HDItem> cNetServerCmdChannel::cacheItem(const std::string& HDRef, RoutineTrace& trace) const {
-    if (!Settings) {
-        trace.exit("clsSettings is nothing");
-        return nullptr;
-    }
-    if (!PlayoutSys) {
-        trace.exit("clsPlayoutSys is nothing");
+    if (!objectsSet(false, &trace)) {
         return nullptr;
     }
     if (!PlayoutSys->IsValidHDRef(HDRef)) {
@@ -133,13 +129,14 @@ std::shared_ptr<std::atomic<bool>> cNetServerCmdChannel::ownCompressionStop() {
     return m_ownCompressions.back();
 }
 
-void cNetServerCmdChannel::cancelOwnCompressions() {
+void cNetServerCmdChannel::cancelCompressions() {
     for (const auto& stop : m_ownCompressions) {
         stop->store(true);
     }
 }
 
-bool cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t part, FileHandle& file) {
+bool cNetServerCmdChannel::prepareDownload(const Request& request, const std::string& HDRef, int32_t part,
+                                           FileHandle& file) {
     RoutineTrace trace(std::string(kClass) + "CacheHDItem");
     DebugLog("HDRef = " + HDRef);
     // Handled again once its compression has ended: the file made then is what the port sends.
@@ -165,33 +162,53 @@ bool cNetServerCmdChannel::prepareDownload(const std::string& HDRef, int32_t par
     listener.stop = ownCompressionStop();
     auto job = m_cache->prepareLater(*item, served, *clsCompressor, std::move(listener),
                                      [this](FileHandle opened) { m_waiting->compressed(std::move(opened)); });
-    m_waiting->waitForCompression(*m_running, HDRef, part, std::move(job), m_keepAliveOwed);
+    m_waiting->waitForCompression(request.line(), HDRef, part, std::move(job), request.keepAliveOwed());
     return false;
 }
 
-bool cNetServerCmdChannel::waitForUploads(const std::string& audioFile, bool throughCaching,
-                                          bool ownReceipt) {
+bool cNetServerCmdChannel::waitForUploads(const Request& request, const std::string& audioFile,
+                                          bool throughCaching, bool ownReceipt) {
     WaitingRequest::Uploads uploads{audioFile, throughCaching, ownReceipt};
-    if (m_requestGeneration != m_generation) {
-        uploads.receiptsUntil = receiptsUntil(m_requestGeneration);
+    if (request.clientLeft()) {
+        uploads.receiptsUntil = receiptsUntil(request.connection());
     }
-    if (!uploadsUnderWay(m_requestGeneration, uploads)) {
+    if (!m_transfers->waitsFor(request.connection(), uploads)) {
         return false;
     }
-    m_waiting->waitForUploads(*m_running, std::move(uploads), m_keepAliveOwed);
+    m_waiting->waitForUploads(request.line(), std::move(uploads), request.keepAliveOwed());
     return true;
-}
-
-bool cNetServerCmdChannel::uploadsUnderWay(uint64_t connection,
-                                           const WaitingRequest::Uploads& uploads) const {
-    return m_transfers->waitsFor(connection, uploads.audioFile, uploads.throughCaching, uploads.ownReceipt,
-                                 uploads.followsReceipts(std::chrono::steady_clock::now()));
 }
 
 std::chrono::steady_clock::time_point cNetServerCmdChannel::receiptsUntil(uint64_t connection) const {
     const auto left = m_leftClients.find(connection);
     const auto leftAt = left != m_leftClients.end() ? left->second.leftAt : std::chrono::steady_clock::now();
     return leftAt + std::chrono::milliseconds(WaitingRequest::kLeftClientReceiptsMs);
+}
+
+std::string cNetServerCmdChannel::cacheFile(const std::string& audioFile) const {
+    return m_cache->file(audioFile);
+}
+
+bool cNetServerCmdChannel::announceDownload(const std::string& reference, FileHandle file) {
+    return m_transfers->announceDownload(reference, std::move(file));
+}
+
+bool cNetServerCmdChannel::announceUpload(const std::string& reference, const std::string& audioFile,
+                                          Date modified) {
+    return m_transfers->announceUpload(reference, audioFile, modified);
+}
+
+void cNetServerCmdChannel::withdrawTransfer() {
+    m_transfers->withdraw();
+}
+
+void cNetServerCmdChannel::stopUploadCaching(const std::string& audioFile) {
+    m_transfers->stopCaching(audioFile);
+}
+
+void cNetServerCmdChannel::itemDeleted(const std::string& audioFile) {
+    m_transfers->itemDeleted(audioFile);
+    m_cache->remove(audioFile);
 }
 
 bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress* clsExternalCompressor) {
@@ -220,7 +237,7 @@ bool cNetServerCmdChannel::CacheHDItem(const std::string& HDRef, cAudioCompress*
 }
 
 bool cNetServerCmdChannel::busy() const {
-    return m_inDataArrival || (m_cache && m_cache->waiting());
+    return m_requestOf.has_value() || (m_cache && m_cache->waiting());
 }
 
 void cNetServerCmdChannel::abandonLongWork() {

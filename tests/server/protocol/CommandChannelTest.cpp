@@ -1,4 +1,5 @@
 #include "platform/utility/cGeneralUtility.h"
+#include "server/protocol/ParameterText.h"
 #include "server/protocol/cNetServerCmdChannel.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/Patience.h"
@@ -290,7 +291,7 @@ TEST(PasswordMask, HidesPasswordsToTheEndOfTheirValueAtAnyDepth) {
         {"password=\"a%20b\" old%20password=\"c\"", "password=\"*****\" old%20password=\"*\""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cNetServerCmdChannel::maskPasswords(c.text), c.masked) << c.text;
+        EXPECT_EQ(maskPasswords(c.text), c.masked) << c.text;
     }
 }
 

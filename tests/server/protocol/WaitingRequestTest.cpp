@@ -80,6 +80,16 @@ TEST_F(WaitingRequestTest, AWaitForUploadsHoldsEveryLineUntilTheyAreStoredThenGi
     EXPECT_FALSE(waiting->holds(4, "HUBC_LOGIN"));
 }
 
+// A second request that would wait while one waits would lose the first, a change maybe: the owner holds
+// every such line, so it is a fault, and a debug build stops there.
+TEST_F(WaitingRequestTest, ASecondRequestThatWouldWaitIsAFaultNeverASilentDrop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    waiting->waitForUploads(line(3, "HUBC_DELETEHDITEM", AfterClose::CarryOut), {"a.wav", true, false}, "");
+    EXPECT_DEBUG_DEATH(
+        waiting->waitForUploads(line(3, "HUBC_NEWAUDIO", AfterClose::CarryOut), {"", false, true}, ""),
+        "second request");
+}
+
 TEST_F(WaitingRequestTest, ACompressionsFileIsHandedOnceToTheRequestAgainAndOnlyForItsPart) {
     const auto job = work.submit(
         [](AudioWorkQueue::Job&) { return true; },
