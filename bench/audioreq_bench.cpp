@@ -56,19 +56,6 @@ double since(Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
 }
 
-int connectTo(uint16_t port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
 // Reads until the peer closes; the byte count. With `expected`, what came is compared with it: `same` is set
 // when it is those bytes, no more and no fewer.
 int64_t drain(int s, const std::string* expected = nullptr, bool* same = nullptr) {
@@ -122,7 +109,7 @@ double copySeconds(const std::string& file, int64_t& received, const std::string
     });
     accepting.wait();
     const auto start = Clock::now();
-    const int s = connectTo(port);
+    const int s = bench::connectToLoopback(port);
     received = drain(s, expected, same);
     const double seconds = since(start);
     sender.join();
@@ -267,7 +254,7 @@ int main(int argc, char** argv) {
         std::thread fetcher([&] {
             running.wait();
             const auto from = Clock::now();
-            const int s = connectTo(static_cast<uint16_t>(f.settings->DataPort));
+            const int s = bench::connectToLoopback(static_cast<uint16_t>(f.settings->DataPort));
             const std::string get = "GET" + c.ref + std::string(1, '\0');
             ::send(s, get.data(), get.size(), MSG_NOSIGNAL);
             received = drain(s, expected, same) - static_cast<int64_t>(c.portBytes.size() - c.file.size());

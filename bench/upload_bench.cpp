@@ -48,19 +48,6 @@ std::string block() {
     return b;
 }
 
-int connectTo(uint16_t port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
 bool sendAll(int s, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::send(s, data, size, MSG_NOSIGNAL);
@@ -75,7 +62,7 @@ bool sendAll(int s, const char* data, size_t size) {
 
 // Sends the lead and `megabytes` blocks at full speed, then ends the connection; whether every byte went.
 bool pour(uint16_t port, const std::string& lead, const std::string& data, int megabytes) {
-    const int s = connectTo(port);
+    const int s = bench::connectToLoopback(port);
     bool ok = s >= 0 && sendAll(s, lead.data(), lead.size());
     for (int i = 0; ok && i < megabytes; ++i) {
         ok = sendAll(s, data.data(), data.size());

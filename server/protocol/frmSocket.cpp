@@ -71,31 +71,37 @@ public:
     }
 };
 
+// Binds the new socket to the address and listens; the socket, or -1 (closed, errno kept) when either fails.
+int bindAndListen(int fd, const sockaddr* address, socklen_t size, int backlog) {
+    if (::bind(fd, address, size) == 0 && ::listen(fd, backlog) == 0) {
+        return fd;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 // A socket listening on every address, both IPv6 and IPv4 where the system has IPv6; -1 with errno set when
 // the port cannot be had.
 int listenOn(int32_t port, int backlog) {
-    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     const int off = 0;
-    if (fd >= 0) {
+    if (const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); fd >= 0) {
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_in6 address{};
         address.sin6_family = AF_INET6;
         address.sin6_addr = in6addr_any;
         address.sin6_port = htons(static_cast<uint16_t>(port));
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd, backlog) == 0) {
-            return fd;
-        }
-        const int error = errno;
-        ::close(fd);
-        if (error != EAFNOSUPPORT && error != EADDRNOTAVAIL) {
-            errno = error;
-            return -1;
+        const int listening =
+            bindAndListen(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address, backlog);
+        // Only a system without IPv6 goes on to IPv4 alone.
+        if (listening >= 0 || (errno != EAFNOSUPPORT && errno != EADDRNOTAVAIL)) {
+            return listening;
         }
     }
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
@@ -104,14 +110,7 @@ int listenOn(int32_t port, int backlog) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(fd, backlog) == 0) {
-        return fd;
-    }
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
+    return bindAndListen(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address, backlog);
 }
 
 } // namespace

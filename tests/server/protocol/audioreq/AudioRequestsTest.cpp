@@ -152,6 +152,18 @@ public:
         return readFileBytes(path);
     }
     static constexpr const char* kModified = "2024-05-06 07:08:09";
+    // The line of a HUBC_NEWAUDIO that saves the item under the title "Renamed", to hand over with
+    // sendSome().
+    static std::string renamingLine(const std::string& ref, const std::string& msgid) {
+        return ProtocolClient::lineOf(
+            "HUBC_NEWAUDIO",
+            ProtocolClient::quotedParams(
+                {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Renamed"}})},
+                 {"infolevel", "1"},
+                 {"hdref", ref},
+                 {"modified", kModified}}),
+            msgid);
+    }
     // Waits for the channel to report the end of an upload.
     std::string waitForUpload() {
         std::string seen;
@@ -987,14 +999,7 @@ TEST_F(AudioRequests, ChangesSentJustBeforeACloseAreCarriedOutHoweverSoonTheNext
                                             ProtocolClient::quotedParams({{"reference", "560"}}), "3");
         }
         if (c.change != Change::Delete) {
-            lines += ProtocolClient::lineOf(
-                "HUBC_NEWAUDIO",
-                ProtocolClient::quotedParams(
-                    {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Renamed"}})},
-                     {"infolevel", "1"},
-                     {"hdref", "560"},
-                     {"modified", kModified}}),
-                "4");
+            lines += renamingLine("560", "4");
         }
         ASSERT_EQ(client.sendSome(lines), lines.size());
         client.close();
@@ -1028,14 +1033,7 @@ TEST_F(AudioRequests, AClosedClientsTricklingUploadHoldsTheNextClientForSecondsO
     HandedOver data(static_cast<uint16_t>(f.settings->DataPort));
     ASSERT_TRUE(data.send(bytes.substr(0, head)));
     ProtocolClient::pump(300);
-    const std::string save = ProtocolClient::lineOf(
-        "HUBC_NEWAUDIO",
-        ProtocolClient::quotedParams(
-            {{"hditem.serialisation", ProtocolClient::quotedParams({{"title", "Renamed"}})},
-             {"infolevel", "1"},
-             {"hdref", "571"},
-             {"modified", kModified}}),
-        "5");
+    const std::string save = renamingLine("571", "5");
     ASSERT_EQ(client.sendSome(save), save.size());
     ProtocolClient::pump(300);
     client.close();
