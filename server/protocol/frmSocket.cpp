@@ -147,8 +147,8 @@ int32_t frmSocket::State() const {
 
 bool frmSocket::listen(int32_t port) {
     close();
-    // A backlog beyond Qt's default of 50, which leaves a burst of connections to the kernel's SYN retry, a
-    // second later.
+    // The system holds a burst of connections until they are taken; with a backlog of 50 (Qt's own) those
+    // beyond it would be left to the kernel's SYN retry, a second later.
     m_listener = FileHandle(listenOn(port, kListenBacklog));
     if (m_listener.get() < 0) {
         // In the system's words, as every other program on the machine tells it ("Address already in use").
