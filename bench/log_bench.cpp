@@ -43,17 +43,7 @@ namespace {
 // work and the loopback, not a polling interval.
 class TightClient {
 public:
-    explicit TightClient(uint16_t port) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(port);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
+    explicit TightClient(uint16_t port) : m_fd(bench::connectToLoopback(port)) {}
     ~TightClient() {
         if (m_fd >= 0) {
             ::close(m_fd);

@@ -376,9 +376,7 @@ void AudioTransfers::convert(const std::shared_ptr<Upload>& upload) {
         },
         [this, upload, result](bool) {
             guardedCall("AudioTransfers::UploadSaved", [&] {
-                // A full disk is no fault of the audio: the operator is told which it was.
-                converted(upload, result->outcome, result->failure,
-                          result->diskFull ? std::string() : result->unaccepted, result->diskFull);
+                converted(upload, result->outcome, result->failure, result->unaccepted, result->diskFull);
             });
         },
         true);
@@ -391,19 +389,16 @@ void AudioTransfers::converted(const std::shared_ptr<Upload>& upload, int outcom
         finish(upload, false, upload->failed("The item was deleted."));
         return;
     }
-    if (outcome == Failed && diskFull) {
-        DebugLog(failure, dbmNormal);
-        finish(upload, false, upload->failed("The disk of the audio store is full."));
-        return;
-    }
     if (outcome == Failed) {
         DebugLog(failure, dbmNormal);
-        // What was found, where it is a format the server does not take, tells it from a damaged file.
+        // A full disk is no fault of the audio; what was found, where it is a format the server does not
+        // take, tells it from a damaged file.
+        const std::string unknown =
+            unaccepted.empty() ? std::string()
+                               : " The audio format (" + unaccepted + ") is not one the server accepts.";
         finish(upload, false,
-               upload->failed("Unable to de-compress the audio." +
-                              (unaccepted.empty() ? std::string()
-                                                  : " The audio format (" + unaccepted +
-                                                        ") is not one the server accepts.")));
+               upload->failed(diskFull ? "The disk of the audio store is full."
+                                       : "Unable to de-compress the audio." + unknown));
         return;
     }
     const bool stopped = upload->cachingLeftOut || (upload->cachingStop && upload->cachingStop->load());

@@ -188,8 +188,9 @@ bool cNetDataChannel::catchUp(Reach reach) {
         if (m_catchUpLeft < 0) {
             m_catchUpLeft = m_socket->bytesHeld();
         }
+        size_t taken = 0;
         if (m_catchUpLeft > 0 &&
-            !takeWaiting(static_cast<size_t>(std::min<int64_t>(m_catchUpLeft, kReadSlice)))) {
+            !takeWaiting(static_cast<size_t>(std::min<int64_t>(m_catchUpLeft, kReadSlice)), taken)) {
             m_catchUpLeft = -1;
             return true;
         }
@@ -202,18 +203,19 @@ bool cNetDataChannel::catchUp(Reach reach) {
     // To its end: taking bytes makes room for those the client's system still holds, which come at once.
     size_t taken = 0;
     while (m_socket->State() == frmSocket::sckConnected && !m_send && taken < kMaxCatchUp) {
-        const int64_t before = m_receivedTotal;
-        if (!takeWaiting(kMaxCatchUp - taken) || m_receivedTotal == before) {
+        size_t now = 0;
+        if (!takeWaiting(kMaxCatchUp - taken, now) || now == 0) {
             break;
         }
-        taken += static_cast<size_t>(m_receivedTotal - before);
+        taken += now;
     }
     return true;
 }
 
-bool cNetDataChannel::takeWaiting(size_t most) {
+bool cNetDataChannel::takeWaiting(size_t most, size_t& taken) {
     std::string data;
     const int end = m_socket->readWaiting(data, most);
+    taken = data.size();
     takeBytes(std::move(data));
     if (end == 0 || m_send || m_socket->State() != frmSocket::sckConnected) {
         return end == 0;

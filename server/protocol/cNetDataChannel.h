@@ -113,9 +113,9 @@ private:
     void onDataArrival();
     // Bytes of the transfer's connection: its header, then the data received.
     void takeBytes(std::string data);
-    // Takes what the connection holds now, up to `most` bytes beyond what the socket has read; false when its
-    // end came with them (the transfer is closed then).
-    bool takeWaiting(size_t most);
+    // Takes what the connection holds now, up to `most` bytes beyond what the socket has read (`taken` of
+    // them in all); false when its end came with them (the transfer is closed then).
+    bool takeWaiting(size_t most, size_t& taken);
     // A download's file goes out from its sending thread: the ring is filled here whenever there is room.
     void startSend(const std::string& strRef, FileHandle file, int64_t length);
     void continueSend();
